@@ -1,0 +1,218 @@
+#include "math/Rotation.h"
+
+#include <cmath>
+
+namespace tam {
+
+namespace {
+
+constexpr double kSmall = double(kSmallLengthSquared);
+constexpr double kPi = 3.14159265358979323846;
+
+bool allComponentsTiny(const dvec3& v)
+{
+    return std::abs(v.x) < kSmall && std::abs(v.y) < kSmall && std::abs(v.z) < kSmall;
+}
+
+// Scales (cosine, sine) onto the unit circle unless both are negligible.
+template <class T>
+void normalizeSineCosine(T& sine, T& cosine)
+{
+    const T l2 = cosine * cosine + sine * sine;
+    if (l2 > T(kSmallLengthSquared)) {
+        const T inv = T(1) / std::sqrt(l2);
+        sine *= inv;
+        cosine *= inv;
+    }
+}
+
+// Row-vector Rodrigues matrix. For row vectors p x K = axis x p, and the
+// column-vector matrix of the same rotation stored by columns is the same
+// array of numbers, so both the double and float forms share this.
+template <class T>
+Matrix3<T> rodrigues(const Vector3<T>& a, T sine, T cosine)
+{
+    const T t = T(1) - cosine;
+    // K = [[0, z, -y], [-z, 0, x], [y, -x, 0]], K^2 = a a^T - I.
+    Matrix3<T> r;
+    r.m[0] = T(1) + t * (a.x * a.x - T(1));
+    r.m[1] = sine * a.z + t * a.x * a.y;
+    r.m[2] = -sine * a.y + t * a.x * a.z;
+    r.m[3] = -sine * a.z + t * a.y * a.x;
+    r.m[4] = T(1) + t * (a.y * a.y - T(1));
+    r.m[5] = sine * a.x + t * a.y * a.z;
+    r.m[6] = sine * a.y + t * a.z * a.x;
+    r.m[7] = -sine * a.x + t * a.z * a.y;
+    r.m[8] = T(1) + t * (a.z * a.z - T(1));
+    return r;
+}
+
+} // namespace
+
+Matrix3<double> rotationAboutAxis(const dvec3& axis, double sine, double cosine)
+{
+    return rodrigues(axis, sine, cosine);
+}
+
+Matrix3<double> rotationBetween(dvec3& from, dvec3& to)
+{
+    from = normalized(from);
+    to = normalized(to);
+    const dvec3 c = cross(from, to);
+    double d = dot(from, to);
+    const double c2 = c.lengthSquared();
+    if (c2 >= kSmall) {
+        double s = std::sqrt(c2);
+        const dvec3 axis = c * (1.0 / s);
+        normalizeSineCosine(s, d);
+        return rotationAboutAxis(axis, s, d);
+    }
+    if (d < 0) {
+        const dvec3 axis = normalized(cross(from, perpendicular(from)));
+        return rotationAboutAxis(axis, std::sin(kPi), std::cos(kPi));
+    }
+    return Matrix3<double>();
+}
+
+double rotationAngleAbout(mat34 m, dvec3& axis)
+{
+    axis = normalized(axis);
+
+    // Divide out a uniform scale. A singular 3x3 part has no scale to remove;
+    // dividing by zero there would turn the angle into NaN, and the direction
+    // the measurement needs is unaffected by a positive factor anyway.
+    Matrix3<double> linear = m.linear();
+    const double scale = std::pow(std::abs(determinant3x3(linear)), 1.0 / 3.0);
+    if (scale > 0 && std::isfinite(scale))
+        for (double& v : linear.m)
+            v /= scale;
+
+    Matrix3<double> frame;
+    dvec3 n = axis;
+    frameFromNormal(frame, n);
+    const dvec3 u = frame.row(0);
+
+    dvec3 r = u * linear;
+    r = normalized(r - dot(r, axis) * axis);
+
+    const dvec3 ur = cross(u, r);
+    const double s = dot(axis, ur) < 0 ? -1.0 : 1.0;
+    return std::atan2(ur.length() * s, dot(u, r));
+}
+
+namespace {
+
+struct RowPair {
+    int row = -1;
+    int ref = -1;
+    double sign = 1;
+};
+
+// Best aligned (row of rotation, row of reference) pair over the allowed
+// rows; ties keep the earlier pair.
+RowPair bestAlignedPair(const Matrix3<double>& rotation, const Matrix3<double>& reference, int skipRow, int skipRef)
+{
+    RowPair best;
+    double bestDot = 0;
+    double bestAbs = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i == skipRow)
+            continue;
+        for (int j = 0; j < 3; ++j) {
+            if (j == skipRef)
+                continue;
+            const double d = dot(rotation.row(i), reference.row(j));
+            // The first candidate is always taken so that NaN input cannot
+            // leave the pair unset.
+            if (best.row < 0 || std::abs(d) > bestAbs) {
+                bestAbs = std::abs(d);
+                bestDot = d;
+                best.row = i;
+                best.ref = j;
+            }
+        }
+    }
+    best.sign = bestDot < 0 ? -1.0 : 1.0;
+    return best;
+}
+
+void alignRow(Matrix3<double>& rotation, const Matrix3<double>& reference, const RowPair& pair)
+{
+    dvec3 from = rotation.row(pair.row);
+    dvec3 to = reference.row(pair.ref) * pair.sign;
+    multiply3x3InPlace(rotation, rotationBetween(from, to));
+}
+
+} // namespace
+
+Matrix3<double> snapRotation(const Matrix3<double>& rotation, const Matrix3<double>& reference)
+{
+    Matrix3<double> r = rotation;
+    const RowPair first = bestAlignedPair(r, reference, -1, -1);
+    alignRow(r, reference, first);
+    const RowPair second = bestAlignedPair(r, reference, first.row, first.ref);
+    alignRow(r, reference, second);
+    return r;
+}
+
+void frameFromNormal(Matrix3<double>& out, dvec3& normal, bool byColumns)
+{
+    if (allComponentsTiny(normal)) {
+        out = Matrix3<double>();
+        return;
+    }
+    normal = normalized(normal);
+    const dvec3 u = normalized(perpendicular(normal));
+    const dvec3 v = cross(normal, u);
+    out = Matrix3<double>(u, v, normal);
+    if (byColumns)
+        out = transposed(out);
+}
+
+void rotationMatrix(Matrix3<float>& out, const vec3& unitAxis, float sine, float cosine)
+{
+    out = rodrigues(unitAxis, sine, cosine);
+}
+
+void rotationBetween(Matrix3<float>& out, vec3& from, vec3& to)
+{
+    from = normalized(from);
+    to = normalized(to);
+    const vec3 a = cross(from, to);
+    float c = dot(from, to);
+    const float a2 = a.lengthSquared();
+    if (a2 >= kSmallLengthSquared) {
+        float s = std::sqrt(a2);
+        const vec3 axis = a * (1.0f / s);
+        normalizeSineCosine(s, c);
+        rotationMatrix(out, axis, s, c);
+        return;
+    }
+    if (c < 0) {
+        const float pi = 3.1415927f;
+        const vec3 axis = normalized(cross(from, perpendicular(from)));
+        rotationMatrix(out, axis, std::sin(pi), std::cos(pi));
+        return;
+    }
+    out = Matrix3<float>();
+}
+
+void scaledRotationBetween(Matrix3<float>& out, const vec3& from, const vec3& to)
+{
+    const float stretch = std::sqrt(to.lengthSquared() / from.lengthSquared());
+
+    Matrix3<float> s;
+    if (!(std::abs(from.x) < kSmallLengthSquared && std::abs(from.y) < kSmallLengthSquared
+          && std::abs(from.z) < kSmallLengthSquared)) {
+        const vec3 d = normalized(from);
+        const float k = stretch - 1.0f;
+        s = Matrix3<float>(vec3(1, 0, 0) + k * d.x * d, vec3(0, 1, 0) + k * d.y * d, vec3(0, 0, 1) + k * d.z * d);
+    }
+
+    vec3 f = from, t = to;
+    Matrix3<float> r;
+    rotationBetween(r, f, t);
+    out = multiply3x3(s, r);
+}
+
+} // namespace tam

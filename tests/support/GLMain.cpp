@@ -1,0 +1,22 @@
+// Test runner of the GL set: a widget application whose hidden viewport-like
+// widget provides the main OpenGL 3.3 core context (see GLTestContext.h).
+#include "GLTestContext.h"
+#include "MessageHandler.h"
+#include "Startup.h"
+#include "TestApp.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (tam::test::listingOnly(argc, argv))
+        return RUN_ALL_TESTS();
+    tam::prepareProcess();
+    tam::setMessagesToStandardError(true);
+    QApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    tam::test::GLTestContext::shutdown();
+    return result;
+}

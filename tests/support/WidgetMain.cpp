@@ -1,0 +1,20 @@
+// Test runner of the widget set: the real application object with its font,
+// as the program starts it, but messages go to standard error.
+#include "MessageHandler.h"
+#include "QApp.h"
+#include "Startup.h"
+#include "TestApp.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (tam::test::listingOnly(argc, argv))
+        return RUN_ALL_TESTS();
+    tam::prepareProcess();
+    tam::setMessagesToStandardError(true);
+    QApp app(argc, argv);
+    tam::setUpApplication();
+    return RUN_ALL_TESTS();
+}
