@@ -14,3 +14,18 @@ if(TAM_SANITIZE)
   target_compile_options(tam_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(tam_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# moc runs again when the globbed source list changes; otherwise a newly added
+# header with Q_OBJECT is only seen after its generator's stamp goes stale.
+function(tam_autogen_follows_sources target)
+  string(REPLACE ";" "\n" listing "${ARGN}")
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt")
+  set(old "")
+  if(EXISTS "${list_file}")
+    file(READ "${list_file}" old)
+  endif()
+  if(NOT old STREQUAL "${listing}\n")
+    file(WRITE "${list_file}" "${listing}\n")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+  endif()
+endfunction()
