@@ -1,0 +1,209 @@
+#pragma once
+#include "OpenGL/GLAtom.h"
+#include "OpenGL/RenderState.h"
+#include "Scene/Material.h"
+#include "math/Transform.h"
+#include "math/Vector3.h"
+#include "memory/Shared.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace tam {
+
+class Element;
+class Mesh;
+class Shader;
+class Sculptor;
+class IFile;
+class OFile;
+class VertexBuffer;
+
+// Element type ids (file records store them; 2, 6 and 11 are unused).
+enum ElementType : int {
+    etMESH = 1,
+    etCLAY = 3,
+    etCLOTH = 4,
+    etCURVE = 5,
+    etUCURVE = 7,
+    etREVOLUTON = 8,
+    etTUBE = 9,
+    etSOLIDTUBE = 10,
+    etSPRITE = 12,
+    etSPRITE3D = 13,
+};
+
+// One placement of an element for drawing and baking.
+struct ElementInstance {
+    Element* element = nullptr;
+    mat34 transform;
+};
+
+using StrokeList = std::deque<Sculptor*>;
+
+// The geometric payload of an object: a mesh, clay, cloth, curve, swept
+// surface or sprite. Objects hold elements through Shared handles, so one
+// element can be shown by several objects.
+//
+// Placement: element coordinates = model coordinates * Scale + Offset. The
+// bounds code centres the geometry and sizes it to about one unit in model
+// coordinates.
+class Element {
+public:
+    // Live elements, the next id (ids are never reused) and the change clock,
+    // advanced once per rendered frame. Elements are also built by loading
+    // jobs, hence atomics.
+    static std::atomic<int> COUNT;
+    static std::atomic<int> NEXT_ID;
+    static std::atomic<int64_t> CLOCK;
+
+    int Id;
+    int64_t Stamp = 0;
+    bool Invalid = false;
+    bool Transparent = false;
+    double BoxMin[3];
+    double BoxMax[3];
+    vec3 Offset{0, 0, 0};
+    float Scale = 1.0f;
+    GLAtomGroup Atoms;
+    bool Enabled = true;
+
+    Element();
+    Element(const Element& other);
+    Element& operator=(const Element&) = delete;
+
+    bool isMesh() const { return type() == etMESH; }
+    bool isCurve() const
+    {
+        const int t = type();
+        return t == 5 || t == 6 || t == 7;
+    }
+
+    // The virtual operations, in their fixed order.
+    virtual int type() const = 0;
+    virtual int typeId() const { return type(); }
+    virtual bool isEmpty() const { return false; }
+    virtual vec3 toElement(const vec3& p) const;
+    virtual vec3 fromElement(const vec3& p) const;
+    virtual float toElementLength(float x) const;
+    virtual float fromElementLength(float x) const;
+    virtual mat34 fromElementMatrix(float k) const;
+    virtual mat34 toElementMatrix() const;
+    virtual mat34 frameAt(const vec3& point, int, int) const;
+    virtual Shared<Element> curve();
+    virtual ~Element();
+    virtual void rebuild(int boundsMode);
+    virtual void copyPlacement(const Element& other);
+    virtual Element* clone();
+    virtual std::deque<vec3> positions(const mat34& m) const;
+    virtual Element* variant(Element* a, Element* b, int kind);
+    virtual Element* variantOfKind3(Element* a, Element* b);
+    virtual Element* variantAt(int);
+    virtual Element* variantOfKind1(Element* a, Element* b);
+    virtual bool hasMesh() const { return false; }
+    virtual Mesh* toMesh() { return nullptr; }
+    virtual void subdivide(bool smooth) {}
+    virtual bool endEdit() { return false; }
+    virtual std::deque<ElementInstance> instances(bool withSelf);
+    virtual void collectElements(std::vector<Element*>& out);
+    virtual void resolveLinks(const std::vector<Shared<Element>>& elements) {}
+    virtual int64_t touch();
+    virtual bool animate(double time);
+    virtual int refresh();
+    virtual bool prepare() { return compile(); }
+    virtual bool compile() { return true; }
+    virtual void release() {}
+    virtual bool bindBuffers(const TRenderState& state) { return true; }
+    virtual void unbindBuffers(const TRenderState& state) {}
+    virtual Shader* renderShader(const TRenderState& state) = 0;
+    virtual Shader* renderSnakeShader(const TRenderState& state) { return nullptr; }
+    virtual void bindTextures(const TRenderState& state) {}
+    virtual bool renderBegin(const TRenderState& state);
+    virtual void renderEnd(const TRenderState& state);
+    virtual void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
+                        int elementId, const Material* material, float time) {}
+    virtual void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
+                             const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                             const Material* material, float time, int instances) {}
+    virtual bool hasTriangles() const { return false; }
+    virtual void transformHook(const mat34& transform, int) {}
+    virtual bool isEditing() const { return false; }
+    virtual void drawEditCurve(const mat34& parent, const uint8_t rgba[4]) {}
+    virtual mat34 editTransform(const mat34& transform, bool) { return transform; }
+    virtual void sculpt(const StrokeList& strokes) {}
+    virtual uint32_t fileTag() const = 0;
+    virtual int fileSize() const { return 0; }
+    virtual void write(OFile& out) const {}
+    virtual void read(IFile& in) {}
+    virtual bool load(const std::string& path) { return true; }
+    virtual bool acceptsHook() const { return true; }
+    virtual bool isEnabled() const { return Enabled; }
+    virtual void setEnabled(bool v) { Enabled = v; }
+
+protected:
+    // 1 / Scale, or 1 for a zero scale (zero-size geometry keeps its points).
+    float inverseScale() const;
+};
+
+// An element that owns GL array buffers by fixed index.
+class ElementVBO : public Element {
+public:
+    bool Sculpting = false;   // a stroke runs: compile rebuilds positions on every second call only
+    int SculptPasses = 0;     // clay brush passes within one stroke
+    int SculptFrame = 0;      // compile calls counted since the stroke began
+    int AttributeKind;        // 0 none, 1 colour/light/material records, 2 one 32-bit value per corner
+    int BoundAttributes = 0;  // attribute arrays enabled by bindBuffers (0 .. n-1)
+    std::deque<Shared<VertexBuffer>> Buffers;
+    bool BuffersBound = false;
+    int DrawCount = 0;
+
+    explicit ElementVBO(int attributeKind);
+    ElementVBO(const ElementVBO& other);
+    ~ElementVBO() override;
+
+    void rebuild(int boundsMode) override;
+    void copyPlacement(const Element& other) override;
+    void unbindBuffers(const TRenderState& state) override;
+
+    virtual int bufferCount() const { return 1; }
+    virtual void setAttributeKind(int kind);
+    virtual bool buffersDirty() const;
+    virtual void setBuffersDirty(bool d);
+    virtual void resetBuffers();
+
+    VertexBuffer* positionBuffer() const { return Buffers[0].get(); }
+};
+
+// Polygon meshes and swept surfaces: nine buffers (positions, half-float
+// normals, component/patch/face ids, materials, ..., colours, lights, ...).
+class MeshVBO : public ElementVBO {
+public:
+    int TriangleCount = 0;
+
+    explicit MeshVBO(int attributeKind);
+    MeshVBO(const MeshVBO& other);
+
+    bool hasTriangles() const override { return TriangleCount > 0; }
+    int bufferCount() const override { return 9; }
+    Shader* renderShader(const TRenderState& state) override;
+
+    VertexBuffer* normalBuffer() const { return Buffers[1].get(); }
+    VertexBuffer* componentPatchFaceBuffer() const { return Buffers[2].get(); }
+    VertexBuffer* materialBuffer() const { return Buffers[3].get(); }
+    VertexBuffer* colorBuffer() const { return Buffers[5].get(); }
+    VertexBuffer* lightBuffer() const { return Buffers[6].get(); }
+};
+
+// Curves: one buffer of positions.
+class CurveVBO : public ElementVBO {
+public:
+    explicit CurveVBO(int attributeKind);
+    CurveVBO(const CurveVBO& other);
+
+    Shader* renderShader(const TRenderState& state) override;
+};
+
+} // namespace tam

@@ -1,0 +1,32 @@
+#pragma once
+#include "OpenGL/GLAtom.h"
+
+#include <cstdint>
+
+namespace tam {
+
+// One GL array buffer of an element. It is filled by upload(), not through
+// compile()/enable(), and is never part of a GLAtomGroup. Copies of an
+// element share their buffers through handles; the last handle deletes it.
+class VertexBuffer : public GLAtom {
+public:
+    unsigned int Id = 0; // GL name, 0 = not created
+    int Size = 0;        // bytes last allocated
+    bool Dirty = true;
+
+    VertexBuffer() = default;
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+    ~VertexBuffer() override;
+
+    bool compile() override { return false; }
+    bool enable() override { return false; }
+    void disable() override {}
+
+    // Creates the buffer on first use and fills it; an upload of the same
+    // size as the last one reuses the storage. Clears Dirty. Needs a current
+    // GL context.
+    void upload(const void* data, int bytes);
+};
+
+} // namespace tam
