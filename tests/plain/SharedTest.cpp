@@ -142,3 +142,28 @@ TEST(ScratchPadTest, PadsHaveTheirSizesAndStartZeroed)
 }
 
 } // namespace
+
+#include "memory/ScratchLease.h"
+
+namespace {
+
+TEST(ScratchLeaseTest, PadWhenFreeAndLargeEnoughHeapOtherwise)
+{
+    using Pad = tam::ScratchPad<67108864, 3>;
+    {
+        tam::ScratchLease<Pad> first(1024);
+        EXPECT_TRUE(first.onPad());
+        EXPECT_EQ(first.data(), Pad::instance().memory.data());
+        tam::ScratchLease<Pad> nested(16);
+        EXPECT_FALSE(nested.onPad()) << "a second user must not share the pad";
+        EXPECT_NE(nested.data(), first.data());
+    }
+    tam::ScratchLease<Pad> tooLarge(Pad::instance().memory.size() + 1);
+    EXPECT_FALSE(tooLarge.onPad());
+    EXPECT_EQ(tooLarge.size(), Pad::instance().memory.size() + 1);
+    tooLarge.data()[tooLarge.size() - 1] = 1; // the whole block is ours
+    tam::ScratchLease<Pad> again(8);
+    EXPECT_TRUE(again.onPad()) << "released when the lease ends";
+}
+
+} // namespace
