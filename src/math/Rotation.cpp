@@ -47,6 +47,30 @@ Matrix3<T> rodrigues(const Vector3<T>& a, T sine, T cosine)
     return r;
 }
 
+// Both arguments are normalised in place. Opposite directions get a half
+// turn about an axis perpendicular to `from`, with pi in the precision of T.
+template <class T>
+Matrix3<T> rotationBetweenOf(Vector3<T>& from, Vector3<T>& to)
+{
+    from = normalized(from);
+    to = normalized(to);
+    const Vector3<T> a = cross(from, to);
+    T c = dot(from, to);
+    const T a2 = a.lengthSquared();
+    if (a2 >= T(kSmallLengthSquared)) {
+        T s = std::sqrt(a2);
+        const Vector3<T> axis = a * (T(1) / s);
+        normalizeSineCosine(s, c);
+        return rodrigues(axis, s, c);
+    }
+    if (c < 0) {
+        const T pi = T(kPi);
+        const Vector3<T> axis = normalized(cross(from, perpendicular(from)));
+        return rodrigues(axis, std::sin(pi), std::cos(pi));
+    }
+    return Matrix3<T>();
+}
+
 } // namespace
 
 Matrix3<double> rotationAboutAxis(const dvec3& axis, double sine, double cosine)
@@ -54,25 +78,7 @@ Matrix3<double> rotationAboutAxis(const dvec3& axis, double sine, double cosine)
     return rodrigues(axis, sine, cosine);
 }
 
-Matrix3<double> rotationBetween(dvec3& from, dvec3& to)
-{
-    from = normalized(from);
-    to = normalized(to);
-    const dvec3 c = cross(from, to);
-    double d = dot(from, to);
-    const double c2 = c.lengthSquared();
-    if (c2 >= kSmall) {
-        double s = std::sqrt(c2);
-        const dvec3 axis = c * (1.0 / s);
-        normalizeSineCosine(s, d);
-        return rotationAboutAxis(axis, s, d);
-    }
-    if (d < 0) {
-        const dvec3 axis = normalized(cross(from, perpendicular(from)));
-        return rotationAboutAxis(axis, std::sin(kPi), std::cos(kPi));
-    }
-    return Matrix3<double>();
-}
+Matrix3<double> rotationBetween(dvec3& from, dvec3& to) { return rotationBetweenOf(from, to); }
 
 double rotationAngleAbout(mat34 m, dvec3& axis)
 {
@@ -174,28 +180,7 @@ void rotationMatrix(Matrix3<float>& out, const vec3& unitAxis, float sine, float
     out = rodrigues(unitAxis, sine, cosine);
 }
 
-void rotationBetween(Matrix3<float>& out, vec3& from, vec3& to)
-{
-    from = normalized(from);
-    to = normalized(to);
-    const vec3 a = cross(from, to);
-    float c = dot(from, to);
-    const float a2 = a.lengthSquared();
-    if (a2 >= kSmallLengthSquared) {
-        float s = std::sqrt(a2);
-        const vec3 axis = a * (1.0f / s);
-        normalizeSineCosine(s, c);
-        rotationMatrix(out, axis, s, c);
-        return;
-    }
-    if (c < 0) {
-        const float pi = 3.1415927f;
-        const vec3 axis = normalized(cross(from, perpendicular(from)));
-        rotationMatrix(out, axis, std::sin(pi), std::cos(pi));
-        return;
-    }
-    out = Matrix3<float>();
-}
+void rotationBetween(Matrix3<float>& out, vec3& from, vec3& to) { out = rotationBetweenOf(from, to); }
 
 void scaledRotationBetween(Matrix3<float>& out, const vec3& from, const vec3& to)
 {
