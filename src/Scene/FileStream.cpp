@@ -1,0 +1,81 @@
+#include "Scene/FileStream.h"
+
+#include <iterator>
+
+namespace tam {
+
+IFile::IFile(const void* data, std::size_t size)
+    : data_(static_cast<const char*>(data), static_cast<const char*>(data) + size), open_(true)
+{
+}
+
+bool IFile::open(const std::string& path)
+{
+    data_.clear();
+    pos_ = 0;
+    failed_ = false;
+    open_ = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0)
+        return false;
+    in.seekg(0, std::ios::beg);
+    data_.resize(std::size_t(end));
+    if (end > 0 && !in.read(data_.data(), end)) {
+        data_.clear();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool IFile::seek(std::size_t position)
+{
+    if (!good() || position > data_.size()) {
+        failed_ = true;
+        return false;
+    }
+    pos_ = position;
+    return true;
+}
+
+bool IFile::readBytes(void* out, std::size_t bytes)
+{
+    if (!good() || bytes > remaining()) {
+        failed_ = true;
+        std::memset(out, 0, bytes);
+        return false;
+    }
+    std::memcpy(out, data_.data() + pos_, bytes);
+    pos_ += bytes;
+    return true;
+}
+
+bool OFile::open(const std::string& path)
+{
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    return out_.is_open();
+}
+
+bool OFile::close()
+{
+    if (!out_.is_open())
+        return false;
+    out_.flush();
+    const bool ok = out_.good();
+    out_.close();
+    return ok && !out_.fail();
+}
+
+bool OFile::writeBytes(const void* data, std::size_t bytes)
+{
+    if (!good())
+        return false;
+    out_.write(static_cast<const char*>(data), std::streamsize(bytes));
+    return out_.good();
+}
+
+} // namespace tam

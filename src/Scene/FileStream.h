@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tam {
+
+// Binary input of the scene formats: values are raw little-endian memory
+// images. The whole file is read at open, so every read is checked against
+// the bytes actually present; a read past the end fails, leaves the value
+// zeroed and makes the stream fail from then on (readers test good()).
+class IFile {
+public:
+    IFile() = default;
+    explicit IFile(const std::string& path) { open(path); }
+    // A stream over bytes already in memory (tests, fuzzing, embedded data).
+    IFile(const void* data, std::size_t size);
+
+    bool open(const std::string& path);
+    bool isOpen() const { return open_; }
+    bool good() const { return open_ && !failed_; }
+    bool eof() const { return pos_ >= data_.size(); }
+
+    std::size_t size() const { return data_.size(); }
+    std::size_t position() const { return pos_; }
+    std::size_t remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
+    // Moves to an absolute position; beyond the end fails.
+    bool seek(std::size_t position);
+    bool skip(std::size_t bytes) { return seek(pos_ + bytes); }
+
+    bool readBytes(void* out, std::size_t bytes);
+
+    template <class T>
+    bool read(T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "raw memory images only");
+        return readBytes(&value, sizeof(T));
+    }
+
+    template <class T>
+    T get()
+    {
+        T value{};
+        read(value);
+        return value;
+    }
+
+private:
+    std::vector<char> data_;
+    std::size_t pos_ = 0;
+    bool open_ = false;
+    bool failed_ = false;
+};
+
+// Binary output of the scene formats.
+class OFile {
+public:
+    OFile() = default;
+    explicit OFile(const std::string& path) { open(path); }
+
+    bool open(const std::string& path);
+    bool isOpen() const { return out_.is_open(); }
+    bool good() const { return out_.is_open() && out_.good(); }
+    // Flushes and closes; false when anything failed on the way.
+    bool close();
+    std::size_t position() { return std::size_t(out_.tellp()); }
+
+    bool writeBytes(const void* data, std::size_t bytes);
+
+    template <class T>
+    bool write(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "raw memory images only");
+        return writeBytes(&value, sizeof(T));
+    }
+
+private:
+    std::ofstream out_;
+};
+
+} // namespace tam
