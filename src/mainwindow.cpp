@@ -1,9 +1,22 @@
 #include "mainwindow.h"
 
+#include "Assert.h"
+#include "Communicate.h"
 #include "OpenGL/GLWidget.h"
+#include "Scene/Command.h"
+#include "Scene/SceneHistory.h"
 #include "memory/ScratchpadMemory.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 MainWindow* mainWindowInstance = nullptr;
 
@@ -21,6 +34,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     viewport = new GLWidget(this);
     setCentralWidget(viewport);
     connect(viewport, &GLWidget::setInAction, this, &MainWindow::setInAction);
+
+    createHistoryPanel();
+    viewport->UndoAction = actionUndo;
+    viewport->RedoAction = actionRedo;
+    Communicate& hub = Communicate::instance();
+    connect(&hub, &Communicate::historyGroup, this, &MainWindow::historyGroup);
+    connect(&hub, &Communicate::historyUpdate, this, &MainWindow::historyUpdate);
+    connect(&hub, &Communicate::historyPop, this, &MainWindow::historyPop);
+    connect(&hub, &Communicate::historyPopFront, this, &MainWindow::historyPopFront);
+    connect(historyList, &QListWidget::itemClicked, this, &MainWindow::historyCheckState);
 
     setWindowTitle(QStringLiteral("Tamvoral ") + QCoreApplication::applicationVersion());
 }
@@ -42,3 +65,163 @@ void MainWindow::onShowShortcuts()
 }
 
 void MainWindow::setInAction(bool) {}
+
+void MainWindow::createHistoryPanel()
+{
+    actionUndo = new QAction(QStringLiteral("Undo"), this);
+    actionUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    actionRedo = new QAction(QStringLiteral("Redo"), this);
+    actionRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    actionEnable_History = new QAction(QStringLiteral("History ON"), this);
+    actionEnable_History->setCheckable(true);
+    actionEnable_History->setChecked(true);
+    actionClear_History = new QAction(QStringLiteral("Clear"), this);
+    addActions({actionUndo, actionRedo, actionEnable_History, actionClear_History});
+    connect(actionUndo, &QAction::triggered, this, &MainWindow::on_actionUndo_triggered);
+    connect(actionRedo, &QAction::triggered, this, &MainWindow::on_actionRedo_triggered);
+    connect(actionEnable_History, &QAction::triggered, this, &MainWindow::on_actionEnable_History_triggered);
+    connect(actionClear_History, &QAction::triggered, this, &MainWindow::on_actionClear_History_triggered);
+
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* buttons = new QHBoxLayout;
+    for (QAction* action : {actionEnable_History, actionClear_History}) {
+        auto* button = new QToolButton(panel);
+        button->setDefaultAction(action);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    column->addLayout(buttons);
+    historyList = new QListWidget(panel);
+    historyList->setFocusPolicy(Qt::NoFocus);
+    historyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    column->addWidget(historyList);
+
+    auto* dock = new QDockWidget(QStringLiteral("History"), this);
+    dock->setObjectName(QStringLiteral("historyDock"));
+    dock->setWidget(panel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
+namespace {
+
+void showApplied(QListWidgetItem* item, bool applied)
+{
+    item->setCheckState(applied ? Qt::Checked : Qt::Unchecked);
+    item->setForeground(QColor(applied ? 0xCCCCCC : 0x888888));
+}
+
+} // namespace
+
+void MainWindow::historyUpdate()
+{
+    const tam::Command* last = tam::History::instance().last();
+    auto* item = new QListWidgetItem(last ? QString::fromStdString(last->name()) : QString(), historyList);
+    // Lines are clicked, never ticked by hand: the check mark shows the state.
+    item->setFlags(Qt::ItemIsEnabled);
+    showApplied(item, true);
+    historyList->setCurrentItem(item);
+}
+
+void MainWindow::historyGroup(int steps)
+{
+    for (int i = std::min(steps, historyList->count()); i > 0; --i)
+        delete historyList->takeItem(historyList->count() - 1);
+    historyUpdate();
+}
+
+void MainWindow::historyPop()
+{
+    const int index = historyList->count() - 1;
+    TAM_ASSERT(index >= 0);
+    delete historyList->takeItem(index);
+    if (index >= 1)
+        historyList->setCurrentRow(index - 1);
+}
+
+void MainWindow::historyPopFront()
+{
+    QListWidget* h = historyList;
+    TAM_ASSERT(h->count() > 0);
+    delete h->takeItem(0);
+}
+
+void MainWindow::historyCheckState(QListWidgetItem* item)
+{
+    const QSignalBlocker blocker(historyList);
+    // The applied line at the cursor is undone by its click, an undone line
+    // is redone up to and including it; older applied lines stay applied.
+    if (historyList->row(item) >= tam::History::instance().Current)
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    historyState(item);
+}
+
+void MainWindow::historyState(QListWidgetItem* item)
+{
+    const QSignalBlocker blocker(historyList);
+    int applied = historyList->row(item);
+    if (item->checkState() != Qt::Checked)
+        --applied;
+    historyList->setCurrentItem(item);
+    for (int i = 0; i < historyList->count(); ++i)
+        showApplied(historyList->item(i), i <= applied);
+
+    tam::History& history = tam::History::instance();
+    const int target = applied >= -1 ? std::min(history.count() - 1, applied) : -1;
+    while (history.Enabled && history.Current < target)
+        history.redo();
+    while (history.Enabled && history.Current > target)
+        history.undo();
+}
+
+void MainWindow::on_actionUndo_triggered()
+{
+    // The actions may still be enabled from the last frame: with nothing
+    // applied a click on the first line would redo it instead.
+    const tam::History& history = tam::History::instance();
+    if (!history.Enabled || history.Current < 0)
+        return;
+    if (QListWidgetItem* item = historyList->item(std::max(history.Current - 1, 0)))
+        historyCheckState(item);
+}
+
+void MainWindow::on_actionRedo_triggered()
+{
+    // With nothing undone a click on the last line would undo it instead.
+    const tam::History& history = tam::History::instance();
+    if (!history.Enabled || history.Current + 1 >= history.count())
+        return;
+    if (QListWidgetItem* item = historyList->item(std::min(history.Current + 1, history.count() - 1)))
+        historyCheckState(item);
+}
+
+bool MainWindow::confirmClearHistory()
+{
+    return QMessageBox::question(this, QStringLiteral("Tamvoral"), QStringLiteral("Clear History?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes;
+}
+
+void MainWindow::on_actionClear_History_triggered()
+{
+    tam::History& history = tam::History::instance();
+    if (history.Enabled && !history.Commands.empty() && confirmClearHistory())
+        history.clear();
+}
+
+void MainWindow::on_actionEnable_History_triggered()
+{
+    tam::History& history = tam::History::instance();
+    bool on = actionEnable_History->isChecked();
+    if (!on && !history.Commands.empty() && !confirmClearHistory())
+        on = true;
+    if (on) {
+        history.Enabled = true;
+    } else if (history.Enabled) {
+        history.clear();
+        history.Enabled = false;
+    }
+    actionEnable_History->setChecked(on);
+    actionEnable_History->setText(on ? QStringLiteral("History ON") : QStringLiteral("History OFF"));
+}

@@ -1,0 +1,92 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tam {
+
+class Tool;
+
+// An undoable change. A command has already made its change when its
+// constructor returns; the history then owns it and calls undo and redo
+// alternately. Every undo and redo of a subclass reverts or re-applies its
+// change and then flips Done, returning the new value.
+class Command {
+public:
+    Command() = default;
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+    virtual ~Command() = default;
+
+    virtual bool undo();
+    virtual bool redo();
+    // Data a subclass hands to code that inspects the newest command.
+    virtual void* extraData();
+    virtual bool sameType(const Command* other) const;
+    // Folds this command's change into previous (which then stands for both
+    // changes); true when this command may be dropped.
+    virtual bool merge(Command* previous);
+    // merge is only asked when both commands allow merging and are of the
+    // same type.
+    virtual bool tryMerge(Command* previous);
+    virtual bool isGroup() const;
+    virtual bool isClosed() const;
+    virtual void close();
+    // The line shown in the history list.
+    virtual std::string name() const;
+
+    int Type = 0;
+    bool Mergeable = false;
+    bool Done = true;
+};
+
+// A named group of commands undone and redone as one. While open, commands
+// added to it go into its innermost open sub-group; groups nest.
+class SuperCommand : public Command {
+public:
+    SuperCommand(int type, const std::string& name, bool mergeable = false);
+    ~SuperCommand() override;
+
+    // Appends c to the innermost open group, this one or a nested one.
+    void add(Command* c);
+
+    bool undo() override;
+    bool redo() override;
+    bool isGroup() const override;
+    bool isClosed() const override;
+    // Closes the innermost open group only, so that nested groups are closed
+    // one call at a time, inner first.
+    void close() override;
+    std::string name() const override;
+
+    std::vector<Command*> Commands; // owned, in the order they were added
+    std::string Name;
+    bool Closed = false;
+};
+
+// The innermost open group of c, or null when c is closed (or not a group).
+SuperCommand* innermostOpenGroup(Command* c);
+
+// Base of the commands that change one value on a set of objects. A value
+// edit (a slider drag, for instance) builds one command on its first change
+// and then writes new values into every object of TARGETS until the edit
+// ends and empties TARGETS; the command keeps the values from before the
+// first change. Undo and redo exchange the kept values with the current ones
+// through apply.
+class CommandChangeObjects : public Command {
+public:
+    bool undo() override;
+    bool redo() override;
+    virtual void apply();
+
+    std::vector<Tool*> Objects; // not owned
+
+    // The objects of the value edit in progress.
+    static std::vector<Tool*> TARGETS;
+
+protected:
+    // Takes the objects already gathered in TARGETS; while the history is
+    // off nothing is recorded, since the command will be dropped at once.
+    CommandChangeObjects();
+};
+
+} // namespace tam

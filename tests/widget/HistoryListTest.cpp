@@ -1,0 +1,265 @@
+#include "Scene/Command.h"
+#include "Scene/SceneHistory.h"
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tam::History;
+
+namespace {
+
+class LoggedCommand : public tam::Command {
+public:
+    LoggedCommand(std::vector<std::string>& log, std::string label) : Label(std::move(label)), log(log) {}
+    bool undo() override
+    {
+        log.push_back("undo " + Label);
+        return Command::undo();
+    }
+    bool redo() override
+    {
+        log.push_back("redo " + Label);
+        return Command::redo();
+    }
+    std::string name() const override { return Label; }
+
+    std::string Label;
+
+private:
+    std::vector<std::string>& log;
+};
+
+// Answers the next question box with the given button and keeps its text.
+void answerNextQuestion(QMessageBox::StandardButton answer, QString* text)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        *text = box->windowTitle() + "|" + box->text();
+        box->button(answer)->click();
+        timer->deleteLater();
+    });
+    timer->start(10);
+}
+
+class HistoryListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset();
+        window = new MainWindow(nullptr);
+        window->resize(800, 600);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        list = window->historyList;
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isVisible());
+    }
+    void TearDown() override
+    {
+        reset();
+        delete window;
+    }
+    static void reset()
+    {
+        History& h = History::instance();
+        h.Enabled = true;
+        h.Notify = true;
+        h.clear();
+    }
+
+    void push(const std::string& label) { history.push(new LoggedCommand(log, label)); }
+    void pushAll(const std::vector<std::string>& labels)
+    {
+        for (const std::string& label : labels)
+            push(label);
+    }
+
+    void click(int row)
+    {
+        QListWidgetItem* item = list->item(row);
+        ASSERT_NE(item, nullptr);
+        list->scrollToItem(item);
+        QTest::qWait(20);
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(20);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(20);
+    }
+
+    // The check marks as a string: 'x' applied, '.' undone.
+    std::string marks() const
+    {
+        std::string s;
+        for (int i = 0; i < list->count(); ++i)
+            s += list->item(i)->checkState() == Qt::Checked ? 'x' : '.';
+        return s;
+    }
+
+    std::vector<std::string> log;
+    History& history = History::instance();
+    MainWindow* window = nullptr;
+    QListWidget* list = nullptr;
+};
+
+TEST_F(HistoryListTest, ShowsOneCheckedLinePerEntryAndTheActionsStepOnce)
+{
+    pushAll({"Add Objects", "Set Parent", "Erase Objects"});
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Set Parent"));
+    EXPECT_EQ(marks(), "xxx");
+    EXPECT_EQ(list->item(0)->flags(), Qt::ItemIsEnabled);
+    EXPECT_EQ(list->item(0)->foreground().color(), QColor(0xCCCCCC));
+    EXPECT_EQ(list->currentRow(), 2);
+
+    window->actionUndo->trigger();
+    EXPECT_EQ(history.Current, 1);
+    EXPECT_EQ(marks(), "xx.");
+    EXPECT_EQ(list->item(2)->foreground().color(), QColor(0x888888));
+    window->actionUndo->trigger();
+    window->actionUndo->trigger();
+    EXPECT_EQ(history.Current, -1);
+    EXPECT_EQ(marks(), "...");
+    window->actionUndo->trigger(); // nothing left: must not redo the first line
+    EXPECT_EQ(history.Current, -1);
+    EXPECT_EQ(marks(), "...");
+
+    window->actionRedo->trigger();
+    EXPECT_EQ(history.Current, 0);
+    EXPECT_EQ(marks(), "x..");
+    window->actionRedo->trigger();
+    window->actionRedo->trigger();
+    window->actionRedo->trigger(); // nothing left: must not undo the last line
+    EXPECT_EQ(history.Current, 2);
+    EXPECT_EQ(marks(), "xxx");
+    EXPECT_EQ(log, (std::vector<std::string>{"undo Erase Objects", "undo Set Parent", "undo Add Objects",
+                                             "redo Add Objects", "redo Set Parent", "redo Erase Objects"}));
+
+    // A new push after undos removes the undone lines.
+    window->actionUndo->trigger();
+    window->actionUndo->trigger();
+    push("Link Objects");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Link Objects"));
+    EXPECT_EQ(marks(), "xx");
+
+    // A full history drops its oldest line with its oldest entry.
+    history.clear();
+    EXPECT_EQ(list->count(), 0);
+    for (int i = 0; i < 1001; ++i)
+        push(std::to_string(i));
+    ASSERT_EQ(list->count(), 1000);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("1"));
+}
+
+TEST_F(HistoryListTest, ClickingALineWalksTheHistoryToIt)
+{
+    pushAll({"a", "b", "c", "d", "e"});
+
+    click(1); // an applied line before the cursor: undo back to it
+    EXPECT_EQ(history.Current, 1);
+    EXPECT_EQ(marks(), "xx...");
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"undo e", "undo d", "undo c"}));
+
+    log.clear();
+    click(1); // the line at the cursor: undo it
+    EXPECT_EQ(history.Current, 0);
+    EXPECT_EQ(marks(), "x....");
+    EXPECT_EQ(log, (std::vector<std::string>{"undo b"}));
+
+    log.clear();
+    click(3); // an undone line three places on: redo three entries
+    EXPECT_EQ(history.Current, 3);
+    EXPECT_EQ(marks(), "xxxx.");
+    EXPECT_EQ(log, (std::vector<std::string>{"redo b", "redo c", "redo d"}));
+
+    click(0);
+    click(0);
+    EXPECT_EQ(history.Current, -1);
+    EXPECT_EQ(marks(), ".....");
+}
+
+TEST_F(HistoryListTest, GroupingFoldsLines)
+{
+    push("before");
+    history.beginGroup(40, "Set Tool", false);
+    pushAll({"a", "b", "c"});
+    history.endGroup();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Set Tool"));
+
+    pushAll({"x", "y"});
+    ASSERT_EQ(list->count(), 4);
+    history.groupLast(2, "Move Children");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Move Children"));
+    EXPECT_EQ(marks(), "xxx");
+    EXPECT_EQ(list->currentRow(), 2);
+
+    // An oversized count folds exactly the lines there are.
+    history.groupLast(50, "Everything");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Everything"));
+    EXPECT_EQ(history.count(), 1);
+
+    click(0);
+    EXPECT_EQ(history.Current, -1);
+    EXPECT_EQ(log, (std::vector<std::string>{"undo y", "undo x", "undo c", "undo b", "undo a", "undo before"}));
+}
+
+TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)
+{
+    pushAll({"a", "b"});
+    QString asked;
+
+    answerNextQuestion(QMessageBox::No, &asked);
+    window->actionEnable_History->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Tamvoral|Clear History?"));
+    EXPECT_TRUE(window->actionEnable_History->isChecked());
+    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+    EXPECT_TRUE(history.Enabled);
+    EXPECT_EQ(list->count(), 2);
+
+    answerNextQuestion(QMessageBox::Yes, &asked);
+    window->actionEnable_History->trigger();
+    EXPECT_FALSE(window->actionEnable_History->isChecked());
+    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History OFF"));
+    EXPECT_FALSE(history.Enabled);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(history.count(), 0);
+    push("while off");
+    EXPECT_EQ(list->count(), 0);
+    window->actionUndo->trigger();
+    window->actionRedo->trigger();
+
+    window->actionEnable_History->trigger(); // on again: nothing to ask
+    EXPECT_TRUE(history.Enabled);
+    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+    push("c");
+    EXPECT_EQ(list->count(), 1);
+
+    asked.clear();
+    answerNextQuestion(QMessageBox::No, &asked);
+    window->actionClear_History->trigger();
+    EXPECT_EQ(asked, QStringLiteral("Tamvoral|Clear History?"));
+    EXPECT_EQ(list->count(), 1);
+    answerNextQuestion(QMessageBox::Yes, &asked);
+    window->actionClear_History->trigger();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(history.count(), 0);
+}
+
+} // namespace
