@@ -1,0 +1,86 @@
+#pragma once
+#include "Scene/InstanceList.h"
+#include "math/Transform.h"
+#include "memory/Singleton.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace tam {
+
+class Element;
+class Root;
+class Tool;
+
+// The object tree under one Root, the instance lists that drawing and
+// picking work on, the map from object id to object and the picked pair.
+// instance() is the scene on screen; a load builds a Scene of its own on its
+// job and hands it over on the GUI thread.
+class Scene : public Singleton<Scene> {
+public:
+    // Version of the file being read (0 until a version record is met). The
+    // readers of one load consult it; one load runs at a time.
+    static int FileVersion;
+
+    Root* RootTool = nullptr;  // owned; null until clear(false) or the builder makes one
+    InstanceList Main;
+    InstanceList Preview;
+    std::unordered_map<int, Tool*> ById;
+    Tool* PickedObject = nullptr;    // top-level object of the picked instance
+    Tool* PickedInstance = nullptr;  // object of the picked instance
+    int PickedObjectIndex = 0;
+    int PickedInstanceIndex = 0;
+
+    Scene();
+    ~Scene() override;
+
+    // Deletes the tree; unless noRoot, starts a new empty one. On the scene
+    // on screen it also resets the drawing in progress.
+    void clear(bool noRoot);
+    // Rebuilds the main list (and empties the preview list when asked).
+    void update(bool withPreview);
+    void rebuildIdMap();
+    void setTime(double time);
+    // Moves other's top-level objects under this root, in order, and deletes
+    // other.
+    bool append(Scene* other);
+
+    void previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+                        bool allLinks);
+    void clearPreview();
+
+    // Adds one copy of object per placement under the parent chosen by id
+    // and target (1 root, 2 the entry's top-level object, 3 the entry's
+    // object), and with allLinks under each of that parent's linked copies.
+    void addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+                    bool allLinks, bool sameParent);
+    // The same, noting each copy in added and copies and its source in
+    // sources, for undo.
+    void addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements,
+                            int target, bool allLinks, bool sameParent, std::vector<Tool*>& added,
+                            std::vector<Tool*>& copies, std::vector<Tool*>& sources);
+    void addObjectsOnParent(Tool* parent, Tool* object, const mat34& base, const std::vector<mat34>& placements,
+                            std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources);
+    // Takes object out of its parent's list (Parent kept) and its subtree out
+    // of the link rings, recording both; object is not deleted.
+    void eraseObject(Tool* object, std::vector<Tool*>& erased, std::vector<Tool*>& nodes,
+                     std::vector<Tool*>& previous);
+
+    bool holdersOf(const Element* element, std::vector<Tool*>& out) const;
+    // The objects from just below the top-level object down to the entry of
+    // id, with their parent-chain transforms; toggles their transient mark.
+    bool ancestors(int id, std::vector<Tool*>& chain, std::vector<mat34>& transforms, int depth);
+    // 1-based entry of object in the main list, 0 for the root.
+    int indexOf(const Tool* object) const;
+    void collectTargets(std::vector<Tool*>& out, int id, bool allLinks, bool sameParent, bool withDescendants);
+    bool pick(int id);
+    bool lookup(int id, Tool*& object, Tool*& instance, mat34& objectTransform, mat34& instanceTransform,
+                bool setPicked);
+
+private:
+    // The parent addObjects puts copies under.
+    Tool* addParent(int id, int target) const;
+    void deleteTree();
+};
+
+} // namespace tam

@@ -1,0 +1,313 @@
+#pragma once
+#include "OpenGL/RenderState.h"
+#include "OpenGL/Shader.h"
+#include "Scene/Element.h"
+#include "Scene/Material.h"
+#include "math/Matrix3.h"
+#include "math/Transform.h"
+#include "math/Vector3.h"
+#include "memory/Shared.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <unordered_map>
+#include <vector>
+
+namespace tam {
+
+// Tool kinds (`type`). Kinds 6 and 8 are tested but have no class.
+enum ToolKind : int {
+    tkPlain = 0,
+    tkItem = 1,
+    tkItemAxis = 2,
+    tkArray = 3,
+    tkSnake = 4,
+    tkEnder = 5,
+    tkKind6 = 6,
+    tkRoot = 7,
+    tkKind8 = 8,
+};
+
+// A node of the scene's object tree. It shows at most one element (a tool
+// without one is a group), places it with two transforms, carries the
+// object's material and animation settings, owns its children and belongs to
+// a ring of linked copies that share edits.
+//
+// Transforms: a point p of the element maps into the parent's space as
+// Offset(Frame(p)). The space between the two is the pivot's: a rotation
+// appended to Frame turns element and children about the pivot, Offset
+// places the pivot in the parent.
+//
+// Link ring: Next points to the next linked copy; an unlinked tool points to
+// itself. Every ring walk starts at a tool and follows Next back to it.
+class Tool {
+public:
+    // Bits of Flags.
+    static constexpr uint16_t Shown = 0x01;        // drawn at all
+    static constexpr uint16_t Highlighted = 0x02;  // selected; never stored in files
+    static constexpr uint16_t SeeThrough = 0x04;   // drawn with the transparent objects
+    static constexpr uint16_t InScene = 0x08;      // hangs in the scene tree
+    static constexpr uint16_t Marked = 0x10;       // transient mark of a running pass
+    static constexpr uint16_t FacesCamera = 0x40;  // orientation mode: turned with the camera
+    static constexpr uint16_t FacesView = 0x80;    // orientation mode: turned with the view
+    static constexpr uint16_t OrientationBits = FacesCamera | FacesView;
+    static constexpr uint16_t WasCurrent = 0x400;  // has been the current object
+
+    // Live tools and the next id (ids are never reused). Loading jobs build
+    // tools on their own thread, hence atomics.
+    static std::atomic<int> COUNT;
+    static std::atomic<int> NextId;
+    // The scene's animation time, stored into Time by animate.
+    static double FrameTime;
+    // The tool being drawn by the draw interaction; null when none.
+    static Tool* DrawTool;
+
+    Shared<tam::Shader> Shader;     // replaces the element's program when set
+    int Id;
+    int HolderCount = 0;            // holders outside the tree (palette commands)
+    Shared<tam::Element> ElementRef;
+    Tool* Parent = nullptr;
+    Tool* Copy = nullptr;           // the copy made by the running clone or settings copy
+    Tool* Next;
+    std::deque<Tool*> Children;     // owned
+    mat34 Frame;
+    mat34 Offset;
+    vec3 RotationConstraint{0, 0, 0};    // zero: free
+    vec3 TranslationConstraint{0, 0, 0}; // zero: free
+    float RotationMultiplicity = 1.0f;
+    tam::Material Material;
+    uint16_t Flags = Shown;
+    int Index = -1;                 // position in the last flat list of the tree
+    double VoxelSize = 0.01;
+    uint8_t Operand = 0;            // takes part in the running tree operation
+    double Time = 0;
+    float Speed = 1.0f;
+    float Delay = 0.0f;
+
+    // References of a record just read, as positions in the file's tool list
+    // and element table (-1: none). resolveLinks turns them into pointers.
+    std::vector<int> ChildIndices;
+    int LinkIndex = -1;
+    int ElementIndex = -1;
+
+    Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset,
+         const tam::Material& material);
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    // --- kind and element ---
+    virtual int type() const { return tkPlain; }
+    virtual tam::Element* element() const { return ElementRef.get(); }
+    // Deletes the children, leaves the parent and the link ring, releases
+    // element and program.
+    virtual ~Tool();
+
+    // --- copies ---
+    // A linked copy of the subtree, not in the scene until attached; its
+    // Offset is this tool's with keepOffset, else the identity.
+    virtual Tool* clone(bool keepOffset);
+    virtual void copySettingsTo(bool inScene, Tool* target, bool link);
+    // A new tool of the same kind sharing element and material, linked
+    // directly after this tool.
+    virtual Tool* instantiate(bool inScene, const mat34& frame, const mat34& offset);
+    // Copies of the operand subtree, reusing copies already made in the
+    // running operation.
+    Tool* cloneTree();
+    // As clone, with the copy's Frame = this tool's whole transform then m and
+    // its Offset = offset; the copy is flagged in scene.
+    Tool* clonePlaced(const mat34& m, const mat34& offset);
+    Tool* instantiateAt(const mat34& m, const mat34& offset) { return clonePlaced(m, offset); }
+    // clonePlaced, attached to parent. The recorded form notes the copy in
+    // created and nodes and this tool (its ring predecessor) in previous
+    // before the parent adopts it.
+    Tool* addInstance(Tool* parent, const mat34& m, const mat34& offset);
+    Tool* addInstanceRecorded(Tool* parent, const mat34& m, const mat34& offset, std::vector<Tool*>& created,
+                              std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+    // A tool without element: a copy of its child list; otherwise empty.
+    virtual std::deque<Tool*> explode();
+
+    // --- operand marks ---
+    virtual bool isOperand() const { return Operand != 0; }
+    virtual void setOperand(bool v);
+    virtual bool operand() const { return Operand != 0; }
+    virtual void setOperandSubtree(bool v);
+
+    // --- link ring changes over a subtree ---
+    virtual void unlinkSubtreeRecorded(std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+    virtual void unlinkOperandsRecorded(std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+    virtual void unlinkSubtree();
+    virtual void unlinkOperands();
+    virtual void unlinkEachRecorded(std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+    virtual void recordLinks(std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+
+    // --- element ---
+    virtual bool endEdit();
+    virtual void setElement(const Shared<tam::Element>& element);
+    // The curve this tool shows or its element derives from; empty otherwise.
+    virtual Shared<tam::Element> curve();
+    virtual bool hasTriangles() const;
+    virtual bool isEditing() const;
+    virtual void stopEdit();
+
+    // --- child list ---
+    virtual Tool* deleteChildren();
+    virtual Tool* setChild(int index, Tool* child);
+    virtual Tool* addChild(Tool* child);
+    virtual int removeChild(Tool* child);
+    virtual Tool* takeChild(int index);
+    virtual int indexOfChild(const Tool* child) const;
+    virtual Tool* insertChild(int index, Tool* child);
+    virtual void deleteMarkedChildren();
+    // Move only the entry in the parent's list; Parent stays set.
+    void attach();
+    void detach();
+
+    // --- walks ---
+    virtual void collectLinked(std::vector<Tool*>& out, bool allLinks, bool sameParent);
+    virtual int collectFlagged(std::vector<Tool*>& out, bool allLinks);
+    virtual void registerIds(std::unordered_map<int, Tool*>& byId);
+    // Appends this tool with m (its parent chain), parent and tag; with
+    // recurse the children follow with this tool's position as parent.
+    virtual void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
+                                  std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag);
+    virtual void collectTools(std::vector<Tool*>& list);
+    virtual void contains(const Tool* t, bool& found) const;
+    virtual void animate();
+    // The objects a per-object value command changes.
+    void collectAffected(std::vector<Tool*>& out, bool linked, bool sameParent, bool withChildren);
+    void mark(std::vector<Tool*>& list, bool linked, bool sameParent);
+
+    // --- link ring primitives ---
+    virtual Tool* previousLink() const;
+    virtual bool isLinkedWith(const Tool* t) const;
+    virtual bool isLinked() const { return Next != this; }
+    // Joins the other tool's ring; nothing when it is in this ring already.
+    virtual void link(Tool* other);
+    // Leaves the ring; returns the former predecessor.
+    virtual Tool* unlink();
+    virtual int linkCount() const;
+
+    // --- transforms ---
+    virtual mat34 identityMatrix() const { return mat34(); }
+    virtual mat34 matrix() const;
+    // The drawn transform: matrix() then base, turned by the orientation
+    // mode. camera and view are the 3x3 parts of the current camera and view
+    // transforms, read only by the orientation modes.
+    virtual mat34 renderMatrix(const mat34& base, const Matrix3<double>& camera, const Matrix3<double>& view) const;
+    mat34 elementWorldTransform() const;
+
+    virtual void transform(const mat34& m, bool allLinks);
+    virtual void transformFrame(const mat34& m, bool allLinks);
+    virtual void multiplyFrame(const mat34& m, bool allLinks);
+    virtual void transformOffset(const mat34& m, bool allLinks);
+    virtual void movePivot(const mat34& m, bool allLinks);
+    virtual void moveConstrained(const mat34& m, bool allLinks);
+    virtual void moveFrameConstrained(const mat34& m, bool allLinks);
+    virtual void rotateConstrained(mat34& out, const mat34& m, bool allLinks);
+    virtual mat34 rotateFrameConstrained(mat34& out, const mat34& m, bool allLinks);
+    virtual void transformConstrained(const mat34& m, const mat34& pre, const mat34& post, bool allLinks);
+
+    // --- kind tests ---
+    virtual bool isInScene() const { return (Flags & InScene) != 0; }
+    virtual bool isGroup() const { return !ElementRef; }
+    virtual bool isEmpty() const { return !ElementRef; }
+    virtual bool isPlain() const { return type() == tkPlain; }
+    virtual bool isArrayFamily() const { return type() == tkArray || isEnder() || isSnake(); }
+    virtual bool isEnder() const { return type() == tkEnder; }
+    virtual bool isSnake() const { return type() == tkSnake; }
+    virtual bool isItem(const Tool*) const { return false; }
+    virtual bool isItemTool() const { return isArrayFamily() || isEnder() || isSnake(); }
+    virtual bool isSimple() const { return isPlain() && Children.empty() && ElementRef; }
+    virtual bool isSimpleCurve() const { return isSimple() && ElementRef->isCurve(); }
+    virtual bool isPlainCurve() const { return isPlain() && ElementRef && ElementRef->isCurve(); }
+    virtual bool isKind6() const { return type() == tkKind6; }
+    virtual bool isRoot() const { return type() == tkRoot; }
+    virtual bool isKind8() const { return type() == tkKind8; }
+    // See-through flag, or an opacity below 0xFF00.
+    bool isTransparent() const;
+
+    // --- drawing ---
+    // The state with the material's two-sided and flipped switches applied.
+    TRenderState adjustedState(const TRenderState& s) const;
+    virtual tam::Shader* renderShader(tam::Element* e, const TRenderState& s);
+    virtual bool renderBegin(tam::Element* e, const TRenderState& s);
+    // Draws e once at local then world with the tool's material and
+    // animation time; nothing for a group or a null element.
+    virtual void render(tam::Element* e, const TRenderState& s, const mat34& local, const mat34& world, int id,
+                        int drawNumber, int item, int elementId);
+    virtual bool prepare(tam::Element* e);
+
+    // --- properties, on this tool or its in-scene linked copies ---
+    void setMaterial(const tam::Material& m, int mask, bool linked, bool sameParent);
+    void setSpeed(float v, bool linked, bool sameParent);
+    void setDelay(float v, bool linked, bool sameParent);
+    void setOrientation(uint8_t bits, bool linked, bool sameParent);
+
+    // Hands sculpt strokes to the element. mode is the strokes' sculpt mode;
+    // the stamp modes need a stamp image.
+    virtual void sculpt(const StrokeList& strokes, int mode, bool haveStampImage);
+
+    // --- loading ---
+    // Turns ChildIndices, LinkIndex and ElementIndex into pointers. false when
+    // the record refers outside the file (a damaged file); the tool is then
+    // left without the bad reference.
+    virtual bool resolveLinks(const std::vector<Tool*>& tools, const std::vector<Shared<tam::Element>>& elements);
+
+protected:
+    // Every ring member in the scene (this tool first when it is), limited to
+    // this tool's parent with sameParent when it has one.
+    std::vector<Tool*> linkedInScene(bool sameParent) const;
+    // This tool without linked, else linkedInScene.
+    std::vector<Tool*> chosen(bool linked, bool sameParent);
+    // The ring from Next back to (not including) this tool.
+    std::vector<Tool*> otherLinks() const;
+};
+
+// The root of a scene's tree. Its transforms are not applied to its
+// children, and the walks visit its children only.
+class Root : public Tool {
+public:
+    Root();
+    ~Root() override;
+
+    int type() const override { return tkRoot; }
+    void collectLinked(std::vector<Tool*>& out, bool allLinks, bool sameParent) override;
+    void registerIds(std::unordered_map<int, Tool*>& byId) override;
+    void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
+                          std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag) override;
+    void collectTools(std::vector<Tool*>& list) override;
+    bool isInScene() const override { return true; }
+};
+
+// Clears the transient mark of every listed tool and empties the list.
+void clearMarks(std::vector<Tool*>& list);
+
+// A clone of source (linked directly after it), noted as the pair
+// (copy, source) for undo.
+Tool* recordClone(Tool* source, bool keepOffset, std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
+
+// clonePlaced (base, placement) of tool, adopted by parent.
+Tool* placeCopy(Tool* tool, Tool* parent, const mat34& base, const mat34& placement);
+Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement,
+                        std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources);
+
+// With allLinks the tool's in-scene ring members (with sameParent only those
+// under the tool's parent), else the tool; with withDescendants each one's
+// subtree follows it.
+void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent,
+                          bool withDescendants);
+
+// Recorded ring changes are pairs (nodes[k], previous[k]); exchanging the Next
+// pointers of a pair undoes the unlink of nodes[k] and, again, redoes it.
+void exchangeLinks(Tool* a, Tool* b);
+void undoLinkPairs(const std::vector<Tool*>& nodes, const std::vector<Tool*>& previous);
+void redoLinkPairs(const std::vector<Tool*>& nodes, const std::vector<Tool*>& previous);
+
+// Resolves every tool read from one file and checks that the result is a
+// forest with consistent link rings. false for a damaged file: the tools are
+// then left unconnected (no parent, children or links), so that the caller
+// can delete each of them.
+bool resolveLoadedTools(const std::vector<Tool*>& tools, const std::vector<Shared<Element>>& elements);
+
+} // namespace tam
