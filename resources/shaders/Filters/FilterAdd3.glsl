@@ -1,0 +1,19 @@
+// Three levels of a pyramid, each finer one weighted half of the next.
+##VERTEX
+out vec2 uv;
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    uv = corner;
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+in vec2 uv;
+uniform sampler2D Image0;
+uniform sampler2D Image1;
+uniform sampler2D Image2;
+out vec4 FragColor;
+void main()
+{
+    FragColor = texture(Image0, uv) + 2.0 * texture(Image1, uv) + 4.0 * texture(Image2, uv);
+}

@@ -1,0 +1,20 @@
+// One direction of a separable 9-tap blur; the weights sum to 1.
+##VERTEX
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform sampler2D Image;
+uniform ivec2 delta;
+out vec4 FragColor;
+const float weights[9] = float[9](0.05, 0.09, 0.12, 0.155, 0.17, 0.155, 0.12, 0.09, 0.05);
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = vec4(0.0);
+    for (int k = -4; k <= 4; ++k)
+        sum += weights[k + 4] * texelFetch(Image, p + k * delta, 0);
+    FragColor = sum;
+}

@@ -1,0 +1,17 @@
+// The maximum of each 2 x 2 block of the first channel.
+##VERTEX
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform sampler2D Image;
+out float FragColor;
+void main()
+{
+    ivec2 p = 2 * ivec2(gl_FragCoord.xy);
+    float a = max(texelFetch(Image, p, 0).r, texelFetch(Image, p + ivec2(1, 0), 0).r);
+    float b = max(texelFetch(Image, p + ivec2(0, 1), 0).r, texelFetch(Image, p + ivec2(1, 1), 0).r);
+    FragColor = max(a, b);
+}

@@ -1,0 +1,19 @@
+// The minimum of the first channel over the 3 x 3 neighbourhood.
+##VERTEX
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform sampler2D Image;
+out float FragColor;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    float v = texelFetch(Image, p, 0).r;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            v = min(v, texelFetch(Image, p + ivec2(x, y), 0).r);
+    FragColor = v;
+}

@@ -1,0 +1,3 @@
+#include "FilePaths.h"
+
+std::string sceneFolder;

@@ -1,0 +1,82 @@
+#pragma once
+#include "Assert.h"
+#include "OpenGL/Texture.h"
+#include "memory/Shared.h"
+
+#include <deque>
+#include <utility>
+
+namespace tam {
+
+// The frame buffer names last bound for drawing and for reading through
+// these classes; 0 stands for the current widget's default frame buffer.
+extern GLuint boundDrawFBO;
+extern GLuint boundReadFBO;
+
+// An off-screen frame buffer whose attachments are shared textures: an
+// optional depth or depth-stencil texture first, then the colour textures
+// in attachment order. Two frame buffers may share textures.
+class FBO : public GLAtom {
+public:
+    enum { dsNone = 0, dsDepth = 1, dsDepthStencil = 2 };
+
+    int DepthStencilType = dsNone;
+    int Width = 0;
+    int Height = 0;
+    bool Compiled = false;
+    GLuint ID = 0;
+    std::deque<Shared<Texture2D>> texture;
+
+    FBO(int DepthStencilType, int Width, int Height);
+    // Shares all of other's textures, or with shareDepthOnly its depth texture only.
+    FBO(const FBO& other, bool shareDepthOnly);
+    FBO(const FBO&) = delete;
+    FBO& operator=(const FBO&) = delete;
+    ~FBO() override;
+
+    bool compile() override;
+    bool enable() override;
+    // Binds the current widget's default frame buffer.
+    void disable() override;
+    // 0 binds for drawing, 1 for reading, anything else for both; no bind
+    // call when the frame buffer is already bound for that use.
+    virtual bool enableMode(int mode);
+    // Releases the textures and the frame buffer; the next use rebuilds them.
+    virtual void resize(int width, int height);
+
+    bool enableDraw() { return enableMode(0); }
+    bool enableRead() { return enableMode(1); }
+
+    Shared<Texture2D>& depthStencil()
+    {
+        TAM_ASSERT(DepthStencilType != dsNone && !texture.empty());
+        return texture[0];
+    }
+    Shared<Texture2D>& addTexture(const Shared<Texture2D>& t);
+
+    // Binds the current widget's default frame buffer for drawing (0),
+    // reading (1) or both.
+    static void bindDefault(int mode);
+
+protected:
+    // Deletes the frame buffer object; a binding remembered for it falls
+    // back to the default frame buffer, so that a later frame buffer given
+    // the same name is bound again.
+    void deleteFramebuffer();
+};
+
+// A frame buffer around one texture of the caller's.
+class FBOTexture : public FBO {
+public:
+    explicit FBOTexture(const Shared<Texture2D>& t);
+};
+
+// The name of the current widget's default frame buffer.
+GLuint defaultFramebuffer();
+
+// Minimum and maximum of the first channel of a 2D texture, reduced on the
+// GPU by 2 x 2 blocks. Texels above 0.9999999 (a depth buffer's background)
+// count for the minimum but not for the maximum.
+std::pair<float, float> textureMinMax(Texture2D* source);
+
+} // namespace tam

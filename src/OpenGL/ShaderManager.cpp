@@ -1,0 +1,75 @@
+#include "OpenGL/ShaderManager.h"
+
+#include "Assert.h"
+#include "OpenGL/ShaderSource.h"
+#include "OpenGL/ShaderTable.h"
+
+#include <QFile>
+
+namespace tam {
+
+namespace {
+
+// The whole resource as UTF-8 text with LF line ends; empty when it cannot be opened.
+std::string readText(const std::string& file)
+{
+    QFile f(QString::fromStdString(file));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::string();
+    return QString::fromUtf8(f.readAll()).toStdString();
+}
+
+} // namespace
+
+ShaderManager::ShaderManager()
+{
+    for (const ShaderTableRow& row : shaderTable) {
+        Shared<Shader> program =
+            row.fragmentFile
+                ? load(shaderResourcePath(row.vertexFile), shaderResourcePath(row.fragmentFile), row.vertexDefines,
+                       row.fragmentDefines)
+                : load(shaderResourcePath(row.vertexFile), row.vertexDefines, row.fragmentDefines);
+        this->*row.member = program.get();
+    }
+}
+
+Shared<Shader> ShaderManager::load(const std::string& file, const std::string& vertexDefines,
+                                   const std::string& fragmentDefines)
+{
+    TAM_ASSERT(!file.empty());
+    return get(readText(file), vertexDefines, fragmentDefines);
+}
+
+Shared<Shader> ShaderManager::load(const std::string& vertexFile, const std::string& fragmentFile,
+                                   const std::string& vertexDefines, const std::string& fragmentDefines)
+{
+    TAM_ASSERT(!vertexFile.empty() && !fragmentFile.empty());
+    const std::string vertex = readText(vertexFile);
+    const std::string fragment = readText(fragmentFile);
+    // Half a program is no program.
+    if (vertex.empty() || fragment.empty())
+        return Shared<Shader>();
+    return get(vertex + fragment, vertexDefines, fragmentDefines);
+}
+
+Shared<Shader> ShaderManager::get(const std::string& source, const std::string& vertexDefines,
+                                  const std::string& fragmentDefines)
+{
+    if (source.empty())
+        return Shared<Shader>();
+    const std::string stripped = stripComments(source);
+    const std::string key = shaderCacheKey(stripped, vertexDefines, fragmentDefines);
+    const auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    Shader* program = new Shader(vertexDefines, fragmentDefines);
+    program->text = stripped;
+    return cache.emplace(key, Shared<Shader>(program)).first->second;
+}
+
+std::string ShaderManager::stripComments(const std::string& text)
+{
+    return stripShaderComments(text);
+}
+
+} // namespace tam

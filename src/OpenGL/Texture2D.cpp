@@ -1,0 +1,206 @@
+#include "OpenGL/Texture.h"
+
+#include "Assert.h"
+#include "image/ImageFile.h"
+#include "memory/ScratchLease.h"
+#include "Scene/FileStream.h"
+#include "util/DebugTrace.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tam {
+
+Texture2D* noiseTexture = Texture2D::noise(512, 512);
+
+Texture2D::Texture2D(IFile& in)
+{
+    read(in);
+}
+
+Texture2D::Texture2D(const std::string& path, bool flip, GLint wrap, GLint filter)
+{
+    load(path, flip, wrap, filter);
+}
+
+Texture2D::Texture2D(int width, int height, GLenum internalFormat_, GLenum format_, GLenum type_, GLint wrap_,
+                     GLint filter_)
+{
+    Size = {width, height};
+    internalFormat = internalFormat_;
+    format = format_;
+    type = type_;
+    wrap = wrap_;
+    filter = filter_;
+}
+
+bool Texture2D::upload(const void* pixels)
+{
+    gl->glGetError();
+    if (ID == 0)
+        gl->glGenTextures(1, &ID);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + nextTextureUnit));
+    gl->glBindTexture(GL_TEXTURE_2D, ID);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    // Rows are packed tightly in the CPU copies.
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width(), height(), 0, format, type, pixels);
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    mipLevels = 0;
+    Compiled = gl->glGetError() == GL_NO_ERROR;
+    if (!Compiled)
+        debugTrace("ERROR Texture2D::compile " + path);
+    return Compiled;
+}
+
+bool Texture2D::compile()
+{
+    if (Compiled)
+        return true;
+    std::vector<uint8_t> padded;
+    const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) *
+                         size_t(transferBytesPerPixel(format, type));
+    if (upload(uploadSource(bytes, padded)) && !KeepData) {
+        data.clear();
+        data.shrink_to_fit();
+        dataBytes = 0;
+    }
+    return Compiled;
+}
+
+bool Texture2D::compile(const void* pixels)
+{
+    if (Compiled)
+        return true;
+    return upload(pixels);
+}
+
+bool Texture2D::load(const std::string& path_)
+{
+    return load(path_, true, GL_REPEAT, GL_LINEAR);
+}
+
+bool Texture2D::load(const std::string& path_, bool flip, GLint wrap_, GLint filter_)
+{
+    release();
+    path = path_;
+    QImageReader reader(QString::fromStdString(path_));
+    QImage image;
+    if (!isImageFile(path_) || !reader.read(&image) || image.isNull()) {
+        LoadError = true;
+        debugTrace("ERROR Texture2D::load " + path_);
+        return false;
+    }
+    if (flip)
+        image = image.mirrored(false, true);
+    resize(image.width(), image.height());
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    const size_t rowBytes = size_t(image.width()) * 4;
+    data.resize(rowBytes * size_t(image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(data.data() + rowBytes * size_t(y), image.constScanLine(y), rowBytes);
+    dataBytes = int(data.size());
+    internalFormat = GL_RGBA8;
+    format = GL_RGBA;
+    type = GL_UNSIGNED_BYTE;
+    wrap = wrap_;
+    filter = filter_;
+    return true;
+}
+
+bool Texture2D::download(std::vector<uint8_t>& out)
+{
+    if (!enable())
+        return false;
+    out.assign(size_t(width()) * size_t(height()) * size_t(transferBytesPerPixel(format, type)), 0);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (!out.empty())
+        gl->glGetTexImage(GL_TEXTURE_2D, 0, format, type, out.data());
+    disable();
+    return true;
+}
+
+void Texture2D::resize(int w, int h)
+{
+    if (width() == w && height() == h && Size.size() == 2)
+        return;
+    Size = {w, h};
+    Compiled = false;
+}
+
+int Texture2D::generateMipmaps(int maxLevels)
+{
+    const int side = std::max(1, std::max(width(), height()));
+    int levels = int(std::floor(std::log2(double(side)))) + 1;
+    if (maxLevels >= 0)
+        levels = std::min(levels, maxLevels);
+    const bool change = !(Compiled && mipLevels == levels);
+    TAM_ASSERT(enable());
+    if (change) {
+        mipLevels = levels;
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    }
+    gl->glGenerateMipmap(GL_TEXTURE_2D);
+    disable();
+    return levels;
+}
+
+bool Texture2D::save(const std::string& savePath)
+{
+    if (!enable())
+        return false;
+    const int w = std::max(0, width()), h = std::max(0, height());
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    // The scratch pad serves ordinary images; a larger one gets its own buffer.
+    ScratchLease<ScratchPad0> memory(bytes);
+    uint8_t* pixels = memory.as<uint8_t>();
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (bytes > 0)
+        gl->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    disable();
+
+    QImage image(w, h, QImage::Format_RGB888);
+    if (image.isNull())
+        return false;
+    for (int j = 0; j < h; ++j) {
+        uchar* line = image.scanLine(h - 1 - j);
+        const uint8_t* src = pixels + size_t(j) * size_t(w) * 4;
+        for (int k = 0; k < w; ++k) {
+            line[3 * k] = src[4 * k];
+            line[3 * k + 1] = src[4 * k + 1];
+            line[3 * k + 2] = src[4 * k + 2];
+        }
+    }
+    return image.save(QString::fromStdString(savePath));
+}
+
+Texture2D* Texture2D::noise(int w, int h)
+{
+    Texture2D* t = new Texture2D(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_REPEAT, GL_LINEAR);
+    const size_t texels = size_t(std::max(0, w)) * size_t(std::max(0, h));
+    std::vector<float> values(texels * 4);
+    auto next = [] { return float(std::rand() % 8009) / 8009.0f * 2.0f - 1.0f; };
+    for (size_t i = 0; i < texels; ++i) {
+        const float a = next(), b = next(), g = next(), r = next();
+        values[4 * i] = r;
+        values[4 * i + 1] = g;
+        values[4 * i + 2] = b;
+        values[4 * i + 3] = a;
+    }
+    t->setData(values.data(), int(values.size() * sizeof(float)));
+    return t;
+}
+
+} // namespace tam

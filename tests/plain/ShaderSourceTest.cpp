@@ -1,0 +1,132 @@
+#include "OpenGL/ShaderManager.h"
+#include "OpenGL/ShaderSource.h"
+#include "OpenGL/ShaderTable.h"
+#include "Startup.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace tam;
+
+TEST(ShaderSourceTest, SectionsMarkersAndVaryings)
+{
+    const std::string text = "// header, not compiled\n"
+                             "##VERTEX\n"
+                             "out vec3 color;\n"
+                             "smooth out vec2 xy;\n"
+                             "void main() {}\n"
+                             "##FRAGMENT\n"
+                             "uniform int a;\r\n"
+                             "##VERTEX again\n"
+                             "int late;\n";
+    const ShaderSections s = splitShaderSource(text);
+    EXPECT_EQ(s.vertex, "out vec3 color;\nsmooth out vec2 xy;\nvoid main() {}\nint late;\n");
+    EXPECT_EQ(s.fragment, "uniform int a;\r\n");
+    ASSERT_EQ(s.varyings.size(), 1u);
+    EXPECT_EQ(s.varyings[0], "color");
+
+    EXPECT_TRUE(splitShaderSource("no marker at all\n").vertex.empty());
+}
+
+TEST(ShaderSourceTest, DefineListsAndVersionLine)
+{
+    EXPECT_EQ(shaderDefineLines("  MESH_TEX   RENDER_PBR "), "#define MESH_TEX\n#define RENDER_PBR\n");
+    EXPECT_EQ(shaderDefineLines(""), "");
+    EXPECT_EQ(shaderDefineLines("   \t "), "");
+
+    EXPECT_EQ(drawingStageText("MESH_TEX RENDER_PBR", "void main() {}\n"),
+              "#version 330 core\n#define MESH_TEX\n#define RENDER_PBR\nvoid main() {}\n");
+    // A section with its own version gets none, and its defines come first.
+    EXPECT_EQ(drawingStageText("A", "#version 330 core\nvoid main() {}\n"),
+              "#define A\n#version 330 core\nvoid main() {}\n");
+}
+
+TEST(ShaderSourceTest, CommentStripping)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        // A block comment separates the tokens around it.
+        {"int/**/a;", "int a;\n"},
+        {"float x = 1.0; /* multi\nline */ float y;", "float x = 1.0; float y;\n"},
+        // "/*" inside a line comment opens nothing.
+        {"a; // see /* here\nb;\nc; // */\n", "a;\nb;\nc;\n"},
+        // "//" inside a block comment is part of it.
+        {"a; /* // */ b;", "a; b;\n"},
+        {"keep;\n/* unclosed\nrest;", "keep;\n"},
+        {"  x  \t =  1 ;\r\n\r\n\n   y;", "x = 1 ;\ny;\n"},
+        {"a // comment at the end", "a\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stripShaderComments(c.in), c.out) << c.in;
+}
+
+TEST(ShaderSourceTest, CacheKeyIgnoresCommentsAndWhiteSpace)
+{
+    const std::string a = stripShaderComments("##VERTEX\nvoid main() { } // one\n");
+    const std::string b = stripShaderComments("/* two */\n##VERTEX\n\n  void  main()\t{ }\n");
+    EXPECT_EQ(shaderCacheKey(a, "", ""), shaderCacheKey(b, "", ""));
+    EXPECT_NE(shaderCacheKey(a, "", ""), shaderCacheKey(a, "", "GREY_MAX"));
+    EXPECT_NE(shaderCacheKey(a, "X", ""), shaderCacheKey(a, "", "X"));
+    EXPECT_EQ(shaderCacheKey("a\n", "V", "F"), "##VERT_DEFS( V ) ##FRAG_DEFS( F ) a");
+}
+
+class ShaderManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerResources(); }
+};
+
+TEST_F(ShaderManagerTest, TableOrderAndMembers)
+{
+    ShaderManager& sm = ShaderManager::instance();
+    ASSERT_EQ(kShaderTableSize, 142);
+    EXPECT_STREQ(shaderTable[0].name, "ShaderSkyBox");
+    EXPECT_STREQ(shaderTable[35].name, "ShaderCopy");
+    EXPECT_STREQ(shaderTable[36].name, "ShaderCopyGreyMax");
+    EXPECT_STREQ(shaderTable[77].name, "ShaderMeshRenderPBR");
+    EXPECT_STREQ(shaderTable[141].name, "ShaderPoint");
+    std::set<std::string> names;
+    std::set<Shader**> members;
+    for (const ShaderTableRow& row : shaderTable) {
+        names.insert(row.name);
+        members.insert(&(sm.*row.member));
+        // A member is null exactly when a file of its row is not among the resources.
+        bool present = QFile::exists(QString::fromStdString(shaderResourcePath(row.vertexFile)));
+        if (row.fragmentFile)
+            present = present && QFile::exists(QString::fromStdString(shaderResourcePath(row.fragmentFile)));
+        EXPECT_EQ(sm.*row.member != nullptr, present) << row.name;
+    }
+    EXPECT_EQ(names.size(), 142u);
+    EXPECT_EQ(members.size(), 142u);
+    EXPECT_EQ(sm.ShaderColor, nullptr);
+    EXPECT_EQ(sm.ShaderCompositPBRMaterialGlow, nullptr);
+    // The define variants of one file are programs of their own.
+    ASSERT_NE(sm.ShaderCopy, nullptr);
+    ASSERT_NE(sm.ShaderCopyGreyMax, nullptr);
+    EXPECT_NE(sm.ShaderCopy, sm.ShaderCopyGreyMax);
+    EXPECT_EQ(sm.ShaderCopyGreyMax->fragmentDefines, "GREY_MAX");
+    EXPECT_EQ(sm.ShaderCopy->text.find("//"), std::string::npos);
+}
+
+TEST_F(ShaderManagerTest, GetSharesProgramsOfEqualSources)
+{
+    ShaderManager& sm = ShaderManager::instance();
+    const size_t before = sm.cache.size();
+    // A text of its own for every run: the cache outlives the test.
+    static int run = 0;
+    const std::string u = "uniform float u" + std::to_string(++run) + ";\n";
+    Shared<Shader> a = sm.get("##VERTEX\n" + u + "void main() {} // first\n##FRAGMENT\nvoid main() {}\n", "", "");
+    Shared<Shader> b = sm.get("/* other */ ##VERTEX\n" + u + "  void main() {}\n##FRAGMENT\nvoid main()  {}", "", "");
+    Shared<Shader> c = sm.get("##VERTEX\n" + u + "void main() {}\n##FRAGMENT\nvoid main() {}\n", "", "GREY_MAX");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_NE(a.get(), c.get());
+    EXPECT_EQ(sm.cache.size(), before + 2);
+    EXPECT_FALSE(sm.get("", "", ""));
+    EXPECT_EQ(sm.cache.size(), before + 2);
+}
+
+} // namespace
