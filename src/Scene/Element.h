@@ -174,6 +174,18 @@ public:
     virtual void setBuffersDirty(bool d);
     virtual void resetBuffers();
 
+    // The element's points in element coordinates (mesh vertices, curve
+    // points), every record included; the bounds are taken over them.
+    virtual int pointCount() const { return 0; }
+    virtual vec3 pointAt(int) const { return vec3(); }
+    // Box of the points, mapped by m unless m is exactly the identity; the
+    // empty box (min +FLT_MAX, max -FLT_MAX) without points.
+    void boundingBox(double box[6], const mat34& m) const;
+    // BoxMin/BoxMax; mode 1 also centres Offset on the mean point with Scale
+    // twice the largest distance from it, mode 2 on the box centre with Scale
+    // the largest extent. Nothing without points.
+    void updateBounds(int mode);
+
     VertexBuffer* positionBuffer() const { return Buffers[0].get(); }
 };
 

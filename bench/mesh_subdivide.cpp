@@ -1,0 +1,165 @@
+// One smoothing subdivision step of a closed quad mesh of 250,000 faces,
+// against OpenSubdiv's uniform Catmull-Clark refinement of the same faces
+// (topology of the next level plus the vertex positions).
+#include "Scene/Elements/Mesh/Mesh.h"
+
+#include <benchmark/benchmark.h>
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+#include <opensubdiv/far/topologyRefinerFactory.h>
+
+#include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace OpenSubdiv;
+
+// A torus of n x n quads.
+struct QuadTorus {
+    int n;
+    std::vector<tam::vec3> points;
+    std::vector<int> quads; // four vertex indices each
+
+    explicit QuadTorus(int n_) : n(n_)
+    {
+        const float step = 6.28318530718f / float(n);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const float u = float(i) * step, v = float(j) * step;
+                const float r = 2.0f + 0.7f * std::cos(v);
+                points.emplace_back(r * std::cos(u), r * std::sin(u), 0.7f * std::sin(v));
+            }
+        }
+        auto at = [n = n](int i, int j) { return (i % n) * n + (j % n); };
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                quads.insert(quads.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+};
+
+const QuadTorus& torus()
+{
+    static const QuadTorus t(500); // 250,000 quads
+    return t;
+}
+
+void BM_TamvoralSubdivide(benchmark::State& state)
+{
+    const QuadTorus& t = torus();
+    tam::Mesh base;
+    for (const tam::vec3& p : t.points)
+        base.addVertex(p);
+    std::vector<int> corners(4);
+    for (std::size_t k = 0; k < t.quads.size(); k += 4) {
+        corners.assign(t.quads.begin() + std::ptrdiff_t(k), t.quads.begin() + std::ptrdiff_t(k + 4));
+        base.addFace(corners);
+    }
+    base.rebuild(0);
+    // One untimed step first, for each side, so that neither pays for the
+    // first touch of fresh memory (very costly on virtual machines).
+    tam::Mesh(base).subdivide(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        tam::Mesh mesh(base);
+        state.ResumeTiming();
+        mesh.subdivide(true);
+        benchmark::DoNotOptimize(mesh.verts[0].position);
+        state.counters["faces"] = double(mesh.faces.size());
+    }
+}
+BENCHMARK(BM_TamvoralSubdivide)->Unit(benchmark::kMillisecond);
+
+struct Vertex {
+    float p[3];
+    void Clear(void* = nullptr) { p[0] = p[1] = p[2] = 0.0f; }
+    void AddWithWeight(const Vertex& src, float weight)
+    {
+        p[0] += weight * src.p[0];
+        p[1] += weight * src.p[1];
+        p[2] += weight * src.p[2];
+    }
+};
+
+std::unique_ptr<Far::TopologyRefiner> makeRefiner(const QuadTorus& t, std::vector<int>& counts)
+{
+    counts.assign(t.quads.size() / 4, 4);
+    Far::TopologyDescriptor desc;
+    desc.numVertices = int(t.points.size());
+    desc.numFaces = int(counts.size());
+    desc.numVertsPerFace = counts.data();
+    desc.vertIndicesPerFace = t.quads.data();
+    Sdc::Options options;
+    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+    using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+    return std::unique_ptr<Far::TopologyRefiner>(
+        Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+}
+
+void refineAndInterpolate(Far::TopologyRefiner& refiner, const QuadTorus& t, std::vector<Vertex>& out)
+{
+    refiner.RefineUniform(Far::TopologyRefiner::UniformOptions(1));
+    std::vector<Vertex> base(t.points.size());
+    for (std::size_t i = 0; i < t.points.size(); ++i)
+        base[i] = Vertex{{t.points[i].x, t.points[i].y, t.points[i].z}};
+    out.resize(std::size_t(refiner.GetLevel(1).GetNumVertices()));
+    const Vertex* source = base.data();
+    Vertex* target = out.data();
+    Far::PrimvarRefiner(refiner).Interpolate(1, source, target);
+}
+
+// The base topology is built from the face list inside the timing, as a
+// caller holding a mesh of its own would have to.
+void BM_OpenSubdivCreateRefineInterpolate(benchmark::State& state)
+{
+    const QuadTorus& t = torus();
+    std::vector<int> counts;
+    std::vector<Vertex> out;
+    refineAndInterpolate(*makeRefiner(t, counts), t, out);
+    for (auto _ : state) {
+        std::unique_ptr<Far::TopologyRefiner> refiner = makeRefiner(t, counts);
+        refineAndInterpolate(*refiner, t, out);
+        benchmark::DoNotOptimize(out.data());
+        state.counters["faces"] = double(refiner->GetLevel(1).GetNumFaces());
+    }
+}
+BENCHMARK(BM_OpenSubdivCreateRefineInterpolate)->Unit(benchmark::kMillisecond);
+
+// The base topology already built, like the half-edge mesh above.
+void BM_OpenSubdivRefineInterpolate(benchmark::State& state)
+{
+    const QuadTorus& t = torus();
+    std::vector<int> counts;
+    std::vector<Vertex> out;
+    refineAndInterpolate(*makeRefiner(t, counts), t, out);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Far::TopologyRefiner> refiner = makeRefiner(t, counts);
+        state.ResumeTiming();
+        refineAndInterpolate(*refiner, t, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_OpenSubdivRefineInterpolate)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Freed memory stays with the process between iterations: on virtual
+// machines handing it back and faulting it in again costs more than the
+// work measured, for both sides alike.
+int main(int argc, char** argv)
+{
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

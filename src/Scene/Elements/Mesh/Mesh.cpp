@@ -1,0 +1,434 @@
+#include "Scene/Elements/Mesh/Mesh.h"
+
+#include "Assert.h"
+#include "Communicate.h"
+#include "math/Half.h"
+
+#include <QString>
+
+namespace tam {
+
+static_assert(sizeof(Mesh::Vertex) == 16, "vertex record: position and one packed word");
+static_assert(sizeof(Mesh::Edge) == 32, "half-edge record: five indices, a half normal and one packed word");
+static_assert(sizeof(Mesh::Face) == 24, "face record: two indices, half normal and centre, one packed word");
+static_assert(sizeof(Mesh::CornerMaterial) == 20, "corner record: the first 20 bytes of a Material");
+
+vec3 Mesh::Edge::normalVector() const { return halfToVector3(normal[0], normal[1], normal[2]); }
+
+void Mesh::Edge::setNormal(const vec3& n)
+{
+    normal[0] = floatToHalf(n.x);
+    normal[1] = floatToHalf(n.y);
+    normal[2] = floatToHalf(n.z);
+}
+
+vec3 Mesh::Face::normalVector() const { return halfToVector3(normal[0], normal[1], normal[2]); }
+
+vec3 Mesh::Face::centreVector() const { return halfToVector3(centre[0], centre[1], centre[2]); }
+
+Mesh::Mesh(int attributeKind) : MeshVBO(attributeKind) {}
+
+Mesh::Mesh(const Mesh& other)
+    : MeshVBO(other), verts(other.verts), edges(other.edges), cornerMaterials(other.cornerMaterials),
+      cornerValues(other.cornerValues), faces(other.faces), AutoNormals(other.AutoNormals),
+      TriangleTotal(other.TriangleTotal), ComponentCount(other.ComponentCount), PatchCount(other.PatchCount),
+      NeedsCompaction(other.NeedsCompaction)
+{
+}
+
+Mesh::~Mesh() = default;
+
+Mesh* Mesh::clone()
+{
+    auto* copy = new Mesh(*this);
+    copy->copyPlacement(*this);
+    return copy;
+}
+
+std::deque<vec3> Mesh::positions(const mat34& m) const
+{
+    std::deque<vec3> out;
+    const bool identity = m == mat34::identity();
+    for (const Vertex& v : verts) {
+        const vec3 p = fromElement(v.position);
+        out.push_back(identity ? p : vec3(m.transformPoint(dvec3(p))));
+    }
+    return out;
+}
+
+void Mesh::setAttributeKind(int kind)
+{
+    MeshVBO::setAttributeKind(kind);
+    cornerMaterials.resize(kind == 1 ? edges.size() : 0);
+    cornerValues.resize(kind == 2 ? edges.size() : 0, 0u);
+}
+
+void Mesh::rebuild(int boundsMode)
+{
+    if (verts.size() < 3)
+        return;
+    Invalid = !rebuildTopology();
+    updateBounds(boundsMode);
+    updateComponents();
+    touch();
+    resetBuffers();
+}
+
+bool Mesh::roomFor(long long moreEdges, long long moreFaces, const char* what) const
+{
+    if (static_cast<long long>(edges.size()) + moreEdges <= RecordLimit
+        && static_cast<long long>(faces.size()) + moreFaces <= RecordLimit)
+        return true;
+    Communicate::instance().logUnlessMuted(
+        QString("%1 refused: the mesh would have more than %2 half-edges or faces. ").arg(what).arg(RecordLimit), 1);
+    return false;
+}
+
+// --- Building ---
+
+int Mesh::addVertex(const vec3& position)
+{
+    Vertex v;
+    v.position = position;
+    v.e = None;
+    v.flags = vfAlive;
+    verts.push_back(v);
+    return int(verts.size()) - 1;
+}
+
+int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
+{
+    Edge h;
+    h.v0 = v0;
+    h.v1 = v1;
+    h.prev = prev;
+    h.next = next;
+    h.twin = twin;
+    h.normal[0] = h.normal[1] = h.normal[2] = 0;
+    h.face = face;
+    h.flags = sharp ? (efAlive | efSharp) : efAlive;
+    edges.push_back(h);
+    if (AttributeKind == 1)
+        cornerMaterials.emplace_back();
+    else if (AttributeKind == 2)
+        cornerValues.resize(edges.size(), 0u);
+    return int(edges.size()) - 1;
+}
+
+int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face)
+{
+    return addHalfEdge(v0, v1, prev, next, twin, face, false);
+}
+
+int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, const CornerMaterial& m)
+{
+    return addHalfEdge(v0, v1, prev, next, twin, face, false, m);
+}
+
+int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp, const CornerMaterial& m)
+{
+    // Only kind-1 meshes take explicit corner records; appending it in place
+    // of the default keeps the list as long as the half-edge list.
+    const int kind = AttributeKind;
+    AttributeKind = 0;
+    const int h = addHalfEdge(v0, v1, prev, next, twin, face, sharp);
+    AttributeKind = kind;
+    cornerMaterials.push_back(m);
+    return h;
+}
+
+int Mesh::addFaceRecord(int edge, int component, int patch)
+{
+    Face f;
+    f.edge = edge;
+    f.patch = patch;
+    f.normal[0] = f.normal[1] = f.normal[2] = 0;
+    f.centre[0] = f.centre[1] = f.centre[2] = 0;
+    f.component = component;
+    f.flags = ffAlive;
+    faces.push_back(f);
+    return int(faces.size()) - 1;
+}
+
+int Mesh::addFace(const std::vector<int>& indices) { return addFace(indices, {}, {}); }
+
+int Mesh::addFace(const std::vector<int>& indices, const std::vector<bool>& sharp)
+{
+    return addFace(indices, sharp, {});
+}
+
+int Mesh::addFace(const std::vector<int>& indices, const std::vector<bool>& sharp,
+                  const std::vector<CornerMaterial>& corners)
+{
+    const int n = int(indices.size());
+    const int a = int(edges.size());
+    const int f = addFaceRecord(a, None, -1);
+    for (int j = 0; j < n; ++j) {
+        const int before = j == 0 ? n - 1 : j - 1;
+        const int after = j == n - 1 ? 0 : j + 1;
+        const bool s = !sharp.empty() && sharp[before];
+        addHalfEdge(indices[before], indices[j], a + before, a + after, -1, f, s);
+    }
+    TriangleTotal += n - 2;
+    if (!corners.empty() && AttributeKind == 1)
+        for (int j = 0; j < n; ++j)
+            cornerMaterials[a + j] = corners[j];
+    return f;
+}
+
+int Mesh::addFaceReusingEdges(const std::vector<int>& indices, const std::unordered_map<uint64_t, int>& edgeMap)
+{
+    TAM_ASSERT(indices.size() >= 3);
+    const int n = int(indices.size());
+    const int f = int(faces.size());
+    int first = -1, previous = -1;
+    for (int i = 0; i < n; ++i) {
+        const int from = indices[i == 0 ? n - 1 : i - 1];
+        const int to = indices[i];
+        const uint64_t key = (uint64_t(uint32_t(to)) << 32) | uint32_t(from);
+        int w;
+        const auto found = edgeMap.find(key);
+        if (found != edgeMap.end()) {
+            const int m = found->second;
+            w = m < 0 ? ~m : m;
+            Edge& reused = edges[w];
+            reused.face = f;
+            reused.prev = previous;
+            if (m < 0)
+                reused.set(efSharp, true);
+        } else {
+            w = addHalfEdge(from, to, previous, -1, -1, f);
+        }
+        if (previous >= 0)
+            edges[previous].next = w;
+        else
+            first = w;
+        previous = w;
+    }
+    edges[first].prev = previous;
+    edges[previous].next = first;
+    addFaceRecord(first, None, -1);
+    TriangleTotal += n - 2;
+    return f;
+}
+
+// --- Sizing and copying ---
+
+void Mesh::resizeVertices(int n) { verts.resize(std::size_t(n)); }
+
+void Mesh::resizeFaces(int n) { faces.resize(std::size_t(n)); }
+
+void Mesh::resizeEdges(int n)
+{
+    edges.resize(std::size_t(n));
+    if (AttributeKind == 1)
+        cornerMaterials.resize(std::size_t(n));
+    else if (AttributeKind == 2)
+        cornerValues.resize(std::size_t(n), 0u);
+}
+
+void Mesh::copyCorner(int dst, int src)
+{
+    if (AttributeKind == 1)
+        cornerMaterials[dst] = cornerMaterials[src];
+    else if (AttributeKind == 2)
+        cornerValues[dst] = cornerValues[src];
+}
+
+void Mesh::copyHalfEdge(int dst, int src)
+{
+    edges[dst] = edges[src];
+    copyCorner(dst, src);
+}
+
+// --- Face queries ---
+
+std::vector<int> Mesh::loopEdges(int edge) const
+{
+    std::vector<int> out;
+    int h = edge;
+    do {
+        out.push_back(h);
+        h = edges[h].next;
+    } while (h != edge);
+    return out;
+}
+
+std::vector<int> Mesh::faceVertices(const Face& face) const
+{
+    std::vector<int> out;
+    int h = face.edge;
+    do {
+        out.push_back(edges[h].v0);
+        h = edges[h].next;
+    } while (h != face.edge);
+    return out;
+}
+
+std::vector<int> Mesh::faceCorners(const Face& face) const
+{
+    std::vector<int> out;
+    int h = face.edge;
+    do {
+        out.push_back(edges[h].v0);
+        out.push_back(h);
+        h = edges[h].next;
+    } while (h != face.edge);
+    return out;
+}
+
+int Mesh::faceSize(const Face& face) const
+{
+    int n = 0;
+    int h = face.edge;
+    do {
+        ++n;
+        h = edges[h].next;
+    } while (h != face.edge);
+    return n;
+}
+
+vec3 Mesh::faceCentre(const Face& face) const
+{
+    vec3 sum;
+    int n = 0;
+    int h = face.edge;
+    do {
+        sum += verts[edges[h].v0].position;
+        ++n;
+        h = edges[h].next;
+    } while (h != face.edge);
+    return sum / float(n);
+}
+
+std::set<int> Mesh::faceNeighbours(const Face& face) const
+{
+    std::set<int> out;
+    int h = face.edge;
+    do {
+        const int t = edges[h].twin;
+        if (t >= 0)
+            out.insert(edges[t].face);
+        h = edges[h].next;
+    } while (h != face.edge);
+    return out;
+}
+
+// --- Vertex queries ---
+
+std::vector<int> Mesh::vertexNeighbours(const Vertex& v) const
+{
+    std::vector<int> out;
+    const int start = v.e;
+    if (start < 0)
+        return out;
+    int h = start;
+    while (true) {
+        out.push_back(edges[h].v0);
+        const int t = edges[edges[h].next].twin;
+        if (t < 0 || t == start)
+            break;
+        h = t;
+    }
+    return out;
+}
+
+std::vector<int> Mesh::vertexEdgePairs(const Vertex& v) const
+{
+    std::vector<int> out;
+    const int start = v.e;
+    if (start < 0)
+        return out;
+    int h = start;
+    while (edges[h].alive()) {
+        out.push_back(h);
+        out.push_back(edges[h].next);
+        const int t = edges[edges[h].next].twin;
+        if (t < 0 || t == start)
+            break;
+        h = t;
+    }
+    return out;
+}
+
+int Mesh::findEdge(int from, int to) const
+{
+    const int start = verts[to].e;
+    if (start < 0)
+        return -1;
+    int h = start;
+    while (true) {
+        if (edges[h].v0 == from)
+            return h;
+        const int t = edges[edges[h].next].twin;
+        if (t < 0 || t == start)
+            return -1;
+        h = t;
+    }
+}
+
+int Mesh::findEdgeFace(int from, int to) const
+{
+    const int h = findEdge(from, to);
+    return h < 0 ? -1 : int(edges[h].face);
+}
+
+// --- Whole-mesh operations ---
+
+void Mesh::triangulateFace(Face& face, int faceIndex, bool tagSourceFace)
+{
+    const int component = face.component;
+    if (tagSourceFace)
+        face.patch = faceIndex;
+    const int patch = face.patch;
+
+    int d = face.edge;
+    const int apex = edges[d].v0;
+    const int last = edges[d].prev;
+    int g = edges[d].next;
+    int h = int(edges.size());
+    int current = faceIndex;
+    while (edges[g].next != last) {
+        const int v = edges[g].next;
+        const int w = edges[g].v1;
+        // Closing half-edge of the triangle (d, g, h); it stands for the
+        // corner at the apex, which the polygon's last half-edge held.
+        addHalfEdge(w, apex, g, d, h + 1, current);
+        copyCorner(h, last);
+        edges[g].next = h;
+        edges[d].prev = h;
+
+        const int rest = addFaceRecord(v, component, patch);
+        const bool closing = edges[v].next == last;
+        addHalfEdge(apex, w, closing ? last : h + 2, v, h, rest);
+        copyCorner(h + 1, g);
+        edges[v].face = rest;
+        edges[v].prev = h + 1;
+        if (closing) {
+            edges[last].face = rest;
+            edges[last].next = h + 1;
+            break;
+        }
+        g = v;
+        d = h + 1;
+        h += 2;
+        current = rest;
+    }
+}
+
+void Mesh::triangulate(bool tagSourceFace)
+{
+    const int count = int(faces.size());
+    for (int i = 0; i < count; ++i)
+        if (faces[i].alive())
+            triangulateFace(faces[i], i, tagSourceFace);
+    setBuffersDirty(true);
+}
+
+void Mesh::geometryChanged()
+{
+    setBuffersDirty(true);
+    touch();
+}
+
+} // namespace tam

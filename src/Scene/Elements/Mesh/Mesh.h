@@ -1,0 +1,263 @@
+#pragma once
+#include "Scene/Element.h"
+#include "math/Vector3.h"
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tam {
+
+// Polygon mesh as an index-based half-edge structure. Every face is a closed
+// loop of half-edges; a half-edge knows its start and end vertex, its
+// neighbours in the loop and the opposite half-edge of the adjacent face
+// (`twin`, -1 on a border). A half-edge also stands for the corner of its
+// face at its end vertex: the corner normal, corner material and corner
+// value of that corner live at the half-edge's index.
+//
+// Records are never erased one by one: killing clears the alive bit and
+// compactMesh later fills the gaps from the end of each list. Builders append
+// raw records with twins -1 and finish with one of the rebuilds, which pair
+// twins, repair orientation and derive flags and ids.
+//
+// The lists are deques so that appending never moves a record: operations
+// may hold a record reference while they append.
+class Mesh : public MeshVBO {
+public:
+    // Value of the 27-bit index fields (e, face, component) meaning "none".
+    static constexpr int None = -1;
+    // Half-edge and face indices live in 27-bit signed fields: larger meshes
+    // cannot be represented and are refused by the operations that grow them.
+    static constexpr int RecordLimit = 1 << 26;
+
+    enum VertexFlags : uint32_t {
+        vfAlive = 0x1,
+        vfSharp = 0x2,  // a sharp or border edge meets the vertex
+        vfAnchor = 0x4, // more than two sharp or border edges meet here: kept in place by smoothing
+        vfBorder = 0x8,
+        vfSpare = 0x10, // unused, kept through files and snapshots
+    };
+    enum EdgeFlags : uint32_t {
+        efAlive = 0x1,
+        efSharp = 0x2,
+        efSpare = 0x4,   // unused, kept through files
+        efInside = 0x8,  // boolean operation marks
+        efOutside = 0x10,
+    };
+    enum FaceFlags : uint32_t {
+        ffAlive = 0x1,
+        ffInside = 0x4, // boolean operation marks
+        ffOutside = 0x8,
+    };
+
+    struct Vertex {
+        vec3 position;
+        int32_t e : 27;     // a half-edge ending here (the border one on a border), or None
+        uint32_t flags : 5;
+
+        bool alive() const { return flags & vfAlive; }
+        bool has(uint32_t bit) const { return flags & bit; }
+        void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+        bool isSharp() const { return flags & vfSharp; }
+        bool isAnchor() const { return flags & vfAnchor; }
+        bool isBorder() const { return flags & vfBorder; }
+    };
+
+    struct Edge {
+        int32_t v0;
+        int32_t v1;
+        int32_t prev;
+        int32_t next;
+        int32_t twin;
+        uint16_t normal[3]; // half floats: normal of the corner at v1
+        int32_t face : 27;
+        uint32_t flags : 5;
+
+        bool alive() const { return flags & efAlive; }
+        bool has(uint32_t bit) const { return flags & bit; }
+        void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+        bool isSharp() const { return flags & efSharp; }
+        bool isBorder() const { return twin < 0; }
+        bool isSharpOrBorder() const { return isSharp() || twin < 0; }
+        // Reverses the half-edge within its loop.
+        void flip()
+        {
+            std::swap(v0, v1);
+            std::swap(prev, next);
+        }
+        vec3 normalVector() const;
+        void setNormal(const vec3& n);
+    };
+
+    struct Face {
+        int32_t edge;  // first half-edge of the loop
+        int32_t patch; // patch id, -1 until assigned (a boolean keeps its source face here)
+        uint16_t normal[3];
+        uint16_t centre[3];
+        int32_t component : 27;
+        uint32_t flags : 4;
+
+        bool alive() const { return flags & ffAlive; }
+        bool has(uint32_t bit) const { return flags & bit; }
+        void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+        vec3 normalVector() const;
+        vec3 centreVector() const;
+    };
+
+    // Per-corner colour, glow, roughness and metalness (attribute kind 1):
+    // the first 20 bytes of a Material. New corners are white and plain.
+    struct CornerMaterial {
+        wvec4 Color{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        wvec4 Light{0, 0, 0, 0};
+        int16_t Rough = 0;
+        int16_t Metal = 0;
+
+        friend bool operator==(const CornerMaterial& a, const CornerMaterial& b)
+        {
+            return a.Color == b.Color && a.Light == b.Light && a.Rough == b.Rough && a.Metal == b.Metal;
+        }
+        friend bool operator!=(const CornerMaterial& a, const CornerMaterial& b) { return !(a == b); }
+    };
+
+    std::deque<Vertex> verts;
+    std::deque<Edge> edges;
+    std::deque<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
+    std::deque<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
+    std::deque<Face> faces;
+    bool AutoNormals = true;  // the normal refresh recomputes normals only while set
+    int TriangleTotal = 0;    // sum over the face records of (corners - 2)
+    int ComponentCount = 0;
+    int PatchCount = 0;
+    bool NeedsCompaction = false; // dead records may exist
+
+    explicit Mesh(int attributeKind = 0);
+    Mesh(const Mesh& other);
+    ~Mesh() override;
+
+    // --- Element operations ---
+    int type() const override { return etMESH; }
+    uint32_t fileTag() const override { return 0xE0000001u; }
+    bool isEmpty() const override { return verts.empty() || edges.empty() || faces.empty(); }
+    bool hasMesh() const override { return true; }
+    Mesh* toMesh() override { return this; }
+    Mesh* clone() override;
+    std::deque<vec3> positions(const mat34& m) const override;
+    void setAttributeKind(int kind) override;
+    // Pairs twins, repairs, refreshes bounds (by mode, see updateBounds) and
+    // ids; nothing at all for fewer than 3 vertices.
+    void rebuild(int boundsMode) override;
+    // One subdivision step: quads around a face point for polygons, four
+    // triangles for a triangle; smooth moves the old vertices.
+    void subdivide(bool smooth) override;
+    int pointCount() const override { return int(verts.size()); }
+    vec3 pointAt(int i) const override { return verts[i].position; }
+
+    // --- Building; each returns the index of the new record ---
+    int addVertex(const vec3& position);
+    int addHalfEdge(int v0, int v1, int prev, int next, int twin, int face);
+    int addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp);
+    int addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, const CornerMaterial& m);
+    int addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp, const CornerMaterial& m);
+    int addFaceRecord(int edge, int component, int patch);
+    // One polygon face through the given vertices; half-edge j ends at
+    // corner j. sharp[i] marks the edge from corner i to corner i + 1.
+    int addFace(const std::vector<int>& indices);
+    int addFace(const std::vector<int>& indices, const std::vector<bool>& sharp);
+    int addFace(const std::vector<int>& indices, const std::vector<bool>& sharp,
+                const std::vector<CornerMaterial>& corners);
+    // A face whose half-edges may exist already: edgeMap maps
+    // (to << 32) | from to a half-edge index m, or to ~m to reuse m and mark it sharp.
+    int addFaceReusingEdges(const std::vector<int>& indices, const std::unordered_map<uint64_t, int>& edgeMap);
+
+    // --- Sizing and copying; grown records are filled by the caller ---
+    void resizeVertices(int n);
+    void resizeEdges(int n); // the corner list of the kind follows
+    void resizeFaces(int n);
+    // Copies half-edge src over dst together with its corner data.
+    void copyHalfEdge(int dst, int src);
+
+    // --- Face queries (loops followed by next) ---
+    std::vector<int> loopEdges(int edge) const;
+    std::vector<int> faceVertices(const Face& face) const;
+    // (v0, half-edge) per half-edge of the loop, flattened.
+    std::vector<int> faceCorners(const Face& face) const;
+    int faceSize(const Face& face) const;
+    vec3 faceCentre(const Face& face) const;
+    std::set<int> faceNeighbours(const Face& face) const;
+
+    // --- Vertex queries: forward walks over the incoming half-edges, from
+    // the stored one, h -> twin(next(h)), until a border or the start ---
+    std::vector<int> vertexNeighbours(const Vertex& v) const;
+    // (incoming, next(incoming)) per half-edge met, flattened; stops at a dead one.
+    std::vector<int> vertexEdgePairs(const Vertex& v) const;
+    int findEdge(int from, int to) const;
+    int findEdgeFace(int from, int to) const;
+
+    // --- Whole-mesh operations ---
+    // Splits a polygon into a fan from the start of its first half-edge;
+    // tagSourceFace stores faceIndex in the patch of every piece.
+    void triangulateFace(Face& face, int faceIndex, bool tagSourceFace);
+    void triangulate(bool tagSourceFace);
+    void geometryChanged();
+
+    // --- Topology (MeshTopology.cpp) ---
+    // Pairs twins, cuts non-manifold edges apart, makes orientations agree,
+    // picks stored half-edges, derives vertex flags and removes dead records.
+    // Never fails.
+    bool rebuildTopology();
+    // After a snapshot restore: links, faces and twins from prev and v1.
+    void rebuildFromLoops();
+    // After a record was read: links from prev and v1, one face per loop.
+    void rebuildFromEdges();
+    // After an OBJ import: sharp edges where the faces of an edge use
+    // different normal indices at its ends.
+    void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode);
+    void updateVertexFlags();
+    void updateVertexSharpness(int vertex);
+    void updateVertexAnchor(int vertex);
+    void updateComponents();
+    // Closes the gaps left by dead records (only when NeedsCompaction or force).
+    void compactMesh(bool force);
+    // Marks edges whose faces meet at more than angleDegrees; 0 marks all.
+    void markSharpEdges(float angleDegrees);
+    void clearSharpMarks();
+    void markSharpFromNormalIndices(const std::unordered_map<int, std::pair<int, int>>& normalIndices);
+
+    // --- Normals and bounds (MeshNormals.cpp) ---
+    void updateNormals();
+    void updateCornerNormals(const Vertex& v, const vec3* faceNormals);
+    Vector3<double> faceNormalDouble(const Face& face) const;
+    // One entry per face record; the first ones are the normals of the alive
+    // faces in face order, entries past them are left as they are.
+    void faceNormalsDouble(std::deque<Vector3<double>>& out) const;
+    int normalGroupEdge(int h) const;
+    std::vector<int> normalGroupEdges(const Vertex& v) const;
+    void setVertexNormal(const Vertex& v, const vec3& n);
+    void projectToSphere();
+
+    // --- Merging (MeshMerge.cpp) ---
+    // Splits half-edge edgeIndex and its twin at midVertex, or at a new
+    // midpoint when midVertex < 0; returns the vertex used.
+    int splitEdge(Edge& edge, int edgeIndex, int midVertex);
+    // Smoothing target: the ring mean for a smooth vertex, the mean of the
+    // crease neighbours for a sharp one, the vertex itself for an anchor.
+    vec3 ringAverage(const Vertex& v) const;
+
+    // --- Subdivision (MeshSubdivision.cpp) ---
+    CornerMaterial faceAverageAttributes(const Face& face) const;
+
+    // True when the mesh can take moreEdges half-edges and moreFaces faces
+    // within the index fields; otherwise logs that the operation named by
+    // what is refused.
+    bool roomFor(long long moreEdges, long long moreFaces, const char* what) const;
+
+private:
+    void copyCorner(int dst, int src);
+    // Gives every half-edge of the loop from edge the face; returns its length.
+    int claimLoop(int edge, int face);
+};
+
+} // namespace tam

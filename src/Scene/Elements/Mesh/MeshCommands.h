@@ -1,0 +1,52 @@
+#pragma once
+#include "Scene/Command.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "memory/Shared.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace tam {
+
+// Undo of an edit that rebuilds a whole mesh: the constructor snapshots the
+// mesh's independent data (positions, flags, end vertices, prev links,
+// corner data, face starts), undo writes it back and rebuilds the rest.
+// While the history is off no snapshot is taken: the history deletes such a
+// command at once.
+class CommandSaveMesh : public Command {
+public:
+    struct VertexEntry {
+        vec3 position;
+        int32_t e;
+    };
+
+    explicit CommandSaveMesh(const Shared<::tam::Element>& element);
+    ~CommandSaveMesh() override;
+
+    bool undo() override;
+
+    Shared<::tam::Element> Element;
+    // The attribute kind the corner lists belong to; restored before them.
+    int Kind = 0;
+    std::deque<VertexEntry> Vertices;
+    std::deque<uint8_t> VertexFlags;
+    std::deque<int32_t> EdgeEnds;
+    std::deque<int32_t> EdgePrevs;
+    std::deque<uint8_t> EdgeFlags;
+    std::deque<Mesh::CornerMaterial> CornerMaterials;
+    std::deque<uint32_t> CornerValues;
+    std::deque<uint32_t> FaceEdges; // first half-edge in bits 0-26, flags in bits 27-31
+};
+
+// Subdivides the mesh once, with smoothing, when built and on every redo;
+// undo restores the mesh as it was before.
+class CommandSubdivideMesh : public CommandSaveMesh {
+public:
+    explicit CommandSubdivideMesh(const Shared<::tam::Element>& element);
+
+    bool redo() override;
+    std::string name() const override;
+};
+
+} // namespace tam

@@ -1,0 +1,274 @@
+// Appending and welding meshes, splitting edges and the ring averages of
+// smoothing.
+#include "Scene/Elements/Mesh/MeshMerge.h"
+
+#include "Communicate.h"
+
+namespace tam {
+
+namespace {
+
+// Appends n corner records for half-edges copied from src, starting at src
+// index first; src == dst copies within the list.
+void appendCorners(Mesh& dst, const Mesh& src, std::size_t first, std::size_t n)
+{
+    if (dst.AttributeKind == 1) {
+        const bool copy = src.AttributeKind == 1 && src.cornerMaterials.size() >= first + n;
+        for (std::size_t i = 0; i < n; ++i)
+            dst.cornerMaterials.push_back(copy ? Mesh::CornerMaterial(src.cornerMaterials[first + i])
+                                               : Mesh::CornerMaterial());
+    } else if (dst.AttributeKind == 2) {
+        const bool copy = src.AttributeKind == 2 && src.cornerValues.size() >= first + n;
+        for (std::size_t i = 0; i < n; ++i)
+            dst.cornerValues.push_back(copy ? uint32_t(src.cornerValues[first + i]) : 0u);
+    }
+}
+
+template <class Positions>
+vec3 ringAverageWith(const Mesh& mesh, const Mesh::Vertex& v, const vec3& own, const Positions& position)
+{
+    if (v.isAnchor())
+        return own;
+    const int h0 = v.e;
+    if (h0 < 0)
+        return own;
+    const auto& edges = mesh.edges;
+    vec3 sum;
+    int count = 0;
+    if (!v.isSharp()) {
+        // The whole one-ring. A ring left open by stale flags is averaged
+        // over the part the walk reaches.
+        int h = h0;
+        while (true) {
+            sum += position(edges[h].v0);
+            ++count;
+            const int t = edges[edges[h].next].twin;
+            if (t < 0 || t == h0)
+                break;
+            h = t;
+        }
+    } else {
+        // The neighbours along sharp and border edges; with three or more
+        // of them the vertex is a corner and stays put.
+        if (edges[h0].isSharpOrBorder()) {
+            sum += position(edges[h0].v0);
+            count = 1;
+        }
+        int h = h0;
+        while (true) {
+            const Mesh::Edge& o = edges[edges[h].next];
+            if (o.twin == h0)
+                break;
+            if (o.isSharpOrBorder()) {
+                if (count == 2)
+                    return own;
+                sum += position(o.v1);
+                ++count;
+            }
+            if (o.twin < 0)
+                break;
+            h = o.twin;
+        }
+    }
+    // A vertex marked sharp with no sharp edge left (a stale mark) has
+    // nothing to average: it keeps its place rather than becoming NaN.
+    if (count == 0)
+        return own;
+    return sum / float(count);
+}
+
+} // namespace
+
+bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
+{
+    const int srcV = int(src.verts.size()), srcE = int(src.edges.size()), srcF = int(src.faces.size());
+    if (!dst.roomFor(srcE, srcF, "Appending a mesh"))
+        return false;
+    const int V = int(dst.verts.size()), E = int(dst.edges.size()), F = int(dst.faces.size());
+    const int C = dst.ComponentCount, P = dst.PatchCount;
+    const int triangles = src.TriangleTotal, components = src.ComponentCount, patches = src.PatchCount;
+
+    // Indexed copies: src may be dst, whose lists grow while they are read.
+    for (int i = 0; i < srcV; ++i) {
+        const Mesh::Vertex v = src.verts[i];
+        dst.verts.push_back(v);
+    }
+    for (int i = 0; i < srcE; ++i) {
+        const Mesh::Edge e = src.edges[i];
+        dst.edges.push_back(e);
+    }
+    appendCorners(dst, src, 0, std::size_t(srcE));
+    for (int i = 0; i < srcF; ++i) {
+        const Mesh::Face f = src.faces[i];
+        dst.faces.push_back(f);
+    }
+    dst.TriangleTotal += triangles;
+    dst.ComponentCount += components;
+    dst.PatchCount += patches;
+
+    const bool identity = m == mat34::identity();
+    for (int i = V; i < V + srcV; ++i) {
+        Mesh::Vertex& v = dst.verts[i];
+        if (!identity)
+            v.position = vec3(m.transformPoint(dvec3(v.position)));
+        if (v.e != Mesh::None)
+            v.e = v.e + E;
+    }
+    for (int i = E; i < E + srcE; ++i) {
+        Mesh::Edge& e = dst.edges[i];
+        e.v0 += V;
+        e.v1 += V;
+        e.prev += E;
+        e.next += E;
+        if (e.twin >= 0)
+            e.twin += E;
+        if (e.face != Mesh::None)
+            e.face = e.face + F;
+    }
+    for (int i = F; i < F + srcF; ++i) {
+        Mesh::Face& f = dst.faces[i];
+        f.edge += E;
+        if (f.component != Mesh::None)
+            f.component = f.component + C;
+        if (f.patch >= 0)
+            f.patch += P;
+    }
+    return true;
+}
+
+bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, int>& vertexMap, int base,
+                      const mat34& m)
+{
+    if (vertexMap.empty())
+        return appendMesh(dst, src, m);
+    if (&src == &dst) {
+        const Mesh copy(src);
+        return appendMeshWelded(dst, copy, vertexMap, base, m);
+    }
+    const int srcE = int(src.edges.size()), srcF = int(src.faces.size());
+    if (!dst.roomFor(srcE, srcF, "Welding a mesh"))
+        return false;
+    const int E = int(dst.edges.size()), F = int(dst.faces.size());
+
+    // Where each src vertex lands. One the map does not name (or names
+    // outside dst) would otherwise have no place in dst: it is added as a
+    // vertex of its own, and the border half-edges at it stay open.
+    const bool identity = m == mat34::identity();
+    const int existing = int(dst.verts.size());
+    std::vector<int> landing(src.verts.size(), -1);
+    auto land = [&](int k) {
+        int& to = landing[std::size_t(k)];
+        if (to < 0) {
+            const auto found = vertexMap.find(k);
+            const int mapped = found != vertexMap.end() ? base + found->second : -1;
+            if (mapped >= 0 && mapped < existing) {
+                to = mapped;
+            } else {
+                const vec3 p = src.verts[k].position;
+                to = dst.addVertex(identity ? p : vec3(m.transformPoint(dvec3(p))));
+            }
+        }
+        return to;
+    };
+
+    for (int i = 0; i < srcE; ++i) {
+        const Mesh::Edge e = src.edges[i];
+        dst.edges.push_back(e);
+    }
+    appendCorners(dst, src, 0, std::size_t(srcE));
+    for (int i = 0; i < srcF; ++i) {
+        const Mesh::Face f = src.faces[i];
+        dst.faces.push_back(f);
+    }
+
+    // All indices first, so that the border search below walks only
+    // consistent records.
+    for (int h = E; h < E + srcE; ++h) {
+        Mesh::Edge& e = dst.edges[h];
+        e.v0 = land(e.v0);
+        e.v1 = land(e.v1);
+        e.prev += E;
+        e.next += E;
+        if (e.twin >= 0)
+            e.twin += E;
+        if (e.face != Mesh::None)
+            e.face = e.face + F;
+    }
+    for (int f = F; f < F + srcF; ++f)
+        dst.faces[f].edge += E;
+
+    bool unmatched = false;
+    for (int h = E; h < E + srcE; ++h) {
+        Mesh::Edge& e = dst.edges[h];
+        if (!e.alive() || e.twin >= 0)
+            continue;
+        dst.verts[e.v0].set(Mesh::vfBorder, false);
+        dst.verts[e.v1].set(Mesh::vfBorder, false);
+        int partner = dst.findEdge(e.v0, e.v1);
+        if (partner < 0 || partner >= E)
+            partner = dst.findEdge(e.v1, e.v0);
+        if (partner < 0 || partner >= E) {
+            unmatched = true;
+            continue;
+        }
+        e.twin = partner;
+        dst.edges[partner].twin = h;
+        e.set(Mesh::efSharp, true);
+        dst.edges[partner].set(Mesh::efSharp, true);
+    }
+    dst.TriangleTotal += src.TriangleTotal;
+    if (unmatched)
+        Communicate::instance().logUnlessMuted("Welded border does not match: some edges were left open. ", 1);
+    dst.rebuild(0);
+    return true;
+}
+
+int Mesh::splitEdge(Edge& edge, int edgeIndex, int midVertex)
+{
+    const int a = edge.v0, b = edge.v1;
+    const bool border = edge.twin < 0;
+    const bool hard = edge.isSharp() || border;
+    if (midVertex < 0)
+        midVertex = addVertex((verts[a].position + verts[b].position) * 0.5f);
+
+    Vertex& mid = verts[midVertex];
+    mid.e = edgeIndex;
+    mid.set(vfSharp, hard);
+    mid.set(vfBorder, border);
+    if (!hard)
+        mid.set(vfAnchor, false);
+
+    const int second = border ? -1 : int(edges.size()) + 1;
+    const int oldNext = edge.next;
+    const int g = addHalfEdge(midVertex, b, edgeIndex, oldNext, second, edge.face, hard);
+    edges[oldNext].prev = g;
+    if (verts[b].e == edgeIndex)
+        verts[b].e = g;
+    edge.next = g;
+    edge.v1 = midVertex;
+
+    if (border) {
+        TriangleTotal += 1;
+    } else {
+        const int t = edge.twin;
+        Edge& twin = edges[t];
+        const int u = addHalfEdge(b, midVertex, twin.prev, t, g, twin.face, hard);
+        edges[twin.prev].next = u;
+        twin.prev = u;
+        twin.v0 = midVertex;
+        TriangleTotal += 2;
+    }
+    return midVertex;
+}
+
+vec3 Mesh::ringAverage(const Vertex& v) const
+{
+    return ringAverageWith(*this, v, v.position, [this](int i) { return verts[i].position; });
+}
+
+vec3 ringAverageOfCopy(const Mesh& mesh, int vertex, const vec3* positions)
+{
+    return ringAverageWith(mesh, mesh.verts[vertex], positions[vertex], [positions](int i) { return positions[i]; });
+}
+
+} // namespace tam

@@ -1,0 +1,234 @@
+// Face and corner normals of a mesh (smooth groups between sharp edges),
+// the double-precision face normals of the booleans and the smooth-group
+// representatives of export.
+#include "Scene/Elements/Mesh/MeshNormals.h"
+
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/VertexBuffer.h"
+#include "math/Half.h"
+#include "memory/ScratchLease.h"
+
+#include <cmath>
+
+namespace tam {
+
+namespace {
+
+// The fan sum of cross products from the first corner, accumulated corner
+// by corner, so a face loop needs no gathered copy of its positions.
+template <class T>
+struct FanSum {
+    Vector3<T> first, previous, sum;
+    int count = 0;
+
+    void add(const Vector3<T>& p)
+    {
+        if (count == 0)
+            first = p;
+        else if (count >= 2)
+            sum += cross(previous - first, p - first);
+        previous = p;
+        ++count;
+    }
+
+    Vector3<T> normal() const
+    {
+        if (count < 3)
+            return Vector3<T>();
+        // Overflowing coordinates would turn into NaN when normalised.
+        if (!std::isfinite(sum.lengthSquared()))
+            return Vector3<T>();
+        return normalized(sum);
+    }
+};
+
+// A group sum as a corner normal: unit length when it has a direction.
+vec3 groupNormal(const vec3& sum)
+{
+    if (!std::isfinite(sum.lengthSquared()))
+        return vec3();
+    return normalized(sum);
+}
+
+} // namespace
+
+vec3 polygonNormal(const vec3* points, int n)
+{
+    FanSum<float> s;
+    for (int i = 0; i < n; ++i)
+        s.add(points[i]);
+    return s.normal();
+}
+
+Vector3<double> polygonNormalDouble(const Vector3<double>* points, int n)
+{
+    FanSum<double> s;
+    for (int i = 0; i < n; ++i)
+        s.add(points[i]);
+    return s.normal();
+}
+
+void Mesh::updateNormals()
+{
+    if (!AutoNormals)
+        return;
+    const std::size_t faceCount = faces.size();
+    ScratchLease<ScratchPad0> lease(faceCount * sizeof(vec3));
+    vec3* working = lease.as<vec3>();
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        Face& face = faces[f];
+        if (!face.alive()) {
+            working[f] = vec3();
+            continue;
+        }
+        FanSum<float> fan;
+        vec3 centre;
+        int h = face.edge;
+        do {
+            const Edge& e = edges[h];
+            const vec3& p = verts[e.v0].position;
+            fan.add(p);
+            centre += p;
+            h = e.next;
+        } while (h != face.edge);
+        centre /= float(fan.count);
+        const vec3 n = fan.normal();
+        working[f] = n;
+        face.normal[0] = floatToHalf(n.x);
+        face.normal[1] = floatToHalf(n.y);
+        face.normal[2] = floatToHalf(n.z);
+        face.centre[0] = floatToHalf(centre.x);
+        face.centre[1] = floatToHalf(centre.y);
+        face.centre[2] = floatToHalf(centre.z);
+    }
+    for (const Vertex& v : verts)
+        if (v.alive())
+            updateCornerNormals(v, working);
+    double box[6];
+    boundingBox(box, mat34::identity());
+    for (int i = 0; i < 3; ++i) {
+        BoxMin[i] = box[i];
+        BoxMax[i] = box[i + 3];
+    }
+    AutoNormals = true;
+    normalBuffer()->Dirty = true;
+}
+
+void Mesh::updateCornerNormals(const Vertex& v, const vec3* faceNormals)
+{
+    const int start = v.e;
+    if (start < 0)
+        return;
+    int b = start;
+    int groupStart = start;
+    int previousFace = None;
+    vec3 sum;
+    while (true) {
+        const Edge& in = edges[b];
+        if (in.face != previousFace)
+            sum += faceNormals[in.face];
+        previousFace = in.face;
+        const Edge& out = edges[in.next];
+        const int t = out.twin;
+        if (out.isSharp() || t < 0 || t == start) {
+            // The group is written by walking it again: no list per vertex.
+            const vec3 n = groupNormal(sum);
+            int g = groupStart;
+            while (true) {
+                edges[g].setNormal(n);
+                if (g == b)
+                    break;
+                g = edges[edges[g].next].twin;
+            }
+            sum = vec3();
+            groupStart = t;
+        }
+        if (t < 0 || t == start)
+            break;
+        b = t;
+    }
+}
+
+Vector3<double> Mesh::faceNormalDouble(const Face& face) const
+{
+    FanSum<double> fan;
+    int h = face.edge;
+    do {
+        fan.add(Vector3<double>(verts[edges[h].v0].position));
+        h = edges[h].next;
+    } while (h != face.edge);
+    return fan.normal();
+}
+
+void Mesh::faceNormalsDouble(std::deque<Vector3<double>>& out) const
+{
+    out.resize(faces.size());
+    std::size_t k = 0;
+    for (const Face& f : faces)
+        if (f.alive())
+            out[k++] = faceNormalDouble(f);
+}
+
+int Mesh::normalGroupEdge(int h) const
+{
+    const Vertex& v = verts[edges[h].v1];
+    if (!v.isSharp())
+        return v.e;
+    // Backward from h to the sharp or border half-edge that opens its group.
+    int g = h;
+    do {
+        const Edge& e = edges[g];
+        if (e.isSharpOrBorder())
+            return g;
+        g = edges[e.twin].prev;
+    } while (g != h);
+    return v.e;
+}
+
+std::vector<int> Mesh::normalGroupEdges(const Vertex& v) const
+{
+    if (!v.isSharp())
+        return {v.e};
+    std::vector<int> out;
+    const int start = v.e;
+    int h = start;
+    while (true) {
+        if (edges[h].isSharpOrBorder())
+            out.push_back(h);
+        const int t = edges[edges[h].next].twin;
+        if (t < 0 || t == start)
+            break;
+        h = t;
+    }
+    return out;
+}
+
+void Mesh::setVertexNormal(const Vertex& v, const vec3& n)
+{
+    const int start = v.e;
+    if (start < 0)
+        return;
+    int h = start;
+    while (true) {
+        edges[h].setNormal(n);
+        const int t = edges[edges[h].next].twin;
+        if (t < 0 || t == start)
+            break;
+        h = t;
+    }
+}
+
+void Mesh::projectToSphere()
+{
+    const float radius = Scale * 0.5f;
+    for (Vertex& v : verts) {
+        vec3 d = v.position - Offset;
+        if (d.lengthSquared() > kSmallLengthSquared)
+            d = d / d.length();
+        v.position = Offset + d * radius;
+    }
+    AutoNormals = true;
+    normalBuffer()->Dirty = true;
+}
+
+} // namespace tam

@@ -1,0 +1,34 @@
+#pragma once
+#include "Scene/Elements/Mesh/Mesh.h"
+
+#include <cstdint>
+
+namespace tam {
+
+// Sum of corner records, for averaging; packing clamps each channel to the
+// record's range and Rough/Metal to +-32766.
+struct CornerAttributeSum {
+    int64_t color[4] = {0, 0, 0, 0};
+    int64_t light[4] = {0, 0, 0, 0};
+    int rough = 0;
+    int metal = 0;
+
+    void add(const Mesh::CornerMaterial& m);
+    // Each value divided by n, truncating.
+    CornerAttributeSum dividedBy(int n) const;
+    Mesh::CornerMaterial pack() const;
+};
+
+// One subdivision step of a plain (kind 0) or attributed (kind 1) mesh; the
+// topology is kept consistent by the step itself. Refused with a warning
+// when the result would not fit the index fields.
+void subdivideMeshPlain(Mesh& mesh, bool smooth);
+void subdivideMeshAttributes(Mesh& mesh, bool smooth);
+
+// splitEdge that also gives the new corners their records: with midVertex
+// < 0 each side's midpoint corner gets the mean of that side's two end
+// corners (returned in record for this side); otherwise record is used for
+// both sides.
+int splitEdgeAttributes(Mesh& mesh, Mesh::Edge& edge, int edgeIndex, int midVertex, Mesh::CornerMaterial& record);
+
+} // namespace tam

@@ -1,0 +1,617 @@
+// Turning raw records into a consistent half-edge mesh: twin pairing,
+// non-manifold cutting, orientation repair, stored half-edges, vertex flags,
+// component and patch ids, compaction, and the sharp-edge marks.
+#include "Scene/Elements/Mesh/Mesh.h"
+
+#include "Assert.h"
+#include "Communicate.h"
+#include "Scene/VertexBuffer.h"
+#include "memory/ScratchLease.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tam {
+
+namespace {
+
+// Twin pairing of one vertex pair {lo, hi}: the half-edges on it, in index
+// order, against a map that holds at most one entry per direction. This is
+// the whole-mesh directed-edge map restricted to the two keys these
+// half-edges can ever look up, so pairing pair by pair gives the same result
+// as one pass in index order over the whole mesh.
+struct PairState {
+    int entry[2] = {-1, -1}; // map value for lo -> hi and hi -> lo
+};
+
+} // namespace
+
+bool Mesh::rebuildTopology()
+{
+    const int edgeCount = int(edges.size());
+    const int vertexCount = int(verts.size());
+    bool nonManifold = false, conflict = false, fixedOrientation = false;
+
+    // 1. Twin pairing. Half-edges are bucketed by their lower vertex (a
+    // stable counting sort keeps index order), each bucket is sorted by the
+    // other vertex, and each run of one vertex pair is paired on its own.
+    // Incoming twins are dropped first: every twin is derived again from the
+    // vertex pairs, so a twin left pointing at a killed record cannot survive.
+    // Working memory: the sort keys, then the bucket ends.
+    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t)
+                                    + (std::size_t(vertexCount) + 1) * sizeof(int));
+    uint64_t* keys = lease.as<uint64_t>();
+    int* bucketEnd = reinterpret_cast<int*>(keys + edgeCount);
+    std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
+    for (Edge& e : edges) {
+        if (!e.alive()) {
+            NeedsCompaction = true;
+            continue;
+        }
+        e.twin = -1;
+        ++bucketEnd[std::min(e.v0, e.v1) + 1];
+    }
+    for (int v = 0; v < vertexCount; ++v)
+        bucketEnd[v + 1] += bucketEnd[v];
+    // Sort key: other vertex, then half-edge index, then the direction bit
+    // (0 when the half-edge starts at the bucket's vertex).
+    {
+        uint32_t h = 0;
+        for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++h) {
+            const Edge& e = *it;
+            if (!e.alive())
+                continue;
+            const bool up = e.v0 <= e.v1;
+            const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
+            keys[bucketEnd[lo]++] = (uint64_t(hi) << 32) | (uint64_t(h) << 1) | (up ? 0u : 1u);
+        }
+    }
+    std::size_t begin = 0;
+    for (int v = 0; v < vertexCount; ++v) {
+        const std::size_t end = std::size_t(bucketEnd[v]);
+        if (end - begin >= 2) {
+            std::sort(keys + begin, keys + end);
+            std::size_t run = begin;
+            while (run < end) {
+                const uint64_t hi = keys[run] >> 32;
+                std::size_t runEnd = run + 1;
+                while (runEnd < end && (keys[runEnd] >> 32) == hi)
+                    ++runEnd;
+                if (runEnd - run >= 2) {
+                    // A degenerate half-edge (both ends one vertex) is its own reverse.
+                    const bool loop = hi == uint64_t(v);
+                    PairState map;
+                    for (std::size_t k = run; k < runEnd; ++k) {
+                        const int h = int(uint32_t(keys[k]) >> 1);
+                        const int dir = loop ? 0 : int(keys[k] & 1u);
+                        const int forward = dir, reverse = loop ? 0 : 1 - dir;
+                        if (map.entry[forward] >= 0) {
+                            if (map.entry[reverse] >= 0) {
+                                edges[h].twin = -1;
+                                edges[map.entry[forward]].twin = -1;
+                                edges[map.entry[reverse]].twin = -1;
+                                nonManifold = true;
+                            } else {
+                                edges[h].flip();
+                                edges[h].twin = map.entry[forward];
+                                edges[map.entry[forward]].twin = h;
+                                map.entry[reverse] = h;
+                                conflict = true;
+                            }
+                        } else {
+                            if (map.entry[reverse] >= 0) {
+                                const int t = map.entry[reverse];
+                                edges[h].twin = t;
+                                edges[t].twin = h;
+                            }
+                            map.entry[forward] = h;
+                        }
+                    }
+                }
+                run = runEnd;
+            }
+        }
+        begin = end;
+    }
+
+    // 2. Orientation: each connected piece takes the orientation of its
+    // lowest-indexed half-edge, spread across twins and along face loops.
+    if (conflict) {
+        std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
+        std::vector<int> queue;
+        for (int s = 0; s < edgeCount; ++s) {
+            if (visited[std::size_t(s)] || !edges[s].alive())
+                continue;
+            visited[std::size_t(s)] = 1;
+            queue.clear();
+            queue.push_back(s);
+            for (std::size_t head = 0; head < queue.size(); ++head) {
+                const int r = queue[head];
+                const int t = edges[r].twin;
+                if (t >= 0 && !visited[std::size_t(t)]) {
+                    visited[std::size_t(t)] = 1;
+                    queue.push_back(t);
+                    if (edges[t].v0 == edges[r].v0) {
+                        edges[t].flip();
+                        fixedOrientation = true;
+                    }
+                }
+                const int p = edges[r].prev;
+                if (!visited[std::size_t(p)]) {
+                    visited[std::size_t(p)] = 1;
+                    queue.push_back(p);
+                    if (edges[p].prev == r) {
+                        edges[p].flip();
+                        fixedOrientation = true;
+                    }
+                }
+                const int n = edges[r].next;
+                if (!visited[std::size_t(n)]) {
+                    visited[std::size_t(n)] = 1;
+                    queue.push_back(n);
+                    if (edges[n].next == r) {
+                        edges[n].flip();
+                        fixedOrientation = true;
+                    }
+                }
+            }
+        }
+    }
+
+    // 3. Stored half-edges, chosen again from scratch (the last incoming one
+    // wins) so that none refers to a killed record. In the same pass a sharp
+    // mark on either side of an edge marks both sides; this comes before the
+    // vertex flags so that an edge marked from one face only still makes both
+    // of its vertices sharp. Vertices that a sharp or border half-edge ends
+    // at are noted (over the bucket ends, no longer needed).
+    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd);
+    std::fill(hard, hard + vertexCount, uint8_t(0));
+    for (Vertex& v : verts)
+        v.e = None;
+    {
+        int h = 0;
+        for (auto it = edges.begin(); it != edges.end(); ++it, ++h) {
+            Edge& e = *it;
+            if (!e.alive())
+                continue;
+            verts[e.v1].e = h;
+            if (e.twin >= 0 && e.twin < h) {
+                Edge& t = edges[e.twin];
+                const bool sharp = e.isSharp() || t.isSharp();
+                e.set(efSharp, sharp);
+                t.set(efSharp, sharp);
+                if (sharp)
+                    hard[t.v1] = 1;
+            }
+            if (e.isSharpOrBorder())
+                hard[e.v1] = 1;
+        }
+    }
+
+    // 4. Vertex liveness: a vertex no alive half-edge ends at goes.
+    bool compactVertices = false;
+    for (Vertex& v : verts) {
+        if (!v.alive()) {
+            compactVertices = true;
+        } else if (v.e == None) {
+            v.set(vfAlive, false);
+            compactVertices = true;
+        }
+    }
+
+    // 5. Vertex sharp, border and anchor bits. Only vertices with a sharp or
+    // border edge need the walks; on the others they would clear all three.
+    for (int v = 0; v < vertexCount; ++v) {
+        Vertex& vertex = verts[v];
+        if (!vertex.alive())
+            continue;
+        if (hard[v]) {
+            updateVertexSharpness(v);
+            updateVertexAnchor(v);
+        } else {
+            vertex.set(vfSharp | vfAnchor | vfBorder, false);
+        }
+    }
+
+    // 6. Dead records go; compaction is forced when vertices died here or
+    // edges were cut apart.
+    compactMesh(compactVertices || nonManifold);
+
+    // 7. Report.
+    QString text;
+    if (nonManifold)
+        text += "Mesh has non-manifold features. ";
+    if (fixedOrientation)
+        text += "Fixed orientations. ";
+    if (!text.isEmpty())
+        Communicate::instance().logUnlessMuted(text, 1);
+    return true;
+}
+
+int Mesh::claimLoop(int edge, int face)
+{
+    int size = 0;
+    int h = edge;
+    do {
+        edges[h].face = face;
+        ++size;
+        h = edges[h].next;
+    } while (h != edge);
+    return size;
+}
+
+void Mesh::rebuildFromLoops()
+{
+    for (Edge& e : edges)
+        e.twin = -1;
+    const int edgeCount = int(edges.size());
+    for (int i = 0; i < edgeCount; ++i) {
+        if (!edges[i].alive())
+            continue;
+        Edge& p = edges[edges[i].prev];
+        edges[i].v0 = p.v1;
+        p.next = i;
+    }
+    TriangleTotal = 0;
+    const int faceCount = int(faces.size());
+    for (int f = 0; f < faceCount; ++f)
+        if (faces[f].alive())
+            TriangleTotal += claimLoop(faces[f].edge, f) - 2;
+    rebuildTopology();
+    updateComponents();
+    touch();
+    resetBuffers();
+}
+
+void Mesh::rebuildFromEdges()
+{
+    const int edgeCount = int(edges.size());
+    for (int i = 0; i < edgeCount; ++i) {
+        if (!edges[i].alive())
+            continue;
+        Edge& p = edges[edges[i].prev];
+        edges[i].v0 = p.v1;
+        p.next = i;
+    }
+    TriangleTotal = 0;
+    for (int i = 0; i < edgeCount; ++i) {
+        if (!edges[i].alive() || edges[i].face != None)
+            continue;
+        TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
+    }
+    rebuildTopology();
+    updateComponents();
+    touch();
+    resetBuffers();
+}
+
+void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode)
+{
+    Invalid = !rebuildTopology();
+    updateBounds(boundsMode);
+    markSharpFromNormalIndices(normalIndices);
+    updateVertexFlags();
+    updateComponents();
+    touch();
+    resetBuffers();
+}
+
+// --- Vertex flags ---
+
+void Mesh::updateVertexFlags()
+{
+    const int count = int(verts.size());
+    for (int v = 0; v < count; ++v) {
+        if (!verts[v].alive() || verts[v].e == None)
+            continue;
+        updateVertexSharpness(v);
+        updateVertexAnchor(v);
+    }
+}
+
+void Mesh::updateVertexSharpness(int vertex)
+{
+    Vertex& v = verts[vertex];
+    const bool anchor = v.isAnchor();
+    v.set(vfSharp, false);
+    v.set(vfAnchor, false);
+    // Backward walk over the incoming half-edges: h -> prev(twin(h)).
+    const int start = v.e;
+    int h = start;
+    do {
+        const Edge& e = edges[h];
+        if (e.twin < 0) {
+            v.e = h;
+            v.set(vfSharp | vfBorder, true);
+            v.set(vfAnchor, anchor);
+            return;
+        }
+        if (e.isSharp()) {
+            v.e = h;
+            v.set(vfSharp, true);
+            v.set(vfAnchor, anchor);
+        }
+        h = edges[e.twin].prev;
+    } while (h != start);
+    v.set(vfBorder, false);
+}
+
+void Mesh::updateVertexAnchor(int vertex)
+{
+    Vertex& v = verts[vertex];
+    if (!v.isSharp() || v.isAnchor())
+        return;
+    const int e = v.e;
+    int count = edges[e].isSharpOrBorder() ? 1 : 0;
+    int h = e;
+    while (true) {
+        const Edge& o = edges[edges[h].next];
+        if (o.twin == e)
+            return;
+        if (o.isSharpOrBorder()) {
+            if (++count > 2) {
+                v.set(vfSharp | vfAnchor, true);
+                return;
+            }
+        }
+        if (o.twin < 0)
+            return;
+        h = o.twin;
+    }
+}
+
+// --- Components and patches ---
+
+namespace {
+
+// Root of f's set, halving the path on the way. Roots are the lowest face
+// index of their set.
+int findRoot(int* parent, int f)
+{
+    while (parent[f] != f) {
+        parent[f] = parent[parent[f]];
+        f = parent[f];
+    }
+    return f;
+}
+
+void unite(int* parent, int a, int b)
+{
+    a = findRoot(parent, a);
+    b = findRoot(parent, b);
+    if (a < b)
+        parent[b] = a;
+    else if (b < a)
+        parent[a] = b;
+}
+
+} // namespace
+
+// Faces joined across twins (components), or across twins of edges that are
+// not sharp (patches). Ids are handed out in the order of each set's lowest
+// face index, as a flood fill from each unassigned face in index order would.
+// Union-find over one sequential pass of the half-edges keeps this fast on
+// large meshes.
+void Mesh::updateComponents()
+{
+    const int faceCount = int(faces.size());
+    ScratchLease<ScratchPad0> lease(std::size_t(faceCount) * 2 * sizeof(int));
+    int* component = lease.as<int>();
+    int* patch = component + faceCount;
+    for (int f = 0; f < faceCount; ++f)
+        component[f] = patch[f] = f;
+    int h = 0;
+    for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++h) {
+        const Edge& e = *it;
+        // Each pair once; its sharp marks agree after a rebuild.
+        if (!e.alive() || e.twin < h || e.face < 0)
+            continue;
+        const int other = edges[e.twin].face;
+        if (other < 0)
+            continue;
+        unite(component, e.face, other);
+        if (!e.isSharp())
+            unite(patch, e.face, other);
+    }
+    ComponentCount = 0;
+    PatchCount = 0;
+    for (int f = 0; f < faceCount; ++f) {
+        Face& face = faces[f];
+        if (!face.alive())
+            continue;
+        const int c = findRoot(component, f);
+        face.component = c == f ? ComponentCount++ : int(faces[c].component);
+        const int p = findRoot(patch, f);
+        face.patch = p == f ? PatchCount++ : faces[p].patch;
+    }
+    componentPatchFaceBuffer()->Dirty = true;
+}
+
+// --- Compaction ---
+
+void Mesh::compactMesh(bool force)
+{
+    if (!NeedsCompaction && !force) {
+        touch();
+        return;
+    }
+
+    // Vertices: the last alive ones move into the gaps. A moved vertex is
+    // renamed in every half-edge that starts or ends at it: walking one fan
+    // would miss the other fans of a vertex where solids touch.
+    {
+        const int count = int(verts.size());
+        std::vector<int> rename;
+        int i = 0, j = count - 1;
+        while (true) {
+            while (i < count && verts[i].alive())
+                ++i;
+            while (j >= 0 && !verts[j].alive())
+                --j;
+            if (i >= j)
+                break;
+            if (rename.empty())
+                rename.assign(std::size_t(count), -1);
+            rename[std::size_t(j)] = i;
+            verts[i] = verts[j];
+            verts[j].flags = 0;
+            ++i;
+            --j;
+        }
+        if (!rename.empty()) {
+            for (Edge& e : edges) {
+                if (!e.alive())
+                    continue;
+                if (rename[std::size_t(e.v0)] >= 0)
+                    e.v0 = rename[std::size_t(e.v0)];
+                if (rename[std::size_t(e.v1)] >= 0)
+                    e.v1 = rename[std::size_t(e.v1)];
+            }
+        }
+        int size = count;
+        while (size > 0 && !verts[size - 1].alive())
+            --size;
+        verts.resize(std::size_t(size));
+    }
+
+    // Half-edges: every reference to a half-edge is local (its face's first
+    // half-edge, its end vertex's stored half-edge, its twin, its loop
+    // neighbours), so a move renames exactly those.
+    {
+        const int count = int(edges.size());
+        int k = 0, j = count - 1;
+        while (true) {
+            while (k < count && edges[k].alive())
+                ++k;
+            while (j >= 0 && !edges[j].alive())
+                --j;
+            if (k >= j)
+                break;
+            Edge& e = edges[j];
+            if (e.face >= 0 && faces[e.face].edge == j)
+                faces[e.face].edge = k;
+            if (verts[e.v1].e == j)
+                verts[e.v1].e = k;
+            TAM_ASSERT(verts[e.v0].e != j);
+            if (e.twin >= 0)
+                edges[e.twin].twin = k;
+            edges[e.prev].next = k;
+            edges[e.next].prev = k;
+            copyHalfEdge(k, j);
+            edges[j].flags = 0;
+            ++k;
+            --j;
+        }
+        int size = count;
+        while (size > 0 && !edges[size - 1].alive())
+            --size;
+        resizeEdges(size);
+    }
+
+    // Faces.
+    {
+        const int count = int(faces.size());
+        int l = 0, m = count - 1;
+        while (true) {
+            while (l < count && faces[l].alive())
+                ++l;
+            while (m >= 0 && !faces[m].alive())
+                --m;
+            if (l >= m)
+                break;
+            const int first = faces[m].edge;
+            int h = first;
+            do {
+                edges[h].face = l;
+                h = edges[h].next;
+            } while (h != first);
+            faces[l] = faces[m];
+            faces[m].flags = 0;
+            ++l;
+            --m;
+        }
+        int size = count;
+        while (size > 0 && !faces[size - 1].alive())
+            --size;
+        faces.resize(std::size_t(size));
+    }
+
+    // Faces killed by cutting and booleans left their triangles counted.
+    TriangleTotal = 0;
+    for (const Face& f : faces)
+        TriangleTotal += faceSize(f) - 2;
+
+    NeedsCompaction = false;
+    touch();
+}
+
+// --- Sharp marks ---
+
+void Mesh::markSharpEdges(float angleDegrees)
+{
+    if (angleDegrees == 0.0f) {
+        for (Vertex& v : verts)
+            v.set(vfSharp, true);
+        for (Edge& e : edges)
+            e.set(efSharp, true);
+    } else {
+        const double c = std::cos(double(angleDegrees) * 0.017453292519943295);
+        // Indexed by face record, so that dead faces do not shift the lookup.
+        std::vector<Vector3<double>> normals(faces.size());
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            if (faces[f].alive())
+                normals[f] = faceNormalDouble(faces[f]);
+        for (Vertex& v : verts) {
+            v.set(vfSharp, false);
+            v.set(vfAnchor, false);
+        }
+        for (Edge& e : edges) {
+            if (!e.alive())
+                continue;
+            const bool sharp = e.twin < 0
+                || c > dot(normals[std::size_t(edges[e.twin].face)], normals[std::size_t(e.face)]);
+            e.set(efSharp, sharp);
+        }
+    }
+    // The vertex bits follow the new marks at once: smooth groups and
+    // smoothing start from them, and the mesh may be drawn or subdivided
+    // before its next rebuild.
+    updateVertexFlags();
+    updateComponents();
+    AutoNormals = true;
+    normalBuffer()->Dirty = true;
+}
+
+void Mesh::clearSharpMarks()
+{
+    for (Vertex& v : verts) {
+        if (!v.isBorder()) {
+            v.set(vfSharp, false);
+            v.set(vfAnchor, false);
+        }
+    }
+    for (Edge& e : edges)
+        e.set(efSharp, false);
+    updateComponents();
+    AutoNormals = true;
+    normalBuffer()->Dirty = true;
+}
+
+void Mesh::markSharpFromNormalIndices(const std::unordered_map<int, std::pair<int, int>>& normalIndices)
+{
+    const int count = int(edges.size());
+    for (int i = 0; i < count; ++i) {
+        const int t = edges[i].twin;
+        if (t <= i)
+            continue;
+        const auto a = normalIndices.find(i);
+        const auto b = normalIndices.find(t);
+        if (a == normalIndices.end() || b == normalIndices.end())
+            continue;
+        const bool sharp = !(b->second.first == a->second.second && b->second.second == a->second.first);
+        edges[i].set(efSharp, sharp);
+        edges[t].set(efSharp, sharp);
+    }
+}
+
+} // namespace tam

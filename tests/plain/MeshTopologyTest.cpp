@@ -1,0 +1,401 @@
+// Rebuilding raw meshes: twin pairing, non-manifold cutting, orientation
+// repair, vertex flags, compaction, components and patches, sharp marks.
+#include "MeshBuilders.h"
+
+#include "Scene/Elements/Mesh/MeshMerge.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tam::Mesh;
+using tam::vec3;
+using namespace tam::test;
+
+class MeshTopologyTest : public MeshFixture {};
+
+TEST_F(MeshTopologyTest, TwoTrianglesShareOneEdgePair)
+{
+    Mesh m;
+    for (int i = 0; i < 4; ++i)
+        m.addVertex(vec3(float(i & 1), float(i >> 1), 0));
+    m.addFace({0, 1, 2});
+    m.addFace({2, 1, 3});
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    EXPECT_FALSE(m.Invalid);
+    int paired = 0;
+    for (const Mesh::Edge& e : m.edges) {
+        if (e.twin >= 0) {
+            ++paired;
+            EXPECT_TRUE((e.v0 == 1 && e.v1 == 2) || (e.v0 == 2 && e.v1 == 1));
+        }
+    }
+    EXPECT_EQ(paired, 2);
+    for (const Mesh::Vertex& v : m.verts) {
+        EXPECT_TRUE(v.isBorder());
+        EXPECT_TRUE(v.isSharp());
+        EXPECT_FALSE(v.isAnchor());
+        EXPECT_EQ(m.edges[v.e].twin, -1);
+    }
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+// A strip of three quads whose middle one is wound the other way, a fan of
+// three triangles on one edge, and the same fan while the log is muted.
+TEST_F(MeshTopologyTest, RepairsAreMadeAndReported)
+{
+    struct Case {
+        const char* name;
+        bool nonManifold;
+        bool mute;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"reversed quad", false, false, {"Fixed orientations. "}},
+        {"three triangles on an edge", true, false, {"Mesh has non-manifold features. "}},
+        {"muted", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        Mesh m;
+        if (!c.nonManifold) {
+            for (int i = 0; i < 8; ++i)
+                m.addVertex(vec3(float(i / 2), float(i % 2), 0));
+            m.addFace({0, 2, 3, 1});
+            m.addFace({2, 3, 5, 4}); // reversed
+            m.addFace({4, 6, 7, 5});
+        } else {
+            m.addVertex(vec3(0, 0, 0));
+            m.addVertex(vec3(1, 0, 0));
+            m.addVertex(vec3(0.5f, 1, 0));
+            m.addVertex(vec3(0.5f, -1, 0));
+            m.addVertex(vec3(0.5f, 0, 1));
+            m.addFace({0, 1, 2});
+            m.addFace({1, 0, 3});
+            m.addFace({0, 1, 4});
+        }
+        Communicate::instance().MuteNextLog = c.mute;
+        m.rebuild(0);
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(logs, c.expected);
+        EXPECT_FALSE(Communicate::instance().MuteNextLog);
+        if (!c.nonManifold) {
+            // All faces now agree with the first: every inner edge is a
+            // pair, all normals +z.
+            int paired = 0;
+            for (const Mesh::Edge& e : m.edges)
+                paired += e.twin >= 0;
+            EXPECT_EQ(paired, 4);
+            m.updateNormals();
+            for (const Mesh::Face& f : m.faces)
+                expectNear(f.normalVector(), vec3(0, 0, 1));
+        } else {
+            for (const Mesh::Edge& e : m.edges)
+                EXPECT_EQ(e.twin, -1);
+        }
+        // A second rebuild has nothing left to fix.
+        logs.clear();
+        if (!c.nonManifold) {
+            m.rebuild(0);
+            EXPECT_TRUE(logs.isEmpty());
+        }
+    }
+}
+
+TEST_F(MeshTopologyTest, AnUnusedVertexGoesAndTheLastTakesItsIndex)
+{
+    Mesh m;
+    m.addVertex(vec3(9, 9, 9)); // used by no face
+    addCube(m);                 // vertices 1 .. 8
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    ASSERT_EQ(m.verts.size(), 8u);
+    EXPECT_EQ(m.verts[0].position, vec3(1, 1, 1)); // the old vertex 8
+    for (const Mesh::Edge& e : m.edges) {
+        EXPECT_LT(e.v0, 8);
+        EXPECT_LT(e.v1, 8);
+    }
+    expectNear(m.faceCentre(m.faces[1]), vec3(0.5f, 0.5f, 1));
+}
+
+// Two tetrahedra touching at one vertex: the moved vertex must be renamed in
+// both fans, not only in the one its stored half-edge walks.
+TEST_F(MeshTopologyTest, CompactionRenamesAMovedVertexInEveryFan)
+{
+    Mesh m;
+    m.addVertex(vec3(9, 9, 9)); // unused: the last vertex moves here
+    const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
+    for (const vec3& p : corners)
+        m.addVertex(p);
+    const int apex = m.addVertex(vec3(0, 0, 0)); // vertex 7, shared
+    addTetrahedron(m, 1, 2, 3, apex);
+    addTetrahedron(m, 4, 6, 5, apex);
+    std::vector<std::vector<vec3>> before;
+    for (std::size_t f = 0; f < m.faces.size(); ++f)
+        before.push_back(faceCornerPositions(m, int(f)));
+
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    ASSERT_EQ(m.verts.size(), 7u);
+    EXPECT_EQ(m.verts[0].position, vec3(0, 0, 0));
+    ASSERT_EQ(m.faces.size(), before.size());
+    for (std::size_t f = 0; f < m.faces.size(); ++f)
+        EXPECT_EQ(faceCornerPositions(m, int(f)), before[f]) << "face " << f;
+    EXPECT_EQ(m.ComponentCount, 2);
+}
+
+TEST_F(MeshTopologyTest, KilledFacesAreCompactedAndNoLongerCounted)
+{
+    Mesh m;
+    addGrid(m, 1);              // face 0, a quad to be killed
+    addCube(m);                 // vertices 4 .. 11, faces 1 .. 6
+    m.addFace({0, 1, 2, 3, 4}); // a pentagon over the quad's vertices, killed too
+    for (int f : {0, 7}) {
+        m.faces[f].set(Mesh::ffAlive, false);
+        for (int h : m.loopEdges(m.faces[f].edge))
+            m.edges[h].set(Mesh::efAlive, false);
+    }
+    EXPECT_EQ(m.TriangleTotal, 2 + 12 + 3);
+    m.NeedsCompaction = true;
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    EXPECT_EQ(m.verts.size(), 8u);
+    EXPECT_EQ(m.edges.size(), 24u);
+    EXPECT_EQ(m.faces.size(), 6u);
+    EXPECT_EQ(m.TriangleTotal, 12);
+    EXPECT_FALSE(m.NeedsCompaction);
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+TEST_F(MeshTopologyTest, AnEdgeMarkedFromOneSideIsSharpOnBothAndAtBothEnds)
+{
+    Mesh m;
+    for (int i = 0; i < 8; ++i)
+        m.addVertex(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+    m.addFace({0, 2, 3, 1}, {true, false, false, false}); // marks 0 -> 2 only
+    m.addFace({4, 5, 7, 6});
+    m.addFace({0, 1, 5, 4});
+    m.addFace({2, 6, 7, 3});
+    m.addFace({0, 4, 6, 2});
+    m.addFace({1, 3, 7, 5});
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    for (const Mesh::Edge& e : m.edges) {
+        const bool marked = (e.v0 == 0 && e.v1 == 2) || (e.v0 == 2 && e.v1 == 0);
+        EXPECT_EQ(e.isSharp(), marked) << e.v0 << " -> " << e.v1;
+    }
+    for (int v = 0; v < 8; ++v) {
+        const bool end = v == 0 || v == 2;
+        EXPECT_EQ(m.verts[v].isSharp(), end) << v;
+        EXPECT_FALSE(m.verts[v].isAnchor()) << v;
+        if (end) { // smooth groups start at a sharp incoming half-edge
+            EXPECT_TRUE(m.edges[m.verts[v].e].isSharp()) << v;
+        }
+    }
+    EXPECT_EQ(m.PatchCount, 1);
+}
+
+TEST_F(MeshTopologyTest, AnchorsAreWhereMoreThanTwoHardEdgesMeet)
+{
+    // A grid with one sharp line across its middle: the line's ends on the
+    // border have three hard edges (anchors), its inner vertices two.
+    Mesh m;
+    addGrid(m, 2);
+    m.rebuild(0);
+    for (std::size_t h = 0; h < m.edges.size(); ++h) {
+        Mesh::Edge& e = m.edges[h];
+        if (m.verts[e.v0].position.y == 1 && m.verts[e.v1].position.y == 1)
+            e.set(Mesh::efSharp, true);
+    }
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+    const bool anchor[9] = {false, false, false, true, false, true, false, false, false};
+    for (int v = 0; v < 9; ++v) {
+        EXPECT_TRUE(m.verts[v].isSharp()) << v; // all on the border or on the line
+        EXPECT_EQ(m.verts[v].isAnchor(), anchor[v]) << v;
+        EXPECT_EQ(m.verts[v].isBorder(), v != 4) << v;
+    }
+    EXPECT_EQ(m.PatchCount, 2);
+}
+
+TEST_F(MeshTopologyTest, ComponentsAndPatches)
+{
+    struct Case {
+        const char* name;
+        int cubes;
+        bool sharp;
+        int components;
+        int patches;
+    };
+    for (const Case c : {Case{"smooth cube", 1, false, 1, 1}, Case{"sharp cube", 1, true, 1, 6},
+                         Case{"two smooth cubes", 2, false, 2, 2}, Case{"two sharp cubes", 2, true, 2, 12}}) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        for (int i = 0; i < c.cubes; ++i)
+            addCube(m, c.sharp ? std::vector<bool>(4, true) : std::vector<bool>());
+        m.rebuild(0);
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(m.ComponentCount, c.components);
+        EXPECT_EQ(m.PatchCount, c.patches);
+        EXPECT_EQ(m.faces[5].component, 0);
+        if (c.cubes == 2) {
+            EXPECT_EQ(m.faces[6].component, 1);
+        }
+    }
+}
+
+TEST_F(MeshTopologyTest, SharpMarksByAngle)
+{
+    Mesh m;
+    addCube(m);
+    m.rebuild(0);
+    m.markSharpEdges(30);
+    EXPECT_MESH_VALID(m);
+    for (const Mesh::Edge& e : m.edges)
+        EXPECT_TRUE(e.isSharp());
+    // The vertex bits follow at once: a cube corner has three sharp edges.
+    for (const Mesh::Vertex& v : m.verts) {
+        EXPECT_TRUE(v.isSharp());
+        EXPECT_TRUE(v.isAnchor());
+        EXPECT_TRUE(m.edges[v.e].isSharp());
+    }
+    EXPECT_EQ(m.PatchCount, 6);
+    EXPECT_TRUE(m.AutoNormals);
+
+    m.markSharpEdges(100); // the faces meet at 90 degrees
+    for (const Mesh::Edge& e : m.edges)
+        EXPECT_FALSE(e.isSharp());
+    for (const Mesh::Vertex& v : m.verts)
+        EXPECT_FALSE(v.isSharp() || v.isAnchor());
+    EXPECT_EQ(m.PatchCount, 1);
+
+    m.markSharpEdges(0);
+    for (const Mesh::Edge& e : m.edges)
+        EXPECT_TRUE(e.isSharp());
+    for (const Mesh::Vertex& v : m.verts)
+        EXPECT_TRUE(v.isSharp());
+    m.clearSharpMarks();
+    EXPECT_MESH_VALID(m);
+    for (const Mesh::Edge& e : m.edges)
+        EXPECT_FALSE(e.isSharp());
+    for (const Mesh::Vertex& v : m.verts)
+        EXPECT_FALSE(v.isSharp() || v.isAnchor());
+
+    // On an open grid the border vertices stay sharp.
+    Mesh grid;
+    addGrid(grid, 2);
+    grid.rebuild(0);
+    grid.markSharpEdges(0);
+    grid.clearSharpMarks();
+    for (int v = 0; v < 9; ++v)
+        EXPECT_EQ(grid.verts[v].isSharp(), v != 4) << v;
+    EXPECT_MESH_VALID(grid);
+}
+
+// Dead faces before the live ones must not shift the normals the marks
+// compare: each face's own normal is used.
+TEST_F(MeshTopologyTest, SharpMarksIgnoreDeadFacesBeforeTheLiveOnes)
+{
+    Mesh m;
+    m.addVertex(vec3(5, 0, 0));
+    m.addVertex(vec3(5, 1, 0));
+    m.addVertex(vec3(5, 0, 1));
+    m.addFace({0, 1, 2}); // face 0, killed below
+    addGrid(m, 2);        // vertices 3 .. 11, faces 1 .. 4
+    m.rebuild(0);
+    // Fold the grid along its middle column by 60 degrees.
+    for (int v = 3; v < 12; ++v) {
+        vec3& p = m.verts[v].position;
+        if (p.x == 2) {
+            p.x = 1.5f;
+            p.z = 0.8660254f;
+        }
+    }
+    m.faces[0].set(Mesh::ffAlive, false);
+    for (int h : m.loopEdges(m.faces[0].edge))
+        m.edges[h].set(Mesh::efAlive, false);
+    m.NeedsCompaction = true;
+
+    m.markSharpEdges(45);
+    for (const Mesh::Edge& e : m.edges) {
+        if (!e.alive() || e.twin < 0)
+            continue;
+        const bool fold = m.verts[e.v0].position.x == 1 && m.verts[e.v1].position.x == 1;
+        EXPECT_EQ(e.isSharp(), fold) << e.v0 << " -> " << e.v1;
+    }
+    m.markSharpEdges(75);
+    for (const Mesh::Edge& e : m.edges) {
+        if (e.alive() && e.twin >= 0) {
+            EXPECT_FALSE(e.isSharp()) << e.v0 << " -> " << e.v1;
+        }
+    }
+    m.rebuild(0);
+    EXPECT_MESH_VALID(m);
+}
+
+TEST_F(MeshTopologyTest, SharpMarksFromNormalIndices)
+{
+    Mesh m;
+    for (int i = 0; i < 4; ++i)
+        m.addVertex(vec3(float(i & 1), float(i >> 1), 0));
+    m.addFace({0, 1, 3}); // half-edges 0: 3->0, 1: 0->1, 2: 1->3
+    m.addFace({0, 3, 2}); // half-edges 3: 2->0, 4: 0->3, 5: 3->2
+    // Normal indices per corner: the shared corner 3 uses normal 7 in the
+    // first face and 8 in the second, corner 0 uses 1 in both.
+    std::unordered_map<int, std::pair<int, int>> normals{
+        {0, {7, 1}}, {1, {1, 2}}, {2, {2, 7}}, {3, {4, 1}}, {4, {1, 8}}, {5, {8, 4}}};
+    m.rebuildImported(normals, 2);
+    EXPECT_MESH_VALID(m);
+    const int diagonal = m.findEdge(0, 3);
+    ASSERT_GE(diagonal, 0);
+    EXPECT_TRUE(m.edges[diagonal].isSharp());
+    EXPECT_TRUE(m.edges[m.edges[diagonal].twin].isSharp());
+    EXPECT_EQ(m.Offset, vec3(0.5f, 0.5f, 0));
+    EXPECT_EQ(m.Scale, 1.0f);
+
+    normals[4] = {1, 7};
+    normals[3] = {4, 1};
+    m.rebuildImported(normals, 2);
+    EXPECT_FALSE(m.edges[diagonal].isSharp());
+}
+
+TEST_F(MeshTopologyTest, RebuildFromEdgesMakesOneFacePerLoop)
+{
+    Mesh source;
+    addCube(source);
+    source.rebuild(0);
+    // Only what a record keeps: end vertex, prev and flags.
+    Mesh m;
+    m.verts = source.verts;
+    for (Mesh::Vertex& v : m.verts)
+        v.e = Mesh::None;
+    for (const Mesh::Edge& e : source.edges) {
+        Mesh::Edge r = e;
+        r.v0 = -1;
+        r.next = -1;
+        r.twin = -1;
+        r.face = Mesh::None;
+        m.edges.push_back(r);
+    }
+    m.rebuildFromEdges();
+    EXPECT_MESH_VALID(m);
+    EXPECT_EQ(m.faces.size(), 6u);
+    EXPECT_EQ(m.TriangleTotal, 12);
+    for (std::size_t h = 0; h < m.edges.size(); ++h) {
+        EXPECT_EQ(m.edges[h].v0, source.edges[h].v0);
+        EXPECT_EQ(m.edges[h].twin, source.edges[h].twin);
+    }
+    // Too few vertices: nothing happens at all.
+    Mesh two;
+    two.addVertex(vec3());
+    two.addVertex(vec3(1, 0, 0));
+    const int64_t stamp = two.Stamp;
+    two.Invalid = true;
+    two.rebuild(1);
+    EXPECT_TRUE(two.Invalid);
+    EXPECT_EQ(two.Stamp, stamp);
+}
+
+} // namespace

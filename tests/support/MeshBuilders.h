@@ -1,0 +1,102 @@
+#pragma once
+// Small meshes for tests, built raw with addFace (callers rebuild when they
+// want a consistent mesh), and a fixture that captures log lines and checks
+// that no element outlives its test.
+#include "Communicate.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QMetaObject>
+#include <QStringList>
+
+#include <cmath>
+#include <vector>
+
+namespace tam::test {
+
+// The mesh invariants, with the violations as the failure message.
+#define EXPECT_MESH_VALID(mesh, ...) EXPECT_EQ(::tam::checkMesh((mesh), ##__VA_ARGS__), std::string())
+
+// Unit cube [0,1]^3: vertex x + 2y + 4z, six quads facing outwards.
+inline void addCube(Mesh& m, const std::vector<bool>& sharp = {})
+{
+    const int base = int(m.verts.size());
+    for (int i = 0; i < 8; ++i)
+        m.addVertex(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads)
+        m.addFace({base + q[0], base + q[1], base + q[2], base + q[3]}, sharp);
+}
+
+// Flat n x n grid of quads in the plane z = 0, vertex x + (n + 1) y, facing +z.
+inline void addGrid(Mesh& m, int n)
+{
+    const int base = int(m.verts.size());
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            m.addVertex(vec3(float(x), float(y), 0.0f));
+    auto at = [&](int x, int y) { return base + x + (n + 1) * y; };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            m.addFace({at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
+}
+
+// Closed tetrahedron on four existing vertices, facing outwards when
+// a, b, c turn counter-clockwise seen from d's far side.
+inline void addTetrahedron(Mesh& m, int a, int b, int c, int d)
+{
+    m.addFace({a, c, b});
+    m.addFace({a, b, d});
+    m.addFace({b, c, d});
+    m.addFace({c, a, d});
+}
+
+inline bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+inline void expectNear(const vec3& a, const vec3& b, float tolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The positions of a face's corners in loop order, for comparing geometry
+// across renumbering.
+inline std::vector<vec3> faceCornerPositions(const Mesh& m, int f)
+{
+    std::vector<vec3> out;
+    for (int v : m.faceVertices(m.faces[f]))
+        out.push_back(m.verts[v].position);
+    return out;
+}
+
+// Captures log lines and checks that every element made in a test is gone
+// at its end.
+class MeshFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        elements = Element::COUNT;
+        Communicate::instance().MuteNextLog = false;
+        connection = QObject::connect(&Communicate::instance(), &Communicate::LogInfo,
+                                      [this](const QString& text, int level) {
+                                          logs << text;
+                                          levels.push_back(level);
+                                      });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(connection);
+        Communicate::instance().MuteNextLog = false;
+        EXPECT_EQ(Element::COUNT, elements);
+    }
+
+    QStringList logs;
+    std::vector<int> levels;
+    int elements = 0;
+    QMetaObject::Connection connection;
+};
+
+} // namespace tam::test
