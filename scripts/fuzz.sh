@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR)
+# and runs each one: first over its recorded crash inputs (fuzz/regressions/<name>),
+# then for a bounded time (default 60 s, or $1) from its seed corpus.
+# A crash fails the run and leaves the input in build-fuzz/crashes/<name>/;
+# commit such inputs under fuzz/regressions/<name>/ once fixed.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TAM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-60}"
+"$root/scripts/install-deps.sh"
+shopt -s nullglob
+harnesses=("$root"/fuzz/*.cpp)
+if [ ${#harnesses[@]} -eq 0 ]; then
+  echo "No fuzz harnesses."
+  exit 0
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON >/dev/null
+cmake --build "$build"
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+export TAMVORAL_MESSAGES_TO_STDERR=1
+for src in "${harnesses[@]}"; do
+  name="$(basename "$src" .cpp)"
+  bin="$build/fuzz/fuzz_$name"
+  regressions=("$root/fuzz/regressions/$name"/*)
+  if [ ${#regressions[@]} -gt 0 ]; then
+    echo "== $name: ${#regressions[@]} recorded crash inputs"
+    "$bin" "${regressions[@]}"
+  fi
+  work="$build/corpus/$name"
+  crashes="$build/crashes/$name"
+  mkdir -p "$work" "$crashes"
+  seeds="$root/fuzz/corpus/$name"
+  echo "== $name: fuzzing for ${seconds} s"
+  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$work" $( [ -d "$seeds" ] && echo "$seeds" )
+done
