@@ -1,5 +1,6 @@
 #include "Scene/Command.h"
 
+#include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 
 namespace tam {
@@ -131,6 +132,14 @@ std::vector<Tool*> CommandChangeObjects::TARGETS;
 
 CommandChangeObjects::CommandChangeObjects()
 {
+    if (History::instance().Enabled)
+        Objects = TARGETS;
+}
+
+CommandChangeObjects::CommandChangeObjects(int objectId, bool linked, bool sameParent, bool withChildren)
+{
+    TARGETS.clear();
+    Scene::instance().collectTargets(TARGETS, objectId, linked, sameParent, withChildren);
     if (History::instance().Enabled)
         Objects = TARGETS;
 }

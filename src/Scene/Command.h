@@ -74,6 +74,13 @@ SuperCommand* innermostOpenGroup(Command* c);
 // through apply.
 class CommandChangeObjects : public Command {
 public:
+    // Empties TARGETS and lets the scene gather into it the object drawn
+    // with objectId (the root for 0), with linked its in-scene linked copies
+    // (only those under the same parent with sameParent) and with
+    // withChildren their descendants; Objects copies TARGETS while the
+    // history is on.
+    CommandChangeObjects(int objectId, bool linked, bool sameParent, bool withChildren);
+
     bool undo() override;
     bool redo() override;
     virtual void apply();

@@ -1,0 +1,124 @@
+#include "Scene/Commands/ElementCommands.h"
+
+#include "Scene/Scene.h"
+#include "Scene/Tool.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tam {
+
+// --- CommandReplaceElement ---
+
+CommandReplaceElement::CommandReplaceElement(Tool* tool, const Shared<tam::Element>& element) : Stored(element)
+{
+    Type = 23;
+    if (!tool)
+        return;
+    tool->endEdit();
+    // A group shows no element: looking up its holders would pick every
+    // group of the scene. The tool itself always takes the new element, even
+    // when the instance list has not been rebuilt since it was added.
+    if (tool->element())
+        Scene::instance().holdersOf(tool->element(), Tools);
+    if (std::find(Tools.begin(), Tools.end(), tool) == Tools.end())
+        Tools.insert(Tools.begin(), tool);
+    exchange();
+}
+
+void CommandReplaceElement::exchange()
+{
+    Shared<tam::Element> previous = Tools.empty() ? Shared<tam::Element>() : Tools.front()->ElementRef;
+    for (Tool* t : Tools)
+        t->setElement(Stored);
+    Stored = previous;
+}
+
+bool CommandReplaceElement::undo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+bool CommandReplaceElement::redo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+std::string CommandReplaceElement::name() const { return "Replace Element"; }
+
+// --- CommandUniqueElement ---
+
+CommandUniqueElement::CommandUniqueElement(Tool* target, const Shared<tam::Element>& copy)
+    : Target(target), Stored(copy)
+{
+    Type = 25;
+    if (Target)
+        Target->endEdit();
+    exchange();
+}
+
+void CommandUniqueElement::exchange()
+{
+    if (!Target)
+        return;
+    Shared<tam::Element> aside = Target->ElementRef;
+    Target->setElement(Stored);
+    Stored = aside;
+}
+
+bool CommandUniqueElement::undo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+bool CommandUniqueElement::redo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+std::string CommandUniqueElement::name() const { return "Unique Element"; }
+
+// --- CommandMeshType ---
+
+CommandMeshType::CommandMeshType(const Shared<tam::Element>& target, int kind) : Kind(kind), Target(target)
+{
+    exchange();
+}
+
+void CommandMeshType::exchange()
+{
+    auto* mesh = dynamic_cast<Mesh*>(Target.get());
+    if (!mesh)
+        return;
+    std::swap(CornerRecords, mesh->cornerMaterials);
+    std::swap(CornerValues, mesh->cornerValues);
+    const int was = mesh->AttributeKind;
+    mesh->setAttributeKind(Kind);
+    Kind = was;
+}
+
+bool CommandMeshType::undo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+bool CommandMeshType::redo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+std::string CommandMeshType::name() const { return "Mesh Type"; }
+
+} // namespace tam
