@@ -212,6 +212,19 @@ int Mesh::addFaceReusingEdges(const std::vector<int>& indices, const std::unorde
     return f;
 }
 
+void Mesh::clear()
+{
+    verts.clear();
+    edges.clear();
+    cornerMaterials.clear();
+    cornerValues.clear();
+    faces.clear();
+    TriangleTotal = 0;
+    ComponentCount = 0;
+    PatchCount = 0;
+    NeedsCompaction = false;
+}
+
 // --- Sizing and copying ---
 
 void Mesh::resizeVertices(int n) { verts.resize(std::size_t(n)); }

@@ -172,6 +172,10 @@ public:
     // (to << 32) | from to a half-edge index m, or to ~m to reuse m and mark it sharp.
     int addFaceReusingEdges(const std::vector<int>& indices, const std::unordered_map<uint64_t, int>& edgeMap);
 
+    // Empties every record list and zeroes the derived counts; the kind,
+    // placement, bounds and buffers stay.
+    void clear();
+
     // --- Sizing and copying; grown records are filled by the caller ---
     void resizeVertices(int n);
     void resizeEdges(int n); // the corner list of the kind follows
@@ -237,6 +241,17 @@ public:
     std::vector<int> normalGroupEdges(const Vertex& v) const;
     void setVertexNormal(const Vertex& v, const vec3& n);
     void projectToSphere();
+
+    // --- Shapes (MeshFill.cpp, RoundPrimitives.cpp) ---
+    // Replaces the mesh by the triangles filling a closed outline (cleaned
+    // first); returns false, leaving the mesh as it was, when the outline
+    // cannot be filled.
+    bool fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool allowBoundaryPoints, bool pointsOnly);
+    // A copy subdivided levels times, each level pushed onto the sphere the
+    // mesh's placement describes (centre Offset, radius Scale / 2). With
+    // deleteThis this mesh is deleted before the first level. The caller
+    // owns the result.
+    Mesh* subdividedSphere(int levels, bool keepSharp, bool smooth, bool deleteThis);
 
     // --- Merging (MeshMerge.cpp) ---
     // Splits half-edge edgeIndex and its twin at midVertex, or at a new

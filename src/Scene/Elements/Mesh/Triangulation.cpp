@@ -2,10 +2,7 @@
 
 #include "Scene/Elements/Mesh/ConstrainedTriangulator.h"
 #include "math/Rotation.h"
-#include "memory/ScratchpadMemory.h"
-
-#include <QCoreApplication>
-#include <QThread>
+#include "memory/ScratchLease.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -206,30 +203,6 @@ bool spansArea(const PlaneOutline& points, double coordinateScale)
     return widest > 1e-10 * std::max(length, coordinateScale);
 }
 
-// Working memory for the arrays handed to the triangulation. The large
-// scratch pad belongs to the GUI thread; other threads, and inputs beyond its
-// size, use a buffer of their own.
-class Workspace {
-    static constexpr std::size_t kPadBytes = 268435456; // the size of ScratchPad0
-
-public:
-    explicit Workspace(std::size_t bytes)
-    {
-        const QCoreApplication* app = QCoreApplication::instance();
-        const bool guiThread = !app || QThread::currentThread() == app->thread();
-        if (guiThread && bytes <= kPadBytes) {
-            data = ScratchPad0::instance().memory.data();
-        } else {
-            own.resize(bytes);
-            data = own.data();
-        }
-    }
-    char* data = nullptr;
-
-private:
-    std::vector<char> own;
-};
-
 } // namespace
 
 void cleanPolygon(Outline3& points, double tolerance)
@@ -309,8 +282,8 @@ bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, Tr
     const std::size_t n = outline.size();
     if (n > std::size_t(INT_MAX / 2))
         return false;
-    Workspace workspace(n * (2 * sizeof(double) + 2 * sizeof(int)));
-    double* points = reinterpret_cast<double*>(workspace.data);
+    ScratchLease<ScratchPad0> workspace(n * (2 * sizeof(double) + 2 * sizeof(int)));
+    double* points = workspace.as<double>();
     int* segments = reinterpret_cast<int*>(points + 2 * n);
     for (std::size_t i = 0; i < n; ++i) {
         points[2 * i] = outline[i].x;
