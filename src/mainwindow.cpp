@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "Assert.h"
+#include "BrushProperties.h"
 #include "Communicate.h"
 #include "OpenGL/GLWidget.h"
 #include "Scene/Command.h"
@@ -30,6 +31,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     tam::ScratchPad<67108864, 3>::instance();
 
     mainWindowInstance = this;
+    tam::installBrushDefaults();
 
     viewport = new GLWidget(this);
     setCentralWidget(viewport);

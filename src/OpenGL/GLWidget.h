@@ -1,24 +1,86 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
 
 class QAction;
 
+namespace tam {
+class GLView;
+}
+
+// Frame-rate cap of the viewport, kept in the settings file: with CAP_FPS
+// set, a timer paces the frames at FPS_MAX; otherwise each frame requests the
+// next at once.
+extern bool CAP_FPS;
+extern double FPS_MAX;
+
 // The 3D viewport: an OpenGL 3.3 core widget in whose context every GPU
-// object of the application lives.
+// object of the application lives. Its paintGL is the program's main loop:
+// it measures the frame, steps and renders the view, shows the image and
+// schedules the next frame. Mouse, wheel and tablet events only record what
+// they report (tam::mouseState, the view's pen state); the view polls them.
 class GLWidget : public QOpenGLWidget {
     Q_OBJECT
 public:
+    // The hint lines of the status bar.
+    static const QString ShortHint;
+    static const QString DrawHint;
+
     explicit GLWidget(QWidget* parent = nullptr);
     ~GLWidget() override;
 
+    QTimer Timer;
+    // Frame durations of the last FrameCount frames, in seconds.
+    int FrameCount = 10;
+    std::vector<double> FrameTimes;
+    int FrameIndex = 0;
+    unsigned VAO = 0;
+    QElapsedTimer Clock;
+    double TotalTime = 0.0;
     QAction* UndoAction = nullptr;
     QAction* RedoAction = nullptr;
+    tam::GLView* View = nullptr;
+    bool LastInAction = false;
+    // The pixel size must be read again on the next frame.
+    bool Resized = true;
+    int ViewportWidth = 1;
+    int ViewportHeight = 1;
+    // Device pixels per widget unit.
+    float ScaleFactor = 1.0f;
+
+    // The "Hi-res" action: renders at scale (1 or 2) times the pixel size,
+    // keeping the brush, the pan and the depth limits in step.
+    void setRenderScale(float scale);
+    // Shows text as the status tip, with tabs widening its gaps.
+    void setHint(const QString& text);
 
 Q_SIGNALS:
     // The view's interaction state changed between idle (false) and busy (true).
     void setInAction(bool InAction);
 
+public Q_SLOTS:
+    void setCAP_FPS(bool v);
+    void setFPS_MAX(float v);
+
 protected:
     void initializeGL() override;
+    void resizeGL(int w, int h) override;
     void paintGL() override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    // Position and render scale: widget units to pixels of the view's image.
+    float inputScale() const;
+    void pollCursor();
+    void recordButtons(QMouseEvent* event);
 };

@@ -1,0 +1,29 @@
+// Ids style: two id channels pick a texel of the repeating hue table.
+// Mask = (first from the component target, its channel, second from the
+// component target, its channel).
+##VERTEX
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform isampler2D ObjectItemsElement;
+uniform isampler2D ComponentPatchFaces;
+uniform sampler2D Colors;
+uniform ivec4 Mask;
+out vec4 FragColor;
+int idAt(ivec2 p, int fromComponents, int channel)
+{
+    // The component target has three channels: its fourth reads 1.
+    ivec4 ids = fromComponents != 0 ? texelFetch(ComponentPatchFaces, p, 0) : texelFetch(ObjectItemsElement, p, 0);
+    return ids[channel];
+}
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    int x = idAt(p, Mask.x, Mask.y) & 0x0FFFFFFF;
+    int y = idAt(p, Mask.z, Mask.w) & 0x0FFFFFFF;
+    vec2 size = vec2(textureSize(Colors, 0));
+    FragColor = texture(Colors, (vec2(x, y) + 0.5) / size);
+}

@@ -1,0 +1,15 @@
+// Normals style: the normal mapped from -1..1 to 0..1.
+##VERTEX
+void main()
+{
+    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform sampler2D Normal;
+out vec4 FragColor;
+void main()
+{
+    vec3 n = texelFetch(Normal, ivec2(gl_FragCoord.xy), 0).xyz;
+    FragColor = vec4(n * 0.5 + 0.5, 1.0);
+}

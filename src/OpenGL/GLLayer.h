@@ -1,0 +1,149 @@
+#pragma once
+#include "OpenGL/FBO.h"
+#include "OpenGL/RenderState.h"
+#include "math/Matrix4.h"
+#include "memory/Shared.h"
+
+#include <vector>
+
+namespace tam {
+
+struct Camera;
+class InstanceList;
+
+// The scene is never drawn straight into a colour image: it is drawn into a
+// layer, one target per kind of surface information, and a composite pass
+// turns the layer into colour by render style.
+//
+// Colour attachments, in this order: Material, Color, Light, Normal,
+// ObjectItemsElement, ComponentPatchFaces, Temp (behind the depth-stencil
+// texture, which may be shared with a composite). Fragment outputs of
+// everything drawn into a layer: 0 ObjectItemsElement, 1 ComponentPatchFaces,
+// 2 Normal, and in the physically based passes also 3 Material, 4 Color,
+// 5 Light.
+class GLLayer : public FBO {
+public:
+    // Render-flag bits in the w channel of Normal.
+    enum : int {
+        rfLit = 1,                // shaded by the physically based composite
+        rfGlowTinted = 2,         // the glow light is tinted by the albedo
+        rfBackFace = 4,           // back face
+        rfCurve = 0x100000,       // curve: shown pure green by the lit styles
+        rfFeatures = 0x20000000,  // patch and component borders give contours
+        rfContours = 0x40000000,  // object borders give contours
+    };
+
+    int Projection = 0;
+    float Near = 10.0f;
+    float Far = 10000.0f;                      // also sets the edge-detection threshold
+    Texture2D* Material = nullptr;             // RG16F: roughness, metalness
+    Texture2D* Color = nullptr;                // RGBA16F: albedo, alpha
+    Texture2D* Light = nullptr;                // RGBA16F: glow light, refraction amount
+    Texture2D* Normal = nullptr;               // RGBA32F: normal, render flags (integer bits as float)
+    Texture2D* ObjectItemsElement = nullptr;   // RGBA32I: object, item 0, item 1, element ids
+    Texture2D* ComponentPatchFaces = nullptr;  // RGB32I: component, patch, face ids
+    Texture2D* Temp = nullptr;                 // RGBA32F: scratch of the normal passes
+
+    // How a scene list is drawn into the bound layer: the state, the Groups
+    // option and the address of the first instance id. The scene drawing
+    // installs it; while it is null a non-empty list draws nothing.
+    using ListDrawer = void (*)(InstanceList& list, const TRenderState& state, bool groups, int* idBase);
+    static ListDrawer drawList;
+
+    // A layer with a depth-stencil texture of its own, with its targets.
+    GLLayer(int width, int height, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
+    // A layer sharing only the depth-stencil texture of depthOwner, with its targets.
+    explicit GLLayer(const FBO& depthOwner, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
+    ~GLLayer() override;
+
+    // Creates the seven targets at the current size (the constructors' last
+    // step; only valid while the list holds the depth-stencil texture alone).
+    void createTextures();
+    // Binds the layer for drawing and selects the draw buffers of the state:
+    // 3 for rtPLAIN, else 6.
+    void setDrawBuffers(const TRenderState& state);
+    // Clears the layer for a pass; with source, takes over its depth so that
+    // what is drawn next is depth-tested against it.
+    void clear(const TRenderState& state, GLLayer* source = nullptr);
+    // Draws a scene list; every drawn pixel gets stencil 1.
+    void draw(const TRenderState& state, bool clearFirst, InstanceList& list, GLLayer* depthSource = nullptr);
+    // Copies depth, stencil and the targets (not Temp) of a layer of equal size.
+    void copyFrom(GLLayer* source);
+    // Renormalises the xyz of Normal where the scene covered the layer.
+    void normalizeNormals();
+};
+
+// An image buffer: two RGBA float targets used in ping-pong, and the layer
+// that shares its depth-stencil texture, so that the stencil written while
+// drawing the layer restricts the passes that draw into the image.
+class GLComposit : public FBO {
+public:
+    Shared<GLLayer> Layers;
+    Texture2D* Targets[2] = {nullptr, nullptr};
+    // The target with the latest image. A pass that transforms the image
+    // flips it, reads Targets[1 - Current] and writes Targets[Current].
+    int Current = 0;
+
+    GLComposit(int width, int height);
+    ~GLComposit() override;
+    // Sizes below 1 are taken as 1: a zero-size frame buffer is never complete.
+    void resize(int width, int height) override;
+
+    Texture2D* currentTarget() const { return Targets[Current]; }
+    Texture2D* otherTarget() const { return Targets[1 - Current]; }
+
+    // The render-style passes, each on this composite and its layer.
+    void compositeFlat();
+    void compositeDepth();
+    void compositeIDs();
+    void compositeNormals();
+    void compositeShaded();
+    void compositeMatCap();
+    // copyColor: start from the layer's albedo target (its background);
+    // fieldOfView in degrees, at least 10 is used.
+    void compositePBR(bool copyColor, float fieldOfView);
+    // Optional image passes at the end of the Flat, Shaded, MatCap and PBR
+    // passes; each does nothing unless its option (or Wireframe) is on.
+    void detectEdges();
+    void applySSAO();
+};
+
+// A composite with a second composite for see-through objects, the blur
+// pyramid, the per-frame pass bookkeeping and an orthographic camera set-up.
+// The view derives from it; the tool previews share one 128 x 128 visual.
+class GLVisual : public GLComposit {
+public:
+    int Projection = 0;      // 0 orthographic, 1 perspective
+    float Near = 10.0f;
+    float Far = 10000.0f;
+    Shared<GLLayer> LayersCopy;        // empty here; the view fills it
+    Shared<GLComposit> Transparent;
+    int OpaquePasses = 0;
+    int TransparentPasses = 0;
+    std::vector<bool> OpaqueFilled{false, false};
+    std::vector<bool> TransparentFilled{false, false};
+    // Blur scratch: two RGBA float textures each, no depth; owned.
+    std::vector<FBO*> Pyramid;
+    std::vector<float> PyramidScales{1.0f, 0.5f, 0.25f, 0.125f};
+
+    GLVisual(int width, int height);
+    ~GLVisual() override;
+    void resize(int width, int height) override;
+    // Orthographic view transforms of a camera for this visual's size.
+    virtual void setupMatrices(const Camera& camera);
+
+    // A pyramid level's edge for a visual edge: truncated, but at least 1.
+    static int pyramidSize(int size, float scale);
+
+    // The transparent layer received something in one of its two passes.
+    bool transparentHasContent() const { return TransparentFilled[0] || TransparentFilled[1]; }
+
+    void clearLayers();
+    void drawScene(InstanceList& list, bool force, bool mirrored);
+    // Normals from depth for both layers; screenToView maps (0..1, 0..1, depth) to view space.
+    void computeNormals(const Matrix4& screenToView);
+    // The render-style step of the frame (fieldOfView in degrees; the previews pass 0).
+    void composite(float fieldOfView);
+};
+
+} // namespace tam

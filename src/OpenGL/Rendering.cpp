@@ -1,0 +1,86 @@
+#include "OpenGL/Rendering.h"
+
+#include "Assert.h"
+#include "Communicate.h"
+#include "OpenGL/Environment.h"
+#include "OpenGL/TextureManager.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace tam {
+
+namespace {
+
+// A built-in text; one that cannot be opened reads as empty.
+QString readResourceText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+Rendering::Rendering()
+{
+    const double s = std::sqrt(6.0);
+    LightDirection = vec3(float(-1.0 / s), float(1.0 / s), float(2.0 / s));
+
+    // The cache owns the textures for the whole run; only the raw pointers are kept.
+    TextureManager& cache = TextureManager::instance();
+    Sky = static_cast<Environment*>(cache.load(":/PBR/Newport_Loft_Ref.hdr", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
+    MatCap = static_cast<Texture2D*>(
+        cache.load(":/Materials/MatCaps/RedClay.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
+    Hues = static_cast<Texture2D*>(cache.load(":/Images/light_hues.png", GL_REPEAT, GL_LINEAR).get());
+    BRDF = static_cast<Texture2D*>(cache.load(":/PBR/ibl_brdf_lut.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
+    TAM_ASSERT(Sky);
+    Alpha = nullptr;
+    RotateEnvironment = 0;
+    EnvironmentRotation = Matrix3<double>::identity();
+
+    const QString opaqueHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/OpaqueIO.glsl"));
+    const QString finalHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/FinalShaderIO.glsl"));
+    for (int i = 0; i < 5; ++i) {
+        LayersPreOpaque.emplace_back(opaqueHeader);
+        LayersPostOpaque.emplace_back(opaqueHeader);
+        LayersPostComposit.emplace_back(finalHeader);
+        LayersFinal.emplace_back(finalHeader);
+    }
+}
+
+Rendering::~Rendering()
+{
+    LayersPreOpaque.clear();
+    LayersPostOpaque.clear();
+    LayersPostComposit.clear();
+    LayersFinal.clear();
+}
+
+void Rendering::setGroups(bool v)
+{
+    if (bool(Groups) == v)
+        return;
+    Groups = v ? 1 : 0;
+    Q_EMIT Communicate::instance().signalUpdateViews();
+}
+
+std::array<float, 4> Rendering::linearColor(const wvec4& color) const
+{
+    const double c[4] = {double(float(color.x) / 65535.0f), double(float(color.y) / 65535.0f),
+                         double(float(color.z) / 65535.0f), double(float(color.w) / 65535.0f)};
+    double r[4] = {c[0], c[1], c[2], c[3]};
+    if (RenderStyle == rsPBR) {
+        for (int i = 0; i < 3; ++i) {
+            const double p = std::pow(c[i], double(Gamma));
+            r[i] = p / (1.0001 - p) / double(Exposure);
+        }
+    } else if (RenderStyle == rsMatCap) {
+        r[3] = c[3] * 0.5;
+    }
+    return {float(r[0]), float(r[1]), float(r[2]), float(r[3])};
+}
+
+} // namespace tam

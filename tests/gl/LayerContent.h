@@ -1,0 +1,254 @@
+#pragma once
+// Synthetic contents for render layers: every target, the depth and the
+// stencil set pixel by pixel, and read back, so that the composite passes can
+// be checked against a processor twin.
+#include "OpenGL/GLLayer.h"
+#include "OpenGL/Passes.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/Shader.h"
+#include "OpenGL/ShaderManager.h"
+#include "RenderFixture.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tam::test {
+
+struct LayerPixel {
+    bool covered = false;   // stencil 1 and the depth below, else stencil 0 and depth 1
+    float depth = 1.0f;
+    float normal[3] = {0, 0, 0};
+    uint32_t flags = 0;     // render flags, stored as the bits of the normal's w
+    int32_t oie[4] = {0, 0, 0, 0};
+    int32_t cpf[3] = {0, 0, 0};
+    float material[2] = {0, 0};
+    float color[4] = {0, 0, 0, 0};
+    float light[4] = {0, 0, 0, 0};
+};
+
+// RGBA float texels of a texture, whatever its format (row 0 first).
+inline std::vector<float> readTexels(Texture2D& t)
+{
+    const GLenum format = t.format, type = t.type;
+    t.format = GL_RGBA;
+    t.type = GL_FLOAT;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(t.download(bytes));
+    t.format = format;
+    t.type = type;
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+inline Shared<Texture2D> makeFloatImage(int w, int h, const std::vector<float>& rgba)
+{
+    Shared<Texture2D> t(new Texture2D(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST));
+    t->setData(rgba.data(), int(rgba.size() * sizeof(float)));
+    return t;
+}
+
+inline float flagsAsFloat(uint32_t flags)
+{
+    float f;
+    std::memcpy(&f, &flags, 4);
+    return f;
+}
+
+inline uint32_t floatAsFlags(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+
+inline void uploadTexels(Texture2D* t, GLenum format, GLenum type, const void* data)
+{
+    ASSERT_TRUE(t->enable());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), format, type, data);
+    t->disable();
+}
+
+// Writes depth and stencil through a pass (a depth-stencil texture takes no
+// uploads of its own format): covered pixels get their depth and stencil 1.
+inline void fillDepthStencil(FBO& target, const std::vector<LayerPixel>& pixels)
+{
+    const int w = target.Width, h = target.Height;
+    std::vector<float> coverage(size_t(w) * size_t(h) * 4, 0.0f);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        coverage[4 * i] = pixels[i].depth;
+        coverage[4 * i + 1] = pixels[i].covered ? 1.0f : 0.0f;
+    }
+    Shared<Texture2D> source = makeFloatImage(w, h, coverage);
+    static const char* text = R"(##VERTEX
+void main()
+{
+    vec2 c = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+uniform sampler2D Coverage;
+void main()
+{
+    vec2 v = texelFetch(Coverage, ivec2(gl_FragCoord.xy), 0).rg;
+    if (v.g < 0.5)
+        discard;
+    gl_FragDepth = v.r;
+}
+)";
+    Shared<Shader> program = ShaderManager::instance().get(text, "", "");
+    ASSERT_TRUE(target.enableDraw());
+    gl->glViewport(0, 0, w, h);
+    gl->glStencilMask(0xff);
+    gl->glDepthMask(GL_TRUE);
+    gl->glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    gl->glDrawBuffer(GL_NONE);
+    gl->glEnable(GL_DEPTH_TEST);
+    gl->glDepthFunc(GL_ALWAYS);
+    gl->glEnable(GL_STENCIL_TEST);
+    gl->glStencilFunc(GL_ALWAYS, 1, 0xff);
+    gl->glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    {
+        GLAtomGroup m;
+        m.add(program.get());
+        m.add(source.get());
+        ASSERT_TRUE(m.enable());
+        Shader::setUniform1i("Coverage", source->enableUnit());
+        drawQuad();
+    }
+    gl->glDepthFunc(GL_LESS);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    FBO::bindDefault(2);
+}
+
+// Every target of the layer and its depth and stencil; pixels row 0 first.
+inline void fillLayer(GLLayer& layer, const std::vector<LayerPixel>& pixels)
+{
+    const size_t n = size_t(layer.Width) * size_t(layer.Height);
+    ASSERT_EQ(pixels.size(), n);
+    ASSERT_TRUE(layer.enableDraw()); // compiles the targets
+    std::vector<float> normal(4 * n), material(2 * n), color(4 * n), light(4 * n);
+    std::vector<int32_t> oie(4 * n), cpf(3 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const LayerPixel& p = pixels[i];
+        for (int c = 0; c < 3; ++c)
+            normal[4 * i + c] = p.normal[c];
+        normal[4 * i + 3] = flagsAsFloat(p.flags);
+        for (int c = 0; c < 4; ++c) {
+            oie[4 * i + c] = p.oie[c];
+            color[4 * i + c] = p.color[c];
+            light[4 * i + c] = p.light[c];
+        }
+        for (int c = 0; c < 3; ++c)
+            cpf[3 * i + c] = p.cpf[c];
+        material[2 * i] = p.material[0];
+        material[2 * i + 1] = p.material[1];
+    }
+    uploadTexels(layer.Normal, GL_RGBA, GL_FLOAT, normal.data());
+    uploadTexels(layer.Material, GL_RG, GL_FLOAT, material.data());
+    uploadTexels(layer.Color, GL_RGBA, GL_FLOAT, color.data());
+    uploadTexels(layer.Light, GL_RGBA, GL_FLOAT, light.data());
+    uploadTexels(layer.ObjectItemsElement, GL_RGBA_INTEGER, GL_INT, oie.data());
+    uploadTexels(layer.ComponentPatchFaces, GL_RGB_INTEGER, GL_INT, cpf.data());
+    fillDepthStencil(layer, pixels);
+}
+
+// Integer texels of an id target, four channels each (a three-channel target reads 1 in the fourth).
+inline std::vector<int32_t> readInts(Texture2D& t)
+{
+    const GLenum format = t.format;
+    t.format = GL_RGBA_INTEGER;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(t.download(bytes));
+    t.format = format;
+    std::vector<int32_t> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+// Depth and stencil of a frame buffer with a depth-stencil attachment.
+inline std::vector<float> readDepth(FBO& f)
+{
+    std::vector<float> depth(size_t(f.Width) * size_t(f.Height));
+    EXPECT_TRUE(f.enableRead());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->glReadPixels(0, 0, f.Width, f.Height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    FBO::bindDefault(1);
+    return depth;
+}
+
+inline std::vector<uint8_t> readStencil(FBO& f)
+{
+    std::vector<uint8_t> stencil(size_t(f.Width) * size_t(f.Height));
+    EXPECT_TRUE(f.enableRead());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->glReadPixels(0, 0, f.Width, f.Height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    FBO::bindDefault(1);
+    return stencil;
+}
+
+// Puts back the render settings a test changes: the settings are process-wide.
+class RenderingSnapshot {
+public:
+    RenderingSnapshot() : r(Rendering::instance()), saved(capture(r)) {}
+    ~RenderingSnapshot() { restore(); }
+    void restore()
+    {
+        r.RenderStyle = saved.RenderStyle;
+        r.Backface = saved.Backface;
+        r.Glow = saved.Glow;
+        r.EdgeDetection = saved.EdgeDetection;
+        r.SSAO = saved.SSAO;
+        r.Wireframe = saved.Wireframe;
+        r.Sculpting = saved.Sculpting;
+        r.ComputeDepthRange = saved.ComputeDepthRange;
+        r.DepthMapOffset = saved.DepthMapOffset;
+        r.DepthMapScale = saved.DepthMapScale;
+        r.IDsRender0 = saved.IDsRender0;
+        r.IDsRender1 = saved.IDsRender1;
+        r.BackgroundColor = saved.BackgroundColor;
+        r.ObjectsColor = saved.ObjectsColor;
+        r.ContourColor = saved.ContourColor;
+        r.GlowStrength = saved.GlowStrength;
+        r.SSAOStrength = saved.SSAOStrength;
+        r.Exposure = saved.Exposure;
+        r.Gamma = saved.Gamma;
+        r.RotateEnvironment = saved.RotateEnvironment;
+        r.EnvironmentRotation = saved.EnvironmentRotation;
+        r.DepthTest = saved.DepthTest;
+        r.TwoSided = saved.TwoSided;
+        r.IdBase = saved.IdBase;
+        r.Time = saved.Time;
+        r.setEnvironment(saved.environment);
+    }
+
+private:
+    struct Values {
+        int RenderStyle;
+        uint8_t Backface, Glow, EdgeDetection, SSAO, Wireframe, Sculpting, ComputeDepthRange, IDsRender0, IDsRender1,
+            RotateEnvironment, DepthTest, TwoSided;
+        float DepthMapOffset, DepthMapScale, GlowStrength, SSAOStrength, Exposure, Gamma;
+        wvec4 BackgroundColor, ObjectsColor, ContourColor;
+        Matrix3<double> EnvironmentRotation;
+        int IdBase;
+        double Time;
+        Environment* environment;
+    };
+    static Values capture(const Rendering& r)
+    {
+        return Values{r.RenderStyle, r.Backface, r.Glow, r.EdgeDetection, r.SSAO, r.Wireframe, r.Sculpting,
+                      r.ComputeDepthRange, r.IDsRender0, r.IDsRender1, r.RotateEnvironment, r.DepthTest, r.TwoSided,
+                      r.DepthMapOffset, r.DepthMapScale, r.GlowStrength, r.SSAOStrength, r.Exposure, r.Gamma,
+                      r.BackgroundColor, r.ObjectsColor, r.ContourColor, r.EnvironmentRotation, r.IdBase, r.Time,
+                      r.environment()};
+    }
+    Rendering& r;
+    Values saved;
+};
+
+} // namespace tam::test

@@ -1,0 +1,138 @@
+// The view's frame step on the GPU: tiny views, the frame guard, the mouse
+// copy, the turntable and progressive accumulation.
+#include "OpenGL/Environment.h"
+#include "OpenGL/GLView.h"
+#include "OpenGL/Rendering.h"
+#include "RenderFixture.h"
+#include "platform/MouseState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace tam;
+
+class ViewGLTest : public test::RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        Rendering& r = Rendering::instance();
+        ASSERT_TRUE(r.environment()->compile());
+        ASSERT_TRUE(r.BRDF->compile());
+        style = r.RenderStyle;
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        Rendering::instance().RenderStyle = style;
+        mouseState = MouseState();
+        viewMouseState = MouseState();
+        GLView::Mode = 0;
+        RenderTest::TearDown();
+    }
+
+    // The image's texels, RGBA floats.
+    static std::vector<float> image(Texture2D* t) { return readFloats(*t); }
+
+    std::unique_ptr<GLView> view;
+    int style = rsPBR;
+};
+
+TEST_F(ViewGLTest, ViewsBelowEightPixelsStillRender)
+{
+    const int sizes[][2] = {{5, 3}, {1, 1}, {0, 0}};
+    for (const auto& size : sizes) {
+        view = std::make_unique<GLView>(size[0], size[1]);
+        view->resize(size[0], size[1]);
+        Texture2D* out = view->tick(0.0, 0.016);
+        ASSERT_NE(out, nullptr) << size[0] << " x " << size[1];
+        EXPECT_EQ(out->width(), std::max(size[0], 1));
+        EXPECT_EQ(out->height(), std::max(size[1], 1));
+        for (FBO* level : view->Pyramid)
+            EXPECT_GE(level->Width * level->Height, 1);
+        view.reset();
+    }
+}
+
+TEST_F(ViewGLTest, TheStepCopiesTheMouseAndGuardsItself)
+{
+    view = std::make_unique<GLView>(64, 48);
+    view->resize(64, 48);
+    mouseState.Current[0] = -5;
+    mouseState.Current[1] = 1000;
+    mouseState.Left = true;
+    mouseState.Wheel = 120;
+    ASSERT_NE(view->tick(2.0, 0.016), nullptr);
+    EXPECT_EQ(Rendering::instance().Time, 2.0);
+    EXPECT_EQ(viewMouseState.Current[0], 0.0f);
+    EXPECT_EQ(viewMouseState.Current[1], 47.0f);
+    EXPECT_TRUE(viewMouseState.Left);
+    EXPECT_EQ(viewMouseState.Wheel, 120.0f);
+    EXPECT_EQ(mouseState.Wheel, 0.0f) << "cleared after the frame";
+    EXPECT_EQ(view->MouseX, 0);
+    EXPECT_EQ(view->MouseY, 0) << "y counts from the bottom";
+    EXPECT_EQ(Rendering::instance().Mouse.y, 0.0f);
+    EXPECT_EQ(view->FrameCount, 2.0);
+    EXPECT_TRUE(view->Ready);
+    EXPECT_FALSE(view->Dirty);
+    EXPECT_EQ(view->LastChangeTime, 2.0);
+
+    // Navigation takes the position unclamped.
+    GLView::Mode = 1;
+    ASSERT_NE(view->tick(2.1, 0.016), nullptr);
+    EXPECT_EQ(viewMouseState.Current[0], -5.0f);
+
+    // A nested or resizing call does nothing.
+    view->Ready = false;
+    EXPECT_EQ(view->tick(2.2, 0.016), nullptr);
+    EXPECT_EQ(view->FrameCount, 3.0);
+    view->Ready = true;
+
+    // The turntable turns the camera about the world's up axis.
+    view->Turntable = true;
+    ASSERT_NE(view->tick(2.3, 0.2), nullptr);
+    const dvec3 x = dvec3(1, 0, 0) * view->ViewCamera.Rotation;
+    EXPECT_NEAR(std::atan2(-x.z, x.x), 0.1, 1e-9);
+    EXPECT_NEAR(x.y, 0.0, 1e-12);
+}
+
+TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
+{
+    Rendering::instance().RenderStyle = rsFlat;
+    view = std::make_unique<GLView>(32, 32);
+    view->resize(32, 32);
+    ASSERT_NE(view->tick(10.0, 0.016), nullptr);
+    const std::vector<float> first = image(view->Output);
+    EXPECT_FALSE(view->Accumulating);
+
+    ASSERT_NE(view->tick(10.4, 0.016), nullptr);
+    EXPECT_FALSE(view->Accumulating) << "0.4 s without change";
+    ASSERT_NE(view->tick(10.6, 0.016), nullptr);
+    EXPECT_TRUE(view->Accumulating);
+    EXPECT_EQ(view->AccumulatedFrames, 1);
+    ASSERT_NE(view->tick(10.7, 0.016), nullptr);
+    EXPECT_EQ(view->AccumulatedFrames, 2);
+    // Every frame of an empty scene is the background: so is their mean.
+    const std::vector<float> mean = image(view->Output);
+    ASSERT_EQ(mean.size(), first.size());
+    for (size_t i = 0; i < mean.size(); i += 97)
+        EXPECT_NEAR(mean[i], first[i], 1e-5f) << "texel value " << i;
+
+    // A change stops it and the count starts over.
+    view->setDofStrength(0.2f);
+    ASSERT_NE(view->tick(10.8, 0.016), nullptr);
+    EXPECT_FALSE(view->Accumulating);
+    EXPECT_EQ(view->AccumulatedFrames, 0);
+
+    // Without post-processing nothing accumulates.
+    view->setPostProcess(0);
+    ASSERT_NE(view->tick(20.0, 0.016), nullptr);
+    EXPECT_FALSE(view->Accumulating);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// The viewport's frame loop in a real main window: frame-rate measurement and
+// pacing, input into the mouse record, the hint line, the undo and redo
+// actions while an interaction runs, and the rendered frame.
+#include "OpenGL/GLView.h"
+#include "OpenGL/GLWidget.h"
+#include "OpenGL/InteractionTypes.h"
+#include "OpenGL/Rendering.h"
+#include "Scene/Command.h"
+#include "Scene/Element.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "mainwindow.h"
+#include "platform/MouseState.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+using tam::GLView;
+using tam::History;
+using tam::mouseState;
+using tam::viewMouseState;
+
+// The filmic tone curve of the post chain with its white point, then gamma.
+float toneMapped(float x, float gamma)
+{
+    auto filmic = [](double v) {
+        const double A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
+        return (v * (A * v + C * B) + D * E) / (v * (A * v + B) + D * F) - E / F;
+    };
+    return static_cast<float>(std::pow(filmic(x) / filmic(11.2), 1.0 / gamma));
+}
+
+class ViewportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CAP_FPS = true;
+        FPS_MAX = 120.0;
+        History::instance().clear();
+        History::instance().Enabled = true;
+        window = new MainWindow(nullptr);
+        window->resize(400, 300);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        viewport = window->viewport;
+        ASSERT_NE(viewport, nullptr);
+        ASSERT_NE(viewport->View, nullptr);
+        ASSERT_TRUE(stepFrames(2));
+    }
+
+    void TearDown() override
+    {
+        History::instance().clear();
+        delete window;
+        mouseState = tam::MouseState();
+        viewMouseState = tam::MouseState();
+        GLView::Interaction = GLView::InteractionChosen = 0;
+        CAP_FPS = true;
+        FPS_MAX = 120.0;
+        // The viewport's destructor checked that the scene left nothing alive.
+        EXPECT_EQ(tam::Tool::COUNT, 0);
+        EXPECT_EQ(tam::Element::COUNT, 0);
+    }
+
+    double frames() const { return viewport->View->FrameCount; }
+
+    // Runs the event loop until n more frames were stepped.
+    bool stepFrames(int n, int timeoutMs = 10000)
+    {
+        const double target = frames() + n;
+        QElapsedTimer clock;
+        clock.start();
+        while (frames() < target) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    // Runs the event loop until the condition holds; false on timeout.
+    template <class Condition>
+    static bool waitFor(Condition condition, int timeoutMs = 3000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > timeoutMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    // Frames stepped while the event loop runs for ms milliseconds.
+    double framesDuring(int ms)
+    {
+        const double start = frames();
+        QTest::qWait(ms);
+        return frames() - start;
+    }
+
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF at)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at.toPoint()), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    void sendWheel(int delta, QPointF at)
+    {
+        QWheelEvent event(at, viewport->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    bool sendTablet(QEvent::Type type, qreal pressure)
+    {
+        const QPointF at(20, 20);
+        QTabletEvent event(type, at, viewport->mapToGlobal(at.toPoint()), QTabletEvent::Stylus, QTabletEvent::Pen,
+                           pressure, 0, 0, 0, 0, 0, Qt::NoModifier, 1, Qt::LeftButton,
+                           type == QEvent::TabletPress ? Qt::LeftButton : Qt::NoButton);
+        QApplication::sendEvent(viewport, &event);
+        return event.isAccepted();
+    }
+
+    MainWindow* window = nullptr;
+    GLWidget* viewport = nullptr;
+};
+
+TEST_F(ViewportTest, FrameLoopMeasuresTheRateAndShowsTheBackground)
+{
+    ASSERT_TRUE(stepFrames(12));
+    const std::vector<double>& times = viewport->FrameTimes;
+    ASSERT_EQ(times.size(), 10u);
+    const double sum = std::accumulate(times.begin(), times.end(), 0.0);
+    EXPECT_LT(sum, 9.0) << "ten real frame times replaced the start values of 1 s";
+    // The rate shown is that of the ring as it was after the last frame.
+    EXPECT_GT(tam::Rendering::instance().FPS, 1.0f);
+    EXPECT_FLOAT_EQ(tam::Rendering::instance().FPS, static_cast<float>(10.0 / sum));
+    EXPECT_GT(viewport->TotalTime, 0.0);
+
+    EXPECT_EQ(viewport->ScaleFactor, static_cast<float>(viewport->devicePixelRatioF()));
+    EXPECT_EQ(viewport->ViewportWidth, static_cast<int>(viewport->width() * viewport->devicePixelRatioF()));
+    EXPECT_EQ(viewport->View->Width, viewport->ViewportWidth);
+    EXPECT_EQ(viewport->View->Height, viewport->ViewportHeight);
+    EXPECT_NE(viewport->View->Output, nullptr);
+    EXPECT_TRUE(viewport->View->Ready);
+    EXPECT_FALSE(viewport->View->Dirty) << "the render clears it";
+
+    // An empty scene shows the background colour through the tone map.
+    const tam::Rendering& r = tam::Rendering::instance();
+    ASSERT_EQ(r.RenderStyle, tam::rsPBR);
+    const float shown = 255.0f * toneMapped(r.linearColor(r.BackgroundColor)[0] * r.Exposure, r.Gamma);
+    const QImage image = viewport->grabFramebuffer();
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_NEAR(centre.red(), shown, 1.5);
+    EXPECT_NEAR(centre.green(), shown, 1.5);
+    EXPECT_NEAR(centre.blue(), shown, 1.5);
+    const QColor corner = image.pixelColor(1, 1);
+    EXPECT_EQ(corner, centre) << "the whole view is drawn";
+}
+
+TEST_F(ViewportTest, TheCapPacesFramesWithItsTimer)
+{
+    EXPECT_TRUE(viewport->Timer.isActive());
+    EXPECT_EQ(viewport->Timer.interval(), 8) << "120 frames per second: 8 ms";
+
+    viewport->setFPS_MAX(60.0f);
+    EXPECT_EQ(FPS_MAX, 60.0);
+    EXPECT_TRUE(waitFor([this] { return viewport->Timer.interval() == 16; }, 1000));
+    const double paced = framesDuring(600);
+    EXPECT_GE(paced, 3.0);
+    EXPECT_LE(paced, 600.0 / 16 + 4) << "at most one frame per tick";
+
+    // Off: no timer, and the frames keep coming on their own.
+    viewport->setCAP_FPS(false);
+    EXPECT_FALSE(CAP_FPS);
+    EXPECT_FALSE(viewport->Timer.isActive());
+    EXPECT_GE(framesDuring(500), 3.0);
+
+    // A new limit while off touches no timer; switching on uses it.
+    viewport->setFPS_MAX(100.0f);
+    QTest::qWait(30);
+    EXPECT_FALSE(viewport->Timer.isActive());
+    viewport->setCAP_FPS(true);
+    EXPECT_TRUE(viewport->Timer.isActive());
+    EXPECT_EQ(viewport->Timer.interval(), 10);
+    EXPECT_GE(framesDuring(300), 2.0);
+}
+
+TEST_F(ViewportTest, ButtonsWheelAndPenReachTheMouseRecord)
+{
+    const float s = viewport->ScaleFactor * viewport->View->RenderScale;
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(30, 40));
+    EXPECT_TRUE(mouseState.Left);
+    EXPECT_FALSE(mouseState.PreviousLeft);
+    EXPECT_EQ(mouseState.Current[0], 30 * s);
+    EXPECT_EQ(mouseState.Current[1], 40 * s);
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_TRUE(viewMouseState.Left);
+
+    // A second button while the first is held: both in one update.
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, QPointF(30, 40));
+    EXPECT_TRUE(mouseState.Left && mouseState.Right);
+    EXPECT_TRUE(mouseState.PreviousLeft);
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_TRUE(viewMouseState.isAnyHeld());
+    EXPECT_TRUE(viewMouseState.isRightHeld());
+
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, QPointF(30, 40));
+    EXPECT_FALSE(mouseState.Left);
+    EXPECT_TRUE(mouseState.Right);
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(30, 40));
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_FALSE(viewMouseState.isAnyHeld());
+
+    // The wheel holds for one frame; the view clears it.
+    sendWheel(120, QPointF(12.7, 8.2));
+    EXPECT_EQ(mouseState.Wheel, 120.0f);
+    EXPECT_EQ(mouseState.Current[0], 12 * s) << "wheel positions are truncated";
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_EQ(mouseState.Wheel, 0.0f);
+
+    // A pressed pen reverses the wheel; the pen events stay unaccepted so
+    // that Qt also delivers them as mouse events.
+    EXPECT_FALSE(sendTablet(QEvent::TabletPress, 0.4));
+    EXPECT_EQ(viewport->View->TabletState, 2);
+    EXPECT_FLOAT_EQ(viewport->View->Pressure, 0.4f);
+    sendWheel(120, QPointF(10, 10));
+    EXPECT_EQ(mouseState.Wheel, -120.0f);
+    sendTablet(QEvent::TabletMove, 0.7);
+    EXPECT_FLOAT_EQ(viewport->View->Pressure, 0.7f);
+    sendTablet(QEvent::TabletRelease, 0.0);
+    EXPECT_EQ(viewport->View->TabletState, 1);
+    EXPECT_EQ(viewport->View->Pressure, 0.0f);
+    viewport->View->PressureSize = false;
+    sendTablet(QEvent::TabletPress, 0.4);
+    EXPECT_EQ(viewport->View->Pressure, 1.0f) << "without pressure sizing the pen presses fully";
+    sendTablet(QEvent::TabletRelease, 0.0);
+}
+
+TEST_F(ViewportTest, TheCursorIsPolledIntoTheViewsPixels)
+{
+    const QPoint inside(50, 60);
+    QCursor::setPos(viewport->mapToGlobal(inside));
+    ASSERT_TRUE(waitFor([this] { return !viewport->View->MouseOutside; }));
+    ASSERT_TRUE(stepFrames(2));
+    const float s = viewport->ScaleFactor;
+    EXPECT_EQ(viewMouseState.Current[0], inside.x() * s);
+    EXPECT_EQ(viewMouseState.Current[1], inside.y() * s);
+    EXPECT_EQ(viewport->View->MouseX, static_cast<int>(inside.x() * s));
+    EXPECT_EQ(viewport->View->MouseY, viewport->View->Height - 1 - static_cast<int>(inside.y() * s));
+    EXPECT_TRUE(viewport->View->isMouseInside());
+
+    // Hi-res: image pixels double, and with them the brush, pan and depth limits.
+    GLView& view = *viewport->View;
+    const float radius = GLView::BrushRadius;
+    view.ViewCamera.Pan = tam::vec3(3, 4, 5);
+    viewport->setRenderScale(2.0f);
+    EXPECT_EQ(GLView::BrushRadius, 2 * radius);
+    EXPECT_EQ(view.ViewCamera.Pan, tam::vec3(6, 8, 10));
+    EXPECT_EQ(view.Near, 20.0f);
+    EXPECT_EQ(view.Far, 20000.0f);
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_EQ(view.Width, 2 * viewport->ViewportWidth);
+    EXPECT_EQ(viewMouseState.Current[0], inside.x() * s * 2);
+    viewport->setRenderScale(1.0f);
+    EXPECT_EQ(GLView::BrushRadius, radius);
+    EXPECT_EQ(view.Far, 10000.0f);
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_EQ(view.Width, viewport->ViewportWidth);
+
+    // Over the history panel the view stops taking the mouse.
+    QCursor::setPos(viewport->mapToGlobal(QPoint(viewport->width() + 20, 20)));
+    ASSERT_TRUE(waitFor([this] { return viewport->View->MouseOutside; }));
+    EXPECT_FALSE(viewport->View->isMouseInside());
+}
+
+TEST_F(ViewportTest, UndoAndRedoWaitForTheInteraction)
+{
+    History& history = History::instance();
+    history.push(new tam::Command());
+    history.push(new tam::Command());
+    history.undo();
+    ASSERT_TRUE(stepFrames(1));
+    QAction* undo = window->actionUndo;
+    QAction* redo = window->actionRedo;
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+
+    QSignalSpy spy(viewport, &GLWidget::setInAction);
+    viewport->View->InAction = 1;
+    ASSERT_TRUE(stepFrames(3));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    ASSERT_EQ(spy.count(), 1) << "once at the start";
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+
+    viewport->View->InAction = 0;
+    ASSERT_TRUE(stepFrames(3));
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_EQ(spy.count(), 2) << "once at the end";
+    EXPECT_FALSE(spy.at(1).at(0).toBool());
+
+    history.redo();
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_FALSE(redo->isEnabled()) << "nothing left to redo";
+    history.Enabled = false;
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_FALSE(undo->isEnabled());
+    history.Enabled = true;
+}
+
+TEST_F(ViewportTest, TheHintLineFollowsTheInteraction)
+{
+    const QString shortHint =
+        QStringLiteral("mR (pan) \t \t mR+L (rotate) \t \t mW (zoom) \t \t Ctrl+mR (menu) \t \t L (pick Opaque)");
+    EXPECT_EQ(viewport->statusTip(), shortHint);
+
+    GLView::Interaction = tam::itDraw;
+    ASSERT_TRUE(stepFrames(1));
+    const QString drawHint = viewport->statusTip();
+    EXPECT_TRUE(drawHint.startsWith(shortHint + QStringLiteral(" \t \t \t \t | \t \t \t \tAlt (arc)")));
+    EXPECT_TRUE(drawHint.endsWith(QStringLiteral("Enter (finish) \t \t Esc (cancel)")));
+    EXPECT_EQ(drawHint.count(QLatin1Char('|')), 2);
+
+    GLView::Interaction = 0;
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_EQ(viewport->statusTip(), shortHint);
+}
+
+} // namespace
