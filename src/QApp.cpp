@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 
 bool allActionsBlocked = false;
+std::string allActionsBlockedName;
 
 QApp::QApp(int& argc, char** argv) : QApplication(argc, argv) {}
 

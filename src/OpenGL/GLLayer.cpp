@@ -10,8 +10,6 @@
 
 namespace tam {
 
-GLLayer::ListDrawer GLLayer::drawList = nullptr;
-
 GLLayer::GLLayer(int width, int height, int projection, float nearZ, float farZ)
     : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
 {
@@ -111,10 +109,7 @@ void GLLayer::draw(const TRenderState& state, bool clearFirst, InstanceList& lis
     if (r.Wireframe)
         gl->glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 
-    // The element drawing of the instance list is installed by the scene
-    // drawing; until then a list draws nothing.
-    if (drawList)
-        drawList(list, state, r.Groups != 0, &r.IdBase);
+    list.draw(state, r.Groups != 0, &r.IdBase);
 
     if (r.Wireframe)
         gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -2,6 +2,7 @@
 #include "OpenGL/FBO.h"
 #include "OpenGL/RenderState.h"
 #include "math/Matrix4.h"
+#include "math/Vector3.h"
 #include "memory/Shared.h"
 
 #include <vector>
@@ -43,12 +44,6 @@ public:
     Texture2D* ObjectItemsElement = nullptr;   // RGBA32I: object, item 0, item 1, element ids
     Texture2D* ComponentPatchFaces = nullptr;  // RGB32I: component, patch, face ids
     Texture2D* Temp = nullptr;                 // RGBA32F: scratch of the normal passes
-
-    // How a scene list is drawn into the bound layer: the state, the Groups
-    // option and the address of the first instance id. The scene drawing
-    // installs it; while it is null a non-empty list draws nothing.
-    using ListDrawer = void (*)(InstanceList& list, const TRenderState& state, bool groups, int* idBase);
-    static ListDrawer drawList;
 
     // A layer with a depth-stencil texture of its own, with its targets.
     GLLayer(int width, int height, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
@@ -106,6 +101,16 @@ public:
     // passes; each does nothing unless its option (or Wireframe) is on.
     void detectEdges();
     void applySSAO();
+
+    // A one-pixel line where neighbouring pixels belong to different objects
+    // or (where the render flags allow) components and patches, in the
+    // contour colour; on the next target, over every pixel.
+    void drawContour();
+    // The same with the selection outlined in the selection colour: a pixel
+    // is selected when its ids ANDed with a mask equal the given ids ANDed
+    // with that mask.
+    void drawSelectionContour(const ivec4& objectIds, const ivec4& objectMask, const ivec4& componentIds,
+                              const ivec4& componentMask);
 };
 
 // A composite with a second composite for see-through objects, the blur
@@ -144,6 +149,15 @@ public:
     void computeNormals(const Matrix4& screenToView);
     // The render-style step of the frame (fieldOfView in degrees; the previews pass 0).
     void composite(float fieldOfView);
+    // The contour step after the composite: nothing unless contours are on,
+    // wireframe is off and the style shows contours (not Depth, not Normals).
+    void drawContours();
+    void drawSelectionContours(const ivec4& objectIds, const ivec4& objectMask, const ivec4& componentIds,
+                               const ivec4& componentMask);
+    // In the physically based style, the see-through objects over the opaque
+    // image, refracted and blurred by their roughness; nothing otherwise or
+    // without see-through content.
+    void mixTransparent();
 };
 
 } // namespace tam

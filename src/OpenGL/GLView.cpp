@@ -1,9 +1,13 @@
 #include "OpenGL/GLView.h"
 
 #include "BrushProperties.h"
+#include "OpenGL/CurrentContext.h"
+#include "OpenGL/Fonts.h"
 #include "OpenGL/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
+#include "OpenGL/ShaderManager.h"
 #include "OpenGL/Texture.h"
+#include "OpenGL/XYZCube.h"
 #include "Scene/Scene.h"
 #include "platform/MouseState.h"
 
@@ -67,8 +71,14 @@ GLView::~GLView()
 {
     Ready = false;
     Scene::instance().clear(true);
-    // The axis cube's mesh and the glyph atlas come with the heads-up text
-    // and release their GPU objects there.
+    // The gizmo and the atlas live on until exit; their GPU objects go now,
+    // while the context still exists.
+    if (GLCube::made())
+        GLCube::instance().release();
+    if (XYZCube::made())
+        XYZCube::instance().deleteMesh();
+    if (Fonts::made())
+        Fonts::instance().releaseGL();
 
     // The user's layers go with the view; the lists keep their five switched
     // off layers, so a later view (and the render panel) finds them as at start.
@@ -82,7 +92,11 @@ GLView::~GLView()
             list->emplace_back(header);
     }
     // The program table and the texture cache stay: the render settings and
-    // the table's members point into them for the rest of the run.
+    // the table's members point into them for the rest of the run. The GPU
+    // objects of the programs go while the context is current; at exit there
+    // is none, and the programs' destructors then make no GL call.
+    if (hasCurrentGLContext())
+        ShaderManager::instance().releaseGL();
 }
 
 void GLView::resize(int width, int height)

@@ -2,23 +2,34 @@
 #include "Interaction/Gesture.h"
 #include "OpenGL/Camera.h"
 #include "OpenGL/GLLayer.h"
+#include "OpenGL/MeshCapture.h"
 #include "OpenGL/PickSample.h"
 #include "OpenGL/Projection.h"
 #include "Scene/Element.h"
 #include "math/Transform.h"
 #include "math/Vector2.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tam {
 
+class InstanceList;
+class ShaderLayer;
 class Texture2D;
+struct TextCursor;
 
 // An object's context menu is open: the frame skips input and shows plain
 // contours instead of the selection.
 extern bool objectMenuOpen;
+
+// Prepares the element of every entry for drawing, in list order.
+void prepareInstances(InstanceList& list);
 
 // The off-screen 3D view behind the viewport widget: its render targets, the
 // camera and its projection, the picking window, the accumulation buffer, the
@@ -147,6 +158,18 @@ public:
     bool LinkedCache = false;
     bool BrushChangePending = false;
 
+    // The view transforms as the shader layers take them (screen space is
+    // the unit cube: x, y and depth from 0 to 1), as floats; set once per frame.
+    struct LayerMatrices {
+        std::array<float, 16> ViewToScreen{};
+        std::array<float, 16> ScreenToView{};
+        std::array<float, 16> WorldToScreen{};
+        std::array<float, 16> ScreenToWorld{};
+        std::array<float, 9> WorldToScreenRotation{};
+        std::array<float, 9> ScreenToWorldRotation{};
+    };
+    LayerMatrices FrameMatrices;
+
     GLView(int width, int height);
     ~GLView() override;
 
@@ -234,13 +257,57 @@ public:
     Texture2D* tick(double time, double dt);
     // Draws one frame; the texture holding the image.
     Texture2D* render();
+    // The shader-layer matrices from the current view transforms.
+    void updateFrameMatrices();
+    // The heads-up text (atlas and letter program enabled here) and the
+    // orientation gizmo, drawn into the bound draw buffer.
+    void drawHud();
+    void drawAxisCube();
+    // The heads-up lines, each handed to print in order (drawHud prints
+    // them with printLine).
+    using LinePrinter = std::function<void(TextCursor&, const std::string&, bool)>;
+    void writeHud(TextCursor& cursor, const LinePrinter& print);
+
+    // --- hover and pick (the interaction step's; see GLViewHover.cpp) ---
+    // Per-frame update of a running insert, multiply or paint gesture, or of
+    // the hover while idle in ASSEMBLE; true when the preview changed.
+    bool updateDrag(const PickSample* at);
+    // Per-frame update of a running place or draw gesture; true when the
+    // preview changed.
+    bool updateHover();
+    void updatePickedFrame(bool repick, bool full);
+    PickSample pickAtMouse(int projection, const PickSample* reference);
     void mouseEntered();
     void mouseLeft();
     void resetDrawTool();
     // Rebuilds the drawn tool from the recorder's strokes.
     void updateToolDrawing(bool final);
 
+    // --- mesh capture (GLViewCapture.cpp) ---
+    // Starts "Capture Mesh" over a rectangle of depth samples (width x height,
+    // rows from the bottom; copied) on a worker thread; the mesh comes back
+    // through finishMeshCapture on the GUI thread. Nothing waits for the job.
+    void startMeshCapture(std::vector<float> samples, int width, int height);
+    // Puts the mesh (owned from here on) into the "Tool" slot as a new tool,
+    // in the open history group "Capture Mesh", and signals DoneThread with
+    // the slot and 1.
+    void finishMeshCapture(Mesh* mesh);
+    // Receives the meshes of capture jobs; made by the first capture. Its
+    // destruction with the view drops the meshes of jobs still running.
+    std::unique_ptr<MeshCaptureReceiver> CaptureReceiver;
+
+    // The passes of one shader layer: into the render layer (through the
+    // scratch copy), or on the view's image (the view's current target).
+    void runOpaqueLayer(ShaderLayer& layer, bool pbr);
+    void runImageLayer(ShaderLayer& layer);
+
 private:
+    void runOpaqueLayers(std::deque<ShaderLayer>& list);
+    // Accumulation, bloom, tone map, lens chroma, film noise and the image
+    // layers; the image target that holds the result.
+    Texture2D* runPostChain();
+    void bloom();
+
     // Draw interaction running (the drawing options then rebuild the drawn tool).
     bool drawing() const;
     // The left button is down while a Draw stroke takes its size from the brush.

@@ -1,12 +1,12 @@
 // The view's per-frame step and frame render.
 //
-// Both are the skeleton of the frame: the step copies the input, tracks
-// changes and renders; the render draws the scene lists into the layers,
-// composes the image by style and runs the accumulation and tone map. The
-// gesture, keyboard and wheel handling of the step, the hover pick, shader
-// layers, contours, transparency, bloom, lens chroma, film noise, overlays and
-// the heads-up text of the render come with the interaction and frame-render
-// work and slot in at the places marked below.
+// The step copies the input, tracks changes and renders. The render runs the
+// whole frame in one fixed order: matrices and instance lists, the opaque
+// shader layers around the scene pass, hover and preview, composition by
+// style, contours and transparency, the post chain with the image shader
+// layers, and the heads-up text with the orientation gizmo. The gesture,
+// keyboard and wheel handling of the step and the interaction overlays of
+// the render slot in at the places marked below.
 #include "Communicate.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/GLView.h"
@@ -98,70 +98,161 @@ Texture2D* GLView::tick(double time, double dt)
     return Output;
 }
 
+void prepareInstances(InstanceList& list)
+{
+    for (const InstanceEntry& entry : list.Entries)
+        if (entry.tool)
+            entry.tool->prepare(entry.element);
+}
+
 Texture2D* GLView::render()
 {
     Rendering& rendering = Rendering::instance();
     Scene& scene = Scene::instance();
 
+    // Projection; the picked sample as the frame found it.
     updateProjection(false);
+    const PickSample startSample = PickedSample;
+    Tool* current = PickedSample.Tool;
+
+    // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
     scene.update(!(InAction != 0 && Interaction == itInsertPaint));
-    for (const InstanceEntry& entry : scene.Main.Entries)
-        if (entry.tool)
-            entry.tool->prepare(entry.element);
+
+    // The objects the current interaction acts on are marked for this frame;
+    // the current object remembers that it was current.
+    std::vector<Tool*> marks;
+    if (current) {
+        if (Mode == vmAssemble) {
+            if ((Interaction >= 0 && Interaction <= 5) || (Interaction >= 78 && Interaction <= 89))
+                current->mark(marks, addOnLinked(), false);
+            else if (Interaction != itBase)
+                current->mark(marks, isLinkedMode(), false);
+        } else if (Mode == vmSculpt) {
+            current->mark(marks, false, false);
+        }
+        current->Flags |= Tool::WasCurrent;
+    }
+
+    prepareInstances(scene.Main);
     gl->glViewport(0, 0, Width, Height);
 
+    // Frame matrices, pass bookkeeping, cleared layers.
+    updateFrameMatrices();
     rendering.IdBase = 1;
     OpaquePasses = TransparentPasses = 0;
     OpaqueFilled = {false, false};
     TransparentFilled = {false, false};
     clearLayers();
-    // Pre-opaque shader layers run here.
+
+    runOpaqueLayers(rendering.LayersPreOpaque);
 
     gl->glDepthFunc(GL_LESS);
     gl->glDepthMask(GL_TRUE);
     drawScene(scene.Main, true, false);
-    // Hover and pick, the cursor depth and the drawing preview run here.
+    clearMarks(marks);
+
+    // Hover and pick: what runs depends on the mode and the interaction.
+    bool previewChanged = false;
+    if (isMouseInside()) {
+        if (Mode == vmAssemble && InAction == 0) {
+            if (!(Interaction == itDraw && !Recorder.empty()))
+                updateDrag(nullptr);
+        }
+        if (Mode == vmSculpt)
+            updatePickedFrame(InAction == 0, true);
+        if (Mode == vmAssemble && InAction != 0) {
+            const int t = Interaction;
+            if (t == 0 || t == 4 || t == 65 || t == 66 || (t >= 78 && t <= 81)) {
+                previewChanged = updateDrag(nullptr);
+            } else if (t == 1 || t == 2 || t == 5 || (t >= 67 && t <= 70) || (t >= 82 && t <= 89)) {
+                previewChanged = updateHover();
+            } else if (t == itInsertPaint) {
+                if (InAction == 1) {
+                    InAction = 2;
+                    previewChanged = updateDrag(nullptr);
+                } else {
+                    previewChanged = updateDrag(&PickedSample);
+                }
+            } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
+                HoverSample = pickAtMouse(1, &HoverSample);
+            } else {
+                HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
+            }
+        }
+        if (Mode == vmAssemble && Interaction == itDrawPickAxis && PickedSample.Tool) {
+            PickedSample.Tool->stopEdit();
+            updatePickedFrame(true, false);
+        }
+    }
+
+    // Depth under the cursor (the shader layers' iMouse, the focus of the
+    // depth of field).
+    rendering.Mouse.z = PickedSample.Kind == PickSample::None ? imagePlaneDepth() : PickedSample.Depth;
+
+    // A drawing in progress is previewed as the objects it will add.
+    if (ModeChosen == vmAssemble && InteractionChosen == itDraw && Mode <= 1 && Recorder.sampleCount() > 1) {
+        scene.previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
+        previewChanged = true;
+    }
+
+    prepareInstances(scene.Preview);
+    gl->glViewport(0, 0, Width, Height);
+    if (previewChanged) {
+        scene.Preview.classify(rendering.ShowCurves != 0, rendering.ShowTransparent != 0);
+        drawScene(scene.Preview, false, false);
+    }
+
     ++Element::CLOCK;
+
+    // While sculpting, normals follow the sculpted depth.
     if (rendering.Sculpting)
         computeNormals(unitScreenToView());
-    // Post-opaque shader layers run here.
+
+    runOpaqueLayers(rendering.LayersPostOpaque);
 
     TAM_ASSERT(enableDraw());
     composite(Fov);
-    // Contours, the selection outline and the transparent objects run here.
+
+    // The object picked at the start of the frame ends its edit when the
+    // pick moved on.
+    if ((Mode == 1 || PickedSample.ObjectItemsElement[0] != startSample.ObjectItemsElement[0]) && startSample.Tool)
+        startSample.Tool->endEdit();
+
+    // Contours (the picked element outlined while idle), then transparency.
+    if (!Accumulating && !MouseOutside && isIdle() && PickedSample.Hit && !objectMenuOpen) {
+        int values0[4] = {0, 0, 0, 0}, mask0[4] = {0, 0, 0, 0}, values1[4] = {0, 0, 0, 0}, mask1[4] = {0, 0, 0, 0};
+        hoverHighlightMasks(values0, mask0, values1, mask1);
+        const auto v = [](const int* a) { return ivec4{a[0], a[1], a[2], a[3]}; };
+        drawSelectionContours(v(values0), v(mask0), v(values1), v(mask1));
+    } else {
+        drawContours();
+    }
+    mixTransparent();
 
     TAM_ASSERT(enableDraw());
     gl->glDisable(GL_DEPTH_TEST);
-    gl->glDisable(GL_STENCIL_TEST);
-    gl->glDisable(GL_BLEND);
+    Texture2D* result = runPostChain();
 
-    // Post-composit shader layers run here.
-    if (Accumulating) {
-        TAM_ASSERT(Accumulation->enableDraw());
-        Texture2D* sum = accumulationTexture();
-        if (++AccumulatedFrames == 1) {
-            const GLenum buffer = GLenum(GL_COLOR_ATTACHMENT0);
-            gl->glDrawBuffers(1, &buffer);
-            const float zero[4] = {0, 0, 0, 0};
-            gl->glClearBufferfv(GL_COLOR, 0, zero);
-        }
-        addTextures({currentTarget()}, sum, false);
-        TAM_ASSERT(enableDraw());
-        const float weight = 1.0f / static_cast<float>(AccumulatedFrames);
-        const float mean[4] = {weight, weight, weight, weight};
-        mulTexture(sum, mean, currentTarget());
+    // The interaction overlays are drawn here; they may hand back the image
+    // in the Color target of Layers instead.
+
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    if (DisplayInfo) {
+        if (result == Layers->Color)
+            TAM_ASSERT(Layers->enableDraw());
+        else
+            TAM_ASSERT(enableDraw());
+        gl->glDrawBuffer(GLenum(result->attachment));
+        if (!isRenderScaled())
+            drawHud();
+        drawAxisCube();
     }
-    // Bloom runs here.
-    if (rendering.RenderStyle == rsPBR) {
-        Current = 1 - Current;
-        tonemapTexture(otherTarget(), currentTarget(), rendering.Exposure, rendering.Gamma);
-    }
-    // Lens chroma, film noise and the final shader layers run here.
-    if (!Accumulating)
-        AccumulatedFrames = 0;
-    Texture2D* result = currentTarget();
-    // Overlays and the heads-up text run here.
+
+    // Unless an axis is being picked, the current object's edit stops.
+    if (!(Mode == vmAssemble && Interaction == itDrawPickAxis) && PickedSample.Tool)
+        PickedSample.Tool->stopEdit();
 
     Shader::unbind();
     FBO::bindDefault(0);

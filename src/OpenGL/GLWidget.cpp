@@ -23,7 +23,6 @@
 #include <QWheelEvent>
 
 #include <numeric>
-#include <unordered_set>
 
 bool CAP_FPS = true;
 double FPS_MAX = 120.0;
@@ -40,17 +39,6 @@ namespace {
 int capInterval(double fps)
 {
     return static_cast<int>(1000.0 / fps);
-}
-
-// Programs alive that the program table does not hold: the table lives
-// until exit, everything else must be gone with the view.
-int strayPrograms()
-{
-    std::unordered_set<const tam::Shader*> held;
-    for (const auto& entry : tam::ShaderManager::instance().cache)
-        if (entry.second)
-            held.insert(entry.second.get());
-    return tam::Shader::COUNT.load() - static_cast<int>(held.size());
 }
 
 } // namespace
@@ -90,7 +78,9 @@ GLWidget::~GLWidget()
     // Everything the scene and the view held must be gone now.
     TAM_ASSERT(tam::Tool::COUNT == 0);
     TAM_ASSERT(tam::Element::COUNT == 0);
-    TAM_ASSERT(strayPrograms() == 0);
+    // The program table keeps every program it made (their GPU objects went
+    // with the view); any other program still alive was leaked.
+    TAM_ASSERT(tam::Shader::COUNT.load() == static_cast<int>(tam::ShaderManager::instance().cache.size()));
 
     if (mainGLWidget == this)
         setMainGLWidget(nullptr);

@@ -81,6 +81,20 @@ void Shader::deleteObjects()
     ID = 0;
 }
 
+void Shader::releaseGL()
+{
+    if (CURRENT == this || (ID != 0 && CURRENT_ID == ID)) {
+        if (hasCurrentGLContext())
+            gl->glUseProgram(0);
+        CURRENT = nullptr;
+        CURRENT_ID = 0;
+    }
+    deleteObjects();
+    Compiled = false;
+    locations.clear();
+    refreshLocations = true;
+}
+
 bool Shader::compile()
 {
     return compile(true);

@@ -52,6 +52,11 @@ public:
     // The drawing compile: define lines and, where missing, the version line.
     virtual bool compile(bool report);
 
+    // Deletes the GPU objects while a context is current and forgets the
+    // compile and the uniform locations: the next use builds the program
+    // again from its text. The object itself stays.
+    void releaseGL();
+
     // The cache entry of a name (a new name is entered as -1).
     int& uniformLocation(const std::string& name);
 

@@ -5,19 +5,28 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tam {
 
+// The main window's "Deactivate Shader Layers": auto-compiled layers then stay
+// out of the frame.
+extern bool shaderLayersDeactivated;
+
 // One user-written fragment program run as a full-screen pass at one of the
-// four points of the frame. This holds the layer's state only; assembling,
-// compiling and the layer file come with the shader-layer editor.
+// four points of the frame. The user writes the body of the fragment stage;
+// the layer wraps it in a fixed vertex stage, the version line, the style's
+// define, the IO header of its list and the declarations of its textures.
 class ShaderLayer {
 public:
     // Stencil test codes of a layer's pass.
     enum { StencilAll = 0, StencilBackground = 1, StencilContent = 2, StencilLayer = 3, StencilScene = 4 };
 
-    Shared<Shader> Program;
+    // Version written into layer files.
+    static constexpr int FileVersion = 20210211;
+
+    Shared<Shader> Program;          // the program the frame runs, from the program cache
     std::vector<Shared<Texture>> Textures = std::vector<Shared<Texture>>(8); // iTex0 .. iTex7
     QString Header;                  // IO header declared ahead of the user's code
     QString Source;                  // the user's fragment code
@@ -32,6 +41,30 @@ public:
 
     explicit ShaderLayer(const QString& header) : Header(header) {}
     virtual ~ShaderLayer() = default;
+
+    void setSource(const QString& text);
+    // "uniform sampler2D iTex<i>;" (or sampler3D, samplerCube) for every
+    // occupied slot, after a leading line feed; empty without textures.
+    QString samplerDeclarations() const;
+    // Everything of the fragment stage ahead of the user's code (shown above
+    // the editor). A new style marks the layer for reassembly.
+    QString source(int style);
+    // The whole program text, both stages, for a style.
+    QString assembledText(int style) const;
+    // Assembles and compiles when the text or the style changed; whether the
+    // program the frame runs is compiled.
+    bool compile(int style);
+    // Called by the frame for every layer of every list: compiles when asked
+    // and tells whether the layer can run.
+    bool prepare(int style);
+
+    // The layer file (XML). load changes nothing when the file cannot be read
+    // or is not a layer file; save returns false when it cannot write.
+    bool load(const std::string& path);
+    bool save(const std::string& path) const;
+    // A plain GLSL file holding the user's code alone (UTF-8).
+    bool saveSource(const std::string& path) const;
+    static bool readSource(const std::string& path, QString& text);
 };
 
 } // namespace tam

@@ -67,6 +67,13 @@ Shared<Shader> ShaderManager::get(const std::string& source, const std::string& 
     return cache.emplace(key, Shared<Shader>(program)).first->second;
 }
 
+void ShaderManager::releaseGL()
+{
+    for (auto& entry : cache)
+        if (entry.second)
+            entry.second->releaseGL();
+}
+
 std::string ShaderManager::stripComments(const std::string& text)
 {
     return stripShaderComments(text);

@@ -173,6 +173,9 @@ public:
     Shared<Shader> get(const std::string& source, const std::string& vertexDefines,
                        const std::string& fragmentDefines);
     static std::string stripComments(const std::string& text);
+    // Deletes the GPU objects of every cached program (the context must be
+    // current for them to go); the programs stay and compile again on use.
+    void releaseGL();
 
 private:
     friend class Singleton<ShaderManager>;

@@ -144,7 +144,13 @@ bool Element::renderBegin(const TRenderState& state)
     if (!bindBuffers(state))
         return false;
     bindTextures(state);
-    return Atoms.enable();
+    if (Atoms.enable())
+        return true;
+    // Nothing is drawn and renderEnd will not run: no array stays enabled,
+    // and the textures are not queued again on top of these next time.
+    unbindBuffers(state);
+    Atoms.atoms.clear();
+    return false;
 }
 
 void Element::renderEnd(const TRenderState& state)
@@ -221,13 +227,8 @@ MeshVBO::MeshVBO(int attributeKind) : ElementVBO(attributeKind) { resetBuffers()
 
 MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) {}
 
-// The programs per pass come with the element drawing.
-Shader* MeshVBO::renderShader(const TRenderState&) { return nullptr; }
-
 CurveVBO::CurveVBO(int attributeKind) : ElementVBO(attributeKind) { resetBuffers(); }
 
 CurveVBO::CurveVBO(const CurveVBO& other) : ElementVBO(other) {}
-
-Shader* CurveVBO::renderShader(const TRenderState&) { return nullptr; }
 
 } // namespace tam

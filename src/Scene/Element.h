@@ -168,6 +168,17 @@ public:
     void copyPlacement(const Element& other) override;
     void unbindBuffers(const TRenderState& state) override;
 
+    // One draw of DrawCount vertices as triangles, placed by the element
+    // placement then world, with the ids, the view transforms, the render
+    // flags, the normal matrix and (outside the plain and colour passes) the
+    // material of the object (ElementDrawing.cpp).
+    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
+                int elementId, const Material* material, float time) override;
+    // instances copies bent along a snake; item k uses item matrix k mod 2.
+    void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
+                     const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                     const Material* material, float time, int instances) override;
+
     virtual int bufferCount() const { return 1; }
     virtual void setAttributeKind(int kind);
     virtual bool buffersDirty() const;
@@ -200,7 +211,10 @@ public:
 
     bool hasTriangles() const override { return TriangleCount > 0; }
     int bufferCount() const override { return 9; }
+    // Compiles, then enables the attribute arrays the pass's program reads.
+    bool bindBuffers(const TRenderState& state) override;
     Shader* renderShader(const TRenderState& state) override;
+    Shader* renderSnakeShader(const TRenderState& state) override;
 
     VertexBuffer* normalBuffer() const { return Buffers[1].get(); }
     VertexBuffer* componentPatchFaceBuffer() const { return Buffers[2].get(); }
@@ -215,7 +229,12 @@ public:
     explicit CurveVBO(int attributeKind);
     CurveVBO(const CurveVBO& other);
 
+    bool bindBuffers(const TRenderState& state) override;
     Shader* renderShader(const TRenderState& state) override;
+    Shader* renderSnakeShader(const TRenderState& state) override;
+    // The curve once more over the surfaces, in one colour, while it is
+    // edited; the caller has enabled the curve colour program.
+    void drawEditCurve(const mat34& parent, const uint8_t rgba[4]) override;
 };
 
 } // namespace tam

@@ -5,7 +5,7 @@
 namespace tam {
 
 IFile::IFile(const void* data, std::size_t size)
-    : data_(static_cast<const char*>(data), static_cast<const char*>(data) + size), open_(true)
+    : data_(static_cast<const char*>(data), static_cast<const char*>(data) + size), end_(size), open_(true)
 {
 }
 
@@ -13,6 +13,7 @@ bool IFile::open(const std::string& path)
 {
     data_.clear();
     pos_ = 0;
+    end_ = 0;
     failed_ = false;
     open_ = false;
     std::ifstream in(path, std::ios::binary);
@@ -28,13 +29,21 @@ bool IFile::open(const std::string& path)
         data_.clear();
         return false;
     }
+    end_ = data_.size();
     open_ = true;
     return true;
 }
 
+std::size_t IFile::limit(std::size_t end)
+{
+    const std::size_t previous = end_;
+    end_ = end < data_.size() ? end : data_.size();
+    return previous;
+}
+
 bool IFile::seek(std::size_t position)
 {
-    if (!good() || position > data_.size()) {
+    if (!good() || position > end_) {
         failed_ = true;
         return false;
     }

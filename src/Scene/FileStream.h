@@ -22,14 +22,22 @@ public:
     bool open(const std::string& path);
     bool isOpen() const { return open_; }
     bool good() const { return open_ && !failed_; }
-    bool eof() const { return pos_ >= data_.size(); }
+    bool eof() const { return pos_ >= end_; }
 
     std::size_t size() const { return data_.size(); }
     std::size_t position() const { return pos_; }
-    std::size_t remaining() const { return pos_ < data_.size() ? data_.size() - pos_ : 0; }
+    std::size_t remaining() const { return pos_ < end_ ? end_ - pos_ : 0; }
     // Moves to an absolute position; beyond the end fails.
     bool seek(std::size_t position);
     bool skip(std::size_t bytes) { return seek(pos_ + bytes); }
+
+    // Bounds reading to the bytes before `end` (clamped to the file), so that
+    // a record's body cannot run into the next record: reads, seeks and
+    // remaining() treat it as the end of the file. Returns the previous end,
+    // which the caller restores once the record is read.
+    std::size_t limit(std::size_t end);
+    // Forgets a failed read, so that reading can go on at the next record.
+    void recover() { failed_ = false; }
 
     bool readBytes(void* out, std::size_t bytes);
 
@@ -51,6 +59,7 @@ public:
 private:
     std::vector<char> data_;
     std::size_t pos_ = 0;
+    std::size_t end_ = 0; // reading limit, at most data_.size()
     bool open_ = false;
     bool failed_ = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "OpenGL/RenderState.h"
 #include "math/Transform.h"
 
 #include <deque>
@@ -73,7 +74,20 @@ public:
     void collectPreview(Tool* tool, const mat34& offset, const std::vector<mat34>& placements,
                         const InstanceList& scene, Tool* target, int targetEntry, bool allLinks);
 
+    // Sorts the drawable entries into the draw groups, keyed by the program
+    // that draws them: in the physically based style see-through objects go
+    // to TransparentGroup, everything else to OpaqueGroup. Hidden objects,
+    // groups, and (by the options) plain curves and see-through objects are
+    // left out. Items of one program keep their order (InstanceListDraw.cpp).
+    void classify(bool showCurves, bool showTransparent);
+    // Draws the group of the pass (OpaqueGroup for rtPBR and rtPLAIN,
+    // TransparentGroup for rtTRANSPARENT, nothing for other types) with
+    // each item's object id; *counter is the draw number of the next item
+    // and advances once per item. Needs the layer bound for drawing.
+    void draw(const TRenderState& state, bool groups, int* counter);
+
 private:
+    void drawGroup(DrawGroup& group, const TRenderState& state, bool groups, int* counter);
     void append(const std::vector<Tool*>& tools, const std::vector<mat34>& matrices, const std::vector<int>& parents,
                 const std::vector<int>& tags, const mat34* placement, bool setIndex);
 };

@@ -2,6 +2,7 @@
 
 #include "Assert.h"
 #include "OpenGL/GLAtom.h"
+#include "OpenGL/Rendering.h"
 #include "Scene/Tool.h"
 
 namespace tam {
@@ -81,6 +82,8 @@ void Scene::update(bool withPreview)
         Preview.clearEntries();
     Main.clearEntries();
     Main.collect(RootTool);
+    const Rendering& r = Rendering::instance();
+    Main.classify(r.ShowCurves != 0, r.ShowTransparent != 0);
 }
 
 void Scene::rebuildIdMap()

@@ -3,11 +3,14 @@
 #include "math/Transform.h"
 #include "memory/Singleton.h"
 
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tam {
 
+class Curve;
 class Element;
 class Root;
 class Tool;
@@ -21,6 +24,17 @@ public:
     // Version of the file being read (0 until a version record is met). The
     // readers of one load consult it; one load runs at a time.
     static int FileVersion;
+    // Set when an element record carries a tag no reader knows; the load
+    // then fails (the open road retries with VersionlessAsCurrent clear).
+    static bool ForeignElement;
+    // Set while the element being read is a revolved surface of the oldest
+    // record kind.
+    static bool LegacyRevolution;
+    // A file without version record is read in the current element layouts
+    // while set, else in the oldest ones. Set at start.
+    static bool VersionlessAsCurrent;
+    // Axis curves already converted by this load.
+    static std::set<Curve*> ConvertedAxes;
 
     Root* RootTool = nullptr;  // owned; null until clear(false) or the builder makes one
     InstanceList Main;
@@ -44,6 +58,21 @@ public:
     // Moves other's top-level objects under this root, in order, and deletes
     // other.
     bool append(Scene* other);
+
+    // --- files (SceneFile.cpp, SceneImport.cpp) ---
+    // Reads a scene or object file: its top objects go under this scene's
+    // root (which must exist), its slot objects to Tool::SlotObjects. false
+    // when the file cannot be opened, is damaged, is of a newer version or
+    // holds an unknown element record; this scene is then left as it was.
+    bool load(const std::string& path);
+    // Writes this scene and Tool::SlotObjects as a scene file. The previous
+    // file is replaced only once the new one is completely written.
+    bool writeScene(const std::string& path);
+    // A new unplaced object holding the image or OBJ mesh of path, or null;
+    // an object file is loaded into this scene instead (null as well).
+    Tool* import(const std::string& path);
+    // Writes a scene file or an OBJ export, by the extension of path.
+    bool save(const std::string& path);
 
     void previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
                         bool allLinks);

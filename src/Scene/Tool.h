@@ -16,6 +16,23 @@
 
 namespace tam {
 
+class IFile;
+class OFile;
+class Tool;
+
+// Element numbering of one file being written: element -> its position in
+// the file's element table.
+using ElementIndexMap = std::unordered_map<Element*, int>;
+
+// An object kept outside the scene tree (a tool slot or palette entry) that
+// scene files store as an object group: the slot's view transform, the
+// group's tag (the slot kind) and the object, which the list does not own.
+struct SlotObject {
+    mat34 Transform;
+    int Kind = 0;
+    Tool* Object = nullptr;
+};
+
 // Tool kinds (`type`). Kinds 6 and 8 are tested but have no class.
 enum ToolKind : int {
     tkPlain = 0,
@@ -54,10 +71,16 @@ public:
     static constexpr uint16_t OrientationBits = FacesCamera | FacesView;
     static constexpr uint16_t WasCurrent = 0x400;  // has been the current object
 
+    // Record tag of a plain tool in scene and object files.
+    static constexpr uint32_t RecordTag = 0xABCDEF02u;
+
     // Live tools and the next id (ids are never reused). Loading jobs build
     // tools on their own thread, hence atomics.
     static std::atomic<int> COUNT;
     static std::atomic<int> NextId;
+    // The objects of the tool slots: filled by the main window before a scene
+    // is written and by reading a scene file; one load or save at a time.
+    static std::vector<SlotObject> SlotObjects;
     // The scene's animation time, stored into Time by animate.
     static double FrameTime;
     // The tool being drawn by the draw interaction; null when none.
@@ -247,6 +270,29 @@ public:
     // Hands sculpt strokes to the element. mode is the strokes' sculpt mode;
     // the stamp modes need a stamp image.
     virtual void sculpt(const StrokeList& strokes, int mode, bool haveStampImage);
+
+    // --- file record (scene and object files) ---
+    // Bytes of the whole record, header included.
+    virtual int64_t fileSize() const;
+    // Header and body. Expects the writer's numbering: every saved tool has
+    // its position in the file as Index and carries the mark 0x10, and the
+    // map numbers every saved element.
+    virtual void write(OFile& out, ElementIndexMap& elementIndex) const;
+    virtual void writeBody(OFile& out, ElementIndexMap& elementIndex) const;
+    // Reads a record body of Scene::FileVersion's layout; size is the payload
+    // length as the file states it. Children, link and element stay indices
+    // (ChildIndices, LinkIndex, ElementIndex) until resolveLinks. false when
+    // the body is damaged (a child count the record cannot hold, or too few
+    // bytes): the tool is then unusable.
+    virtual bool read(IFile& in, int64_t size);
+    bool readLegacy(IFile& in) { return read(in, 175); }
+    // 12 doubles in mat34 order.
+    static void readTransform(IFile& in, mat34& m);
+    // Colour, light, metal and rough values (20 bytes); the float value and
+    // the render flags are left alone.
+    static void readMaterial(IFile& in, tam::Material& m);
+    // The 16-float matrix of old files, in the layout of the file's version.
+    static mat34 legacyMatrix(const float f[16]);
 
     // --- loading ---
     // Turns ChildIndices, LinkIndex and ElementIndex into pointers. false when

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace tam {
@@ -205,15 +206,23 @@ bool ringsConsistent(const std::vector<Tool*>& tools)
     return true;
 }
 
-// No tool may be its own ancestor.
+// No tool may be its own ancestor. Each chain is walked only up to a tool
+// whose ancestry is already known to end, so a long chain costs its length
+// once rather than once per member.
 bool treeAcyclic(const std::vector<Tool*>& tools)
 {
     const std::size_t limit = tools.size();
+    std::unordered_set<const Tool*> rooted;
+    rooted.reserve(tools.size());
+    std::vector<const Tool*> path;
     for (const Tool* t : tools) {
-        std::size_t steps = 0;
-        for (const Tool* p = t ? t->Parent : nullptr; p; p = p->Parent)
-            if (++steps > limit)
+        path.clear();
+        for (const Tool* p = t; p && !rooted.count(p); p = p->Parent) {
+            path.push_back(p);
+            if (path.size() > limit + 1)
                 return false;
+        }
+        rooted.insert(path.begin(), path.end());
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "Scene/VertexBuffer.h"
 
-#include <QOpenGLContext>
+#include "OpenGL/CurrentContext.h"
+
 #include <QOpenGLFunctions_3_3_Core>
 
 namespace tam {
@@ -9,22 +10,26 @@ VertexBuffer::~VertexBuffer()
 {
     // Without a current context there is nothing we may call; the buffer
     // then goes with its context.
-    if (Id && gl && QOpenGLContext::currentContext())
+    if (Id && hasCurrentGLContext())
         gl->glDeleteBuffers(1, &Id);
     Id = 0;
 }
 
 void VertexBuffer::upload(const void* data, int bytes)
 {
+    // The name exists from the first upload on, also for a clean buffer.
     if (!Id)
         gl->glGenBuffers(1, &Id);
+    if (!Dirty)
+        return;
     gl->glBindBuffer(GL_ARRAY_BUFFER, Id);
-    if (bytes == Size && Size > 0)
-        gl->glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
-    else
-        gl->glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
+    if (bytes == Size) {
+        gl->glBufferSubData(GL_ARRAY_BUFFER, 0, Size, data);
+    } else {
+        Size = bytes;
+        gl->glBufferData(GL_ARRAY_BUFFER, bytes, data, GL_DYNAMIC_DRAW);
+    }
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    Size = bytes;
     Dirty = false;
 }
 

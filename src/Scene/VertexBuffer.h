@@ -23,9 +23,10 @@ public:
     bool enable() override { return false; }
     void disable() override {}
 
-    // Creates the buffer on first use and fills it; an upload of the same
-    // size as the last one reuses the storage. Clears Dirty. Needs a current
-    // GL context.
+    // Creates the buffer name on first use; then, only while Dirty, fills
+    // the buffer and clears Dirty. An upload of the same byte count as the
+    // last one rewrites the storage in place, another count reallocates it.
+    // Needs a current GL context.
     void upload(const void* data, int bytes);
 };
 

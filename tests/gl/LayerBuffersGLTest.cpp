@@ -6,6 +6,7 @@
 #include "OpenGL/ViewTransforms.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/InstanceList.h"
+#include "Scene/Tool.h"
 
 #include <gtest/gtest.h>
 
@@ -211,19 +212,22 @@ TEST_F(LayerBuffersTest, ClearEmptiesTheTargetsOfThePassAndTakesTheSourceDepth)
         EXPECT_EQ(s, 0); // depth bits only
 }
 
-// The element drawing stand-in: the opaque group draws the left half, the
-// see-through group the right half, at clip depth 0, with the first id.
-struct RecordingDrawer {
+// The element drawing stand-in: an element whose opaque draw fills the left
+// half and whose see-through draw fills the right half, at clip depth 0,
+// with its draw number as the first id. It records every draw.
+struct RecordingElement : Element {
     struct Call {
         int type;
-        bool groups;
         int idBase;
     };
     static std::vector<Call> calls;
 
-    static void draw(InstanceList& list, const TRenderState& state, bool groups, int* idBase)
+    int type() const override { return etMESH; }
+    uint32_t fileTag() const override { return 0; }
+    Shader* renderShader(const TRenderState&) override { return program(); }
+
+    static Shader* program()
     {
-        calls.push_back({state.type, groups, *idBase});
         static const char* text = R"(##VERTEX
 uniform vec4 Rect;
 void main()
@@ -249,52 +253,58 @@ void main()
     oLightThick = vec4(0.0, 0.0, 0.0, 0.5);
 }
 )";
-        const bool see = state.type == rtTRANSPARENT;
-        const DrawGroup& group = see ? list.TransparentGroup : list.OpaqueGroup;
-        if (group.empty() || (state.type != rtPBR && state.type != rtPLAIN && !see))
-            return;
-        Shader* program = ShaderManager::instance().get(text, "", "").get();
-        ASSERT_TRUE(program->enable());
-        if (see)
+        return ShaderManager::instance().get(text, "", "").get();
+    }
+
+    void render(const TRenderState& state, const mat34&, int, int drawNumber, int, int, const Material*,
+                float) override
+    {
+        calls.push_back({state.type, drawNumber});
+        if (state.type == rtTRANSPARENT)
             Shader::setUniform4f("Rect", 0.0f, -1.0f, 1.0f, 1.0f);
         else
             Shader::setUniform4f("Rect", -1.0f, -1.0f, 0.0f, 1.0f);
-        Shader::setUniform1i("Id", *idBase);
+        Shader::setUniform1i("Id", drawNumber);
         drawQuad();
-        program->disable();
-        Shader::unbind();
     }
 };
-std::vector<RecordingDrawer::Call> RecordingDrawer::calls;
+std::vector<RecordingElement::Call> RecordingElement::calls;
 
 class ScenePassTest : public LayerBuffersTest {
 protected:
     RenderingSnapshot keep;
-    GLLayer::ListDrawer previous = nullptr;
+    std::vector<Tool*> tools;
 
     void SetUp() override
     {
         LayerBuffersTest::SetUp();
-        previous = GLLayer::drawList;
-        GLLayer::drawList = &RecordingDrawer::draw;
-        RecordingDrawer::calls.clear();
+        RecordingElement::calls.clear();
     }
     void TearDown() override
     {
-        GLLayer::drawList = previous;
+        for (Tool* t : tools)
+            delete t;
         keep.restore();
         LayerBuffersTest::TearDown();
     }
 
-    static InstanceList list(bool opaque, bool transparent)
+    // One object whose element draws in the groups asked for.
+    InstanceList list(bool opaque, bool transparent)
     {
         InstanceList l;
-        if (opaque || transparent)
-            l.Entries.push_back(InstanceEntry{});
+        if (!opaque && !transparent)
+            return l;
+        Tool* t = new Tool(Shared<Element>(new RecordingElement), mat34(), mat34(), Material());
+        tools.push_back(t);
+        l.Entries.push_back(InstanceEntry{t, t->element(), -1});
+        l.Transforms.push_back(mat34());
+        l.Parents.push_back(0);
+        l.Items.push_back(-1);
+        const DrawItem item{t, t->element(), mat34(), 0};
         if (opaque)
-            l.OpaqueGroup.emplace(nullptr, DrawItem{});
+            l.OpaqueGroup.emplace(RecordingElement::program(), item);
         if (transparent)
-            l.TransparentGroup.emplace(nullptr, DrawItem{});
+            l.TransparentGroup.emplace(RecordingElement::program(), item);
         return l;
     }
 
@@ -328,16 +338,16 @@ TEST_F(ScenePassTest, DrawnPixelsGetStencilOneAndTheTestsEndOff)
             EXPECT_EQ(ids[4 * i], x < 4 ? 9 : 0);
             EXPECT_EQ(depth[i], x < 4 ? 0.5f : 1.0f);
         }
-    ASSERT_EQ(RecordingDrawer::calls.size(), 1u);
-    EXPECT_EQ(RecordingDrawer::calls[0].type, int(rtPLAIN));
-    EXPECT_EQ(RecordingDrawer::calls[0].idBase, 9);
+    ASSERT_EQ(RecordingElement::calls.size(), 1u);
+    EXPECT_EQ(RecordingElement::calls[0].type, int(rtPLAIN));
+    EXPECT_EQ(RecordingElement::calls[0].idBase, 9);
 
     // A list without entries draws nothing and leaves both tests off.
     gl->glEnable(GL_DEPTH_TEST);
     gl->glEnable(GL_STENCIL_TEST);
     InstanceList empty;
     v.Layers->draw(TRenderState(rtPLAIN), false, empty);
-    EXPECT_EQ(RecordingDrawer::calls.size(), 1u);
+    EXPECT_EQ(RecordingElement::calls.size(), 1u);
     EXPECT_FALSE(gl->glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(gl->glIsEnabled(GL_STENCIL_TEST));
 }
@@ -359,21 +369,23 @@ TEST_F(ScenePassTest, PassCountersFollowTheStyle)
     EXPECT_EQ(v.OpaqueFilled, (std::vector<bool>{true, false}));
     EXPECT_EQ(v.TransparentFilled, (std::vector<bool>{false, true}));
     EXPECT_TRUE(v.transparentHasContent());
-    // a: opaque pass, then the forced (clearing) see-through pass; b and c: both passes each.
+    // A pass draws the group of its type: a draws in the opaque pass only
+    // (its forced see-through pass finds nothing to draw), b in the
+    // see-through pass, c in both.
     std::vector<int> types;
-    for (const auto& call : RecordingDrawer::calls)
+    for (const auto& call : RecordingElement::calls)
         types.push_back(call.type);
-    EXPECT_EQ(types, (std::vector<int>{rtPBR, rtTRANSPARENT, rtPBR, rtTRANSPARENT, rtPBR, rtTRANSPARENT}));
+    EXPECT_EQ(types, (std::vector<int>{rtPBR, rtTRANSPARENT, rtPBR, rtTRANSPARENT}));
 
     // Any other style: one pass, counting the non-empty groups.
     r.RenderStyle = rsShaded;
-    RecordingDrawer::calls.clear();
+    RecordingElement::calls.clear();
     beginFrame(v);
     v.drawScene(c, true, false);
     EXPECT_EQ(v.OpaquePasses, 2);
     EXPECT_EQ(v.TransparentPasses, 0);
-    ASSERT_EQ(RecordingDrawer::calls.size(), 1u);
-    EXPECT_EQ(RecordingDrawer::calls[0].type, int(rtPLAIN));
+    ASSERT_EQ(RecordingElement::calls.size(), 1u);
+    EXPECT_EQ(RecordingElement::calls[0].type, int(rtPLAIN));
 }
 
 TEST_F(ScenePassTest, ForcedPassClearsTheSeeThroughLayerWithTheOpaqueDepth)

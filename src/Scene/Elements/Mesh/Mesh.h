@@ -2,6 +2,7 @@
 #include "Scene/Element.h"
 #include "math/Vector3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -132,9 +133,15 @@ public:
     int ComponentCount = 0;
     int PatchCount = 0;
     bool NeedsCompaction = false; // dead records may exist
+    // The stroke copy of the vertex positions (one per vertex record) that
+    // mesh sculpting keeps while a stroke runs; the stroke compile draws
+    // from it. Null: the records' own positions.
+    const vec3* StrokePositions = nullptr;
 
     explicit Mesh(int attributeKind = 0);
     Mesh(const Mesh& other);
+    // An empty kind-0 mesh that then reads a record body (read).
+    explicit Mesh(IFile& in);
     ~Mesh() override;
 
     // --- Element operations ---
@@ -154,6 +161,19 @@ public:
     void subdivide(bool smooth) override;
     int pointCount() const override { return int(verts.size()); }
     vec3 pointAt(int i) const override { return verts[i].position; }
+
+    // --- Vertex buffers (MeshVBO.cpp, arrays in MeshBuffers.h) ---
+    // Rebuilds and uploads the dirty buffers: false when the mesh cannot be
+    // drawn (fewer than 3 vertices, no half-edges or no faces), else true.
+    // While Sculpting, only every second call refreshes, and then only the
+    // positions. Needs a current GL context.
+    bool compile() override;
+    // Positions, normals and ids of a kind-0 mesh (dirty buffers only).
+    void buildPlainBuffers();
+    // The same plus materials, colours and lights of a kind-1 mesh.
+    void buildAttributeBuffers();
+    // Positions only, from StrokePositions when set.
+    void buildStrokePositions();
 
     // --- Building; each returns the index of the new record ---
     int addVertex(const vec3& position);
@@ -263,6 +283,41 @@ public:
 
     // --- Subdivision (MeshSubdivision.cpp) ---
     CornerMaterial faceAverageAttributes(const Face& face) const;
+
+    // --- Record of scene and object files (MeshRecord.cpp) ---
+    // The mesh body is written under three tags: 0xE0000001 (meshes),
+    // 0xE000000A (clay) and 0xE000001A (cloth, whose own data follows it).
+    //
+    // Largest record a file takes, header included: sizes are 32-bit fields
+    // and readers address files with signed 32-bit positions.
+    static constexpr uint64_t RecordSizeLimit = 0x7FFFFFFF;
+    // Exact size of the mesh record, the 8 header bytes included, computed
+    // in 64 bits. A subclass that appends data adds its own bytes to it.
+    uint64_t recordSize() const;
+    // The record size as the framing stores it, or -1 when it passes
+    // RecordSizeLimit: such a record cannot be written (writeWithTag refuses
+    // it). Writers test for the -1 before they write any size.
+    int fileSize() const override;
+    // writeWithTag(out, 0xE0000001); the stream tells whether it succeeded.
+    void write(OFile& out) const override;
+    // Tag, the size of the most derived element (fileSize), placement, kind,
+    // the vertices and the half-edges, each record as it stands (dead ones
+    // with the alive bit clear). False, with nothing written, when the
+    // record is too large; false when the stream fails.
+    bool writeWithTag(OFile& out, uint32_t tag) const;
+    // One half-edge entry (9, 29 or 13 bytes by kind) at out; returns its size.
+    std::size_t writeHalfEdge(int index, uint8_t* out) const;
+    // Reads a body positioned just after the size field, in the layout of
+    // Scene::FileVersion, and rebuilds the mesh. Counts, indices and links
+    // are checked against the bytes present: a damaged body (truncated,
+    // counts beyond the bytes or the index fields, vertex or link indices
+    // outside the lists, links that are not a permutation, loops of fewer
+    // than three half-edges) leaves the mesh empty with Invalid set and a
+    // log line. The caller compares the bytes consumed with the record size.
+    void read(IFile& in) override;
+    // The triangle list of files older than 20180605 (after the vertices);
+    // false when it is damaged.
+    bool readLegacyTriangles(IFile& in);
 
     // True when the mesh can take moreEdges half-edges and moreFaces faces
     // within the index fields; otherwise logs that the operation named by

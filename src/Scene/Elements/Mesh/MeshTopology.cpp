@@ -31,6 +31,8 @@ bool Mesh::rebuildTopology()
     const int edgeCount = int(edges.size());
     const int vertexCount = int(verts.size());
     bool nonManifold = false, conflict = false, fixedOrientation = false;
+    // Every flip of the orientation repair, so that it can be undone.
+    std::vector<int> flips;
 
     // 1. Twin pairing. Half-edges are bucketed by their lower vertex (a
     // stable counting sort keeps index order), each bucket is sorted by the
@@ -93,6 +95,7 @@ bool Mesh::rebuildTopology()
                                 nonManifold = true;
                             } else {
                                 edges[h].flip();
+                                flips.push_back(h);
                                 edges[h].twin = map.entry[forward];
                                 edges[map.entry[forward]].twin = h;
                                 map.entry[reverse] = h;
@@ -133,6 +136,7 @@ bool Mesh::rebuildTopology()
                     queue.push_back(t);
                     if (edges[t].v0 == edges[r].v0) {
                         edges[t].flip();
+                        flips.push_back(t);
                         fixedOrientation = true;
                     }
                 }
@@ -142,6 +146,7 @@ bool Mesh::rebuildTopology()
                     queue.push_back(p);
                     if (edges[p].prev == r) {
                         edges[p].flip();
+                        flips.push_back(p);
                         fixedOrientation = true;
                     }
                 }
@@ -151,9 +156,40 @@ bool Mesh::rebuildTopology()
                     queue.push_back(n);
                     if (edges[n].next == r) {
                         edges[n].flip();
+                        flips.push_back(n);
                         fixedOrientation = true;
                     }
                 }
+            }
+        }
+    }
+
+    // 2b. A surface that cannot be oriented (a Moebius band, faces that
+    // disagree around a loop) defeats the propagation: it leaves loops whose
+    // links no longer agree, or twins that run the same way. Broken loops
+    // take back every flip; then each twin pair that does not run both ways
+    // is cut apart, as non-manifold edges are.
+    if (conflict) {
+        bool loopsHold = true;
+        for (int r = 0; r < edgeCount && loopsHold; ++r) {
+            const Edge& e = edges[r];
+            if (e.alive())
+                loopsHold = edges[e.next].prev == r && edges[e.prev].next == r && edges[e.prev].v1 == e.v0;
+        }
+        if (!loopsHold) {
+            for (int h : flips)
+                edges[h].flip();
+            fixedOrientation = false;
+        }
+        for (int h = 0; h < edgeCount; ++h) {
+            Edge& e = edges[h];
+            if (!e.alive() || e.twin < 0)
+                continue;
+            Edge& t = edges[e.twin];
+            if (t.v0 != e.v1 || t.v1 != e.v0) {
+                t.twin = -1;
+                e.twin = -1;
+                nonManifold = true;
             }
         }
     }

@@ -1,0 +1,36 @@
+// The mesh record reader on arbitrary bodies: the first byte picks the file
+// version (one per layout boundary), the rest is the body after tag and
+// size. A record the reader accepts must give a consistent mesh that the
+// writer can write again.
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshCheck.h"
+#include "Scene/FileStream.h"
+#include "Scene/Scene.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const int versions[] = {0, 20060411, 20160915, 20171222, 20180605, 20190212, 20200406, 20210211};
+    if (size == 0)
+        return 0;
+    tam::Scene::FileVersion = versions[data[0] % (sizeof versions / sizeof versions[0])];
+    tam::IFile in(data + 1, size - 1);
+    tam::Mesh mesh(0);
+    mesh.read(in);
+    const std::string problems = tam::checkMesh(mesh);
+    if (!problems.empty()) {
+        std::fprintf(stderr, "%s record gave an inconsistent mesh:\n%s", mesh.Invalid ? "a rejected" : "an accepted",
+                     problems.c_str());
+        std::abort();
+    }
+    if (!mesh.Invalid) {
+        tam::OFile out("/dev/null");
+        if (!mesh.writeWithTag(out, 0xE0000001u) || !out.close())
+            std::abort();
+    }
+    return 0;
+}

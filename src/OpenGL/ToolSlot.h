@@ -1,0 +1,31 @@
+#pragma once
+// What the view hands to the tool slots of the palette: a slot takes a tool
+// and becomes the current slot. The slot views implement it and register
+// themselves by kind. GUI thread only.
+#include "math/Transform.h"
+
+namespace tam {
+
+class Tool;
+
+// The slot kinds (the object-group tags of scene files).
+enum ToolSlotKind : int {
+    skTool = 0x10000001, // the "Tool" slot
+};
+
+class ToolSlot {
+public:
+    virtual ~ToolSlot() = default;
+    // The slot takes t (a copy of it when clone) with transform m; the
+    // commands it pushes for that nest into an open history group.
+    virtual void receiveSimpleTool(bool clone, Tool* t, const mat34& m) = 0;
+    // Makes this the current tool slot.
+    virtual void setCurrent() = 0;
+};
+
+// The slot registered for a kind; null when none is.
+ToolSlot* toolSlot(int kind);
+// Registers slot for kind (null removes the registration).
+void registerToolSlot(int kind, ToolSlot* slot);
+
+} // namespace tam

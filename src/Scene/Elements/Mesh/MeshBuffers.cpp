@@ -1,0 +1,130 @@
+#include "Scene/Elements/Mesh/MeshBuffers.h"
+
+#include "Scene/Elements/Mesh/Mesh.h"
+
+namespace tam {
+
+namespace {
+
+// Corners of the face loop starting at h0, or 0 when the loop is broken.
+// lastEdge receives the half-edge whose next is h0.
+int loopLength(const Mesh& m, int h0, int& lastEdge)
+{
+    const int edgeCount = int(m.edges.size());
+    if (h0 < 0 || h0 >= edgeCount)
+        return 0;
+    int h = h0, n = 0;
+    do {
+        const int next = m.edges[std::size_t(h)].next;
+        if (next < 0 || next >= edgeCount || ++n > edgeCount)
+            return 0;
+        lastEdge = h;
+        h = next;
+    } while (h != h0);
+    return n;
+}
+
+bool vertexInRange(const Mesh& m, int v) { return v >= 0 && v < int(m.verts.size()); }
+
+// Corners of a face that can be drawn (alive, intact loop of at least three
+// corners, every vertex in range), else 0.
+int drawableCorners(const Mesh& m, const Mesh::Face& face, int& lastEdge)
+{
+    if (!face.alive())
+        return 0;
+    const int n = loopLength(m, face.edge, lastEdge);
+    if (n < 3 || !vertexInRange(m, m.edges[std::size_t(face.edge)].v0))
+        return 0;
+    for (int h = face.edge, k = 0; k < n; ++k, h = m.edges[std::size_t(h)].next)
+        if (!vertexInRange(m, m.edges[std::size_t(h)].v1))
+            return 0;
+    return n;
+}
+
+} // namespace
+
+int meshArrayVertexCount(const Mesh& m)
+{
+    int vertices = 0;
+    for (const Mesh::Face& face : m.faces) {
+        int last = -1;
+        const int n = drawableCorners(m, face, last);
+        if (n)
+            vertices += 3 * (n - 2);
+    }
+    return vertices;
+}
+
+int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePositions)
+{
+    const Mesh::CornerMaterial plainCorner;
+    const bool haveCorners = m.AttributeKind == 1;
+    const std::size_t cornerCount = m.cornerMaterials.size();
+    const auto corner = [&](int h) -> const Mesh::CornerMaterial& {
+        return std::size_t(h) < cornerCount ? m.cornerMaterials[std::size_t(h)] : plainCorner;
+    };
+
+    int written = 0;
+    // One corner: vertex v, attributes of half-edge h.
+    const auto put = [&](int v, int h, const int32_t ids[3]) {
+        const std::size_t i = std::size_t(written);
+        if (out.positions) {
+            const vec3& p = strokePositions ? strokePositions[v] : m.verts[std::size_t(v)].position;
+            out.positions[3 * i] = p.x;
+            out.positions[3 * i + 1] = p.y;
+            out.positions[3 * i + 2] = p.z;
+        }
+        if (out.normals) {
+            const uint16_t* n = m.edges[std::size_t(h)].normal;
+            out.normals[3 * i] = n[0];
+            out.normals[3 * i + 1] = n[1];
+            out.normals[3 * i + 2] = n[2];
+        }
+        if (out.ids) {
+            out.ids[3 * i] = ids[0];
+            out.ids[3 * i + 1] = ids[1];
+            out.ids[3 * i + 2] = ids[2];
+        }
+        if (haveCorners && (out.materials || out.colors || out.lights)) {
+            const Mesh::CornerMaterial& c = corner(h);
+            if (out.materials) {
+                out.materials[2 * i] = c.Rough;
+                out.materials[2 * i + 1] = c.Metal;
+            }
+            const auto highBytes = [](uint8_t* to, const wvec4& v) {
+                to[0] = uint8_t(v.x >> 8);
+                to[1] = uint8_t(v.y >> 8);
+                to[2] = uint8_t(v.z >> 8);
+                to[3] = uint8_t(v.w >> 8);
+            };
+            if (out.colors)
+                highBytes(out.colors + 4 * i, c.Color);
+            if (out.lights)
+                highBytes(out.lights + 4 * i, c.Light);
+        }
+        ++written;
+    };
+
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+        const Mesh::Face& face = m.faces[f];
+        int last = -1;
+        const int n = drawableCorners(m, face, last);
+        if (!n)
+            continue;
+        const int h0 = face.edge;
+        const int v0 = m.edges[std::size_t(h0)].v0;
+        const int32_t ids[3] = {int32_t(face.component), face.patch, int32_t(f)};
+        int a = h0;
+        int b = m.edges[std::size_t(h0)].next;
+        for (int t = 0; t < n - 2; ++t) {
+            put(v0, last, ids);
+            put(m.edges[std::size_t(a)].v1, a, ids);
+            put(m.edges[std::size_t(b)].v1, b, ids);
+            a = b;
+            b = m.edges[std::size_t(b)].next;
+        }
+    }
+    return written;
+}
+
+} // namespace tam

@@ -1,0 +1,51 @@
+#pragma once
+// The plain triangle arrays a mesh is drawn from, written on the processor
+// (no GL here: the upload is Mesh::compile's).
+//
+// Every array is non-indexed and in one vertex order: three consecutive
+// vertices form a triangle, and entry i of each array describes the same
+// triangle corner. Faces are walked in list order, each as the fan
+// (c0, c1, c2), (c0, c2, c3), ... from the start of its first half-edge.
+// A corner's normal and corner material are those of the half-edge that
+// ends at it, so c0 takes them from the face's last half-edge.
+#include "math/Vector3.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tam {
+
+class Mesh;
+
+// Bytes a vertex takes in each array.
+constexpr int kPositionBytes = 12; // 3 x float
+constexpr int kNormalBytes = 6;    // 3 x half float
+constexpr int kIdBytes = 12;       // component, patch, face index as int32
+constexpr int kMaterialBytes = 4;  // Rough, Metal as int16
+constexpr int kColorBytes = 4;     // high bytes of the four Color channels
+constexpr int kLightBytes = 4;     // high bytes of the four Light channels
+
+// Where one walk writes; a null pointer leaves its array out.
+struct MeshArrays {
+    float* positions = nullptr;
+    uint16_t* normals = nullptr;
+    int32_t* ids = nullptr;
+    int16_t* materials = nullptr;
+    uint8_t* colors = nullptr;
+    uint8_t* lights = nullptr;
+};
+
+// Vertices the arrays of the mesh hold: three per fan triangle of every
+// alive face whose loop is intact. Dead faces and broken loops (an index
+// out of range, or a loop that does not close within the half-edge count)
+// are left out, by this count and by the writer alike.
+int meshArrayVertexCount(const Mesh& mesh);
+
+// Fills the chosen arrays in one walk and returns the vertices written
+// (meshArrayVertexCount). Positions come from strokePositions, one per
+// vertex record, when given, else from the vertex records. A kind-1 mesh
+// whose corner list is shorter than its half-edge list gives the default
+// corner material to the corners it lacks.
+int writeMeshArrays(const Mesh& mesh, const MeshArrays& out, const vec3* strokePositions = nullptr);
+
+} // namespace tam

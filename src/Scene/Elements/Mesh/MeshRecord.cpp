@@ -1,0 +1,417 @@
+// The mesh record of scene and object files: writing the current layout and
+// reading it and every older one. Only the independent data is stored
+// (vertex positions and flags, the end vertex, previous link and flags of
+// each half-edge, the corner data); everything else is rebuilt.
+//
+// Everything read is checked before the rebuild follows it: the rebuild
+// walks links as given, so a count beyond the bytes, an index outside a
+// list or a link order that is not a permutation would make it read out of
+// bounds or loop forever.
+#include "Scene/Elements/Mesh/Mesh.h"
+
+#include "Assert.h"
+#include "Communicate.h"
+#include "Scene/FileStream.h"
+#include "Scene/Scene.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace tam {
+
+namespace {
+
+// File versions at which the record layout changed.
+constexpr int kAttributeKindVersion = 20200406; // kind byte, corner data kept, no trailer
+constexpr int kHalfEdgeVersion = 20180605;      // half-edges instead of a triangle list
+constexpr int kWideColourVersion = 20160915;    // 16-bit colour channels in the triangle list
+
+constexpr std::size_t kVertexEntry = 13;
+static_assert(sizeof(vec3) == 12 && sizeof(wvec4) == 8, "entries are memory images of these");
+constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
+// Entries are moved through a buffer of about this size, so that neither
+// stream makes one call per field.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
+std::size_t halfEdgeEntrySize(int kind) { return kind == 1 ? 29 : kind == 2 ? 13 : 9; }
+
+// The 5-bit flag fields are stored as signed bytes: bits 5 to 7 repeat bit 4.
+uint8_t flagByte(uint32_t flags)
+{
+    const uint8_t low = uint8_t(flags & 0x1Fu);
+    return (low & 0x10u) ? uint8_t(low | 0xE0u) : low;
+}
+
+template <class T>
+T loadAs(const uint8_t* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+}
+
+template <class T>
+uint8_t* store(uint8_t* p, const T& value)
+{
+    std::memcpy(p, &value, sizeof(T));
+    return p + sizeof(T);
+}
+
+// Output through one buffer; flushed whenever an entry would not fit.
+class RecordSink {
+public:
+    RecordSink(OFile& out, uint64_t total) : out_(out), buffer_(std::size_t(std::min<uint64_t>(total, kChunkBytes))) {}
+
+    uint8_t* reserve(std::size_t bytes)
+    {
+        if (used_ + bytes > buffer_.size())
+            flush();
+        return buffer_.data() + used_;
+    }
+    void commit(std::size_t bytes) { used_ += bytes; }
+    bool flush()
+    {
+        if (used_ > 0 && !out_.writeBytes(buffer_.data(), used_))
+            failed_ = true;
+        used_ = 0;
+        return !failed_;
+    }
+    bool ok() const { return !failed_ && out_.good(); }
+
+private:
+    OFile& out_;
+    std::vector<uint8_t> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// Input of count entries of entrySize bytes, a buffer at a time. The
+// caller has checked that the stream holds them all.
+template <class Parse>
+bool readEntries(IFile& in, std::size_t count, std::size_t entrySize, Parse parse)
+{
+    std::vector<uint8_t> buffer(std::min(count, std::max<std::size_t>(1, kChunkBytes / entrySize)) * entrySize);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t n = std::min(count - done, buffer.size() / entrySize);
+        if (!in.readBytes(buffer.data(), n * entrySize))
+            return false;
+        for (std::size_t k = 0; k < n; ++k)
+            parse(done + k, buffer.data() + k * entrySize);
+        done += n;
+    }
+    return true;
+}
+
+// True when the stream still holds count entries of entrySize bytes.
+bool holds(const IFile& in, uint64_t count, uint64_t entrySize)
+{
+    return count <= in.remaining() / entrySize;
+}
+
+bool damaged(const QString& why)
+{
+    Communicate::instance().logUnlessMuted(QString("Damaged mesh record: %1.").arg(why), 2);
+    return false;
+}
+
+} // namespace
+
+Mesh::Mesh(IFile& in) : Mesh(0) { read(in); }
+
+// --- Writing ---
+
+uint64_t Mesh::recordSize() const
+{
+    const uint64_t entry = 9 + (cornerMaterials.empty() ? 0 : 20) + (cornerValues.empty() ? 0 : 4);
+    return 33 + kVertexEntry * uint64_t(verts.size()) + entry * uint64_t(edges.size());
+}
+
+int Mesh::fileSize() const
+{
+    const uint64_t size = recordSize();
+    return size > RecordSizeLimit ? -1 : int(size);
+}
+
+void Mesh::write(OFile& out) const { writeWithTag(out, 0xE0000001u); }
+
+std::size_t Mesh::writeHalfEdge(int index, uint8_t* out) const
+{
+    const Edge& e = edges[std::size_t(index)];
+    uint8_t* p = store(out, int32_t(e.v1));
+    p = store(p, int32_t(e.prev));
+    *p++ = flagByte(e.flags);
+    if (AttributeKind == 1) {
+        const CornerMaterial& c = cornerMaterials[std::size_t(index)];
+        p = store(p, c.Color);
+        p = store(p, c.Light);
+        // The two 16-bit values are stored the other way round.
+        p = store(p, c.Metal);
+        p = store(p, c.Rough);
+    } else if (AttributeKind == 2) {
+        p = store(p, cornerValues[std::size_t(index)]);
+    }
+    return std::size_t(p - out);
+}
+
+bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
+{
+    // The size is the most derived element's: a cloth counts its own data.
+    const int size = fileSize();
+    if (size < 0 || recordSize() > RecordSizeLimit) {
+        Communicate::instance().logUnlessMuted(
+            QString("The mesh is too large to be saved: its record would take %1 bytes, a file record at most %2.")
+                .arg(qulonglong(recordSize()))
+                .arg(qulonglong(RecordSizeLimit)),
+            2);
+        return false;
+    }
+    TAM_ASSERT(cornerMaterials.size() == (AttributeKind == 1 ? edges.size() : 0));
+    TAM_ASSERT(cornerValues.size() == (AttributeKind == 2 ? edges.size() : 0));
+
+    RecordSink sink(out, recordSize());
+    uint8_t* p = sink.reserve(33);
+    uint8_t* q = store(p, tag);
+    q = store(q, uint32_t(size));
+    q = store(q, Offset);
+    q = store(q, Scale);
+    *q++ = uint8_t(AttributeKind);
+    q = store(q, uint32_t(verts.size()));
+    sink.commit(std::size_t(q - p));
+
+    for (const Vertex& v : verts) {
+        p = sink.reserve(kVertexEntry);
+        q = store(p, v.position);
+        *q = flagByte(v.flags);
+        sink.commit(kVertexEntry);
+    }
+
+    p = sink.reserve(4);
+    store(p, uint32_t(edges.size()));
+    sink.commit(4);
+    const std::size_t entry = halfEdgeEntrySize(AttributeKind);
+    const int count = int(edges.size());
+    for (int h = 0; h < count; ++h)
+        sink.commit(writeHalfEdge(h, sink.reserve(entry)));
+    return sink.flush() && sink.ok();
+}
+
+// --- Reading ---
+
+void Mesh::read(IFile& in)
+{
+    clear();
+
+    const int version = Scene::FileVersion;
+    bool ok = true;
+
+    // 1. Placement.
+    in.read(Offset);
+    in.read(Scale);
+
+    // 2. Attribute kind, before any list is sized.
+    int kind = 1;
+    if (version >= kAttributeKindVersion) {
+        kind = in.get<uint8_t>();
+        if (kind > 2)
+            ok = damaged(QString("unknown attribute kind %1").arg(kind));
+    }
+    if (ok && !in.good())
+        ok = damaged("it ends early");
+    if (ok)
+        setAttributeKind(kind);
+
+    // 3. Vertices.
+    uint32_t vertexCount = 0;
+    if (ok) {
+        vertexCount = in.get<uint32_t>();
+        if (!in.good() || !holds(in, vertexCount, kVertexEntry))
+            ok = damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
+    }
+    if (ok) {
+        resizeVertices(int(vertexCount));
+        const bool current = version >= kAttributeKindVersion;
+        ok = readEntries(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
+            Vertex& v = verts[i];
+            v.position = loadAs<vec3>(p);
+            v.e = None;
+            const uint8_t b = p[12];
+            if (current)
+                v.flags = b & 0x1Fu;
+            else
+                v.flags = vfAlive | ((b & 0x20u) ? (vfSharp | vfAnchor) : 0u);
+        });
+        if (!ok)
+            damaged("it ends early");
+    }
+
+    // 4. The oldest files hold a triangle list instead of half-edges.
+    if (ok && version < kHalfEdgeVersion) {
+        ok = readLegacyTriangles(in);
+    } else if (ok) {
+        // 5. Half-edges.
+        const uint32_t edgeCount = in.get<uint32_t>();
+        const bool current = version >= kAttributeKindVersion;
+        const std::size_t entry = current ? halfEdgeEntrySize(kind) : 9 + kLegacyCorner;
+        if (!in.good())
+            ok = damaged("it ends early");
+        else if (!roomFor(edgeCount, edgeCount / 3, "Reading the mesh record"))
+            ok = false;
+        else if (!holds(in, edgeCount, entry))
+            ok = damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
+        if (ok) {
+            resizeEdges(int(edgeCount));
+            ok = readEntries(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
+                Edge& e = edges[i];
+                e.v0 = 0;
+                e.v1 = loadAs<int32_t>(p);
+                e.prev = loadAs<int32_t>(p + 4);
+                e.next = -1;
+                e.twin = -1;
+                e.normal[0] = e.normal[1] = e.normal[2] = 0;
+                e.face = None;
+                const uint8_t b = p[8];
+                if (!current) {
+                    e.flags = efAlive | ((b & 0x04u) ? efSharp : 0u);
+                    return; // the corner image is not kept
+                }
+                e.flags = b & 0x1Fu;
+                if (kind == 1) {
+                    CornerMaterial& c = cornerMaterials[i];
+                    c.Color = loadAs<wvec4>(p + 9);
+                    c.Light = loadAs<wvec4>(p + 17);
+                    c.Metal = loadAs<int16_t>(p + 25);
+                    c.Rough = loadAs<int16_t>(p + 27);
+                } else if (kind == 2) {
+                    cornerValues[i] = loadAs<uint32_t>(p + 9);
+                }
+            });
+            if (!ok)
+                damaged("it ends early");
+        }
+
+        // 6. A trailer of older files, skipped.
+        if (ok && !current) {
+            const int32_t n = in.get<int32_t>();
+            if (!in.good() || n < 0 || !holds(in, uint64_t(n), 5) || !in.skip(5 * std::size_t(n)))
+                ok = damaged("its trailer does not fit in the bytes left");
+        }
+
+        // The links must describe closed loops of alive half-edges between
+        // alive vertices before the rebuild follows them: every alive
+        // half-edge is the previous one of exactly one alive half-edge
+        // (a permutation), and each loop has at least three.
+        if (ok) {
+            const int E = int(edgeCount);
+            std::vector<uint8_t> state(std::size_t(E), 0); // 1: someone's prev, 2: loop walked
+            for (int h = 0; h < E && ok; ++h) {
+                Edge& e = edges[h];
+                if (!e.alive()) {
+                    e.v1 = e.prev = 0;
+                    continue;
+                }
+                if (e.v1 < 0 || e.v1 >= int(vertexCount) || !verts[e.v1].alive())
+                    ok = damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
+                else if (e.prev < 0 || e.prev >= E || !edges[e.prev].alive())
+                    ok = damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
+                else if (state[std::size_t(e.prev)]++)
+                    ok = damaged(QString("half-edge %1 is followed twice").arg(e.prev));
+            }
+            for (int h = 0; h < E && ok; ++h) {
+                if (!edges[h].alive() || state[std::size_t(h)] == 2)
+                    continue;
+                int length = 0;
+                int g = h;
+                do {
+                    state[std::size_t(g)] = 2;
+                    ++length;
+                    g = edges[g].prev;
+                } while (g != h);
+                if (length < 3)
+                    ok = damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
+            }
+        }
+
+        // 7.
+        if (ok)
+            rebuildFromEdges();
+    }
+
+    if (!ok) {
+        clear();
+        resetBuffers();
+    }
+    Invalid = !ok;
+}
+
+bool Mesh::readLegacyTriangles(IFile& in)
+{
+    const int32_t count = in.get<int32_t>();
+    const bool wide = Scene::FileVersion >= kWideColourVersion;
+    // Corner: index, then 16-bit colour, light, rough and metal; or index,
+    // then 8-bit colour and light. Trailer: edge bits, after 4 unused bytes
+    // in the narrow form.
+    const std::size_t corner = wide ? 4 + kLegacyCorner : 4 + 8;
+    const std::size_t entry = 3 * corner + (wide ? 1 : 5);
+    if (!in.good())
+        return damaged("it ends early");
+    if (count < 0)
+        return damaged(QString("it holds %1 triangles").arg(count));
+    if (!roomFor(3 * int64_t(count), count, "Reading the mesh record"))
+        return false;
+    if (!holds(in, uint64_t(count), entry))
+        return damaged(QString("%1 triangles do not fit in the bytes left").arg(count));
+    const int vertexCount = int(verts.size());
+    if (count == 0) {
+        // Nothing refers to the vertices: the rebuild would drop them all.
+        verts.clear();
+        return true;
+    }
+    if (vertexCount < 3)
+        return damaged(QString("%1 triangles on %2 vertices").arg(count).arg(vertexCount));
+
+    std::vector<int> indices(3);
+    std::vector<bool> sharp(3);
+    std::vector<CornerMaterial> corners(3);
+    bool ok = true;
+    const bool complete = readEntries(in, std::size_t(count), entry, [&](std::size_t t, const uint8_t* p) {
+        if (!ok)
+            return;
+        for (int j = 0; j < 3; ++j) {
+            const uint8_t* c = p + std::size_t(j) * corner;
+            const int32_t index = loadAs<int32_t>(c);
+            if (index < 0 || index >= vertexCount) {
+                ok = damaged(QString("triangle %1 uses vertex %2 of %3").arg(t).arg(index).arg(vertexCount));
+                return;
+            }
+            indices[j] = index;
+            CornerMaterial& m = corners[j];
+            if (wide) {
+                m.Color = loadAs<wvec4>(c + 4);
+                m.Light = loadAs<wvec4>(c + 12);
+                m.Rough = loadAs<int16_t>(c + 20);
+                m.Metal = loadAs<int16_t>(c + 22);
+            } else {
+                m.Color = wvec4{uint16_t(c[4] << 8), uint16_t(c[5] << 8), uint16_t(c[6] << 8), uint16_t(c[7] << 8)};
+                m.Light = wvec4{uint16_t(c[8] << 8), uint16_t(c[9] << 8), uint16_t(c[10] << 8), uint16_t(c[11] << 8)};
+                m.Rough = m.Metal = 0;
+            }
+        }
+        const uint8_t bits = p[entry - 1];
+        sharp[0] = bits & 0x04u; // corner 0 to corner 1
+        sharp[1] = bits & 0x01u; // corner 1 to corner 2
+        sharp[2] = bits & 0x02u; // corner 2 to corner 0
+        addFace(indices, sharp, corners);
+    });
+    if (!complete)
+        return damaged("it ends early");
+    if (!ok)
+        return false;
+    rebuild(0);
+    return true;
+}
+
+} // namespace tam

@@ -1,0 +1,750 @@
+// The record container of scene and object files: the writers, the reader
+// and the element factory.
+#include "Scene/SceneFile.h"
+
+#include "Communicate.h"
+#include "Scene/Element.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Cloth.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Sprite.h"
+#include "Scene/FileStream.h"
+#include "Scene/FileVersions.h"
+#include "Scene/SafeSave.h"
+#include "Scene/Scene.h"
+#include "Scene/Tool.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tam {
+
+bool Scene::ForeignElement = false;
+bool Scene::LegacyRevolution = false;
+bool Scene::VersionlessAsCurrent = true;
+std::set<Curve*> Scene::ConvertedAxes;
+
+namespace {
+
+const char* const kProductWebAddress = "https://www.tamvoral.org";
+
+// Deepest object tree a file may hold (levels below the root).
+constexpr int kMaxNesting = 1024;
+
+void log(const QString& text, int level) { Communicate::instance().logUnlessMuted(text, level); }
+
+QString quoted(const std::string& path) { return QLatin1Char('\'') + QString::fromStdString(path) + QLatin1Char('\''); }
+
+bool isObjectGroupTag(uint32_t tag) { return tag >= ftOBJECTGROUP && tag <= ftOBJECTGROUPLAST; }
+
+// Record sizes count their 8 header bytes from this version on.
+bool sizesIncludeHeader() { return Scene::FileVersion > fv20170420; }
+
+// The old object-group transform: a row-major 4 x 4 matrix whose first
+// three rows hold the axes and the origin column by column.
+mat34 rowMajorTransform(const float f[16])
+{
+    mat34 m;
+    for (int axis = 0; axis < 4; ++axis)
+        m.setAxis(axis, dvec3(f[axis], f[axis + 4], f[axis + 8]));
+    return m;
+}
+
+// ---------------------------------------------------------------- writing
+
+struct Group {
+    Tool* top = nullptr;
+    bool objectGroup = false; // written with tag and transform
+    uint32_t tag = ftGROUP;
+    mat34 transform;
+    std::size_t first = 0;    // position of top in the flat list
+    std::size_t end = 0;      // one past its last tool
+    int64_t bytes = 0;        // record size, header included
+};
+
+// Tops in order without repeats, without roots and without objects that lie
+// inside another top (they are written with it).
+std::vector<Tool*> distinctTops(const std::vector<Tool*>& candidates)
+{
+    std::unordered_set<const Tool*> all;
+    for (Tool* t : candidates)
+        if (t && !t->isRoot())
+            all.insert(t);
+    std::vector<Tool*> out;
+    std::unordered_set<const Tool*> taken;
+    for (Tool* t : candidates) {
+        if (!t || t->isRoot() || !taken.insert(t).second)
+            continue;
+        bool inside = false;
+        for (const Tool* p = t->Parent; p && !inside; p = p->Parent)
+            inside = all.count(p) != 0;
+        if (!inside)
+            out.push_back(t);
+    }
+    return out;
+}
+
+class FileWriter {
+public:
+    FileWriter(std::vector<Group> groups, const std::string& path) : groups_(std::move(groups)), path_(path) {}
+
+    bool run()
+    {
+        number();
+        markSaved();
+        const bool ok = layout() && writeFile();
+        unmarkSaved();
+        if (!ok)
+            log(QStringLiteral("Cannot save ") + quoted(path_) + QStringLiteral(": ") + problem_, 2);
+        return ok;
+    }
+
+private:
+    std::vector<Group> groups_;
+    std::string path_;
+    std::vector<Tool*> tools_;
+    std::vector<Element*> elements_;
+    ElementIndexMap index_;
+    std::vector<Tool*> marked_; // tools that carried the mark before the writer
+    int64_t elementBytes_ = 8;
+    QString problem_;
+
+    bool fail(const QString& problem)
+    {
+        problem_ = problem;
+        return false;
+    }
+
+    void number()
+    {
+        for (Group& g : groups_) {
+            g.first = tools_.size();
+            g.top->collectTools(tools_);
+            g.end = tools_.size();
+        }
+        index_ = ElementIndexMap(8);
+        index_.max_load_factor(1.0f);
+        std::vector<Element*> needed;
+        for (Tool* t : tools_) {
+            if (!t->ElementRef)
+                continue;
+            needed.clear();
+            t->ElementRef->collectElements(needed);
+            for (Element* e : needed)
+                if (e && index_.emplace(e, int(elements_.size())).second)
+                    elements_.push_back(e);
+        }
+    }
+
+    // The saved tools carry the mark, so that each names only saved ring
+    // members as its link. Marks left by others on these tools or on their
+    // ring members would be taken for saved ones: they are set aside and
+    // given back afterwards.
+    void markSaved()
+    {
+        std::unordered_set<Tool*> seen;
+        for (Tool* t : tools_) {
+            if (seen.count(t))
+                continue; // its ring was walked from another member
+            Tool* p = t;
+            do {
+                if (seen.insert(p).second && (p->Flags & Tool::Marked)) {
+                    marked_.push_back(p);
+                    p->Flags &= uint16_t(~Tool::Marked);
+                }
+                p = p->Next;
+            } while (p != t);
+        }
+        for (Tool* t : tools_)
+            t->Flags |= Tool::Marked;
+    }
+
+    void unmarkSaved()
+    {
+        for (Tool* t : tools_)
+            t->Flags &= uint16_t(~Tool::Marked);
+        for (Tool* t : marked_)
+            t->Flags |= Tool::Marked;
+    }
+
+    // Record sizes in 64 bits, refused beyond what the format can hold.
+    bool layout()
+    {
+        int64_t total = 8;
+        for (Group& g : groups_) {
+            g.bytes = g.objectGroup ? 8 + 96 : 8;
+            for (std::size_t i = g.first; i < g.end; ++i)
+                g.bytes += tools_[i]->fileSize();
+            if (g.bytes > int64_t(UINT32_MAX))
+                return fail(QStringLiteral("the scene is too large for the file format."));
+            total += g.bytes;
+        }
+        for (const Element* e : elements_) {
+            const int64_t bytes = e->fileSize();
+            if (bytes < 8)
+                return fail(QStringLiteral("an element is too large for the file format."));
+            elementBytes_ += bytes;
+        }
+        total += elementBytes_;
+        if (elementBytes_ > int64_t(UINT32_MAX) || total > kMaxSceneFileBytes)
+            return fail(QStringLiteral("the scene is too large for the file format."));
+        return true;
+    }
+
+    bool writeFile()
+    {
+        SafeSave save(path_);
+        if (save.temporaryPath().empty())
+            return fail(QStringLiteral("the folder cannot be written."));
+        OFile out;
+        if (!out.open(save.temporaryPath()))
+            return fail(QStringLiteral("the file cannot be created."));
+        out.write(uint32_t(ftVERSION));
+        out.write(uint32_t(fvCurrent));
+        for (const Group& g : groups_) {
+            out.write(g.objectGroup ? g.tag : uint32_t(ftGROUP));
+            out.write(uint32_t(g.bytes));
+            if (g.objectGroup)
+                out.writeBytes(g.transform.data(), 96);
+            for (std::size_t i = g.first; i < g.end; ++i)
+                if (!writeCounted(out, tools_[i]->fileSize(), [&] { tools_[i]->write(out, index_); }))
+                    return fail(QStringLiteral("an object record does not match its size."));
+        }
+        out.write(uint32_t(ftELEMENTS));
+        out.write(uint32_t(elementBytes_));
+        for (Element* e : elements_)
+            if (!writeCounted(out, e->fileSize(), [&] { e->write(out); }))
+                return fail(QStringLiteral("an element record does not match its size."));
+        if (!out.close())
+            return fail(QStringLiteral("writing the file failed."));
+        if (!save.commit())
+            return fail(QStringLiteral("the file cannot be replaced."));
+        return true;
+    }
+
+    // A record whose size field disagrees with its body would make the whole
+    // file unreadable: it is refused here rather than found on reading.
+    template <class Write>
+    static bool writeCounted(OFile& out, int64_t expected, Write write)
+    {
+        const std::size_t before = out.position();
+        write();
+        return out.good() && int64_t(out.position() - before) == expected;
+    }
+};
+
+// ---------------------------------------------------------------- reading
+
+bool knownSkippedElementTag(uint32_t tag)
+{
+    switch (tag) {
+    case 0xE0000007u: case 0xE0000008u: case 0xE000000Bu: case 0xE1000001u:
+    case 0xE1100002u: case 0xE1100005u: case 0xE1200002u: case 0xEEEEEEEEu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Curves and swept surfaces: known tags whose records are not read yet;
+// they are skipped like the unused ones.
+bool curveElementTag(uint32_t tag)
+{
+    switch (tag) {
+    case 0xE0000002u: case 0xE0000004u: case 0xE0000005u: case 0xE0000009u:
+    case 0xE1000002u: case 0xE1000005u: case 0xE1000006u: case 0xE1000007u:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class RecordStatus { Ok, End, Damaged };
+
+// Meshes and their point-set kinds.
+constexpr uint32_t kMeshRecordTag = 0xE0000001u;
+
+Element* constructElement(uint32_t tag, IFile& in)
+{
+    Element* e = nullptr;
+    switch (tag) {
+    case kMeshRecordTag: e = new Mesh(0); break;
+    case Clay::RecordTag: e = new Clay(); break;
+    case Cloth::RecordTag: e = new Cloth(); break;
+    case Sprite::RecordTag:
+    case Sprite::LegacyRecordTag: e = new Sprite(); break;
+    default: return nullptr;
+    }
+    e->read(in);
+    return e;
+}
+
+Element* readElementRecord(IFile& in, RecordStatus& status)
+{
+    status = RecordStatus::Ok;
+    uint32_t tag = 0;
+    if (!in.read(tag)) {
+        status = RecordStatus::End;
+        return nullptr;
+    }
+    Scene::ForeignElement = true;
+    if (!knownSkippedElementTag(tag) && !curveElementTag(tag) && tag != kMeshRecordTag && tag != Clay::RecordTag &&
+        tag != Cloth::RecordTag && tag != Sprite::RecordTag && tag != Sprite::LegacyRecordTag)
+        return nullptr;
+    Scene::ForeignElement = false;
+
+    uint32_t raw = 0;
+    if (!in.read(raw)) {
+        status = RecordStatus::Damaged;
+        return nullptr;
+    }
+    uint64_t size = raw;
+    if (sizesIncludeHeader()) {
+        if (size < 8) {
+            status = RecordStatus::Damaged;
+            return nullptr;
+        }
+        size -= 8;
+    }
+    if (size > in.remaining()) {
+        status = RecordStatus::Damaged;
+        return nullptr;
+    }
+    Scene::LegacyRevolution = tag == 0xE0000004u;
+
+    // The body reads within its record only; whatever it does, reading goes
+    // on at the record's end.
+    const std::size_t end = in.position() + std::size_t(size);
+    const std::size_t outer = in.limit(end);
+    Element* e = constructElement(tag, in);
+    const bool overran = !in.good();
+    in.limit(outer);
+    in.recover();
+    in.seek(end);
+    if (e && (overran || e->Invalid)) {
+        delete e;
+        e = nullptr;
+    }
+    return e;
+}
+
+struct Placement {
+    Tool* object;
+    mat34 transform;
+    uint32_t tag;
+};
+
+class SceneReader {
+public:
+    SceneReader(Scene& scene, IFile& in, const std::string& path) : scene_(scene), in_(in), path_(path) {}
+
+    ~SceneReader() { discard(); }
+
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
+
+    bool run()
+    {
+        Scene::ConvertedAxes.clear();
+        Tool::SlotObjects.clear();
+        log(QStringLiteral("Loading ") + quoted(path_) + QStringLiteral(" ..."), 0);
+        Scene::FileVersion = 0;
+        if (!in_.isOpen()) {
+            log(QStringLiteral("Cannot open ") + quoted(path_) + QStringLiteral("."), 2);
+            return false;
+        }
+        bool first = true;
+        while (in_.good() && in_.remaining() > 0) {
+            if (in_.remaining() < 8)
+                return damaged(QStringLiteral("it ends inside a record header"));
+            const uint32_t tag = in_.get<uint32_t>();
+            const uint32_t size = in_.get<uint32_t>();
+            if (tag == ftVERSION)
+                Scene::FileVersion = int(std::min<uint32_t>(size, uint32_t(INT_MAX)));
+            if (first) {
+                first = false;
+                if (tag == ftVERSION && size > uint32_t(fvCurrent)) {
+                    log(QStringLiteral("Version %1 not supported! Update to latest Tamvoral : %2")
+                            .arg(size)
+                            .arg(QLatin1String(kProductWebAddress)),
+                        0);
+                    return false;
+                }
+                const int known = knownVersion(Scene::FileVersion);
+                if (Scene::FileVersion == 0) {
+                    log(QStringLiteral("File Version 0"), 0);
+                } else if (known > 0) {
+                    log(QStringLiteral("File Version %1 %2").arg(known, 2, 10, QLatin1Char('0')).arg(Scene::FileVersion),
+                        0);
+                    continue;
+                }
+            }
+            if (tag == ftGROUP || isObjectGroupTag(tag)) {
+                if (!readGroup(tag, size))
+                    return false;
+            } else if (tag == ftELEMENTS) {
+                if (!readElements(size))
+                    return false;
+            }
+            // Any other record has no payload: the next one follows its header.
+        }
+        return finish();
+    }
+
+private:
+    Scene& scene_;
+    IFile& in_;
+    std::string path_;
+    std::vector<Tool*> tools_;              // one per tool record; null for a skipped one
+    std::vector<Shared<Element>> elements_; // one per element record; empty when it gave none
+    std::vector<Tool*> convertOffsets_;
+    std::vector<Placement> placements_;    // the first object of each group
+
+    static int knownVersion(int version)
+    {
+        const int* begin = std::begin(kKnownFileVersions);
+        const int* end = std::end(kKnownFileVersions);
+        const int* it = std::find(begin, end, version);
+        return it == end ? 0 : int(it - begin) + 1;
+    }
+
+    // The payload length of a record from its size field; false for a size
+    // that does not even cover the header.
+    bool payload(uint32_t raw, uint64_t& size)
+    {
+        size = raw;
+        if (sizesIncludeHeader()) {
+            if (size < 8)
+                return false;
+            size -= 8;
+        }
+        return true;
+    }
+
+    bool readGroup(uint32_t tag, uint32_t raw)
+    {
+        uint64_t size = 0;
+        if (!payload(raw, size))
+            return damaged(QStringLiteral("a group record is too short"));
+        mat34 transform;
+        if (isObjectGroupTag(tag)) {
+            const uint64_t bytes = Scene::FileVersion >= fv20181221 ? 96 : 64;
+            if (size < bytes || bytes > in_.remaining())
+                return damaged(QStringLiteral("a group record is too short"));
+            if (bytes == 96) {
+                in_.readBytes(transform.data(), 96);
+            } else {
+                float f[16];
+                in_.readBytes(f, sizeof f);
+                transform = rowMajorTransform(f);
+            }
+            size -= bytes;
+        } else {
+            transform.setAxis(0, dvec3(0.5, 0, 0));
+            transform.setAxis(1, dvec3(0, 0.5, 0));
+            transform.setAxis(2, dvec3(0, 0, 0.5));
+        }
+        if (size > in_.remaining())
+            return damaged(QStringLiteral("a group record runs past the end of the file"));
+
+        const std::size_t end = in_.position() + std::size_t(size);
+        const std::size_t outer = in_.limit(end);
+        bool placed = false;
+        bool ok = true;
+        while (ok && in_.position() < end) {
+            Tool* t = nullptr;
+            ok = readTool(t);
+            if (ok && t && !placed) {
+                placed = true;
+                if (Scene::FileVersion < fv20181221 && t->isInScene())
+                    convertOffsets_.push_back(t);
+                placements_.push_back(Placement{t, transform, isObjectGroupTag(tag) ? tag : uint32_t(ftGROUP)});
+            }
+        }
+        in_.limit(outer);
+        return ok;
+    }
+
+    // One tool record; t stays null for a record of a kind that is not read.
+    bool readTool(Tool*& t)
+    {
+        if (in_.remaining() < 8)
+            return damaged(QStringLiteral("an object record is cut off"));
+        const uint32_t tag = in_.get<uint32_t>();
+        uint64_t size = 0;
+        if (!payload(in_.get<uint32_t>(), size))
+            return damaged(QStringLiteral("an object record is too short"));
+        if (size > in_.remaining())
+            return damaged(QStringLiteral("an object record runs past its group"));
+        const std::size_t end = in_.position() + std::size_t(size);
+        // Item tools (array, ender, snake) are not read yet: skipped like
+        // unknown kinds, they count as incompatible objects.
+        if (tag != ftTOOL) {
+            tools_.push_back(nullptr);
+            in_.seek(end);
+            return true;
+        }
+        t = new Tool(Shared<Element>(), mat34(), mat34(), Material());
+        tools_.push_back(t);
+        const std::size_t outer = in_.limit(end);
+        const bool ok = t->read(in_, int64_t(size)) && in_.position() == end;
+        in_.limit(outer);
+        in_.recover();
+        in_.seek(end);
+        return ok || damaged(QStringLiteral("an object record does not match its size"));
+    }
+
+    bool readElements(uint32_t raw)
+    {
+        uint64_t size = 0;
+        if (!payload(raw, size) || size > in_.remaining())
+            return damaged(QStringLiteral("the element table does not match its size"));
+        const std::size_t end = in_.position() + std::size_t(size);
+        const std::size_t outer = in_.limit(end);
+        bool ok = true;
+        while (ok && in_.position() < end) {
+            RecordStatus status = RecordStatus::Ok;
+            Element* e = readElementRecord(in_, status);
+            if (status != RecordStatus::Ok) {
+                ok = damaged(QStringLiteral("an element record is cut off or runs past the element table"));
+            } else if (Scene::ForeignElement) {
+                log(QStringLiteral("Cannot load ") + quoted(path_) + QStringLiteral(": unknown element record."), 2);
+                reject();
+                ok = false;
+            } else {
+                elements_.push_back(Shared<Element>(e));
+            }
+        }
+        in_.limit(outer);
+        return ok;
+    }
+
+    bool damaged(const QString& why)
+    {
+        log(QStringLiteral("Cannot load ") + quoted(path_) + QStringLiteral(": the file is damaged (") + why +
+                QStringLiteral(")."),
+            2);
+        reject();
+        return false;
+    }
+
+    // A failed load leaves no trace: nothing read survives and no slot
+    // object is handed out.
+    void reject()
+    {
+        discard();
+        Tool::SlotObjects.clear();
+        Scene::ConvertedAxes.clear();
+    }
+
+    // Deletes everything read so far. The tools are cut loose first: before
+    // resolution their references are indices, after a failed one they may
+    // not form a tree, and none of them is in the scene yet.
+    void discard()
+    {
+        for (Tool* t : tools_)
+            if (t) {
+                t->Children.clear();
+                t->ChildIndices.clear();
+                t->Parent = nullptr;
+                t->Next = t;
+                t->ElementRef = Shared<Element>();
+            }
+        for (Tool* t : tools_)
+            delete t;
+        tools_.clear();
+        elements_.clear();
+        placements_.clear();
+        convertOffsets_.clear();
+    }
+
+    // The tree walks of the program recurse once per level; a hostile chain
+    // of objects must not exhaust the stack of the thread that walks it.
+    bool nestingWithinLimit() const
+    {
+        std::unordered_map<const Tool*, int> depth;
+        depth.reserve(tools_.size());
+        std::vector<const Tool*> chain;
+        for (const Tool* t : tools_) {
+            if (!t)
+                continue;
+            chain.clear();
+            const Tool* p = t;
+            int base = 0;
+            for (; p; p = p->Parent) {
+                const auto known = depth.find(p);
+                if (known != depth.end()) {
+                    base = known->second;
+                    break;
+                }
+                chain.push_back(p);
+            }
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                if (++base > kMaxNesting)
+                    return false;
+                depth.emplace(*it, base);
+            }
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        // Old files placed top objects mirrored in y.
+        for (Tool* t : convertOffsets_)
+            for (int i : {1, 4, 7, 10})
+                t->Offset[i] = -t->Offset[i];
+
+        if (!resolveLoadedTools(tools_, elements_))
+            return damaged(QStringLiteral("its objects refer to each other inconsistently"));
+        // A group's first object is a top object: no other object may also
+        // hold it as a child.
+        for (const Placement& p : placements_)
+            if (p.object->Parent)
+                return damaged(QStringLiteral("an object is in two places"));
+        if (!nestingWithinLimit())
+            return damaged(QStringLiteral("its objects are nested too deeply"));
+
+        if (!scene_.RootTool)
+            scene_.RootTool = new Root();
+        for (const Placement& p : placements_) {
+            if (p.object->isInScene())
+                scene_.RootTool->addChild(p.object);
+            else
+                Tool::SlotObjects.push_back(SlotObject{p.transform, int(p.tag), p.object});
+        }
+        placements_.clear();
+
+        // Reachable objects: the scene's tree and the slot objects' subtrees.
+        std::unordered_map<int, Tool*> registered(8);
+        registered.max_load_factor(1.0f);
+        scene_.RootTool->registerIds(registered);
+        for (const SlotObject& s : Tool::SlotObjects)
+            s.Object->registerIds(registered);
+        std::unordered_set<const Tool*> reachable;
+        reachable.reserve(registered.size());
+        for (const auto& entry : registered)
+            reachable.insert(entry.second);
+
+        // The others go; they are cut loose first, since their parents and
+        // children may already have gone.
+        int lost = 0;
+        std::vector<Tool*> unreachable;
+        for (Tool* t : tools_)
+            if (!t || !reachable.count(t)) {
+                ++lost;
+                if (t)
+                    unreachable.push_back(t);
+            }
+        for (Tool* t : unreachable) {
+            t->Children.clear();
+            t->Parent = nullptr;
+        }
+        for (auto it = unreachable.rbegin(); it != unreachable.rend(); ++it)
+            delete *it;
+        tools_.clear();
+
+        std::set<Element*> used;
+        std::vector<Element*> parts;
+        for (const auto& entry : registered) {
+            if (!entry.second->ElementRef)
+                continue;
+            parts.clear();
+            entry.second->ElementRef->collectElements(parts);
+            used.insert(parts.begin(), parts.end());
+        }
+        int dropped = 0;
+        for (Shared<Element>& e : elements_) {
+            if (!e)
+                continue;
+            if (used.count(e.get())) {
+                e->rebuild(0);
+            } else {
+                ++dropped;
+                e = Shared<Element>();
+            }
+        }
+        elements_.clear();
+
+        if (lost > 0)
+            log(QStringLiteral("Deleted %1 incompatible objects!").arg(lost), 1);
+        if (dropped > 0)
+            log(QStringLiteral("Deleted %1 incompatible elements!").arg(dropped), 1);
+        log(QStringLiteral("Loaded %1 objects and %2 elements").arg(registered.size()).arg(used.size()), 0);
+        Scene::ConvertedAxes.clear();
+        return true;
+    }
+};
+
+} // namespace
+
+Element* readElement(IFile& in)
+{
+    RecordStatus status = RecordStatus::Ok;
+    return readElementRecord(in, status);
+}
+
+bool loadScene(Scene& scene, IFile& in, const std::string& path)
+{
+    SceneReader reader(scene, in, path);
+    return reader.run();
+}
+
+bool Scene::load(const std::string& path)
+{
+    IFile in;
+    in.open(path);
+    return loadScene(*this, in, path);
+}
+
+bool Scene::writeScene(const std::string& path)
+{
+    std::vector<Group> groups;
+    std::vector<Tool*> candidates;
+    for (const SlotObject& s : Tool::SlotObjects)
+        candidates.push_back(s.Object);
+    if (RootTool)
+        candidates.insert(candidates.end(), RootTool->Children.begin(), RootTool->Children.end());
+    const std::vector<Tool*> tops = distinctTops(candidates);
+    std::unordered_set<const Tool*> kept(tops.begin(), tops.end());
+    for (const SlotObject& s : Tool::SlotObjects) {
+        if (!kept.erase(s.Object))
+            continue;
+        Group g;
+        g.top = s.Object;
+        // Only the object-group tags come back as slot objects with their
+        // transform; any other kind is kept as a plain group, the one form in
+        // which a reader takes it back.
+        g.objectGroup = isObjectGroupTag(uint32_t(s.Kind));
+        g.tag = uint32_t(s.Kind);
+        g.transform = s.Transform;
+        groups.push_back(g);
+    }
+    if (RootTool)
+        for (Tool* t : RootTool->Children)
+            if (kept.erase(t)) {
+                Group g;
+                g.top = t;
+                groups.push_back(g);
+            }
+    return FileWriter(std::move(groups), path).run();
+}
+
+bool writeObjectFile(const std::vector<Tool*>& selection, const std::string& path)
+{
+    std::vector<Group> groups;
+    for (Tool* t : distinctTops(selection)) {
+        Group g;
+        g.top = t;
+        groups.push_back(g);
+    }
+    return FileWriter(std::move(groups), path).run();
+}
+
+} // namespace tam

@@ -1,0 +1,509 @@
+// The mesh record: sizes and bytes of the current layout, write/read round
+// trips, every older layout (fixtures written here from the layout tables,
+// one per version boundary) and damaged records.
+#include "MeshBuilders.h"
+
+#include "Scene/FileStream.h"
+#include "Scene/Scene.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using tam::IFile;
+using tam::Mesh;
+using tam::OFile;
+using tam::vec3;
+using tam::wvec4;
+using namespace tam::test;
+
+constexpr uint32_t kMeshTag = 0xE0000001u;
+
+// Little-endian memory images, as the files hold them.
+struct Bytes {
+    std::vector<char> data;
+
+    template <class T>
+    Bytes& put(const T& v)
+    {
+        const char* p = reinterpret_cast<const char*>(&v);
+        data.insert(data.end(), p, p + sizeof(T));
+        return *this;
+    }
+    Bytes& u8(int v) { return put(uint8_t(v)); }
+    Bytes& i32(int v) { return put(int32_t(v)); }
+    Bytes& u32(uint32_t v) { return put(v); }
+    Bytes& f32(float v) { return put(v); }
+    Bytes& zeros(int n) { data.insert(data.end(), std::size_t(n), 0); return *this; }
+};
+
+class MeshRecordTest : public MeshFixture {
+protected:
+    void SetUp() override
+    {
+        MeshFixture::SetUp();
+        version = tam::Scene::FileVersion;
+        tam::Scene::FileVersion = 20210211;
+    }
+    void TearDown() override
+    {
+        tam::Scene::FileVersion = version;
+        MeshFixture::TearDown();
+    }
+
+    // The whole record as the writer puts it in a file.
+    std::vector<char> written(const Mesh& m)
+    {
+        const std::string path = dir.filePath("record.bin").toStdString();
+        OFile out(path);
+        EXPECT_TRUE(m.writeWithTag(out, kMeshTag));
+        EXPECT_TRUE(out.close());
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Reads a body (the bytes after tag and size) under a file version.
+    static void readBody(Mesh& m, const std::vector<char>& body, int fileVersion)
+    {
+        tam::Scene::FileVersion = fileVersion;
+        IFile in(body.data(), body.size());
+        m.read(in);
+    }
+    static std::vector<char> bodyOf(const std::vector<char>& record)
+    {
+        return std::vector<char>(record.begin() + 8, record.end());
+    }
+
+    QTemporaryDir dir;
+    int version = 0;
+};
+
+Mesh* triangle(int kind)
+{
+    auto* m = new Mesh(kind);
+    m->addVertex(vec3(0, 0, 0));
+    m->addVertex(vec3(1, 0, 0));
+    m->addVertex(vec3(0, 1, 0));
+    m->addFace({0, 1, 2});
+    m->rebuild(0);
+    return m;
+}
+
+TEST_F(MeshRecordTest, OneTriangleRecordSizeByKind)
+{
+    const struct {
+        int kind;
+        int size;
+    } cases[] = {{0, 99}, {1, 159}, {2, 111}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::unique_ptr<Mesh> m(triangle(c.kind));
+        EXPECT_EQ(m->fileSize(), c.size);
+        EXPECT_EQ(m->recordSize(), uint64_t(c.size));
+        const std::vector<char> bytes = written(*m);
+        ASSERT_EQ(int(bytes.size()), c.size);
+        uint32_t tag, size, vertices, edges;
+        std::memcpy(&tag, &bytes[0], 4);
+        std::memcpy(&size, &bytes[4], 4);
+        std::memcpy(&vertices, &bytes[25], 4);
+        std::memcpy(&edges, &bytes[29 + 13 * 3], 4);
+        EXPECT_EQ(tag, kMeshTag);
+        EXPECT_EQ(int(size), c.size);
+        EXPECT_EQ(bytes[24], char(c.kind));
+        EXPECT_EQ(vertices, 3u);
+        EXPECT_EQ(edges, 3u);
+    }
+}
+
+// Write, read and write again, for each kind: the records come back as they
+// were (bits 0 to 4 of every flag byte, the corner data), one face per loop
+// with twins paired, and the second record is byte for byte the first.
+TEST_F(MeshRecordTest, RoundTripKeepsRecordsAndBytes)
+{
+    for (int kind = 0; kind <= 2; ++kind) {
+        SCOPED_TRACE(kind);
+        Mesh m;
+        addCube(m);
+        m.rebuild(0);
+        m.setAttributeKind(kind);
+        m.Offset = vec3(1.5f, -2.0f, 0.25f);
+        m.Scale = 3.0f;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            if (kind == 1) {
+                Mesh::CornerMaterial& c = m.cornerMaterials[h];
+                c.Color = wvec4{uint16_t(h), 2, 3, 65535};
+                c.Light = wvec4{4, uint16_t(5 + h), 6, 7};
+                c.Rough = int16_t(100 + h);
+                c.Metal = int16_t(-200 - int(h));
+            } else if (kind == 2) {
+                m.cornerValues[h] = 0xA5000000u + uint32_t(h);
+            }
+        }
+        // An alive half-edge with the outside mark of the booleans, and a
+        // vertex with its spare bit.
+        m.edges[3].flags = Mesh::efAlive | Mesh::efOutside;
+        m.verts[2].set(Mesh::vfSpare, true);
+
+        const std::vector<char> first = written(m);
+        const std::size_t entry = kind == 1 ? 29 : kind == 2 ? 13 : 9;
+        const std::size_t edge3 = 33 + 13 * m.verts.size() + 3 * entry;
+        EXPECT_EQ(uint8_t(first[edge3 + 8]), 0xF1) << "bit 4 repeats into bits 5 to 7";
+        if (kind == 1) {
+            int16_t a, b;
+            std::memcpy(&a, &first[edge3 + 25], 2);
+            std::memcpy(&b, &first[edge3 + 27], 2);
+            EXPECT_EQ(a, -203) << "Metal first";
+            EXPECT_EQ(b, 103) << "then Rough";
+        }
+
+        Mesh r;
+        readBody(r, bodyOf(first), 20210211);
+        ASSERT_FALSE(r.Invalid);
+        EXPECT_MESH_VALID(r);
+        EXPECT_EQ(r.AttributeKind, kind);
+        EXPECT_EQ(r.Offset, m.Offset);
+        EXPECT_EQ(r.Scale, m.Scale);
+        ASSERT_EQ(r.verts.size(), m.verts.size());
+        ASSERT_EQ(r.edges.size(), m.edges.size());
+        EXPECT_EQ(r.faces.size(), 6u);
+        for (std::size_t v = 0; v < m.verts.size(); ++v) {
+            EXPECT_EQ(r.verts[v].position, m.verts[v].position);
+            EXPECT_EQ(r.verts[v].flags, m.verts[v].flags);
+        }
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            EXPECT_EQ(r.edges[h].v0, m.edges[h].v0);
+            EXPECT_EQ(r.edges[h].v1, m.edges[h].v1);
+            EXPECT_EQ(r.edges[h].prev, m.edges[h].prev);
+            EXPECT_EQ(r.edges[h].next, m.edges[h].next);
+            EXPECT_EQ(r.edges[h].flags, m.edges[h].flags);
+            EXPECT_GE(r.edges[h].twin, 0);
+        }
+        EXPECT_EQ(r.edges[3].flags, Mesh::efAlive | Mesh::efOutside);
+        EXPECT_EQ(r.cornerMaterials, m.cornerMaterials);
+        EXPECT_EQ(r.cornerValues, m.cornerValues);
+        EXPECT_EQ(written(r), first);
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+// Dead records are written as they stand and dropped by the reader's rebuild.
+TEST_F(MeshRecordTest, DeadRecordsAreWrittenAndDroppedOnReading)
+{
+    Mesh m;
+    addCube(m);
+    m.rebuild(0);
+    const int first = m.faces[0].edge;
+    for (int h : m.loopEdges(first))
+        m.edges[h].set(Mesh::efAlive, false);
+    m.faces[0].set(Mesh::ffAlive, false);
+    m.NeedsCompaction = true;
+    const std::vector<char> bytes = written(m);
+    EXPECT_EQ(bytes.size(), std::size_t(33 + 13 * 8 + 9 * 24));
+
+    Mesh r;
+    readBody(r, bodyOf(bytes), 20210211);
+    ASSERT_FALSE(r.Invalid);
+    EXPECT_MESH_VALID(r);
+    EXPECT_EQ(r.faces.size(), 5u);
+    EXPECT_EQ(r.edges.size(), 20u);
+    EXPECT_EQ(r.TriangleTotal, 10);
+}
+
+// --- Older layouts ---
+
+enum class Layout { Current, HalfEdges, WideTriangles, NarrowTriangles };
+
+// One triangle (0,0,0), (1,0,0), (0,1,0) in a layout of the version table.
+// Corner 0 carries colour (255, 128, 0, 255) in the 8-bit form, the values
+// below in the 16-bit forms; the edge from corner 0 to corner 1 is sharp.
+std::vector<char> triangleBody(Layout layout)
+{
+    Bytes b;
+    b.f32(0.5f).f32(0.25f).f32(0).f32(2.0f); // Offset, Scale
+    if (layout == Layout::Current)
+        b.u8(1);
+    const vec3 points[3] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)};
+    b.u32(3);
+    for (const vec3& p : points)
+        b.put(p).u8(layout == Layout::Current ? 1 : 0);
+    const wvec4 color{1000, 2000, 3000, 4000}, light{5, 6, 7, 8};
+    switch (layout) {
+    case Layout::Current:
+    case Layout::HalfEdges: {
+        b.u32(3);
+        // Half-edge j ends at corner j and follows half-edge j - 1.
+        for (int j = 0; j < 3; ++j) {
+            const bool sharp = j == 1;
+            b.i32(j).i32((j + 2) % 3);
+            if (layout == Layout::Current)
+                b.u8(sharp ? 0x03 : 0x01).put(color).put(light).put(int16_t(-20)).put(int16_t(10));
+            else
+                b.u8(sharp ? 0x04 : 0x00).put(color).put(light).put(int16_t(10)).put(int16_t(-20));
+        }
+        if (layout == Layout::HalfEdges)
+            b.i32(2).zeros(10);
+        break;
+    }
+    case Layout::WideTriangles:
+        b.i32(1);
+        for (int j = 0; j < 3; ++j)
+            b.i32(j).put(color).put(light).put(int16_t(10)).put(int16_t(-20));
+        b.u8(0x04);
+        break;
+    case Layout::NarrowTriangles:
+        b.i32(1);
+        for (int j = 0; j < 3; ++j)
+            b.i32(j).u8(255).u8(128).u8(0).u8(255).u8(1).u8(2).u8(3).u8(4);
+        b.zeros(4).u8(0x04);
+        break;
+    }
+    return b.data;
+}
+
+TEST_F(MeshRecordTest, EveryLayoutBoundaryReads)
+{
+    const struct {
+        int version;
+        Layout layout;
+    } cases[] = {
+        {0, Layout::NarrowTriangles},        {20060411, Layout::NarrowTriangles},
+        {20160914, Layout::NarrowTriangles}, {20160915, Layout::WideTriangles},
+        {20180604, Layout::WideTriangles},   {20180605, Layout::HalfEdges},
+        {20200405, Layout::HalfEdges},       {20200406, Layout::Current},
+        {20210211, Layout::Current},
+    };
+    const Mesh::CornerMaterial white;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        const std::vector<char> body = triangleBody(c.layout);
+        IFile in(body.data(), body.size());
+        tam::Scene::FileVersion = c.version;
+        Mesh m(in);
+        ASSERT_FALSE(m.Invalid) << logs.join("|").toStdString();
+        EXPECT_TRUE(in.eof()) << "the whole body is consumed";
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(m.Offset, vec3(0.5f, 0.25f, 0));
+        EXPECT_EQ(m.Scale, 2.0f);
+        EXPECT_EQ(m.AttributeKind, 1);
+        ASSERT_EQ(m.verts.size(), 3u);
+        ASSERT_EQ(m.edges.size(), 3u);
+        ASSERT_EQ(m.faces.size(), 1u);
+        EXPECT_EQ(m.verts[1].position, vec3(1, 0, 0));
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(m.edges[j].v1, j);
+            EXPECT_EQ(m.edges[j].v0, (j + 2) % 3);
+            EXPECT_EQ(m.edges[j].isSharp(), j == 1) << "the edge from corner 0 to corner 1";
+        }
+        const Mesh::CornerMaterial& corner = m.cornerMaterials[0];
+        switch (c.layout) {
+        case Layout::Current:
+            EXPECT_EQ(corner.Color, (wvec4{1000, 2000, 3000, 4000}));
+            EXPECT_EQ(corner.Metal, -20);
+            EXPECT_EQ(corner.Rough, 10);
+            break;
+        case Layout::HalfEdges:
+            EXPECT_EQ(corner, white) << "the corner image is read over";
+            break;
+        case Layout::WideTriangles:
+            EXPECT_EQ(corner.Color, (wvec4{1000, 2000, 3000, 4000}));
+            EXPECT_EQ(corner.Light, (wvec4{5, 6, 7, 8}));
+            EXPECT_EQ(corner.Rough, 10);
+            EXPECT_EQ(corner.Metal, -20);
+            break;
+        case Layout::NarrowTriangles:
+            EXPECT_EQ(corner.Color, (wvec4{65280, 32768, 0, 65280}));
+            EXPECT_EQ(corner.Light, (wvec4{256, 512, 768, 1024}));
+            EXPECT_EQ(corner.Rough, 0);
+            EXPECT_EQ(corner.Metal, 0);
+            break;
+        }
+    }
+}
+
+// Version 20190212: vertex byte 0x20 is alive, sharp and anchor, half-edge
+// byte 0x04 alive and sharp; the rebuild keeps the anchor only where a
+// sharp edge meets the vertex.
+TEST_F(MeshRecordTest, HalfEdgeLayoutFlagBytes)
+{
+    Mesh source;
+    for (int i = 0; i < 4; ++i)
+        source.addVertex(vec3(float(i & 1), float(i >> 1), float(i == 3)));
+    addTetrahedron(source, 0, 1, 2, 3);
+    source.rebuild(0);
+    ASSERT_EQ(source.verts.size(), 4u);
+
+    Bytes b;
+    b.f32(0).f32(0).f32(0).f32(1);
+    b.u32(4);
+    for (const Mesh::Vertex& v : source.verts)
+        b.put(v.position).u8(0x20);
+    b.u32(uint32_t(source.edges.size()));
+    for (const Mesh::Edge& e : source.edges) {
+        const bool sharp = (e.v0 == 0 && e.v1 == 1) || (e.v0 == 1 && e.v1 == 0);
+        b.i32(e.v1).i32(e.prev).u8(sharp ? 0x04 : 0x00).zeros(20);
+    }
+    b.i32(0);
+
+    Mesh m;
+    readBody(m, b.data, 20190212);
+    ASSERT_FALSE(m.Invalid);
+    EXPECT_MESH_VALID(m);
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        const bool onSharpEdge = v == 0 || v == 1;
+        EXPECT_TRUE(m.verts[v].alive());
+        EXPECT_EQ(m.verts[v].isSharp(), onSharpEdge);
+        EXPECT_EQ(m.verts[v].isAnchor(), onSharpEdge);
+    }
+    int sharp = 0;
+    for (const Mesh::Edge& e : m.edges)
+        sharp += e.isSharp();
+    EXPECT_EQ(sharp, 2);
+}
+
+// --- Damaged records ---
+
+// Every cut of a record is rejected without a crash, leaving an empty,
+// invalid mesh.
+TEST_F(MeshRecordTest, TruncatedRecordsAreRejected)
+{
+    for (Layout layout : {Layout::Current, Layout::HalfEdges, Layout::WideTriangles, Layout::NarrowTriangles}) {
+        const int fileVersion = layout == Layout::Current     ? 20210211
+                                : layout == Layout::HalfEdges ? 20190212
+                                : layout == Layout::WideTriangles ? 20170621
+                                                                  : 20060411;
+        const std::vector<char> body = triangleBody(layout);
+        for (std::size_t n = 0; n < body.size(); ++n) {
+            SCOPED_TRACE(n);
+            Mesh m;
+            readBody(m, std::vector<char>(body.begin(), body.begin() + long(n)), fileVersion);
+            EXPECT_TRUE(m.Invalid);
+            EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
+            EXPECT_MESH_VALID(m);
+        }
+    }
+    EXPECT_TRUE(logs.filter("Damaged mesh record").size() == logs.size());
+}
+
+TEST_F(MeshRecordTest, DamagedCountsIndicesAndLinksAreRejected)
+{
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(0);
+    const std::vector<char> good = bodyOf(written(cube));
+    const std::size_t V = 8, E = 24;
+    const std::size_t vertexCount = 17, edgeCount = 21 + 13 * V, edge0 = edgeCount + 4;
+    auto at = [&](std::size_t h, std::size_t field) { return edge0 + 9 * h + field; };
+    auto patched = [&](std::size_t offset, int32_t value) {
+        std::vector<char> b = good;
+        std::memcpy(&b[offset], &value, 4);
+        return b;
+    };
+    std::vector<char> twice = good;
+    std::memcpy(&twice[at(5, 4)], &twice[at(6, 4)], 4);
+    std::vector<char> deadVertex = good;
+    int32_t end0;
+    std::memcpy(&end0, &good[at(0, 0)], 4);
+    deadVertex[vertexCount + 4 + 13 * std::size_t(end0) + 12] = 0;
+    std::vector<char> badKind = good;
+    badKind[16] = 3;
+
+    // Two half-edges that follow each other: a permutation with a loop of 2.
+    Bytes two;
+    two.f32(0).f32(0).f32(0).f32(1).u8(0).u32(3);
+    for (int i = 0; i < 3; ++i)
+        two.put(vec3(float(i), 0, 0)).u8(1);
+    two.u32(2).i32(1).i32(1).u8(1).i32(0).i32(0).u8(1);
+
+    const struct {
+        const char* name;
+        std::vector<char> body;
+        int version;
+        const char* message;
+    } cases[] = {
+        {"vertex count beyond the bytes", patched(vertexCount, -1), 20210211, "vertices do not fit"},
+        {"half-edge count beyond the bytes", patched(edgeCount, 1000), 20210211, "half-edges do not fit"},
+        {"half-edge count beyond the index fields", patched(edgeCount, (1 << 26) + 1), 20210211, "refused"},
+        {"end vertex beyond the list", patched(at(5, 0), 8), 20210211, "ends at vertex 8"},
+        {"negative end vertex", patched(at(5, 0), -1), 20210211, "ends at vertex -1"},
+        {"end vertex dead", deadVertex, 20210211, "half-edge 0 ends at vertex"},
+        {"link beyond the list", patched(at(5, 4), int32_t(E)), 20210211, "follows half-edge 24"},
+        {"link order not a permutation", twice, 20210211, "followed twice"},
+        {"loop of two half-edges", two.data, 20210211, "closes a loop of 2"},
+        {"unknown attribute kind", badKind, 20210211, "attribute kind 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        Mesh m;
+        readBody(m, c.body, c.version);
+        EXPECT_TRUE(m.Invalid);
+        EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_TRUE(logs[0].contains(c.message)) << logs[0].toStdString();
+    }
+}
+
+TEST_F(MeshRecordTest, DamagedOlderLayoutsAreRejected)
+{
+    auto withTriangles = [](Layout layout, int32_t count, int32_t index) {
+        std::vector<char> b = triangleBody(layout);
+        const std::size_t at = 16 + 4 + 13 * 3;
+        std::memcpy(&b[at], &count, 4);
+        std::memcpy(&b[at + 4], &index, 4);
+        return b;
+    };
+    std::vector<char> trailer = triangleBody(Layout::HalfEdges);
+    const int32_t minusOne = -1, huge = 1 << 28;
+    std::vector<char> hugeTrailer = trailer;
+    std::memcpy(&trailer[trailer.size() - 14], &minusOne, 4);
+    std::memcpy(&hugeTrailer[hugeTrailer.size() - 14], &huge, 4);
+
+    const struct {
+        const char* name;
+        std::vector<char> body;
+        int version;
+        const char* message;
+    } cases[] = {
+        {"negative triangle count", withTriangles(Layout::WideTriangles, -1, 0), 20170621, "-1 triangles"},
+        {"triangles beyond the bytes", withTriangles(Layout::WideTriangles, 5, 0), 20170621, "do not fit"},
+        {"triangles beyond the index fields", withTriangles(Layout::NarrowTriangles, 1 << 25, 0), 0, "refused"},
+        {"corner vertex beyond the list", withTriangles(Layout::NarrowTriangles, 1, 3), 0, "uses vertex 3"},
+        {"negative trailer", trailer, 20190212, "trailer"},
+        {"trailer beyond the bytes", hugeTrailer, 20190212, "trailer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        Mesh m;
+        readBody(m, c.body, c.version);
+        EXPECT_TRUE(m.Invalid);
+        EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_TRUE(logs[0].contains(c.message)) << logs[0].toStdString();
+    }
+}
+
+TEST_F(MeshRecordTest, WriteFailureIsReported)
+{
+    Mesh m;
+    addGrid(m, 40);
+    m.rebuild(0);
+    ASSERT_GT(m.recordSize(), 50000u) << "more than the stream buffers before writing";
+    OFile full("/dev/full");
+    ASSERT_TRUE(full.isOpen());
+    EXPECT_FALSE(m.writeWithTag(full, kMeshTag));
+    EXPECT_FALSE(full.close());
+
+    OFile closed;
+    std::unique_ptr<Mesh> t(triangle(0));
+    EXPECT_FALSE(t->writeWithTag(closed, kMeshTag));
+}
+
+} // namespace

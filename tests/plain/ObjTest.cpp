@@ -1,0 +1,381 @@
+// OBJ import and export: the accepted syntax, sharp edges from normal
+// indices and back, numbering across objects, mirroring, damaged input and
+// failures.
+#include "MeshBuilders.h"
+
+#include "Scene/Elements/Mesh/MeshObj.h"
+#include "math/Transform.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tam::Mesh;
+using tam::vec3;
+using namespace tam::test;
+
+class ObjTest : public MeshFixture {
+protected:
+    bool import(Mesh& m, const std::string& text, bool ignoreNormals = false)
+    {
+        return tam::importObjText(m, text.data(), text.size(), ignoreNormals);
+    }
+
+    std::string exported(const Mesh& m)
+    {
+        const std::string path = dir.filePath("out.obj").toStdString();
+        EXPECT_TRUE(tam::exportObj(m, path));
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static std::vector<std::string> linesStarting(const std::string& text, const std::string& prefix)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    static int sharpEdges(const Mesh& m)
+    {
+        int n = 0;
+        for (const Mesh::Edge& e : m.edges)
+            n += e.isSharp();
+        return n / 2;
+    }
+
+    QTemporaryDir dir;
+};
+
+// An n x n grid of quads in CR LF lines, with normal indices that differ
+// across its middle row and column.
+void addGridText(std::string& text, int n)
+{
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            text += "v " + std::to_string(x) + " " + std::to_string(y) + " 0.125\r\n";
+    auto at = [n](int x, int y) { return std::to_string(x + (n + 1) * y + 1); };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const std::string normal = std::to_string((x < n / 2 ? 1 : 2) + (y < n / 2 ? 0 : 2));
+            text += "f " + at(x, y) + "//" + normal + " " + at(x + 1, y) + "//" + normal + " " + at(x + 1, y + 1) +
+                    "//" + normal + " " + at(x, y + 1) + "//" + normal + "\r\n";
+        }
+    }
+}
+
+const char* kFaceNormalCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                              "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 2//3 6//3 5//3\n"
+                              "f 4//4 8//4 7//4 3//4\nf 1//5 5//5 8//5 4//5\nf 2//6 3//6 7//6 6//6\n";
+const char* kVertexNormalCube = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                                "f 1//1 4//4 3//3 2//2\nf 5//5 6//6 7//7 8//8\nf 1//1 2//2 6//6 5//5\n"
+                                "f 4//4 8//8 7//7 3//3\nf 1//1 5//5 8//8 4//4\nf 2//2 3//3 7//7 6//6\n";
+
+TEST_F(ObjTest, OneTriangle)
+{
+    Mesh m;
+    ASSERT_TRUE(import(m, "v 1 2 3\nv 4 5 6\nv 7 8 9\nf 1 2 3\n"));
+    EXPECT_MESH_VALID(m);
+    ASSERT_EQ(m.verts.size(), 3u);
+    ASSERT_EQ(m.edges.size(), 3u);
+    ASSERT_EQ(m.faces.size(), 1u);
+    const int ends[3][2] = {{2, 0}, {0, 1}, {1, 2}};
+    for (int h = 0; h < 3; ++h) {
+        EXPECT_EQ(m.edges[h].v0, ends[h][0]);
+        EXPECT_EQ(m.edges[h].v1, ends[h][1]);
+        EXPECT_FALSE(m.edges[h].isSharp());
+    }
+    EXPECT_EQ(m.Offset, vec3(4, 5, 6));
+    EXPECT_EQ(m.Scale, 6.0f);
+    EXPECT_TRUE(logs.isEmpty());
+}
+
+// Line endings, case, repeated and zero corners, the fields of a corner and
+// malformed numbers all give the triangle (0, 1, 2).
+TEST_F(ObjTest, AcceptedSyntaxGivesTheSameTriangle)
+{
+    const char* texts[] = {
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+        "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3\r\n",
+        "v 0 0 0\rv 1 0 0\rv 0 1 0\rf 1 2 3",
+        "\xEF\xBB\xBFV  0 0 0\n\n# comment\nvn 0 0 1\nvt 0 0\nv 1 0 0 0.5\nv 0 +1 0\ng a\nF 1 2 3\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 2 3\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 0 2 3\n",
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/4 2/5/6 3//7 1\n",
+        "f 1 2 3\nv 0 0 0\nv 1 0 0\nv 0 1 0\n",
+        "v 0 zero 0\nv 1 0 1e99\nv 0 1\nf 1 x 2 3\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Mesh m;
+        ASSERT_TRUE(import(m, text));
+        EXPECT_MESH_VALID(m);
+        ASSERT_EQ(m.faces.size(), 1u);
+        EXPECT_EQ(m.faceVertices(m.faces[0]), (std::vector<int>{2, 0, 1}));
+        ASSERT_EQ(m.verts.size(), 3u);
+        EXPECT_EQ(m.verts[1].position, vec3(1, 0, 0));
+        EXPECT_EQ(m.verts[2].position, vec3(0, 1, 0));
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+TEST_F(ObjTest, NormalIndicesGiveSharpEdges)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool ignoreNormals;
+        int sharp;
+    } cases[] = {
+        {"one normal per face", kFaceNormalCube, false, 12},
+        {"one normal per vertex", kVertexNormalCube, false, 0},
+        {"normals ignored", kFaceNormalCube, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        ASSERT_TRUE(import(m, c.text, c.ignoreNormals));
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(m.faces.size(), 6u);
+        EXPECT_EQ(sharpEdges(m), c.sharp);
+        for (const Mesh::Vertex& v : m.verts)
+            EXPECT_EQ(v.isSharp(), c.sharp > 0);
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+// A face wound against its neighbour is turned by the rebuild; its normal
+// indices turn with it, so a smooth shared edge stays smooth and a sharp one
+// stays sharp.
+TEST_F(ObjTest, NormalIndicesFollowAReversedFace)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        bool sharp;
+    } cases[] = {
+        {"smooth", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1//1 2//2 3//3\nf 2//2 3//3 4//4\n", false},
+        {"sharp", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1//1 2//1 3//1\nf 2//2 3//2 4//2\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        Mesh m;
+        ASSERT_TRUE(import(m, c.text));
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(logs, QStringList{"Fixed orientations. "});
+        const int shared = m.findEdge(1, 2) >= 0 ? m.findEdge(1, 2) : m.findEdge(2, 1);
+        ASSERT_GE(shared, 0);
+        EXPECT_EQ(m.edges[shared].isSharp(), c.sharp);
+        EXPECT_EQ(sharpEdges(m), c.sharp ? 1 : 0);
+    }
+}
+
+// Faces that cannot all agree on a side (a band with a half twist, four
+// faces whose windings conflict around a loop) leave the repair with broken
+// loops unless it cuts the seam: the result must still be consistent.
+TEST_F(ObjTest, SurfacesThatCannotBeOrientedImportConsistently)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        std::size_t faces;
+    } cases[] = {
+        {"twisted band",
+         "v 0 0 0\nv 0 0 1\nv 1 0 0\nv 1 0 1\nv 2 0 0\nv 2 0 1\nv 3 0 0\nv 3 0 1\n"
+         "f 1 2 4 3\nf 3 4 6 5\nf 5 6 8 7\nf 7 8 1 2\n",
+         4},
+        {"conflicting windings",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 1 0\nv 1 1 1\nv 0 1 1\n"
+         "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 1 5 4 3 7 6\n",
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        Mesh m;
+        ASSERT_TRUE(import(m, c.text));
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(m.faces.size(), c.faces);
+        EXPECT_TRUE(logs.contains("Mesh has non-manifold features. ")) << logs.join("|").toStdString();
+    }
+}
+
+// Faces that cannot be built are skipped with a warning; the rest imports.
+TEST_F(ObjTest, BadFacesAreSkippedWithAWarning)
+{
+    Mesh m;
+    ASSERT_TRUE(import(m, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+                          "f 1 2 3\nf 2 4 5\nf -1 -2 -3\nf 2 4 99999999999999999999999\nf 2 4\nf 3 3 3\nf\n"
+                          "f 2 4 3\n"));
+    EXPECT_MESH_VALID(m);
+    EXPECT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(logs, (QStringList{
+                        "Skipped 2 faces of the OBJ file: their vertex indices are negative or beyond its 4 vertices.",
+                        "Skipped 3 faces of the OBJ file with fewer than three distinct corners."}));
+    EXPECT_EQ(levels, (std::vector<int>{1, 1}));
+}
+
+// A file is read a block at a time: lines across block ends and a line
+// longer than a block read as they do from memory.
+TEST_F(ObjTest, FileReadsAsTheSameTextInMemory)
+{
+    std::string text = "# " + std::string(3 << 20, 'x') + "\r\n";
+    addGridText(text, 120);
+    const std::string path = dir.filePath("large.obj").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    Mesh fromFile, fromMemory;
+    ASSERT_TRUE(tam::importObj(fromFile, path, false));
+    ASSERT_TRUE(import(fromMemory, text));
+    EXPECT_MESH_VALID(fromFile);
+    EXPECT_EQ(fromFile.faces.size(), 120u * 120u);
+    ASSERT_EQ(fromFile.verts.size(), fromMemory.verts.size());
+    ASSERT_EQ(fromFile.edges.size(), fromMemory.edges.size());
+    for (std::size_t v = 0; v < fromFile.verts.size(); ++v)
+        EXPECT_EQ(fromFile.verts[v].position, fromMemory.verts[v].position);
+    for (std::size_t h = 0; h < fromFile.edges.size(); ++h) {
+        EXPECT_EQ(fromFile.edges[h].v1, fromMemory.edges[h].v1);
+        EXPECT_EQ(fromFile.edges[h].flags, fromMemory.edges[h].flags);
+    }
+    EXPECT_EQ(sharpEdges(fromFile), 2 * 120) << "the two seams of normal indices";
+}
+
+TEST_F(ObjTest, MissingFileFailsWithAnEmptyMesh)
+{
+    Mesh m;
+    addCube(m);
+    m.rebuild(0);
+    EXPECT_FALSE(tam::importObj(m, dir.filePath("none.obj").toStdString(), false));
+    EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
+    EXPECT_EQ(m.TriangleTotal, 0);
+}
+
+TEST_F(ObjTest, ExportOfSharpAndSmoothCubes)
+{
+    Mesh sharp;
+    addCube(sharp);
+    sharp.rebuild(0);
+    sharp.markSharpEdges(0);
+    const std::string text = exported(sharp);
+    EXPECT_EQ(text.substr(0, 32), "# Tamvoral OBJ export\n\no Object1");
+    EXPECT_EQ(linesStarting(text, "o ").at(0), "o Object1");
+    EXPECT_EQ(linesStarting(text, "# 8 verts, 6 faces").size(), 1u);
+    EXPECT_EQ(linesStarting(text, "v ").size(), 8u);
+    const std::vector<std::string> normals = linesStarting(text, "vn ");
+    ASSERT_EQ(normals.size(), 24u);
+    for (const std::string& line : normals) {
+        std::istringstream in(line.substr(3));
+        float x, y, z;
+        in >> x >> y >> z;
+        EXPECT_NEAR(std::abs(x) + std::abs(y) + std::abs(z), 1.0f, 1e-3f) << line << ": a face normal of the cube";
+    }
+    const std::vector<std::string> faces = linesStarting(text, "f ");
+    ASSERT_EQ(faces.size(), 6u);
+    for (const std::string& f : faces) {
+        std::istringstream in(f.substr(2));
+        std::string corner;
+        int corners = 0;
+        while (in >> corner) {
+            ++corners;
+            EXPECT_NE(corner.find("//"), std::string::npos) << f;
+        }
+        EXPECT_EQ(corners, 4) << f;
+    }
+
+    Mesh smooth;
+    addCube(smooth);
+    smooth.rebuild(0);
+    const std::string plain = exported(smooth);
+    EXPECT_TRUE(linesStarting(plain, "vn ").empty());
+    for (const std::string& f : linesStarting(plain, "f ")) {
+        EXPECT_EQ(f.find('/'), std::string::npos) << f;
+        EXPECT_EQ(std::count(f.begin(), f.end(), ' '), 4) << f;
+    }
+}
+
+TEST_F(ObjTest, AllSharpCubeRoundTrip)
+{
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(0);
+    cube.markSharpEdges(0);
+    const std::string path = dir.filePath("cube.obj").toStdString();
+    ASSERT_TRUE(tam::exportObj(cube, path));
+    Mesh back;
+    ASSERT_TRUE(tam::importObj(back, path, false));
+    EXPECT_MESH_VALID(back);
+    EXPECT_EQ(back.verts.size(), 8u);
+    EXPECT_EQ(back.faces.size(), 6u);
+    EXPECT_EQ(sharpEdges(back), 12);
+    for (std::size_t v = 0; v < 8; ++v)
+        EXPECT_EQ(back.verts[v].position, cube.verts[v].position);
+}
+
+// Several meshes share one stream: numbering continues, names count up; a
+// mirroring transform reverses each face unless the normals are flipped.
+TEST_F(ObjTest, ObjectsShareAStreamAndMirroringReversesFaces)
+{
+    Mesh tri;
+    tri.addVertex(vec3(0, 0, 0));
+    tri.addVertex(vec3(1, 0, 0));
+    tri.addVertex(vec3(0, 1, 0));
+    tri.addFace({0, 1, 2});
+    tri.rebuild(0);
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(0);
+    cube.markSharpEdges(0);
+
+    tam::mat34 mirror;
+    mirror[0] = -1.0;
+    std::ostringstream out;
+    int objects = 0, vertices = 0, normals = 0;
+    EXPECT_TRUE(tam::writeObjObject(cube, out, objects, vertices, normals, tam::mat34::identity(), false));
+    EXPECT_TRUE(tam::writeObjObject(tri, out, objects, vertices, normals, tam::mat34::identity(), false));
+    EXPECT_TRUE(tam::writeObjObject(tri, out, objects, vertices, normals, mirror, false));
+    EXPECT_TRUE(tam::writeObjObject(tri, out, objects, vertices, normals, mirror, true));
+    EXPECT_EQ(objects, 4);
+    EXPECT_EQ(vertices, 8 + 3 * 3);
+    EXPECT_EQ(normals, 24);
+    const std::string text = out.str();
+    EXPECT_EQ(linesStarting(text, "o "), (std::vector<std::string>{"o Object1", "o Object2", "o Object3", "o Object4"}));
+    const std::vector<std::string> faces = linesStarting(text, "f ");
+    ASSERT_EQ(faces.size(), 9u);
+    EXPECT_EQ(faces[6], "f 9 10 11") << "the triangle's vertex 0 is written as 8 + 1";
+    EXPECT_EQ(faces[7], "f 14 13 12") << "mirrored: reversed";
+    EXPECT_EQ(faces[8], "f 15 16 17") << "mirrored and flipped: as is";
+    EXPECT_EQ(linesStarting(text, "v -1 0 0").size(), 2u);
+}
+
+TEST_F(ObjTest, ExportFailureIsReported)
+{
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(0);
+    EXPECT_FALSE(tam::exportObj(cube, dir.filePath("missing/folder/out.obj").toStdString()));
+    EXPECT_FALSE(tam::exportObj(cube, dir.path().toStdString()));
+
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    int objects = 0, vertices = 0, normals = 0;
+    EXPECT_FALSE(tam::writeObjObject(cube, failed, objects, vertices, normals, tam::mat34::identity(), false));
+}
+
+} // namespace
