@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds Tamvoral and runs every test: plain, GL and widget sets.
 # Without a display the GL and widget sets run under Xvfb (Mesa llvmpipe).
-# Extra arguments go to ctest, e.g. `scripts/test.sh -L plain`.
+# Then the fuzz harnesses run for a bounded time each ($TAM_FUZZ_SECONDS,
+# default 30; 0 skips them), with their recorded crash inputs first.
+# Extra arguments go to ctest, e.g. `scripts/test.sh -L plain` (which also
+# skips fuzzing).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"
@@ -13,4 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
 else
   "${run[@]}"
+fi
+seconds="${TAM_FUZZ_SECONDS:-30}"
+if [ $# -eq 0 ] && [ "$seconds" != "0" ]; then
+  "$root/scripts/fuzz.sh" "$seconds"
 fi
