@@ -10,12 +10,11 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <vector>
 
 namespace {
@@ -132,18 +131,4 @@ BENCHMARK(BM_OpenMeshBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Freed memory stays with the process between iterations: on virtual
-// machines handing it back and faulting it in again costs more than the
-// work measured, for both sides alike.
-int main(int argc, char** argv)
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv); }

@@ -3,15 +3,14 @@
 // (topology of the next level plus the vertex positions).
 #include "Scene/Elements/Mesh/Mesh.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
 #include <cmath>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <memory>
 #include <vector>
 
@@ -148,18 +147,4 @@ BENCHMARK(BM_OpenSubdivRefineInterpolate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Freed memory stays with the process between iterations: on virtual
-// machines handing it back and faulting it in again costs more than the
-// work measured, for both sides alike.
-int main(int argc, char** argv)
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv); }

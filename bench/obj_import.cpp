@@ -6,6 +6,8 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 #include <tiny_obj_loader.h>
 
@@ -15,9 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -117,19 +116,9 @@ BENCHMARK(BM_TinyObjLoaderLoadObj)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// Freed memory stays with the process between iterations: on virtual
-// machines handing it back and faulting it in again costs more than the
-// work measured, for both sides alike.
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#endif
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = tam::bench::runKeepingFreedMemory(argc, argv);
     std::remove(objPath().c_str());
-    return 0;
+    return result;
 }

@@ -128,38 +128,28 @@ bool Mesh::rebuildTopology()
             visited[std::size_t(s)] = 1;
             queue.clear();
             queue.push_back(s);
+            // Takes q into the piece; reversed: q runs against the half-edge
+            // it was reached from and is turned round.
+            const auto reach = [&](int q, bool reversed) {
+                if (visited[std::size_t(q)])
+                    return;
+                visited[std::size_t(q)] = 1;
+                queue.push_back(q);
+                if (reversed) {
+                    edges[q].flip();
+                    flips.push_back(q);
+                    fixedOrientation = true;
+                }
+            };
             for (std::size_t head = 0; head < queue.size(); ++head) {
                 const int r = queue[head];
                 const int t = edges[r].twin;
-                if (t >= 0 && !visited[std::size_t(t)]) {
-                    visited[std::size_t(t)] = 1;
-                    queue.push_back(t);
-                    if (edges[t].v0 == edges[r].v0) {
-                        edges[t].flip();
-                        flips.push_back(t);
-                        fixedOrientation = true;
-                    }
-                }
+                if (t >= 0)
+                    reach(t, edges[t].v0 == edges[r].v0);
                 const int p = edges[r].prev;
-                if (!visited[std::size_t(p)]) {
-                    visited[std::size_t(p)] = 1;
-                    queue.push_back(p);
-                    if (edges[p].prev == r) {
-                        edges[p].flip();
-                        flips.push_back(p);
-                        fixedOrientation = true;
-                    }
-                }
+                reach(p, edges[p].prev == r);
                 const int n = edges[r].next;
-                if (!visited[std::size_t(n)]) {
-                    visited[std::size_t(n)] = 1;
-                    queue.push_back(n);
-                    if (edges[n].next == r) {
-                        edges[n].flip();
-                        flips.push_back(n);
-                        fixedOrientation = true;
-                    }
-                }
+                reach(n, edges[n].next == r);
             }
         }
     }
