@@ -6,24 +6,14 @@
 // The top row of the file is straight up; the middle column looks along -Z.
 //
 //   tool_make_environment resources/PBR/Newport_Loft_Ref.hdr
+#include "image/HdrImage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <vector>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -207,7 +197,7 @@ int main(int argc, char** argv)
             out[1] = float(sum.y / 4);
             out[2] = float(sum.z / 4);
         }
-    if (!stbi_write_hdr(argv[1], W, H, 3, rgb.data())) {
+    if (!tam::writeHdrImage(argv[1], W, H, rgb.data())) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

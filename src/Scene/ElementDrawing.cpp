@@ -51,6 +51,30 @@ void sendPlacement(const TRenderState& state, const mat34& w, double mirror, int
     }
 }
 
+void sendItemMatrices(const mat34& a, bool twoItems, const mat34& b, const mat34& itemB, bool sculpting)
+{
+    float items[24];
+    const auto fa = toFloat4x3(a), fb = toFloat4x3(b);
+    std::memcpy(items, fa.data(), sizeof(float) * 12);
+    std::memcpy(items + 12, fb.data(), sizeof(float) * 12);
+    Shader::setUniformMatrix4x3fv("ItemMatrix", 2, false, items);
+    if (sculpting)
+        return;
+    Matrix3<double> nb = itemNormalMatrix(a);
+    if (twoItems) {
+        // (The two-sided stroke case never gets here: no normals then.)
+        const double s = determinant3x3(itemB) < 0.0 ? -1.0 : 1.0;
+        nb = itemNormalMatrix(b);
+        for (double& v : nb.m)
+            v *= s;
+    }
+    float normals[18];
+    const auto na = toFloat3x3(itemNormalMatrix(a)), fnb = toFloat3x3(nb);
+    std::memcpy(normals, na.data(), sizeof(float) * 9);
+    std::memcpy(normals + 9, fnb.data(), sizeof(float) * 9);
+    Shader::setUniformMatrix3fv("ItemNormalMatrix", 2, false, normals);
+}
+
 void sendMaterial(const TRenderState& state, const Material& material)
 {
     if (state.type == rtPLAIN || state.type == rtCOLOR)
@@ -144,27 +168,7 @@ void ElementVBO::renderItems(const TRenderState& state, const mat34& world, cons
     // The model matrix is world alone: the item matrices are applied, and
     // the bending done, by the vertex program.
     drawing::sendPlacement(state, world, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
-    float items[24];
-    const auto fa = toFloat4x3(a), fb = toFloat4x3(b);
-    std::memcpy(items, fa.data(), sizeof(float) * 12);
-    std::memcpy(items + 12, fb.data(), sizeof(float) * 12);
-    Shader::setUniformMatrix4x3fv("ItemMatrix", 2, false, items);
-    if (!sculpting) {
-        float normals[18];
-        const auto na = toFloat3x3(itemNormalMatrix(a));
-        Matrix3<double> nb = itemNormalMatrix(a);
-        if (twoItems) {
-            // (The two-sided stroke case never gets here: no normals then.)
-            const double s = determinant3x3(itemB) < 0.0 ? -1.0 : 1.0;
-            nb = itemNormalMatrix(b);
-            for (double& v : nb.m)
-                v *= s;
-        }
-        const auto fnb = toFloat3x3(nb);
-        std::memcpy(normals, na.data(), sizeof(float) * 9);
-        std::memcpy(normals + 9, fnb.data(), sizeof(float) * 9);
-        Shader::setUniformMatrix3fv("ItemNormalMatrix", 2, false, normals);
-    }
+    drawing::sendItemMatrices(a, twoItems, b, itemB, sculpting);
     drawing::sendMaterial(state, m);
     elementCulling.begin(state, mirror < 0.0);
     gl->glDrawArraysInstanced(GL_TRIANGLES, 0, DrawCount, instances);

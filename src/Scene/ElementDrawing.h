@@ -16,6 +16,10 @@ namespace drawing {
 void sendPlacement(const TRenderState& state, const mat34& w, double mirror, int objectId, int drawNumber, int item,
                    int elementId, const Material& material);
 
+// "ItemMatrix" (a, then b) and, unless a sculpt stroke runs,
+// "ItemNormalMatrix" (a's, then b's, negated when itemB mirrors).
+void sendItemMatrices(const mat34& a, bool twoItems, const mat34& b, const mat34& itemB, bool sculpting);
+
 // "ObjectColor", "ObjectLight" and "ObjectMaterial", outside the plain (6)
 // and colour (7) passes only.
 void sendMaterial(const TRenderState& state, const Material& material);

@@ -151,17 +151,20 @@ Tool* Scene::addParent(int id, int target) const
     return RootTool;
 }
 
+std::vector<Tool*> Scene::linkedParents(int id, int target, bool allLinks, bool sameParent)
+{
+    std::vector<Tool*> parents;
+    if (Tool* parent = addParent(id, target))
+        parent->collectLinked(parents, allLinks, sameParent);
+    return parents;
+}
+
 void Scene::addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
                        bool allLinks, bool sameParent)
 {
     if (!object)
         return;
-    Tool* parent = addParent(id, target);
-    if (!parent)
-        return;
-    std::vector<Tool*> parents;
-    parent->collectLinked(parents, allLinks, sameParent);
-    for (Tool* p : parents)
+    for (Tool* p : linkedParents(id, target, allLinks, sameParent))
         for (const mat34& placement : placements)
             object->addInstance(p, base, placement);
 }
@@ -172,12 +175,7 @@ void Scene::addObjectsRecorded(int id, Tool* object, const mat34& base, const st
 {
     if (!object)
         return;
-    Tool* parent = addParent(id, target);
-    if (!parent)
-        return;
-    std::vector<Tool*> parents;
-    parent->collectLinked(parents, allLinks, sameParent);
-    for (Tool* p : parents)
+    for (Tool* p : linkedParents(id, target, allLinks, sameParent))
         for (const mat34& placement : placements)
             object->addInstanceRecorded(p, base, placement, added, copies, sources);
 }

@@ -109,6 +109,8 @@ public:
 private:
     // The parent addObjects puts copies under.
     Tool* addParent(int id, int target) const;
+    // That parent and, as asked, the objects linked with it.
+    std::vector<Tool*> linkedParents(int id, int target, bool allLinks, bool sameParent);
     void deleteTree();
 };
 

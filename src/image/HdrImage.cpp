@@ -24,6 +24,9 @@
 #define STBI_FAILURE_USERMSG
 #define STBI_MAX_DIMENSIONS (1 << 15)
 #include <stb_image.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -67,6 +70,13 @@ bool decodeHdrImage(const std::string& path, int& width, int& height, std::vecto
     width = w;
     height = h;
     return true;
+}
+
+bool writeHdrImage(const std::string& path, int width, int height, const float* rgb)
+{
+    if (width <= 0 || height <= 0 || !rgb)
+        return false;
+    return stbi_write_hdr(path.c_str(), width, height, 3, rgb) != 0;
 }
 
 } // namespace tam

@@ -10,4 +10,8 @@ namespace tam {
 // cannot be read or decoded; the outputs are then empty.
 bool decodeHdrImage(const std::string& path, int& width, int& height, std::vector<float>& rgb);
 
+// Writes three floats per texel as a Radiance HDR file, rows in file order
+// (the top row first). False when the file cannot be written.
+bool writeHdrImage(const std::string& path, int width, int height, const float* rgb);
+
 } // namespace tam

@@ -1,5 +1,6 @@
 #include "Communicate.h"
 #include "OpenGL/Environment.h"
+#include "image/HdrImage.h"
 #include "RenderFixture.h"
 
 #include <QTemporaryDir>
@@ -7,18 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -31,7 +20,7 @@ protected:
     std::string writeHdr(const char* name, int w, int h, const std::vector<float>& rgb)
     {
         const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
-        EXPECT_TRUE(stbi_write_hdr(path.c_str(), w, h, 3, rgb.data()));
+        EXPECT_TRUE(writeHdrImage(path, w, h, rgb.data()));
         return path;
     }
 

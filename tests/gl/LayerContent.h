@@ -30,25 +30,11 @@ struct LayerPixel {
 };
 
 // RGBA float texels of a texture, whatever its format (row 0 first).
-inline std::vector<float> readTexels(Texture2D& t)
-{
-    const GLenum format = t.format, type = t.type;
-    t.format = GL_RGBA;
-    t.type = GL_FLOAT;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(t.download(bytes));
-    t.format = format;
-    t.type = type;
-    std::vector<float> out(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
-    return out;
-}
+inline std::vector<float> readTexels(Texture2D& t) { return test::RenderTest::readFloats(t); }
 
 inline Shared<Texture2D> makeFloatImage(int w, int h, const std::vector<float>& rgba)
 {
-    Shared<Texture2D> t(new Texture2D(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST));
-    t->setData(rgba.data(), int(rgba.size() * sizeof(float)));
-    return t;
+    return test::RenderTest::floatImage(w, h, rgba);
 }
 
 inline float flagsAsFloat(uint32_t flags)

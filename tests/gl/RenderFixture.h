@@ -42,6 +42,7 @@ protected:
         resetGLState();
     }
 
+public:
     static Shared<Texture2D> floatTarget(int w, int h, GLenum internal = GL_RGBA32F)
     {
         return Shared<Texture2D>(new Texture2D(w, h, internal, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST));

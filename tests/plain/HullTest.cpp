@@ -18,25 +18,14 @@ using tam::test::MeshFixture;
 
 namespace {
 
+using tam::test::signedVolume6;
+
 std::deque<vec3> cubeCorners()
 {
     std::deque<vec3> points;
     for (int i = 0; i < 8; ++i)
         points.push_back(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
     return points;
-}
-
-// Six times the enclosed volume, about the origin.
-double signedVolume6(const Mesh& m)
-{
-    double v = 0;
-    for (const Mesh::Face& f : m.faces) {
-        const std::vector<int> c = m.faceVertices(f);
-        const dvec3 a(m.verts[c[0]].position);
-        for (std::size_t i = 1; i + 1 < c.size(); ++i)
-            v += dot(a, cross(dvec3(m.verts[c[i]].position), dvec3(m.verts[c[i + 1]].position)));
-    }
-    return v;
 }
 
 dvec3 faceNormal(const Mesh& m, const Mesh::Face& f)

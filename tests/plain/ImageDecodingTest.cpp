@@ -12,18 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -139,7 +127,7 @@ TEST(HdrImageTest, DecodesFloatsWithRowsTurnedOver)
             for (int c = 0; c < 3; ++c)
                 pixels[size_t((y * w + x) * 3 + c)] = 0.5f + float(x) + 10.0f * float(y) + 100.0f * float(c);
     const std::string path = dir.filePath(QStringLiteral("room.hdr")).toStdString();
-    ASSERT_TRUE(stbi_write_hdr(path.c_str(), w, h, 3, pixels.data()));
+    ASSERT_TRUE(writeHdrImage(path, w, h, pixels.data()));
 
     int dw = 0, dh = 0;
     std::vector<float> rgb;

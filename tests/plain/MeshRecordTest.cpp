@@ -75,6 +75,17 @@ protected:
         IFile in(body.data(), body.size());
         m.read(in);
     }
+    // A damaged body leaves an empty, invalid mesh and one message.
+    void expectRejected(const std::vector<char>& body, int fileVersion, const char* message)
+    {
+        logs.clear();
+        Mesh m;
+        readBody(m, body, fileVersion);
+        EXPECT_TRUE(m.Invalid);
+        EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_TRUE(logs[0].contains(message)) << logs[0].toStdString();
+    }
     static std::vector<char> bodyOf(const std::vector<char>& record)
     {
         return std::vector<char>(record.begin() + 8, record.end());
@@ -440,13 +451,7 @@ TEST_F(MeshRecordTest, DamagedCountsIndicesAndLinksAreRejected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logs.clear();
-        Mesh m;
-        readBody(m, c.body, c.version);
-        EXPECT_TRUE(m.Invalid);
-        EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
-        ASSERT_EQ(logs.size(), 1);
-        EXPECT_TRUE(logs[0].contains(c.message)) << logs[0].toStdString();
+        expectRejected(c.body, c.version, c.message);
     }
 }
 
@@ -480,13 +485,7 @@ TEST_F(MeshRecordTest, DamagedOlderLayoutsAreRejected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logs.clear();
-        Mesh m;
-        readBody(m, c.body, c.version);
-        EXPECT_TRUE(m.Invalid);
-        EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
-        ASSERT_EQ(logs.size(), 1);
-        EXPECT_TRUE(logs[0].contains(c.message)) << logs[0].toStdString();
+        expectRejected(c.body, c.version, c.message);
     }
 }
 

@@ -15,19 +15,9 @@ using tam::test::MeshFixture;
 
 namespace {
 
-using MeshPtr = std::unique_ptr<Mesh>;
+using tam::test::signedVolume6;
 
-double signedVolume6(const Mesh& m)
-{
-    double v = 0;
-    for (const Mesh::Face& f : m.faces) {
-        const std::vector<int> c = m.faceVertices(f);
-        const dvec3 a(m.verts[c[0]].position);
-        for (std::size_t i = 1; i + 1 < c.size(); ++i)
-            v += dot(a, cross(dvec3(m.verts[c[i]].position), dvec3(m.verts[c[i + 1]].position)));
-    }
-    return v;
-}
+using MeshPtr = std::unique_ptr<Mesh>;
 
 // Newell normal of a face (unnormalised).
 dvec3 faceNormal(const Mesh& m, const Mesh::Face& f)

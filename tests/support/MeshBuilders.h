@@ -64,6 +64,19 @@ inline void expectNear(const vec3& a, const vec3& b, float tolerance = 1e-5f)
 
 // The positions of a face's corners in loop order, for comparing geometry
 // across renumbering.
+// Six times the enclosed volume, about the origin (positive for outward faces).
+inline double signedVolume6(const Mesh& m)
+{
+    double v = 0;
+    for (const Mesh::Face& f : m.faces) {
+        const std::vector<int> c = m.faceVertices(f);
+        const dvec3 a(m.verts[c[0]].position);
+        for (std::size_t i = 1; i + 1 < c.size(); ++i)
+            v += dot(a, cross(dvec3(m.verts[c[i]].position), dvec3(m.verts[c[i + 1]].position)));
+    }
+    return v;
+}
+
 inline std::vector<vec3> faceCornerPositions(const Mesh& m, int f)
 {
     std::vector<vec3> out;

@@ -33,42 +33,52 @@ mat34 Sprite::quadMatrix() const
     return spriteQuad(float(Image->width()), float(Image->height()));
 }
 
-Shader* Sprite::renderShader(const TRenderState& state)
+namespace {
+
+// The plain and the curve-following ("snake") sprites choose among the same
+// five kinds of program.
+struct SpritePrograms {
+    Shader* pbr;
+    Shader* animatedPbr;
+    Shader* fast;
+    Shader* back;
+    Shader* plain;
+};
+
+Shader* chooseSpriteProgram(const TRenderState& state, bool flat, const SpritePrograms& p)
 {
-    const ShaderManager& s = ShaderManager::instance();
-    const bool flat = type() == etSPRITE;
     switch (state.type) {
     case 0:
     case 1:
     case 3:
     case 4:
-        return flat ? s.ShaderSpriteRenderPBR : s.ShaderSpriteRenderAnimatedPBR;
+        return flat ? p.pbr : p.animatedPbr;
     case 6:
         if (Rendering::instance().Sculpting)
-            return s.ShaderSpriteRenderFast;
-        return state.twoSided && state.backface ? s.ShaderSpriteRenderBack : s.ShaderSpriteRender;
+            return p.fast;
+        return state.twoSided && state.backface ? p.back : p.plain;
     default:
         return nullptr;
     }
 }
 
+} // namespace
+
+Shader* Sprite::renderShader(const TRenderState& state)
+{
+    const ShaderManager& s = ShaderManager::instance();
+    return chooseSpriteProgram(state, type() == etSPRITE,
+                               {s.ShaderSpriteRenderPBR, s.ShaderSpriteRenderAnimatedPBR, s.ShaderSpriteRenderFast,
+                                s.ShaderSpriteRenderBack, s.ShaderSpriteRender});
+}
+
 Shader* Sprite::renderSnakeShader(const TRenderState& state)
 {
     const ShaderManager& s = ShaderManager::instance();
-    const bool flat = type() == etSPRITE;
-    switch (state.type) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-        return flat ? s.ShaderSpriteSnakeRenderPBR : s.ShaderSpriteSnakeRenderAnimatedPBR;
-    case 6:
-        if (Rendering::instance().Sculpting)
-            return s.ShaderSpriteSnakeRenderFast;
-        return state.twoSided && state.backface ? s.ShaderSpriteSnakeRenderBack : s.ShaderSpriteSnakeRender;
-    default:
-        return nullptr;
-    }
+    return chooseSpriteProgram(state, type() == etSPRITE,
+                               {s.ShaderSpriteSnakeRenderPBR, s.ShaderSpriteSnakeRenderAnimatedPBR,
+                                s.ShaderSpriteSnakeRenderFast, s.ShaderSpriteSnakeRenderBack,
+                                s.ShaderSpriteSnakeRender});
 }
 
 namespace {
@@ -117,25 +127,7 @@ void Sprite::renderItems(const TRenderState& state, const mat34& world, const ma
     const double mirror = mirrorSign(composeTransforms(a, world), sculpting, state.twoSided);
 
     drawing::sendPlacement(state, world, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
-    float items[24];
-    const auto fa = toFloat4x3(a), fb = toFloat4x3(b);
-    std::memcpy(items, fa.data(), sizeof(float) * 12);
-    std::memcpy(items + 12, fb.data(), sizeof(float) * 12);
-    Shader::setUniformMatrix4x3fv("ItemMatrix", 2, false, items);
-    if (!sculpting) {
-        Matrix3<double> nb = itemNormalMatrix(a);
-        if (twoItems) {
-            nb = itemNormalMatrix(b);
-            const double s = determinant3x3(itemB) < 0.0 ? -1.0 : 1.0;
-            for (double& v : nb.m)
-                v *= s;
-        }
-        float normals[18];
-        const auto na = toFloat3x3(itemNormalMatrix(a)), fnb = toFloat3x3(nb);
-        std::memcpy(normals, na.data(), sizeof(float) * 9);
-        std::memcpy(normals + 9, fnb.data(), sizeof(float) * 9);
-        Shader::setUniformMatrix3fv("ItemNormalMatrix", 2, false, normals);
-    }
+    drawing::sendItemMatrices(a, twoItems, b, itemB, sculpting);
     sendSurface(state, Image.get(), m, time);
     spriteCulling.begin(state, mirror < 0.0, true);
     gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);

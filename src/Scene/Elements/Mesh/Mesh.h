@@ -328,6 +328,8 @@ private:
     void copyCorner(int dst, int src);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
+    void linkLoopsFromPrev();
+    void finishLoopRebuild();
 };
 
 } // namespace tam

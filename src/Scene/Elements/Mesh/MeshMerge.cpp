@@ -24,6 +24,22 @@ void appendCorners(Mesh& dst, const Mesh& src, std::size_t first, std::size_t n)
     }
 }
 
+// Appends the first edgeCount half-edges (with their corners) and faceCount
+// faces of src unchanged. Indexed copies: src may be dst, whose lists grow
+// while they are read.
+void appendLoops(Mesh& dst, const Mesh& src, int edgeCount, int faceCount)
+{
+    for (int i = 0; i < edgeCount; ++i) {
+        const Mesh::Edge e = src.edges[i];
+        dst.edges.push_back(e);
+    }
+    appendCorners(dst, src, 0, std::size_t(edgeCount));
+    for (int i = 0; i < faceCount; ++i) {
+        const Mesh::Face f = src.faces[i];
+        dst.faces.push_back(f);
+    }
+}
+
 template <class Positions>
 vec3 ringAverageWith(const Mesh& mesh, const Mesh::Vertex& v, const vec3& own, const Positions& position)
 {
@@ -93,15 +109,7 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
         const Mesh::Vertex v = src.verts[i];
         dst.verts.push_back(v);
     }
-    for (int i = 0; i < srcE; ++i) {
-        const Mesh::Edge e = src.edges[i];
-        dst.edges.push_back(e);
-    }
-    appendCorners(dst, src, 0, std::size_t(srcE));
-    for (int i = 0; i < srcF; ++i) {
-        const Mesh::Face f = src.faces[i];
-        dst.faces.push_back(f);
-    }
+    appendLoops(dst, src, srcE, srcF);
     dst.TriangleTotal += triangles;
     dst.ComponentCount += components;
     dst.PatchCount += patches;
@@ -171,15 +179,7 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
         return to;
     };
 
-    for (int i = 0; i < srcE; ++i) {
-        const Mesh::Edge e = src.edges[i];
-        dst.edges.push_back(e);
-    }
-    appendCorners(dst, src, 0, std::size_t(srcE));
-    for (int i = 0; i < srcF; ++i) {
-        const Mesh::Face f = src.faces[i];
-        dst.faces.push_back(f);
-    }
+    appendLoops(dst, src, srcE, srcF);
 
     // All indices first, so that the border search below walks only
     // consistent records.

@@ -266,10 +266,9 @@ int Mesh::claimLoop(int edge, int face)
     return size;
 }
 
-void Mesh::rebuildFromLoops()
+// Loops are stored through `prev` alone; `next` and each start vertex follow from it.
+void Mesh::linkLoopsFromPrev()
 {
-    for (Edge& e : edges)
-        e.twin = -1;
     const int edgeCount = int(edges.size());
     for (int i = 0; i < edgeCount; ++i) {
         if (!edges[i].alive())
@@ -278,37 +277,40 @@ void Mesh::rebuildFromLoops()
         edges[i].v0 = p.v1;
         p.next = i;
     }
-    TriangleTotal = 0;
-    const int faceCount = int(faces.size());
-    for (int f = 0; f < faceCount; ++f)
-        if (faces[f].alive())
-            TriangleTotal += claimLoop(faces[f].edge, f) - 2;
+}
+
+void Mesh::finishLoopRebuild()
+{
     rebuildTopology();
     updateComponents();
     touch();
     resetBuffers();
 }
 
+void Mesh::rebuildFromLoops()
+{
+    for (Edge& e : edges)
+        e.twin = -1;
+    linkLoopsFromPrev();
+    TriangleTotal = 0;
+    const int faceCount = int(faces.size());
+    for (int f = 0; f < faceCount; ++f)
+        if (faces[f].alive())
+            TriangleTotal += claimLoop(faces[f].edge, f) - 2;
+    finishLoopRebuild();
+}
+
 void Mesh::rebuildFromEdges()
 {
-    const int edgeCount = int(edges.size());
-    for (int i = 0; i < edgeCount; ++i) {
-        if (!edges[i].alive())
-            continue;
-        Edge& p = edges[edges[i].prev];
-        edges[i].v0 = p.v1;
-        p.next = i;
-    }
+    linkLoopsFromPrev();
     TriangleTotal = 0;
+    const int edgeCount = int(edges.size());
     for (int i = 0; i < edgeCount; ++i) {
         if (!edges[i].alive() || edges[i].face != None)
             continue;
         TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
     }
-    rebuildTopology();
-    updateComponents();
-    touch();
-    resetBuffers();
+    finishLoopRebuild();
 }
 
 void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode)
