@@ -147,4 +147,6 @@ BENCHMARK(BM_OpenSubdivRefineInterpolate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv); }
+int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv,
+                                             {{"BM_TamvoralSubdivide", "BM_OpenSubdivCreateRefineInterpolate"},
+                                              {"BM_TamvoralSubdivide", "BM_OpenSubdivRefineInterpolate"}}); }

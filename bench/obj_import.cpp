@@ -118,7 +118,7 @@ BENCHMARK(BM_TinyObjLoaderLoadObj)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const int result = tam::bench::runKeepingFreedMemory(argc, argv);
+    const int result = tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralImportObj", "BM_TinyObjLoaderLoadObj"}});
     std::remove(objPath().c_str());
     return result;
 }

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -136,4 +138,7 @@ BENCHMARK(BM_WriteRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tam::bench::runWithRatios(argc, argv, {{"BM_SaveScene", "BM_WriteRaw"}, {"BM_LoadScene", "BM_ReadRaw"}});
+}

@@ -4,6 +4,8 @@
 // cost of our layer (argument copies, domain flood, output arrays and, for the
 // 3D entry point, the plane fit and the way back to 3D).
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
@@ -186,4 +188,10 @@ BENCHMARK(TriangulateSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(TriangulateOutline)->Unit(benchmark::kMillisecond);
 BENCHMARK(TriangulatePolygon)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return tam::bench::runWithRatios(argc, argv,
+                                     {{"TriangulateSegments", "CgalDirectIncremental"},
+                                      {"TriangulateOutline", "CgalDirectIncremental"},
+                                      {"TriangulatePolygon", "CgalDirectIncremental"}});
+}
