@@ -91,6 +91,7 @@ TEST_F(HullTest, WhileDrawingEveryEdgeIsSharp)
     MeshFromPoints hull;
     buildConvexHull(hull, cubeCorners(), false);
     ASSERT_EQ(hull.faces.size(), 12u);
+    EXPECT_MESH_VALID(hull);
     for (const Mesh::Edge& e : hull.edges)
         EXPECT_TRUE(e.isSharp());
     for (const Mesh::Vertex& v : hull.verts)

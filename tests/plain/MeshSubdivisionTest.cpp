@@ -183,6 +183,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
             v.set(Mesh::vfAnchor, true);
         const std::vector<vec3> p = positionsOf(m);
         m.subdivide(true);
+        EXPECT_MESH_VALID(m);
         for (int v = 0; v < 8; ++v)
             EXPECT_EQ(m.verts[v].position, p[v]);
     }
@@ -195,6 +196,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
         m.verts[3].set(Mesh::vfSharp, true);
         const vec3 p = m.verts[3].position;
         m.subdivide(true);
+        EXPECT_MESH_VALID(m);
         EXPECT_EQ(m.verts[3].position, p);
         for (const Mesh::Vertex& v : m.verts)
             EXPECT_TRUE(finite(v.position));

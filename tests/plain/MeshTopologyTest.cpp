@@ -265,6 +265,7 @@ TEST_F(MeshTopologyTest, SharpMarksByAngle)
     EXPECT_TRUE(m.AutoNormals);
 
     m.markSharpEdges(100); // the faces meet at 90 degrees
+    EXPECT_MESH_VALID(m);
     for (const Mesh::Edge& e : m.edges)
         EXPECT_FALSE(e.isSharp());
     for (const Mesh::Vertex& v : m.verts)
@@ -272,6 +273,7 @@ TEST_F(MeshTopologyTest, SharpMarksByAngle)
     EXPECT_EQ(m.PatchCount, 1);
 
     m.markSharpEdges(0);
+    EXPECT_MESH_VALID(m);
     for (const Mesh::Edge& e : m.edges)
         EXPECT_TRUE(e.isSharp());
     for (const Mesh::Vertex& v : m.verts)
