@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses with clang (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR)
-# and runs each one: first over its recorded crash inputs (fuzz/regressions/<name>),
-# then for a bounded time (default 60 s, or $1) from its seed corpus.
+# Builds the libFuzzer harnesses and the plain tests with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR). Runs
+# the plain tests (any leak, memory or undefined-behaviour report fails them),
+# then each harness: first over its recorded crash inputs
+# (fuzz/regressions/<name>), then for a bounded time (default 60 s, or $1)
+# from its seed corpus.
 # A crash fails the run and leaves the input in build-fuzz/crashes/<name>/;
 # commit such inputs under fuzz/regressions/<name>/ once fixed.
 set -euo pipefail
@@ -16,9 +19,16 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 0
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON >/dev/null
-cmake --build "$build"
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+targets=(tests_plain)
+for src in "${harnesses[@]}"; do
+  targets+=("fuzz_$(basename "$src" .cpp)")
+done
+cmake --build "$build" --target "${targets[@]}"
 export TAMVORAL_MESSAGES_TO_STDERR=1
+echo "== plain tests under the sanitizers"
+ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+  QT_QPA_PLATFORM=offscreen "$build/tests/tests_plain" --gtest_brief=1
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 for src in "${harnesses[@]}"; do
   name="$(basename "$src" .cpp)"
   bin="$build/fuzz/fuzz_$name"

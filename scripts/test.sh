@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tamvoral and runs every test: plain, GL and widget sets.
 # Without a display the GL and widget sets run under Xvfb (Mesa llvmpipe).
-# Then the fuzz harnesses run for a bounded time each ($TAM_FUZZ_SECONDS,
-# default 30; 0 skips them), with their recorded crash inputs first.
-# Extra arguments go to ctest, e.g. `scripts/test.sh -L plain` (which also
-# skips fuzzing).
+# Then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
+# the plain tests again and the fuzz harnesses for a bounded time each
+# ($TAM_FUZZ_SECONDS, default 30; 0 skips this stage), with their recorded
+# crash inputs first. Extra arguments go to ctest, e.g.
+# `scripts/test.sh -L plain` (which also skips that stage).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"

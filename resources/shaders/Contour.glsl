@@ -45,7 +45,8 @@ void main()
     bool contours = contoursAllowed(f);
     bool features = (f & 0x20000000) != 0;
     for (int k = 0; k < 4; ++k) {
-        ivec2 q = p + neighbours[k];
+        // Beyond the image edge there is no neighbour to differ from.
+        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
         if (greaterIds(oie, uvec4(texelFetch(ObjectItemsElement, q, 0))))
             objectBorder = true;
         ivec3 n = texelFetch(ComponentPatchFaces, q, 0).xyz;

@@ -67,7 +67,8 @@ void main()
     bool allExt = true;
     bool anyExt = false;
     for (int k = 0; k < 4; ++k) {
-        ivec2 q = p + neighbours[k];
+        // Beyond the image edge there is no neighbour to differ from.
+        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
         ivec4 o = texelFetch(ObjectItemsElement, q, 0);
         if (greaterIds(oie, uvec4(o)))
             objectBorder = true;

@@ -35,7 +35,8 @@ void main()
     bool contour = false;
     bool wire = false;
     for (int k = 0; k < 4; ++k) {
-        ivec2 q = p + neighbours[k];
+        // Beyond the image edge there is no neighbour to differ from.
+        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
         ivec3 n = texelFetch(ComponentPatchFaces, q, 0).xyz;
         if (greaterIds(oie, uvec4(texelFetch(ObjectItemsElement, q, 0))) || cpf.x > n.x || cpf.y > n.y)
             contour = true;

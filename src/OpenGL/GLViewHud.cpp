@@ -162,10 +162,9 @@ void GLView::drawAxisCube()
 {
     XYZCube& cube = XYZCube::instance();
     Element* mesh = cube.mesh();
-    // A mesh without a program for the colour pass has nothing to draw with.
-    if (!mesh || !mesh->renderShader(TRenderState(rtCOLOR)))
+    if (!mesh)
         return;
-    TAM_ASSERT(XYZCube::instance().enableShader());
+    TAM_ASSERT(cube.enableShader());
 
     const float s = RenderScale * 80.0f * UiScale;
     gl->glViewport(int(float(Width) - s), int(float(Height) - s), int(s), int(s));

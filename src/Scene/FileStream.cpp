@@ -1,6 +1,10 @@
 #include "Scene/FileStream.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <iterator>
+#include <new>
+#include <system_error>
 
 namespace tam {
 
@@ -16,15 +20,26 @@ bool IFile::open(const std::string& path)
     end_ = 0;
     failed_ = false;
     open_ = false;
+    // Only regular files: a directory opens as a stream whose end lies far
+    // beyond any real size, and a device or pipe has no size at all.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
-    if (end < 0)
+    if (end < 0 || std::uintmax_t(end) > std::uintmax_t(data_.max_size()))
         return false;
     in.seekg(0, std::ios::beg);
-    data_.resize(std::size_t(end));
+    try {
+        data_.resize(std::size_t(end));
+    } catch (const std::bad_alloc&) {
+        data_.clear();
+        data_.shrink_to_fit();
+        return false;
+    }
     if (end > 0 && !in.read(data_.data(), end)) {
         data_.clear();
         return false;

@@ -28,6 +28,28 @@ void assignChannels(wvec4& dst, const wvec4& src, bool rgb, bool fourth)
 
 } // namespace
 
+namespace {
+
+// Truncates toward zero into lo..hi; a value that is no number gives zero.
+int truncateInto(float v, int lo, int hi)
+{
+    if (!(v == v))
+        return 0;
+    return std::clamp(int(std::clamp(v, float(lo) - 1.0f, float(hi) + 1.0f)), lo, hi);
+}
+
+} // namespace
+
+int16_t Material::valueFromPercent(float percent)
+{
+    return int16_t(truncateInto((percent / 50.0f - 1.0f) * float(ValueLimit), -ValueLimit, ValueLimit));
+}
+
+uint16_t Material::channelFromPercent(float percent)
+{
+    return uint16_t(truncateInto(percent / 100.0f * 65535.0f, 0, 65535));
+}
+
 void Material::assign(const Material& src, int mask)
 {
     assignChannels(Color, src.Color, mask & MaskColor, mask & MaskAlpha);

@@ -41,6 +41,12 @@ struct Material {
     // into range; Flags bits outside the six switches are never copied.
     void assign(const Material& src, int mask);
 
+    // The panel's percentages as stored: Rough and Metal run from
+    // -ValueLimit at 0 % through 0 at 50 % to ValueLimit at 100 %; Alpha and
+    // Thick from 0 to 65535. Both truncate.
+    static int16_t valueFromPercent(float percent);
+    static uint16_t channelFromPercent(float percent);
+
     // (Rough x scale, Metal x scale, 0, 0), the shaders' "ObjectMaterial".
     ivec4 objectMaterial(int scale) const;
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <memory>
@@ -134,7 +135,9 @@ bool exportSceneObj(const std::vector<Tool*>& tops, const std::string& path)
             if (const Mesh* m = it->second) {
                 ++objects;
                 vertices += int64_t(m->verts.size());
-                faces += int64_t(m->faces.size());
+                // The faces the file will hold, as each object's own line counts them.
+                faces += int64_t(std::count_if(m->faces.begin(), m->faces.end(),
+                                               [](const Mesh::Face& f) { return f.alive(); }));
                 corners += int64_t(m->edges.size());
             }
         }

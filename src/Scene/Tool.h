@@ -241,6 +241,9 @@ public:
     virtual bool isSnake() const { return type() == tkSnake; }
     virtual bool isItem(const Tool*) const { return false; }
     virtual bool isItemTool() const { return isArrayFamily() || isEnder() || isSnake(); }
+    // Arrays and snakes place a copy per axis segment or per axis point; this
+    // switches between the two. Tools without that choice ignore it.
+    virtual void flipPlacementMode() {}
     virtual bool isSimple() const { return isPlain() && Children.empty() && ElementRef; }
     virtual bool isSimpleCurve() const { return isSimple() && ElementRef->isCurve(); }
     virtual bool isPlainCurve() const { return isPlain() && ElementRef && ElementRef->isCurve(); }

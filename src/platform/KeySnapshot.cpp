@@ -11,6 +11,29 @@ namespace platform {
 namespace {
 uint8_t keyTable[256] = {};
 constexpr uint8_t Down = 0x80;
+
+// The virtual key last seen on each physical key. The toolkit names a key
+// by the character it types, which changes with the modifiers: Shift+1
+// arrives as '!', and releasing 1 after Shift went down would otherwise
+// leave '1' held. Keys are matched by their scan code instead.
+constexpr quint32 ScanCodes = 1024;
+uint8_t keyOfScanCode[ScanCodes] = {};
+
+int physicalKey(const QKeyEvent* e)
+{
+    const quint32 code = e->nativeScanCode();
+    const int named = virtualKey(e->key());
+    if (code == 0 || code >= ScanCodes)
+        return named;
+    if (named)
+        keyOfScanCode[code] = uint8_t(named);
+    else if (!keyOfScanCode[code] && code >= 10 && code <= 19 &&
+             QGuiApplication::platformName() == QLatin1String("xcb"))
+        // The X server's digit row (keycodes 10 to 19 are '1'..'9', '0'
+        // whatever the layout types on them), as the virtual keys are.
+        keyOfScanCode[code] = uint8_t(code == 19 ? '0' : '1' + (code - 10));
+    return keyOfScanCode[code];
+}
 } // namespace
 
 int virtualKey(int k)
@@ -69,13 +92,16 @@ void observeEvent(const QEvent* event)
     if (!event)
         return;
     switch (event->type()) {
+    // A key that triggers a shortcut never arrives as a press, only as the
+    // override query before it.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* e = static_cast<const QKeyEvent*>(event);
         if (e->isAutoRepeat())
             return;
-        if (int vk = virtualKey(e->key()))
-            keyTable[vk] = event->type() == QEvent::KeyPress ? Down : 0;
+        if (int vk = physicalKey(e))
+            keyTable[vk] = event->type() == QEvent::KeyRelease ? 0 : Down;
         break;
     }
     case QEvent::ApplicationDeactivate:

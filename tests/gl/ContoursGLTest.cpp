@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -19,7 +20,8 @@ const float kInput[4] = {0.8f, 0.6f, 0.4f, 1.0f};
 
 // Two objects side by side, object 1 in two patches with feature lines
 // allowed, object 2 in two patches without; a third object touches the
-// first from below with render flags that forbid contours.
+// first from below with render flags that forbid contours; a fourth fills the
+// right edge of the image from top to bottom.
 std::vector<LayerPixel> twoObjects()
 {
     std::vector<LayerPixel> pixels(size_t(W * H));
@@ -40,6 +42,9 @@ std::vector<LayerPixel> twoObjects()
             } else if (y == 2 && x >= 3 && x <= 7) {
                 p.oie[0] = 3;
                 p.flags = 1;
+            } else if (x >= 16) {
+                p.oie[0] = 4;
+                p.flags = kContours;
             } else {
                 continue;
             }
@@ -55,8 +60,8 @@ struct Selection {
     std::array<int, 4> oieIds{}, oieMask{}, cpfIds{}, cpfMask{};
 };
 
-// The contour programs on the processor. Pixels outside the image read as
-// zeros, as the driver's integer fetches there do.
+// The contour programs on the processor. A neighbour beyond the image edge
+// is the edge pixel itself, so the edge draws no line.
 class ContourTwin {
 public:
     explicit ContourTwin(const std::vector<LayerPixel>& p) : pixels(p) {}
@@ -110,8 +115,9 @@ public:
 private:
     const LayerPixel& pixel(int x, int y) const
     {
-        static const LayerPixel outside;
-        return x < 0 || y < 0 || x >= W || y >= H ? outside : pixels[size_t(y * W + x)];
+        x = std::clamp(x, 0, W - 1);
+        y = std::clamp(y, 0, H - 1);
+        return pixels[size_t(y * W + x)];
     }
     static bool allowed(uint32_t f) { return (f & kContours) != 0 || f == 0; }
     static bool greater(const LayerPixel& a, const LayerPixel& b)
@@ -212,6 +218,10 @@ TEST_F(ContoursGLTest, ObjectAndFeatureBordersAreOnePixelOnTheGreaterSide)
     EXPECT_FALSE(isLine(11, 6)) << "object 2 allows no feature lines";
     EXPECT_FALSE(isLine(5, 3)) << "its neighbour below forbids contours";
     EXPECT_FALSE(isLine(2, 5)) << "the background side of an outline stays clear";
+    for (int y = 0; y < H; ++y) {
+        EXPECT_TRUE(isLine(16, y)) << "the inner side of object 4, row " << y;
+        EXPECT_FALSE(isLine(17, y)) << "no line along the image edge, row " << y;
+    }
 
     // Solid wire: no flags, face borders at half the opacity.
     r.SolidWire = 1;

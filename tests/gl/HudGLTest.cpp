@@ -308,9 +308,6 @@ TEST_F(HudGLTest, HudAndGizmoOnlyWithDisplayInfoAndTheTextOnlyAtScaleOne)
 
 TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
 {
-    Mesh probe;
-    if (!probe.renderShader(TRenderState(rtCOLOR)))
-        GTEST_SKIP() << "meshes have no program for the colour pass yet: the gizmo cannot be drawn";
     Rendering::instance().RenderStyle = rsFlat;
     // Wide enough that the status lines stay clear of the gizmo's column.
     view = std::make_unique<GLView>(400, 160);

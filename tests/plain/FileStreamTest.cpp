@@ -57,4 +57,15 @@ TEST(FileStreamTest, MissingFilesAndUnwritablePaths)
     EXPECT_FALSE(out.close());
 }
 
+TEST(FileStreamTest, OnlyRegularFilesOpenForReading)
+{
+    QTemporaryDir dir;
+    for (const std::string& path : {dir.path().toStdString(), std::string("/dev/null"), std::string("/dev/zero")}) {
+        tam::IFile in;
+        EXPECT_FALSE(in.open(path)) << path;
+        EXPECT_FALSE(in.isOpen()) << path;
+        EXPECT_EQ(in.get<int>(), 0) << path;
+    }
+}
+
 } // namespace

@@ -91,4 +91,29 @@ TEST(KeySnapshotTest, AutoRepeatIsIgnoredAndDeactivationReleasesAll)
     EXPECT_EQ(table['P'], 0);
 }
 
+// Keys are physical: the character a key types changes with Shift, but
+// its release still lets go of it, and a key taken by a shortcut still
+// counts as held.
+TEST(KeySnapshotTest, KeysAreMatchedByScanCodeAndShortcutsCount)
+{
+    tam::platform::releaseAllKeys();
+    auto send = [](QEvent::Type type, int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent e(type, qtKey, modifiers, scanCode, 0, 0);
+        tam::platform::observeEvent(&e);
+        uint8_t table[256];
+        tam::platform::readObservedKeys(table);
+        return std::array<int, 2>{table['1'], table['P']};
+    };
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_1, 10)[0], 0x80);
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_Exclam, 10, Qt::ShiftModifier)[0], 0) << "released with Shift held";
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_Exclam, 10, Qt::ShiftModifier)[0], 0x80) << "pressed with Shift held";
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_1, 10)[0], 0);
+
+    EXPECT_EQ(send(QEvent::ShortcutOverride, Qt::Key_P, 33)[1], 0x80);
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_P, 33)[1], 0);
+    // Without a scan code the key's name is all there is.
+    EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_P, 0)[1], 0x80);
+    EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_P, 0)[1], 0);
+}
+
 } // namespace

@@ -104,3 +104,19 @@ TEST(MaterialAssign, CopiesOnlyTheMaskedParts)
     EXPECT_EQ(m.Rough, -32766);
     EXPECT_EQ(m.Metal, 1234);
 }
+
+TEST(MaterialRecord, PercentEncodings)
+{
+    const struct {
+        float percent;
+        int value;   // Rough and Metal
+        int channel; // Alpha and Thick
+    } cases[] = {
+        {0.0f, -32766, 0},      {50.0f, 0, 32767},       {100.0f, 32766, 65535}, {25.0f, -16383, 16383},
+        {33.3f, -10943, 21823}, {-10.0f, -32766, 0},     {250.0f, 32766, 65535}, {0.001f, -32765, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Material::valueFromPercent(c.percent), c.value) << c.percent;
+        EXPECT_EQ(Material::channelFromPercent(c.percent), c.channel) << c.percent;
+    }
+}

@@ -72,6 +72,7 @@ TEST_F(ObjectCommandTest, EveryCommandHasItsTypeAndName)
         {[&] { return new CommandUniqueElement(a, fakeElement()); }, 25, "Unique Element"},
         {[&] { return new CommandVoxelSizeObjects(id(a), true, false); }, 65, "Voxel Size"},
         {[&] { return new CommandMeshType(meshTool->ElementRef, 1); }, 0, "Mesh Type"},
+        {[&] { return new CommandArrayEdgeVert(a); }, 0, "Array Edge/Vert"},
     };
     for (const Row& row : rows) {
         Command* c = row.make();
@@ -417,6 +418,31 @@ TEST_F(ObjectCommandTest, UnlinkObjectTakesAToolOutOfItsRing)
     EXPECT_EQ(lone->Previous, g);
     EXPECT_EQ(lone->OldNext, g);
     cycle(lone, alone);
+}
+
+// An array-family tool whose placement switch only counts.
+struct SwitchCountingTool : Tool {
+    SwitchCountingTool() : Tool(Shared<Element>(), mat34(), mat34(), tam::Material()) {}
+    int type() const override { return tkArray; }
+    void flipPlacementMode() override { ++switches; }
+    int switches = 0;
+};
+
+TEST_F(ObjectCommandTest, ArrayEdgeVertSwitchesThePlacementBackAndForth)
+{
+    auto* array = static_cast<SwitchCountingTool*>(root()->addChild(new SwitchCountingTool()));
+    ASSERT_TRUE(array->isArrayFamily());
+    array->flipPlacementMode(); // the switch the command records
+    auto* c = new CommandArrayEdgeVert(array);
+    History& h = History::instance();
+    h.push(c);
+    EXPECT_EQ(array->switches, 1);
+    h.undo();
+    EXPECT_EQ(array->switches, 2);
+    EXPECT_FALSE(c->Done);
+    h.redo();
+    EXPECT_EQ(array->switches, 3);
+    EXPECT_TRUE(c->Done);
 }
 
 TEST_F(ObjectCommandTest, ReplaceToolTakesThePlaceInTreeAndRing)

@@ -646,6 +646,11 @@ TEST_F(SceneFileTest, UnopenableFilesFail)
     EXPECT_FALSE(scene.load(path("nothing-here.tmv")));
     EXPECT_TRUE(loggedError());
     EXPECT_TRUE(logged(QStringLiteral("Loading '") + dir.filePath("nothing-here.tmv") + QStringLiteral("' ..."), 0));
+
+    // A folder is no file either (it used to be read as a huge one).
+    clearLogs();
+    EXPECT_FALSE(scene.load(dir.path().toStdString()));
+    EXPECT_TRUE(loggedError());
 }
 
 // --- damaged files ---

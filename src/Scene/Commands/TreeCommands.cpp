@@ -181,4 +181,18 @@ bool CommandUnlinkObject::redo()
 
 std::string CommandUnlinkObject::name() const { return "Unlink Object"; }
 
+CommandArrayEdgeVert::CommandArrayEdgeVert(Tool* target) : Target(target) { Type = 0; }
+
+bool CommandArrayEdgeVert::undo()
+{
+    if (Target)
+        Target->flipPlacementMode();
+    Done = !Done;
+    return Done;
+}
+
+bool CommandArrayEdgeVert::redo() { return undo(); }
+
+std::string CommandArrayEdgeVert::name() const { return "Array Edge/Vert"; }
+
 } // namespace tam

@@ -80,4 +80,17 @@ public:
     Tool* OldNext = nullptr;  // Object's successor when the command was made
 };
 
+// Switches an array-family tool between a copy per axis segment and a copy
+// per axis point; made after the switch was done.
+class CommandArrayEdgeVert : public Command {
+public:
+    explicit CommandArrayEdgeVert(Tool* target);
+
+    bool undo() override;
+    bool redo() override;
+    std::string name() const override;
+
+    Tool* Target = nullptr;
+};
+
 } // namespace tam
