@@ -148,6 +148,9 @@ TEST_F(ViewportTest, FrameLoopMeasuresTheRateAndShowsTheBackground)
     EXPECT_FLOAT_EQ(tam::Rendering::instance().FPS, static_cast<float>(10.0 / sum));
     EXPECT_GT(viewport->TotalTime, 0.0);
 
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        EXPECT_NE(viewport->devicePixelRatioF(), 1.0) << "the scale factor reached the widget";
+    }
     EXPECT_EQ(viewport->ScaleFactor, static_cast<float>(viewport->devicePixelRatioF()));
     EXPECT_EQ(viewport->ViewportWidth, static_cast<int>(viewport->width() * viewport->devicePixelRatioF()));
     EXPECT_EQ(viewport->View->Width, viewport->ViewportWidth);
