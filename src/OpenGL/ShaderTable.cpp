@@ -136,7 +136,7 @@ const ShaderTableRow shaderTable[kShaderTableSize] = {
     {&ShaderManager::ShaderCompositMatCapBack, "ShaderCompositMatCapBack", "CompositMatCapBack.glsl", nullptr, "", ""},
     {&ShaderManager::ShaderCompositNormals, "ShaderCompositNormals", "CompositNormals.glsl", nullptr, "", ""},
     {&ShaderManager::ShaderDepthMapOrthogonal, "ShaderDepthMapOrthogonal", "DepthMapOrthogonal.glsl", nullptr, "", ""},
-    {&ShaderManager::ShaderDepthMapPerspective, "ShaderDepthMapPerspective", "DepthMapPerspective.glsl", nullptr, "", ""},
+    {&ShaderManager::ShaderDepthMapPerspective, "ShaderDepthMapPerspective", "DepthMapFrustum.glsl", nullptr, "", ""},
     {&ShaderManager::ShaderSSAO, "ShaderSSAO", "SSAO.glsl", nullptr, "", ""},
     {&ShaderManager::ShaderGrowIDs, "ShaderGrowIDs", "GrowIDs.glsl", nullptr, "", ""},
     {&ShaderManager::ShaderContour, "ShaderContour", "Contour.glsl", nullptr, "", ""},
