@@ -11,58 +11,27 @@
 #endif
 #include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 #include "BenchMain.h"
+#include "Torus.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
-// A torus of n x n quads, each split into two triangles: 2 n^2 triangles,
-// every edge shared by two of them.
-struct Torus {
-    std::vector<tam::vec3> points;
-    std::vector<int> triangles; // three vertex indices each
+using tam::bench::Torus;
 
-    explicit Torus(int n)
-    {
-        const float step = 6.28318530718f / float(n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) {
-                const float u = float(i) * step, v = float(j) * step;
-                const float r = 2.0f + 0.7f * std::cos(v);
-                points.emplace_back(r * std::cos(u), r * std::sin(u), 0.7f * std::sin(v));
-            }
-        }
-        auto at = [n](int i, int j) { return (i % n) * n + (j % n); };
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) {
-                const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-                triangles.insert(triangles.end(), {a, b, c, a, c, d});
-            }
-        }
-    }
-};
-
+// 2 n^2 triangles, every edge shared by two of them.
 const Torus& torus()
 {
-    static const Torus t(708); // 1,002,528 triangles
+    static const Torus t(708, 3); // 1,002,528 triangles
     return t;
 }
 
 void buildTamvoral(const Torus& t, benchmark::State* state)
 {
     tam::Mesh mesh;
-    for (const tam::vec3& p : t.points)
-        mesh.addVertex(p);
-    std::vector<int> corners(3);
-    for (std::size_t k = 0; k < t.triangles.size(); k += 3) {
-        corners[0] = t.triangles[k];
-        corners[1] = t.triangles[k + 1];
-        corners[2] = t.triangles[k + 2];
-        mesh.addFace(corners);
-    }
+    tam::bench::addTorus(mesh, t);
     mesh.rebuild(0);
     benchmark::DoNotOptimize(mesh.edges[0].twin);
     if (state)
@@ -86,13 +55,7 @@ void BM_TamvoralRebuildTopologyOnly(benchmark::State& state)
 {
     const Torus& t = torus();
     tam::Mesh raw;
-    for (const tam::vec3& p : t.points)
-        raw.addVertex(p);
-    std::vector<int> corners(3);
-    for (std::size_t k = 0; k < t.triangles.size(); k += 3) {
-        corners.assign(t.triangles.begin() + std::ptrdiff_t(k), t.triangles.begin() + std::ptrdiff_t(k + 3));
-        raw.addFace(corners);
-    }
+    tam::bench::addTorus(raw, t);
     tam::Mesh(raw).rebuildTopology();
     for (auto _ : state) {
         state.PauseTiming();
@@ -112,9 +75,9 @@ void buildOpenMesh(const Torus& t, benchmark::State* state)
     handles.reserve(t.points.size());
     for (const tam::vec3& p : t.points)
         handles.push_back(mesh.add_vertex(TriMesh::Point(p.x, p.y, p.z)));
-    for (std::size_t k = 0; k < t.triangles.size(); k += 3)
-        mesh.add_face(handles[std::size_t(t.triangles[k])], handles[std::size_t(t.triangles[k + 1])],
-                      handles[std::size_t(t.triangles[k + 2])]);
+    for (std::size_t k = 0; k < t.faces.size(); k += 3)
+        mesh.add_face(handles[std::size_t(t.faces[k])], handles[std::size_t(t.faces[k + 1])],
+                      handles[std::size_t(t.faces[k + 2])]);
     benchmark::DoNotOptimize(mesh.n_halfedges());
     if (state)
         state->counters["triangles"] = double(mesh.n_faces());

@@ -4,13 +4,13 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 
 #include "BenchMain.h"
+#include "Torus.h"
 
 #include <benchmark/benchmark.h>
 #include <opensubdiv/far/primvarRefiner.h>
 #include <opensubdiv/far/topologyDescriptor.h>
 #include <opensubdiv/far/topologyRefinerFactory.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -18,46 +18,19 @@ namespace {
 
 using namespace OpenSubdiv;
 
-// A torus of n x n quads.
-struct QuadTorus {
-    int n;
-    std::vector<tam::vec3> points;
-    std::vector<int> quads; // four vertex indices each
+using tam::bench::Torus;
 
-    explicit QuadTorus(int n_) : n(n_)
-    {
-        const float step = 6.28318530718f / float(n);
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j) {
-                const float u = float(i) * step, v = float(j) * step;
-                const float r = 2.0f + 0.7f * std::cos(v);
-                points.emplace_back(r * std::cos(u), r * std::sin(u), 0.7f * std::sin(v));
-            }
-        }
-        auto at = [n = n](int i, int j) { return (i % n) * n + (j % n); };
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j)
-                quads.insert(quads.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
-    }
-};
-
-const QuadTorus& torus()
+const Torus& torus()
 {
-    static const QuadTorus t(500); // 250,000 quads
+    static const Torus t(500, 4); // 250,000 quads
     return t;
 }
 
 void BM_TamvoralSubdivide(benchmark::State& state)
 {
-    const QuadTorus& t = torus();
+    const Torus& t = torus();
     tam::Mesh base;
-    for (const tam::vec3& p : t.points)
-        base.addVertex(p);
-    std::vector<int> corners(4);
-    for (std::size_t k = 0; k < t.quads.size(); k += 4) {
-        corners.assign(t.quads.begin() + std::ptrdiff_t(k), t.quads.begin() + std::ptrdiff_t(k + 4));
-        base.addFace(corners);
-    }
+    tam::bench::addTorus(base, t);
     base.rebuild(0);
     // One untimed step first, for each side, so that neither pays for the
     // first touch of fresh memory (very costly on virtual machines).
@@ -84,14 +57,14 @@ struct Vertex {
     }
 };
 
-std::unique_ptr<Far::TopologyRefiner> makeRefiner(const QuadTorus& t, std::vector<int>& counts)
+std::unique_ptr<Far::TopologyRefiner> makeRefiner(const Torus& t, std::vector<int>& counts)
 {
-    counts.assign(t.quads.size() / 4, 4);
+    counts.assign(t.faces.size() / 4, 4);
     Far::TopologyDescriptor desc;
     desc.numVertices = int(t.points.size());
     desc.numFaces = int(counts.size());
     desc.numVertsPerFace = counts.data();
-    desc.vertIndicesPerFace = t.quads.data();
+    desc.vertIndicesPerFace = t.faces.data();
     Sdc::Options options;
     options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
@@ -99,7 +72,7 @@ std::unique_ptr<Far::TopologyRefiner> makeRefiner(const QuadTorus& t, std::vecto
         Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
 }
 
-void refineAndInterpolate(Far::TopologyRefiner& refiner, const QuadTorus& t, std::vector<Vertex>& out)
+void refineAndInterpolate(Far::TopologyRefiner& refiner, const Torus& t, std::vector<Vertex>& out)
 {
     refiner.RefineUniform(Far::TopologyRefiner::UniformOptions(1));
     std::vector<Vertex> base(t.points.size());
@@ -115,7 +88,7 @@ void refineAndInterpolate(Far::TopologyRefiner& refiner, const QuadTorus& t, std
 // caller holding a mesh of its own would have to.
 void BM_OpenSubdivCreateRefineInterpolate(benchmark::State& state)
 {
-    const QuadTorus& t = torus();
+    const Torus& t = torus();
     std::vector<int> counts;
     std::vector<Vertex> out;
     refineAndInterpolate(*makeRefiner(t, counts), t, out);
@@ -131,7 +104,7 @@ BENCHMARK(BM_OpenSubdivCreateRefineInterpolate)->Unit(benchmark::kMillisecond);
 // The base topology already built, like the half-edge mesh above.
 void BM_OpenSubdivRefineInterpolate(benchmark::State& state)
 {
-    const QuadTorus& t = torus();
+    const Torus& t = torus();
     std::vector<int> counts;
     std::vector<Vertex> out;
     refineAndInterpolate(*makeRefiner(t, counts), t, out);

@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 
 #include "BenchMain.h"
+#include "Torus.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -27,20 +27,7 @@ namespace {
 tam::Mesh* torusMesh(int n)
 {
     auto* mesh = new tam::Mesh(0);
-    const float step = 6.28318530718f / float(n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const float u = float(i) * step, v = float(j) * step;
-            const float r = 2.0f + 0.7f * std::cos(v);
-            mesh->addVertex(tam::vec3(r * std::cos(u), r * std::sin(u), 0.7f * std::sin(v)));
-        }
-    auto at = [n](int i, int j) { return (i % n) * n + (j % n); };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-            mesh->addFace({a, b, c});
-            mesh->addFace({a, c, d});
-        }
+    tam::bench::addTorus(*mesh, tam::bench::Torus(n, 3));
     mesh->rebuild(1);
     return mesh;
 }

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kOutlinePoints = 100000;
-constexpr double kPi = 3.14159265358979323846;
 
 // A simple star-shaped polygon with random radii, counter-clockwise.
 const tam::PlaneOutline& outline()
@@ -32,7 +31,7 @@ const tam::PlaneOutline& outline()
         std::uniform_real_distribution<double> radius(0.5, 1.0);
         tam::PlaneOutline p;
         for (int i = 0; i < kOutlinePoints; ++i) {
-            const double a = 2 * kPi * i / kOutlinePoints;
+            const double a = 2 * tam::kPi * i / kOutlinePoints;
             const double r = radius(rng);
             p.emplace_back(r * std::cos(a), r * std::sin(a));
         }

@@ -2,15 +2,13 @@
 // version (one per layout boundary), the rest is the body after tag and
 // size. A record the reader accepts must give a consistent mesh that the
 // writer can write again.
+#include "FuzzCheck.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "Scene/Elements/Mesh/MeshCheck.h"
 #include "Scene/FileStream.h"
 #include "Scene/Scene.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -21,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tam::IFile in(data + 1, size - 1);
     tam::Mesh mesh(0);
     mesh.read(in);
-    const std::string problems = tam::checkMesh(mesh);
-    if (!problems.empty()) {
-        std::fprintf(stderr, "%s record gave an inconsistent mesh:\n%s", mesh.Invalid ? "a rejected" : "an accepted",
-                     problems.c_str());
-        std::abort();
-    }
+    tam::fuzz::expectValid(mesh, mesh.Invalid ? "a rejected record" : "an accepted record");
     if (!mesh.Invalid) {
         tam::OFile out("/dev/null");
         if (!mesh.writeWithTag(out, 0xE0000001u) || !out.close())

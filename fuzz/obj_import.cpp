@@ -1,29 +1,16 @@
 // OBJ import of arbitrary text: the result must be a consistent mesh, and
 // so must the import of its export. The first byte chooses the attribute
 // kind and whether normal indices are ignored; the rest is the file.
+#include "FuzzCheck.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "Scene/Elements/Mesh/MeshCheck.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
 #include "math/Transform.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
-namespace {
-
-void expectValid(const tam::Mesh& mesh, const char* what)
-{
-    const std::string problems = tam::checkMesh(mesh);
-    if (!problems.empty()) {
-        std::fprintf(stderr, "%s gave an inconsistent mesh:\n%s", what, problems.c_str());
-        std::abort();
-    }
-}
-
-} // namespace
+using tam::fuzz::expectValid;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -25,10 +25,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     // Reserved once, in this order, before any scene exists; their pages are
     // only committed when first written.
-    tam::ScratchPad<268435456, 0>::instance();
-    tam::ScratchPad<134217728, 1>::instance();
-    tam::ScratchPad<67108864, 2>::instance();
-    tam::ScratchPad<67108864, 3>::instance();
+    tam::ScratchPad0::instance();
+    tam::ScratchPad1::instance();
+    tam::ScratchPad2::instance();
+    tam::ScratchPad3::instance();
 
     mainWindowInstance = this;
     tam::installBrushDefaults();

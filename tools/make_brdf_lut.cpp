@@ -5,6 +5,8 @@
 // rows over, so the last row of the file is roughness 0.
 //
 //   tool_make_brdf_lut resources/PBR/ibl_brdf_lut.png
+#include "math/Vector3.h"
+
 #include <QImage>
 #include <QString>
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using tam::kPi;
 
 double radicalInverse(unsigned bits)
 {

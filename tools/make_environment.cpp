@@ -7,6 +7,7 @@
 //
 //   tool_make_environment resources/PBR/Newport_Loft_Ref.hdr
 #include "image/HdrImage.h"
+#include "math/Vector3.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
+using tam::kPi;
 
 struct V {
     double x = 0, y = 0, z = 0;

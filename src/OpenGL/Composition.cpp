@@ -22,11 +22,6 @@ std::array<float, 4> plainColor(const wvec4& c)
     return {float(c.x) / 65535.0f, float(c.y) / 65535.0f, float(c.z) / 65535.0f, float(c.w) / 65535.0f};
 }
 
-void setUniformColor(const char* name, const std::array<float, 4>& c)
-{
-    Shader::setUniform4f(name, c[0], c[1], c[2], c[3]);
-}
-
 // Only pixels the scene covered are shaded; the rest keep what is there.
 void stencilCovered()
 {
@@ -85,7 +80,7 @@ void GLComposit::compositeFlat()
     } else {
         pass.begin({sm.ShaderCompositFlat});
     }
-    setUniformColor("ColorFront", plainColor(r.ObjectsColor));
+    Shader::setUniform4fv("ColorFront", 1, plainColor(r.ObjectsColor).data());
     pass.finish(true);
 }
 
@@ -130,7 +125,7 @@ void GLComposit::compositeShaded()
     pass.begin({r.Backface ? sm.ShaderCompositShadedBack : sm.ShaderCompositShaded, Layers->Normal});
     Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
     Shader::setUniform3f("LightDirection", r.LightDirection.x, r.LightDirection.y, r.LightDirection.z);
-    setUniformColor("ColorFront", plainColor(r.ObjectsColor));
+    Shader::setUniform4fv("ColorFront", 1, plainColor(r.ObjectsColor).data());
     pass.finish(true);
 }
 
@@ -159,12 +154,11 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
     if (copyColor) {
         // Uncovered pixels keep the background that clearing wrote into the albedo.
         TAM_ASSERT(Layers->enableRead());
-        gl->glReadBuffer(GLenum(Layers->Color->attachment));
-        gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        blitColor(*Layers->Color, *currentTarget());
         bindDefault(1);
     }
 
-    const double f = std::max(double(fieldOfView), 10.0) * M_PI / 180.0;
+    const double f = std::max(double(fieldOfView), 10.0) * kPi / 180.0;
     const float whLens[3] = {float(Width) / 2.0f, float(Height) / 2.0f,
                              float((double(Width) / 2.0) / std::tan(f / 2.0))};
     stencilCovered();
@@ -211,9 +205,7 @@ void GLComposit::detectEdges()
     Current = 1 - Current;
     TAM_ASSERT(enableRead());
     Texture2D* previous = otherTarget();
-    gl->glReadBuffer(GLenum(previous->attachment));
-    gl->glDrawBuffer(GLenum(currentTarget()->attachment));
-    gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    blitColor(*previous, *currentTarget());
     bindDefault(1);
 
     Texture2D* depth = depthStencil().get();
@@ -227,7 +219,7 @@ void GLComposit::detectEdges()
     Shader::setUniform1i("Depth", depth->enableUnit());
     Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
     Shader::setUniform1i("Color", previous->enableUnit());
-    setUniformColor("Contour", plainColor(r.ContourColor));
+    Shader::setUniform4fv("Contour", 1, plainColor(r.ContourColor).data());
     drawQuad();
 }
 

@@ -16,11 +16,6 @@ bool contoursShown()
     return r.Contour && !r.Wireframe && r.RenderStyle != rsDepth && r.RenderStyle != rsNormals;
 }
 
-void setColor(const char* name, const std::array<float, 4>& c)
-{
-    Shader::setUniform4f(name, c[0], c[1], c[2], c[3]);
-}
-
 // The frame of both contour passes: the image moves to the next target,
 // every pixel is drawn once with the program and the layer's ids and flags.
 // extraUniforms sets what the selection variants add.
@@ -46,7 +41,7 @@ void contourPass(GLComposit& c, Shader* program, Extra extraUniforms)
     Shader::setUniform1i("ObjectItemsElement", L.ObjectItemsElement->enableUnit());
     Shader::setUniform1i("ComponentPatchFaces", L.ComponentPatchFaces->enableUnit());
     Shader::setUniform1i("NormalRenderFlags", L.Normal->enableUnit());
-    setColor("Contour", r.linearColor(r.ContourColor));
+    Shader::setUniform4fv("Contour", 1, r.linearColor(r.ContourColor).data());
     extraUniforms();
     drawQuad();
     m.disable();
@@ -67,7 +62,7 @@ void GLComposit::drawSelectionContour(const ivec4& objectIds, const ivec4& objec
     ShaderManager& sm = ShaderManager::instance();
     Shader* program = r.SolidWire ? sm.ShaderContourSelectionWire : sm.ShaderContourSelection;
     contourPass(*this, program, [&] {
-        setColor("Selection", r.linearColor(r.SelectionColor));
+        Shader::setUniform4fv("Selection", 1, r.linearColor(r.SelectionColor).data());
         Shader::setUniform4i("OIEMask", objectMask.x, objectMask.y, objectMask.z, objectMask.w);
         Shader::setUniform4i("OIEIds", objectIds.x & objectMask.x, objectIds.y & objectMask.y,
                              objectIds.z & objectMask.z, objectIds.w & objectMask.w);

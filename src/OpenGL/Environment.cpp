@@ -5,6 +5,7 @@
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"
+#include "math/Vector3.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -154,7 +155,7 @@ bool Environment::compile()
             const double d = 1.0 / s;
             float ring[7][3] = {{0, 0, -1}};
             for (int k = 0; k < 6; ++k) {
-                const double angle = k * M_PI / 3.0;
+                const double angle = k * kPi / 3.0;
                 const double x = d * std::cos(angle), y = d * std::sin(angle);
                 const double length = std::sqrt(x * x + y * y + 1.0);
                 ring[k + 1][0] = float(x / length);

@@ -152,6 +152,13 @@ Shared<Texture2D>& FBO::addTexture(const Shared<Texture2D>& t)
     return texture.back();
 }
 
+Texture2D* FBO::addColorTexture(GLenum internalFormat, GLenum format, GLenum type, GLint filter)
+{
+    return addTexture(Shared<Texture2D>(
+                          new Texture2D(Width, Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, filter)))
+        .get();
+}
+
 void FBO::bindDefault(int mode)
 {
     const GLuint fb = defaultFramebuffer();

@@ -53,6 +53,8 @@ public:
         return texture[0];
     }
     Shared<Texture2D>& addTexture(const Shared<Texture2D>& t);
+    // Adds a colour texture of the frame buffer's size, clamped at the edges.
+    Texture2D* addColorTexture(GLenum internalFormat, GLenum format, GLenum type, GLint filter);
 
     // Binds the current widget's default frame buffer for drawing (0),
     // reading (1) or both.

@@ -7,9 +7,7 @@ namespace tam {
 GLComposit::GLComposit(int width, int height) : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
 {
     for (Texture2D*& target : Targets)
-        target = addTexture(Shared<Texture2D>(new Texture2D(Width, Height, GL_RGBA32F, GL_RGBA, GL_FLOAT,
-                                                            GL_CLAMP_TO_EDGE, GL_LINEAR)))
-                     .get();
+        target = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
     Current = 0;
     Layers = Shared<GLLayer>(new GLLayer(*this, 0, 10.0f, 10000.0f));
 }

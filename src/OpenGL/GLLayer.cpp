@@ -32,18 +32,13 @@ GLLayer::~GLLayer() = default;
 void GLLayer::createTextures()
 {
     TAM_ASSERT(texture.size() == (DepthStencilType != dsNone ? 1u : 0u));
-    const auto make = [this](GLenum internalFormat, GLenum format, GLenum type, GLint filter) {
-        return addTexture(Shared<Texture2D>(
-                              new Texture2D(Width, Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, filter)))
-            .get();
-    };
-    Material = make(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
-    Color = make(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
-    Light = make(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
-    Normal = make(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
-    ObjectItemsElement = make(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
-    ComponentPatchFaces = make(GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
-    Temp = make(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    Material = addColorTexture(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
+    Color = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Light = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Normal = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    ObjectItemsElement = addColorTexture(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
+    ComponentPatchFaces = addColorTexture(GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
+    Temp = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
 }
 
 void GLLayer::setDrawBuffers(const TRenderState& state)
@@ -130,18 +125,13 @@ void GLLayer::copyFrom(GLLayer* source)
     gl->glReadBuffer(GL_NONE);
     gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
                           GL_NEAREST);
-    const auto blit = [&](Texture2D* to, Texture2D* from) {
-        gl->glReadBuffer(GLenum(from->attachment));
-        gl->glDrawBuffer(GLenum(to->attachment));
-        gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    };
-    blit(ObjectItemsElement, source->ObjectItemsElement);
-    blit(ComponentPatchFaces, source->ComponentPatchFaces);
-    blit(Normal, source->Normal);
+    blitColor(*source->ObjectItemsElement, *ObjectItemsElement);
+    blitColor(*source->ComponentPatchFaces, *ComponentPatchFaces);
+    blitColor(*source->Normal, *Normal);
     if (Rendering::instance().RenderStyle == rsPBR) {
-        blit(Color, source->Color);
-        blit(Light, source->Light);
-        blit(Material, source->Material);
+        blitColor(*source->Color, *Color);
+        blitColor(*source->Light, *Light);
+        blitColor(*source->Material, *Material);
     }
     bindDefault(1);
 }

@@ -5,6 +5,7 @@
 #include "math/Vector3.h"
 #include "memory/Shared.h"
 
+#include <array>
 #include <vector>
 
 namespace tam {
@@ -139,14 +140,19 @@ public:
 
     // A pyramid level's edge for a visual edge: truncated, but at least 1.
     static int pyramidSize(int size, float scale);
+    // Levels 1 to 3 of the pyramid from level 0: each the level before
+    // scaled down, blurred once more than it. Leaves the viewport on level 3.
+    void fillPyramidLevels();
 
     // The transparent layer received something in one of its two passes.
     bool transparentHasContent() const { return TransparentFilled[0] || TransparentFilled[1]; }
 
     void clearLayers();
     void drawScene(InstanceList& list, bool force, bool mirrored);
-    // Normals from depth for both layers; screenToView maps (0..1, 0..1, depth) to view space.
+    // Normals from depth for both layers; screenToView maps (0..1, 0..1, depth)
+    // to view space, given as a matrix or as the 16 floats the pass uploads.
     void computeNormals(const Matrix4& screenToView);
+    void computeNormals(const std::array<float, 16>& screenToView);
     // The render-style step of the frame (fieldOfView in degrees; the previews pass 0).
     void composite(float fieldOfView);
     // The contour step after the composite: nothing unless contours are on,

@@ -40,8 +40,7 @@ int atLeastOne(int size)
 Shared<FBO> colorTarget(int type, int width, int height, GLenum internalFormat, GLenum format, GLenum dataType)
 {
     Shared<FBO> fbo(new FBO(type, width, height));
-    fbo->addTexture(Shared<Texture2D>(
-        new Texture2D(width, height, internalFormat, format, dataType, GL_CLAMP_TO_EDGE, GL_NEAREST)));
+    fbo->addColorTexture(internalFormat, format, dataType, GL_NEAREST);
     return fbo;
 }
 
@@ -82,15 +81,7 @@ GLView::~GLView()
 
     // The user's layers go with the view; the lists keep their five switched
     // off layers, so a later view (and the render panel) finds them as at start.
-    Rendering& rendering = Rendering::instance();
-    for (std::deque<ShaderLayer>* list : {&rendering.LayersPreOpaque, &rendering.LayersPostOpaque,
-                                          &rendering.LayersPostComposit, &rendering.LayersFinal}) {
-        const size_t count = list->size();
-        const QString header = list->empty() ? QString() : list->front().Header;
-        list->clear();
-        for (size_t i = 0; i < count; ++i)
-            list->emplace_back(header);
-    }
+    Rendering::instance().resetShaderLayers();
     // The program table and the texture cache stay: the render settings and
     // the table's members point into them for the rest of the run. The GPU
     // objects of the programs go while the context is current; at exit there
@@ -174,38 +165,32 @@ Texture2D* GLView::accumulationTexture() const
     return Accumulation->texture.front().get();
 }
 
-void GLView::hoverHighlightMasks(int value0[4], int mask0[4], int value1[4], int mask1[4]) const
+void GLView::hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ivec4& mask1) const
 {
     const int* ids = PickedSample.ObjectItemsElement;
     const int* parts = PickedSample.ComponentPatchFaces;
-    auto set = [](int* v, int a, int b, int c, int d) {
-        v[0] = a;
-        v[1] = b;
-        v[2] = c;
-        v[3] = d;
-    };
     const int flag = static_cast<int>(0x80000000u);
     if (Mode == 2) {
         const bool groups = Rendering::instance().Groups != 0;
-        set(mask0, flag, groups ? 0 : -1, 0, 0);
-        set(value0, flag, groups ? 0 : ids[1], 0, 0);
-        set(mask1, 0, 0, 0, 0);
-        set(value1, 0, 0, 0, 0);
+        mask0 = ivec4{flag, groups ? 0 : -1, 0, 0};
+        value0 = ivec4{flag, groups ? 0 : ids[1], 0, 0};
+        mask1 = ivec4{0, 0, 0, 0};
+        value1 = ivec4{0, 0, 0, 0};
     } else if (Mode == 3) {
-        set(mask0, 0, 0, 0, -1);
-        set(value0, 0, 0, 0, ids[3]);
+        mask0 = ivec4{0, 0, 0, -1};
+        value0 = ivec4{0, 0, 0, ids[3]};
         switch (SelectionMode) {
         case 0:
-            set(mask1, 0, 0, 0, 0);
-            set(value1, 0, 0, 0, 0);
+            mask1 = ivec4{0, 0, 0, 0};
+            value1 = ivec4{0, 0, 0, 0};
             break;
         case 1:
-            set(mask1, -1, -1, 0, 0);
-            set(value1, parts[0], parts[1], 0, 0);
+            mask1 = ivec4{-1, -1, 0, 0};
+            value1 = ivec4{parts[0], parts[1], 0, 0};
             break;
         case 3:
-            set(mask1, -1, 0, 0, 0);
-            set(value1, parts[0], 0, 0, 0);
+            mask1 = ivec4{-1, 0, 0, 0};
+            value1 = ivec4{parts[0], 0, 0, 0};
             break;
         default: // All Patches: the caller's values stand
             break;

@@ -209,9 +209,11 @@ public:
     bool isIdle() const { return InAction == 0; }
     bool isMouseInside() const;
     bool isRenderScaled() const { return RenderScale != 1.0f; }
+    // Edge of the orientation gizmo's square in the top-right corner, in pixels.
+    float axisCubeSize() const { return RenderScale * 80.0f * UiScale; }
     Texture2D* accumulationTexture() const;
     // Id values and masks that outline the element under the picked point.
-    void hoverHighlightMasks(int value0[4], int mask0[4], int value1[4], int mask1[4]) const;
+    void hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ivec4& mask1) const;
 
     // --- options (each marks the view Dirty unless said otherwise) ---
     void setMode(int mode);

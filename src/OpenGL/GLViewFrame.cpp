@@ -32,22 +32,6 @@
 
 namespace tam {
 
-namespace {
-
-// ScreenToView for screen coordinates in 0..1 (x, y and depth), as the
-// passes that read the depth texture use them.
-Matrix4 unitScreenToView()
-{
-    Matrix4 fromUnit;
-    for (int i = 0; i < 3; ++i) {
-        fromUnit[i][i] = 2.0;
-        fromUnit[3][i] = -1.0;
-    }
-    return multiply(fromUnit, ScreenToView);
-}
-
-} // namespace
-
 Texture2D* GLView::tick(double time, double dt)
 {
     if (!Ready)
@@ -163,9 +147,9 @@ Texture2D* GLView::render()
             updatePickedFrame(InAction == 0, true);
         if (Mode == vmAssemble && InAction != 0) {
             const int t = Interaction;
-            if (t == 0 || t == 4 || t == 65 || t == 66 || (t >= 78 && t <= 81)) {
+            if (isInsertVariant(t) || t == itMultiply) {
                 previewChanged = updateDrag(nullptr);
-            } else if (t == 1 || t == 2 || t == 5 || (t >= 67 && t <= 70) || (t >= 82 && t <= 89)) {
+            } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == itDraw) {
                 previewChanged = updateHover();
             } else if (t == itInsertPaint) {
                 if (InAction == 1) {
@@ -207,7 +191,7 @@ Texture2D* GLView::render()
 
     // While sculpting, normals follow the sculpted depth.
     if (rendering.Sculpting)
-        computeNormals(unitScreenToView());
+        computeNormals(FrameMatrices.ScreenToView);
 
     runOpaqueLayers(rendering.LayersPostOpaque);
 
@@ -221,10 +205,9 @@ Texture2D* GLView::render()
 
     // Contours (the picked element outlined while idle), then transparency.
     if (!Accumulating && !MouseOutside && isIdle() && PickedSample.Hit && !objectMenuOpen) {
-        int values0[4] = {0, 0, 0, 0}, mask0[4] = {0, 0, 0, 0}, values1[4] = {0, 0, 0, 0}, mask1[4] = {0, 0, 0, 0};
+        ivec4 values0{0, 0, 0, 0}, mask0{0, 0, 0, 0}, values1{0, 0, 0, 0}, mask1{0, 0, 0, 0};
         hoverHighlightMasks(values0, mask0, values1, mask1);
-        const auto v = [](const int* a) { return ivec4{a[0], a[1], a[2], a[3]}; };
-        drawSelectionContours(v(values0), v(mask0), v(values1), v(mask1));
+        drawSelectionContours(values0, mask0, values1, mask1);
     } else {
         drawContours();
     }
@@ -318,9 +301,7 @@ void GLView::resetDrawTool()
 void GLView::updateToolDrawing(bool)
 {
     // The drawn tool is built from the recorder's strokes by the drawing
-    // interaction; with nothing recorded there is nothing to rebuild.
-    if (Recorder.Strokes.empty() && Recorder.Samples.empty())
-        return;
+    // interaction.
 }
 
 } // namespace tam

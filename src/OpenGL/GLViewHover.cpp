@@ -24,7 +24,7 @@ PickSample GLView::pickAtMouse(int, const PickSample*)
     sample.PixelY = MouseY;
     // The gizmo's square has the side s in the top-right corner; its circle
     // of radius 0.9 L about the square's centre navigates.
-    const float s = RenderScale * 80.0f * UiScale;
+    const float s = axisCubeSize();
     const float L = s * 0.5f;
     const float dx = float(MouseX) - (float(Width) - L), dy = float(MouseY) - (float(Height) - L);
     if (dx * dx + dy * dy <= 0.81f * L * L)

@@ -166,7 +166,7 @@ void GLView::drawAxisCube()
         return;
     TAM_ASSERT(cube.enableShader());
 
-    const float s = RenderScale * 80.0f * UiScale;
+    const float s = axisCubeSize();
     gl->glViewport(int(float(Width) - s), int(float(Height) - s), int(s), int(s));
 
     // The gizmo turns with the camera. The view's own transform comes back

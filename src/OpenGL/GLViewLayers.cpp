@@ -19,23 +19,13 @@ namespace tam {
 
 namespace {
 
-// Screen coordinates in 0..1 from -1..1, and back (row vectors).
+// Screen coordinates in 0..1 from -1..1 (row vectors).
 Matrix4 toUnitScreen()
 {
     Matrix4 m;
     for (int i = 0; i < 3; ++i) {
         m[i][i] = 0.5;
         m[3][i] = 0.5;
-    }
-    return m;
-}
-
-Matrix4 fromUnitScreen()
-{
-    Matrix4 m;
-    for (int i = 0; i < 3; ++i) {
-        m[i][i] = 2.0;
-        m[3][i] = -1.0;
     }
     return m;
 }
@@ -112,7 +102,7 @@ public:
         Shader::setUniform1f("iTime", float(r.Time));
         Shader::setUniform2f("iResolution", float(view.Width), float(view.Height));
         Shader::setUniform3f("iMouse", r.Mouse.x, r.Mouse.y, r.Mouse.z);
-        Shader::setUniform2f("iFOVLens", float(double(view.Fov) * M_PI / 180.0), view.ImagePlane);
+        Shader::setUniform2f("iFOVLens", float(double(view.Fov) * kPi / 180.0), view.ImagePlane);
         const GLView::LayerMatrices& f = view.FrameMatrices;
         Shader::setUniformMatrix4fv("iViewToScreen", 1, false, f.ViewToScreen.data());
         Shader::setUniformMatrix4fv("iScreenToView", 1, false, f.ScreenToView.data());
@@ -142,7 +132,7 @@ private:
 
 void GLView::updateFrameMatrices()
 {
-    const Matrix4 toUnit = toUnitScreen(), fromUnit = fromUnitScreen();
+    const Matrix4 toUnit = toUnitScreen(), fromUnit = unitScreenToClip();
     FrameMatrices.ViewToScreen = toFloatMatrix4(multiply(ViewToScreen, toUnit));
     FrameMatrices.ScreenToView = toFloatMatrix4(multiply(fromUnit, ScreenToView));
     FrameMatrices.WorldToScreen = toFloatMatrix4(multiply(WorldToScreen, toUnit));
@@ -163,15 +153,7 @@ void GLView::runOpaqueLayer(ShaderLayer& layer, bool pbr)
 {
     // The layer reads Layers and writes the scratch copy, which then goes back.
     LayersCopy->copyFrom(Layers.get());
-    GLLayer* fbo = LayersCopy.get();
-    TAM_ASSERT(fbo->enableDraw());
-    const GLenum buffers[6] = {GLenum(fbo->ObjectItemsElement->attachment),
-                               GLenum(fbo->ComponentPatchFaces->attachment),
-                               GLenum(fbo->Normal->attachment),
-                               GLenum(fbo->Material->attachment),
-                               GLenum(fbo->Color->attachment),
-                               GLenum(fbo->Light->attachment)};
-    gl->glDrawBuffers(pbr ? 6 : 3, buffers);
+    LayersCopy->setDrawBuffers(TRenderState(pbr ? rtPBR : rtPLAIN));
 
     if (layer.DepthWrite) {
         gl->glEnable(GL_DEPTH_TEST);
@@ -209,9 +191,7 @@ void GLView::runImageLayer(ShaderLayer& layer)
     if (layer.Stencil != ShaderLayer::StencilAll) {
         // Pixels the test rejects keep the previous image.
         TAM_ASSERT(enableRead());
-        gl->glReadBuffer(GLenum(previous->attachment));
-        gl->glDrawBuffer(GLenum(currentTarget()->attachment));
-        gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        blitColor(*previous, *currentTarget());
         bindDefault(1);
         configureStencil(layer.Stencil, false);
     } else {
@@ -236,20 +216,7 @@ void GLView::bloom()
     gl->glViewport(0, 0, Blur0->Width, Blur0->Height);
     thresholdTexture(currentTarget(), 2.0f, r.BloomMultiplier, Blur0->texture[0].get());
     blurTexture(*Blur0->texture[0], *Blur0->texture[1], 1);
-    for (size_t i = 1; i < 4 && i < Pyramid.size(); ++i) {
-        Blur0 = Pyramid[i - 1];
-        FBO* Blur1 = Pyramid[i];
-        TAM_ASSERT(Blur0->enableRead());
-        TAM_ASSERT(Blur1->enableDraw());
-        Texture2D* from = Blur0->texture[0].get();
-        Texture2D* to = Blur1->texture[0].get();
-        gl->glReadBuffer(GLenum(from->attachment));
-        gl->glDrawBuffer(GLenum(to->attachment));
-        gl->glBlitFramebuffer(0, 0, from->width(), from->height(), 0, 0, to->width(), to->height(),
-                              GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        gl->glViewport(0, 0, Blur1->Width, Blur1->Height);
-        blurTexture(*Blur1->texture[0], *Blur1->texture[1], int(i) + 1);
-    }
+    fillPyramidLevels();
     bindDefault(1);
     TAM_ASSERT(enableDraw());
     gl->glViewport(0, 0, Width, Height);

@@ -2,6 +2,7 @@
 
 #include "OpenGL/Camera.h"
 #include "OpenGL/Passes.h"
+#include "OpenGL/Projection.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/InstanceList.h"
@@ -18,8 +19,7 @@ FBO* newPyramidLevel(int width, int height)
 {
     FBO* level = new FBO(FBO::dsNone, width, height);
     for (int i = 0; i < 2; ++i)
-        level->addTexture(Shared<Texture2D>(
-            new Texture2D(width, height, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_LINEAR)));
+        level->addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
     return level;
 }
 
@@ -73,28 +73,25 @@ void GLVisual::setupMatrices(const Camera& camera)
     projection[1][1] = 2.0 / H;
     projection[2][2] = -0.001;
     ViewToScreen = projection;
-    ScreenToView = projection.inverse();
     ViewToScreenOffset = projection;
     ViewToScreenOffset[3][2] = -0.0015;
-
-    const mat34 cameraTransform = camera.transform();
-    const double s = std::min(W, H) - 2.0;
-    mat34 worldToView = cameraTransform;
-    for (int i = 0; i < 9; ++i)
-        worldToView.m[i] *= s;
-    WorldToView = worldToView;
-    ViewToWorld = inverseTransform(worldToView);
-    CameraTransform = cameraTransform;
-
-    WorldToScreenRotation = camera.Rotation;
-    ScreenToWorldRotation = transposed(camera.Rotation);
-
-    WorldToScreen = transformTimesMatrix4(worldToView, ViewToScreen);
-    ScreenToWorld = WorldToScreen.inverse();
-    WorldToScreenOffset = transformTimesMatrix4(worldToView, ViewToScreenOffset);
-    MirrorSign = WorldToScreen.determinant() > 0.0 ? -1.0f : 1.0f;
+    WorldToView = scaledCamera(camera, std::min(W, H) - 2.0);
+    deriveViewTransforms(camera);
     // The ambient-occlusion pass scales its samples by the view's pixel size.
     MinViewSize = float(std::min(Width, Height));
+}
+
+void GLVisual::fillPyramidLevels()
+{
+    for (size_t i = 1; i < 4 && i < Pyramid.size(); ++i) {
+        FBO* from = Pyramid[i - 1];
+        FBO* to = Pyramid[i];
+        TAM_ASSERT(from->enableRead());
+        TAM_ASSERT(to->enableDraw());
+        blitColor(*from->texture[0], *to->texture[0], GL_LINEAR);
+        gl->glViewport(0, 0, to->Width, to->Height);
+        blurTexture(*to->texture[0], *to->texture[1], int(i) + 1);
+    }
 }
 
 void GLVisual::clearLayers()
@@ -128,7 +125,11 @@ void GLVisual::drawScene(InstanceList& list, bool force, bool mirrored)
 
 void GLVisual::computeNormals(const Matrix4& screenToView)
 {
-    const auto matrix = toFloatMatrix4(screenToView);
+    computeNormals(toFloatMatrix4(screenToView));
+}
+
+void GLVisual::computeNormals(const std::array<float, 16>& matrix)
+{
     const auto run = [&matrix](GLLayer& layer) {
         TAM_ASSERT(layer.enable());
         // Only where the scene drew: the background keeps its empty normal.

@@ -37,6 +37,8 @@ bool isVoxelBoolean(int t) { return t >= itVoxUnion && t <= itVoxSubtraction; }
 
 bool isMeshBoolean(int t) { return t >= itCsgUnion && t <= itCsgSplit; }
 
+bool isStampMode(int mode) { return mode >= smAddStampCenter && mode <= smSubStampEnds; }
+
 const char* componentSelectionText(int mode)
 {
     switch (mode) {

@@ -73,6 +73,8 @@ bool isPlaceEndsVariant(int type);
 bool isVoxelBoolean(int type);
 // Mesh booleans; the operation number is type - itCsgUnion.
 bool isMeshBoolean(int type);
+// Sculpt modes that press the stamp image into the surface.
+bool isStampMode(int mode);
 
 // The texts the heads-up text shows for the small enumerations ("" when none).
 const char* componentSelectionText(int mode);

@@ -7,13 +7,11 @@
 
 namespace tam {
 
-Mesh* MeshCaptureJob::run() const
+Mesh* MeshCaptureJob::run()
 {
     if (Width < 1 || Height < 1 || Samples.size() < std::size_t(Width) * std::size_t(Height))
         return nullptr;
-    // The generator may edit the grid in place: it works on a copy.
-    std::vector<float> grid(Samples.begin(), Samples.begin() + std::ptrdiff_t(Width) * Height);
-    return createHeightfieldMesh(grid.data(), Width, Height, DepthRange, false);
+    return createHeightfieldMesh(Samples.data(), Width, Height, DepthRange, false);
 }
 
 void MeshCaptureInbox::deliver(Mesh* mesh)

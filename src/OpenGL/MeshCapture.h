@@ -25,8 +25,9 @@ struct MeshCaptureJob {
     float DepthRange = 0.0f;
 
     // The relief mesh of the samples (owned by the caller); null when the
-    // record holds too few samples for its size or a size below 1.
-    Mesh* run() const;
+    // record holds too few samples for its size or a size below 1. The
+    // generator may edit Samples in place: a job is meant to run once.
+    Mesh* run();
 };
 
 // The receiving end of capture jobs: finished meshes are queued to the GUI

@@ -4,6 +4,7 @@
 #include "OpenGL/ShaderManager.h"
 #include "math/Matrix4.h"
 #include "math/Rotation.h"
+#include "math/Vector3.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -25,7 +26,7 @@ void drawUnitCircle(const float matrix[16], const uint8_t rgba[4], int segments,
     TAM_ASSERT(ShaderManager::instance().ShaderDrawCircle->enable());
     Shader::setUniformMatrix4fv("ProjectionModelViewMatrix", 1, false, matrix);
     setColor(rgba);
-    Shader::setUniform1f("delta_angle", float(2.0 * M_PI / double(segments)));
+    Shader::setUniform1f("delta_angle", float(2.0 * kPi / double(segments)));
     if (segments > 0)
         gl->glDrawArrays(points ? GL_POINTS : GL_LINE_LOOP, 0, segments);
 }

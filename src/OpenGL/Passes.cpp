@@ -2,6 +2,7 @@
 
 #include "Assert.h"
 #include "OpenGL/ShaderManager.h"
+#include "OpenGL/ViewTransforms.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -14,13 +15,16 @@ void selectDrawBuffer(Texture2D* target)
     gl->glDrawBuffer(target ? GLenum(target->attachment) : GLenum(GL_COLOR_ATTACHMENT0));
 }
 
-// Copies a whole colour texture into another of the bound frame buffer.
-void blitInto(Texture2D& from, Texture2D& to)
+// The common start of the passes over one source: the target selected, the
+// program and the source enabled, the source bound to "Image". The group
+// stays with the caller, which releases it after its draw.
+void beginImagePass(GLAtomGroup& m, Shader* program, Texture2D* source, Texture2D* target)
 {
-    gl->glReadBuffer(GLenum(from.attachment));
-    gl->glDrawBuffer(GLenum(to.attachment));
-    gl->glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, to.width(), to.height(), GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+    selectDrawBuffer(target);
+    m.add(program);
+    m.add(source);
+    TAM_ASSERT(m.enable());
+    Shader::setUniform1i("Image", source->enableUnit());
 }
 
 } // namespace
@@ -30,14 +34,18 @@ void drawQuad()
     gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+void blitColor(Texture2D& from, Texture2D& to, GLenum filter)
+{
+    gl->glReadBuffer(GLenum(from.attachment));
+    gl->glDrawBuffer(GLenum(to.attachment));
+    gl->glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, to.width(), to.height(), GL_COLOR_BUFFER_BIT,
+                          filter);
+}
+
 void applyShader(Shader* program, Texture2D* source, Texture2D* target)
 {
-    selectDrawBuffer(target);
     GLAtomGroup m;
-    m.add(program);
-    m.add(source);
-    TAM_ASSERT(m.enable());
-    Shader::setUniform1i("Image", source->enableUnit());
+    beginImagePass(m, program, source, target);
     drawQuad();
 }
 
@@ -84,36 +92,24 @@ void addTextures(const std::vector<Texture2D*>& sources, Texture2D* target, bool
 
 void mulTexture(Texture2D* source, const float value[4], Texture2D* target)
 {
-    selectDrawBuffer(target);
     GLAtomGroup m;
-    m.add(ShaderManager::instance().ShaderFilterMul);
-    m.add(source);
-    TAM_ASSERT(m.enable());
-    Shader::setUniform1i("Image", source->enableUnit());
-    Shader::setUniform4f("value", value[0], value[1], value[2], value[3]);
+    beginImagePass(m, ShaderManager::instance().ShaderFilterMul, source, target);
+    Shader::setUniform4fv("value", 1, value);
     drawQuad();
 }
 
 void thresholdTexture(Texture2D* source, float threshold, float multiplier, Texture2D* target)
 {
-    selectDrawBuffer(target);
     GLAtomGroup m;
-    m.add(ShaderManager::instance().ShaderFilterThresholdMul);
-    m.add(source);
-    TAM_ASSERT(m.enable());
-    Shader::setUniform1i("Image", source->enableUnit());
+    beginImagePass(m, ShaderManager::instance().ShaderFilterThresholdMul, source, target);
     Shader::setUniform2f("threshold_multiplier", threshold, multiplier);
     drawQuad();
 }
 
 void tonemapTexture(Texture2D* source, Texture2D* target, float exposure, float gamma)
 {
-    selectDrawBuffer(target);
     GLAtomGroup m;
-    m.add(ShaderManager::instance().ShaderTonemap);
-    m.add(source);
-    TAM_ASSERT(m.enable());
-    Shader::setUniform1i("Image", source->enableUnit());
+    beginImagePass(m, ShaderManager::instance().ShaderTonemap, source, target);
     const float g = 1.0f / gamma;
     Shader::setUniform4f("InvGamma_Exposure", g, g, g, exposure);
     drawQuad();
@@ -121,12 +117,8 @@ void tonemapTexture(Texture2D* source, Texture2D* target, float exposure, float 
 
 void chromaTexture(Texture2D* source, Texture2D* target, uint32_t rgba, float amount, const float center[2])
 {
-    selectDrawBuffer(target);
     GLAtomGroup m;
-    m.add(ShaderManager::instance().ShaderFilterChroma);
-    m.add(source);
-    TAM_ASSERT(m.enable());
-    Shader::setUniform1i("Image", source->enableUnit());
+    beginImagePass(m, ShaderManager::instance().ShaderFilterChroma, source, target);
     Shader::setUniform2f("center", center[0], center[1]);
     Shader::setUniform1f("scale", 2.0f - amount);
     Shader::setUniform4f("chroma", float(rgba & 0xff) / 255.0f, float((rgba >> 8) & 0xff) / 255.0f,
@@ -188,7 +180,7 @@ void blurTexture(Texture2D& image, Texture2D& temp, int passes)
 
 void normalizeTexture(Texture2D& image, Texture2D& temp)
 {
-    blitInto(image, temp);
+    blitColor(image, temp);
     gl->glDrawBuffer(GLenum(image.attachment));
     GLAtomGroup m;
     m.add(ShaderManager::instance().ShaderNormalize);
@@ -200,10 +192,7 @@ void normalizeTexture(Texture2D& image, Texture2D& temp)
 
 void normalsFromDepth(Texture2D& normals, Texture2D& temp, Texture2D* depth, const float screenToView[16])
 {
-    gl->glReadBuffer(GLenum(normals.attachment));
-    gl->glDrawBuffer(GLenum(temp.attachment));
-    gl->glBlitFramebuffer(0, 0, normals.width(), normals.height(), 0, 0, normals.width(), normals.height(),
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    blitColor(normals, temp);
     gl->glDrawBuffer(GLenum(normals.attachment));
     gl->glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
     gl->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -220,22 +209,17 @@ void normalsFromDepth(Texture2D& normals, Texture2D& temp, Texture2D* depth, con
 
 Matrix4 ssaoProjectionInverse(const Matrix4& inverseProjection, double pixelScale)
 {
-    Matrix4 M;
-    M[0][0] = 2;
-    M[1][1] = 2;
-    M[2][2] = 2;
-    M[3][0] = M[3][1] = M[3][2] = -1;
     Matrix4 S;
     const double s = pixelScale != 0 ? 1.0 / pixelScale : 1.0;
     S[0][0] = S[1][1] = S[2][2] = s;
-    return multiply(multiply(M, inverseProjection), S);
+    return multiply(multiply(unitScreenToClip(), inverseProjection), S);
 }
 
 void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp, const float shade[4],
           float intensity, float time, float radius, int samples, const Matrix4& inverseProjection,
           double pixelScale)
 {
-    blitInto(image, temp);
+    blitColor(image, temp);
     gl->glDrawBuffer(GLenum(image.attachment));
     GLAtomGroup m;
     m.add(ShaderManager::instance().ShaderSSAO);
@@ -251,7 +235,7 @@ void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp
     Shader::setUniform1i("SAMPLES", samples);
     const float n = samples != 0 ? float(samples) : 1.0f;
     Shader::setUniform2f("INTENSITY_RADIUS", intensity / n, radius / n);
-    Shader::setUniform4f("Shade", shade[0], shade[1], shade[2], shade[3]);
+    Shader::setUniform4fv("Shade", 1, shade);
     Shader::setUniform1f("Time", time);
     drawQuad();
 }

@@ -18,6 +18,10 @@ namespace tam {
 // One triangle strip of four vertices with the current program.
 void drawQuad();
 
+// Copies the whole of from, a colour texture of the bound read frame buffer,
+// onto the whole of to, one of the bound draw frame buffer.
+void blitColor(Texture2D& from, Texture2D& to, GLenum filter = GL_NEAREST);
+
 void applyShader(Shader* program, Texture2D* source, Texture2D* target);
 void copyTexture(Texture2D* source, Texture2D* target);
 // Grey copy: the brightest of red, green and blue on all three.

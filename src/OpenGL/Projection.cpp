@@ -1,6 +1,7 @@
 #include "OpenGL/Projection.h"
 
 #include "OpenGL/ViewTransforms.h"
+#include "math/Random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,23 +11,12 @@ namespace tam {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 Matrix4 zeroMatrix()
 {
     Matrix4 r;
     for (double& v : r.m)
         v = 0;
     return r;
-}
-
-// The camera transform with its axes scaled to view pixels.
-mat34 scaledCamera(const Camera& camera, double scale)
-{
-    mat34 t = camera.transform();
-    for (int i = 0; i < 9; ++i)
-        t.m[i] *= scale;
-    return t;
 }
 
 } // namespace
@@ -93,11 +83,30 @@ vec2 randomSubPixelJitter()
 {
     std::random_device source;
     std::mt19937 generator(source());
-    // 24 random bits: every value is an exact float in [0, 1).
-    auto uniform = [&generator] { return static_cast<float>(generator() >> 8) * (1.0f / 16777216.0f); };
-    const float theta = 2.0f * static_cast<float>(kPi) * uniform();
-    const float r = 0.6f * std::sqrt(uniform());
+    const float theta = 2.0f * static_cast<float>(kPi) * uniformFloat(generator);
+    const float r = 0.6f * std::sqrt(uniformFloat(generator));
     return vec2(r * std::cos(theta), r * std::sin(theta));
+}
+
+mat34 scaledCamera(const Camera& camera, double scale)
+{
+    mat34 t = camera.transform();
+    for (int i = 0; i < 9; ++i)
+        t.m[i] *= scale;
+    return t;
+}
+
+void deriveViewTransforms(const Camera& camera)
+{
+    ScreenToView = ViewToScreen.inverse();
+    ViewToWorld = inverseTransform(WorldToView);
+    CameraTransform = camera.transform();
+    WorldToScreenRotation = camera.Rotation;
+    ScreenToWorldRotation = transposed(camera.Rotation);
+    WorldToScreen = transformTimesMatrix4(WorldToView, ViewToScreen);
+    ScreenToWorld = WorldToScreen.inverse();
+    WorldToScreenOffset = transformTimesMatrix4(WorldToView, ViewToScreenOffset);
+    MirrorSign = WorldToScreen.determinant() > 0 ? -1.0f : 1.0f;
 }
 
 vec2 dofApertureSample(double frameCount, bool perspective)
@@ -183,15 +192,7 @@ float updateViewTransforms(const ProjectionSettings& settings, const Camera& cam
         ViewToScreenOffset[3][2] -= settings.Fov / 5000.0;
     }
 
-    ScreenToView = ViewToScreen.inverse();
-    ViewToWorld = inverseTransform(WorldToView);
-    CameraTransform = camera.transform();
-    WorldToScreenRotation = camera.Rotation;
-    ScreenToWorldRotation = transposed(camera.Rotation);
-    WorldToScreen = transformTimesMatrix4(WorldToView, ViewToScreen);
-    ScreenToWorld = WorldToScreen.inverse();
-    WorldToScreenOffset = transformTimesMatrix4(WorldToView, ViewToScreenOffset);
-    MirrorSign = WorldToScreen.determinant() > 0 ? -1.0f : 1.0f;
+    deriveViewTransforms(camera);
     return imagePlane;
 }
 

@@ -63,6 +63,14 @@ vec2 randomSubPixelJitter();
 // orthographic projection mirrors it vertically.
 vec2 dofApertureSample(double frameCount, bool perspective);
 
+// The camera transform with its axes scaled to view pixels.
+mat34 scaledCamera(const Camera& camera, double scale);
+
+// Fills the rest of the current view transforms from ViewToScreen,
+// ViewToScreenOffset and WorldToView: the inverses, the world-to-screen
+// products, the camera's own transform and rotations, and MirrorSign.
+void deriveViewTransforms(const Camera& camera);
+
 // Recomputes the whole block of current view transforms (ViewTransforms.h)
 // for the camera; returns the image-plane z. A projection kind other than
 // orthographic or perspective keeps the projection, WorldToView and the offset

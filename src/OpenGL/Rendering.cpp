@@ -3,26 +3,13 @@
 #include "Assert.h"
 #include "Communicate.h"
 #include "OpenGL/Environment.h"
+#include "OpenGL/ResourceText.h"
 #include "OpenGL/TextureManager.h"
 
-#include <QFile>
 
 #include <cmath>
 
 namespace tam {
-
-namespace {
-
-// A built-in text; one that cannot be opened reads as empty.
-QString readResourceText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
-
-} // namespace
 
 Rendering::Rendering()
 {
@@ -41,8 +28,15 @@ Rendering::Rendering()
     RotateEnvironment = 0;
     EnvironmentRotation = Matrix3<double>::identity();
 
+    resetShaderLayers();
+}
+
+void Rendering::resetShaderLayers()
+{
     const QString opaqueHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/OpaqueIO.glsl"));
     const QString finalHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/FinalShaderIO.glsl"));
+    for (std::deque<ShaderLayer>* list : {&LayersPreOpaque, &LayersPostOpaque, &LayersPostComposit, &LayersFinal})
+        list->clear();
     for (int i = 0; i < 5; ++i) {
         LayersPreOpaque.emplace_back(opaqueHeader);
         LayersPostOpaque.emplace_back(opaqueHeader);

@@ -94,6 +94,10 @@ public:
 
     ~Rendering() override;
 
+    // Empties the four layer lists back to five switched-off layers each,
+    // with the IO header of their list, as at start.
+    void resetShaderLayers();
+
     // The HDR environment; never null.
     Environment* environment() const { return Sky; }
     // Lights with another environment (tests); the caller keeps ownership.

@@ -17,28 +17,31 @@ GLuint Shader::CURRENT_ID = 0;
 
 namespace {
 
-std::string stageLog(GLuint stage)
+using GetParameter = void (QOpenGLFunctions_3_3_Core::*)(GLuint, GLenum, GLint*);
+using GetInfoLog = void (QOpenGLFunctions_3_3_Core::*)(GLuint, GLsizei, GLsizei*, GLchar*);
+
+// The info log of a stage or program object, through its pair of getters.
+std::string infoLog(GLuint object, GetParameter getParameter, GetInfoLog getInfoLog)
 {
     GLint length = 0;
-    gl->glGetShaderiv(stage, GL_INFO_LOG_LENGTH, &length);
+    (gl->*getParameter)(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(size_t(length > 0 ? length : 0), '\0');
     if (length > 0)
-        gl->glGetShaderInfoLog(stage, length, nullptr, &log[0]);
+        (gl->*getInfoLog)(object, length, nullptr, &log[0]);
     while (!log.empty() && log.back() == '\0')
         log.pop_back();
     return log;
 }
 
+std::string stageLog(GLuint stage)
+{
+    return infoLog(stage, &QOpenGLFunctions_3_3_Core::glGetShaderiv, &QOpenGLFunctions_3_3_Core::glGetShaderInfoLog);
+}
+
 std::string programLog(GLuint program)
 {
-    GLint length = 0;
-    gl->glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(size_t(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        gl->glGetProgramInfoLog(program, length, nullptr, &log[0]);
-    while (!log.empty() && log.back() == '\0')
-        log.pop_back();
-    return log;
+    return infoLog(program, &QOpenGLFunctions_3_3_Core::glGetProgramiv,
+                   &QOpenGLFunctions_3_3_Core::glGetProgramInfoLog);
 }
 
 } // namespace

@@ -93,27 +93,32 @@ QString ShaderLayer::samplerDeclarations() const
     return declarations;
 }
 
+QString ShaderLayer::fragmentHead(int style) const
+{
+    return fragmentPrefix(style) + Header + samplerDeclarations();
+}
+
 QString ShaderLayer::source(int style)
 {
     if (style != Style) {
         Style = style;
         Dirty = true;
     }
-    return fragmentPrefix(Style) + Header + samplerDeclarations();
+    return fragmentHead(Style);
 }
 
 QString ShaderLayer::assembledText(int style) const
 {
-    return QString::fromLatin1(kVertexStage) + fragmentPrefix(style) + Header + samplerDeclarations() + Source;
+    return QString::fromLatin1(kVertexStage) + fragmentHead(style) + Source;
 }
 
 bool ShaderLayer::compile(int style)
 {
     if (Dirty || style != Style) {
         Style = style;
-        const std::string full = assembledText(style).toStdString();
         if (Source.isEmpty())
             return false;
+        const std::string full = assembledText(style).toStdString();
 
         // The check compiles the text as assembled, so that the line numbers
         // of its log match what the editor shows.

@@ -65,6 +65,10 @@ public:
     // A plain GLSL file holding the user's code alone (UTF-8).
     bool saveSource(const std::string& path) const;
     static bool readSource(const std::string& path, QString& text);
+
+private:
+    // The fragment stage ahead of the user's code, for a style.
+    QString fragmentHead(int style) const;
 };
 
 } // namespace tam

@@ -2,21 +2,16 @@
 
 #include "Assert.h"
 #include "OpenGL/ShaderSource.h"
+#include "OpenGL/ResourceText.h"
 #include "OpenGL/ShaderTable.h"
-
-#include <QFile>
 
 namespace tam {
 
 namespace {
 
-// The whole resource as UTF-8 text with LF line ends; empty when it cannot be opened.
 std::string readText(const std::string& file)
 {
-    QFile f(QString::fromStdString(file));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::string();
-    return QString::fromUtf8(f.readAll()).toStdString();
+    return readResourceText(QString::fromStdString(file)).toStdString();
 }
 
 } // namespace

@@ -162,9 +162,23 @@ void Texture::release()
 {
     disable();
     deleteTexture();
+    dropCpuCopy();
+}
+
+void Texture::dropCpuCopy()
+{
     data.clear();
     data.shrink_to_fit();
     dataBytes = 0;
+}
+
+void Texture::bindForUpload()
+{
+    gl->glGetError();
+    if (ID == 0)
+        gl->glGenTextures(1, &ID);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + nextTextureUnit));
+    gl->glBindTexture(target(), ID);
 }
 
 int Texture::enableUnit()

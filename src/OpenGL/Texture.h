@@ -93,6 +93,11 @@ protected:
     // The CPU copy, or a zero-padded copy of it when it is shorter than
     // `bytes`, or null when there is none: uploads never read past it.
     const void* uploadSource(size_t bytes, std::vector<uint8_t>& padded) const;
+    // Frees the CPU copy.
+    void dropCpuCopy();
+    // Clears the GL error flag, makes the GPU texture when there is none yet
+    // and binds it on unit nextTextureUnit, ready for an upload.
+    void bindForUpload();
 };
 
 class Texture2D : public Texture {

@@ -42,11 +42,7 @@ Texture2D::Texture2D(int width, int height, GLenum internalFormat_, GLenum forma
 
 bool Texture2D::upload(const void* pixels)
 {
-    gl->glGetError();
-    if (ID == 0)
-        gl->glGenTextures(1, &ID);
-    gl->glActiveTexture(GLenum(GL_TEXTURE0 + nextTextureUnit));
-    gl->glBindTexture(GL_TEXTURE_2D, ID);
+    bindForUpload();
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -71,11 +67,8 @@ bool Texture2D::compile()
     std::vector<uint8_t> padded;
     const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) *
                          size_t(transferBytesPerPixel(format, type));
-    if (upload(uploadSource(bytes, padded)) && !KeepData) {
-        data.clear();
-        data.shrink_to_fit();
-        dataBytes = 0;
-    }
+    if (upload(uploadSource(bytes, padded)) && !KeepData)
+        dropCpuCopy();
     return Compiled;
 }
 

@@ -26,11 +26,7 @@ bool Texture3D::compile()
 {
     if (Compiled)
         return true;
-    gl->glGetError();
-    if (ID == 0)
-        gl->glGenTextures(1, &ID);
-    gl->glActiveTexture(GLenum(GL_TEXTURE0 + nextTextureUnit));
-    gl->glBindTexture(GL_TEXTURE_3D, ID);
+    bindForUpload();
     std::vector<uint8_t> padded;
     const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) *
                          size_t(std::max(0, depth())) * size_t(transferBytesPerPixel(format, type));
@@ -45,13 +41,10 @@ bool Texture3D::compile()
     gl->glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_REPEAT);
     gl->glBindTexture(GL_TEXTURE_3D, 0);
     Compiled = gl->glGetError() == GL_NO_ERROR;
-    if (Compiled) {
-        data.clear();
-        data.shrink_to_fit();
-        dataBytes = 0;
-    } else {
+    if (Compiled)
+        dropCpuCopy();
+    else
         debugTrace("ERROR Texture3D::compile " + path);
-    }
     return Compiled;
 }
 

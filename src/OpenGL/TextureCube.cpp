@@ -35,12 +35,8 @@ bool TextureCube::compile()
 {
     if (Compiled)
         return true;
-    gl->glGetError();
     const bool hadName = ID != 0;
-    if (!hadName)
-        gl->glGenTextures(1, &ID);
-    gl->glActiveTexture(GLenum(GL_TEXTURE0 + nextTextureUnit));
-    gl->glBindTexture(GL_TEXTURE_CUBE_MAP, ID);
+    bindForUpload();
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
     const int n = std::max(0, width());
@@ -68,9 +64,7 @@ bool TextureCube::compile()
                 gl->glTexImage2D(faceTarget, 0, GLint(internalFormat), n, n, 0, GL_RGB, GL_FLOAT, face);
         }
     }
-    data.clear();
-    data.shrink_to_fit();
-    dataBytes = 0;
+    dropCpuCopy();
 
     if (!hadName) {
         gl->glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, filter);

@@ -11,20 +11,6 @@
 
 namespace tam {
 
-namespace {
-
-// Copies the whole first-listed colour texture of the bound read frame
-// buffer into the bound draw frame buffer's texture.
-void blitColor(Texture2D* from, Texture2D* to, GLenum filter)
-{
-    gl->glReadBuffer(GLenum(from->attachment));
-    gl->glDrawBuffer(GLenum(to->attachment));
-    gl->glBlitFramebuffer(0, 0, from->width(), from->height(), 0, 0, to->width(), to->height(), GL_COLOR_BUFFER_BIT,
-                          filter);
-}
-
-} // namespace
-
 void GLVisual::mixTransparent()
 {
     const Rendering& r = Rendering::instance();
@@ -37,23 +23,13 @@ void GLVisual::mixTransparent()
 
     // Mix levels 1 to 4: the opaque image at half the size per level, each
     // blurred once more than the one before.
-    for (size_t k = 0; k < 4 && k < Pyramid.size(); ++k) {
-        FBO* level = Pyramid[k];
-        Texture2D* source = nullptr;
-        if (k == 0) {
-            TAM_ASSERT(enableRead());
-            source = opaque;
-        } else {
-            FBO* Blur0 = Pyramid[k - 1];
-            TAM_ASSERT(Blur0->enableRead());
-            source = Blur0->texture[0].get();
-        }
-        FBO* Blur1 = level;
-        TAM_ASSERT(Blur1->enableDraw());
-        blitColor(source, level->texture[0].get(), GL_LINEAR);
-        gl->glViewport(0, 0, level->Width, level->Height);
-        blurTexture(*level->texture[0], *level->texture[1], int(k) + 1);
-    }
+    FBO* base = Pyramid[0];
+    TAM_ASSERT(enableRead());
+    TAM_ASSERT(base->enableDraw());
+    blitColor(*opaque, *base->texture[0], GL_LINEAR);
+    gl->glViewport(0, 0, base->Width, base->Height);
+    blurTexture(*base->texture[0], *base->texture[1], 1);
+    fillPyramidLevels();
     gl->glViewport(0, 0, Width, Height);
 
     // The transparent composite: its shaded objects stay in the previous
@@ -61,7 +37,7 @@ void GLVisual::mixTransparent()
     TAM_ASSERT(Transparent->enableDraw());
     Transparent->Current = 1 - Transparent->Current;
     TAM_ASSERT(enableRead());
-    blitColor(opaque, Transparent->currentTarget(), GL_NEAREST);
+    blitColor(*opaque, *Transparent->currentTarget());
     bindDefault(1);
 
     ShaderManager& sm = ShaderManager::instance();
@@ -112,7 +88,7 @@ void GLVisual::mixTransparent()
 
     TAM_ASSERT(enableDraw());
     TAM_ASSERT(Transparent->enableRead());
-    blitColor(Transparent->currentTarget(), currentTarget(), GL_NEAREST);
+    blitColor(*Transparent->currentTarget(), *currentTarget());
     bindDefault(1);
 }
 

@@ -27,11 +27,6 @@ float clampUnit(float v)
     return std::min(std::max(v, 0.0f), 1.0f);
 }
 
-bool isStampMode(int mode)
-{
-    return mode >= smAddStampCenter && mode <= smSubStampEnds;
-}
-
 } // namespace
 
 void GLView::setMode(int mode)
@@ -258,11 +253,7 @@ void GLView::scaleBrush(float factor)
         BrushChangePending = true;
         return;
     }
-    BrushRadius = clampRadius(BrushRadius * factor);
-    if (drawingCondition())
-        resizeLastDrawSample();
-    Dirty = true;
-    Communicate::instance().UpdateUIBrushSize();
+    setBrushSize(BrushRadius * factor);
 }
 
 void GLView::flushBrushChange()

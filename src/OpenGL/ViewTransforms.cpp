@@ -26,4 +26,14 @@ void resetViewTransforms()
     MinViewSize = 1.0f;
 }
 
+Matrix4 unitScreenToClip()
+{
+    Matrix4 m;
+    for (int i = 0; i < 3; ++i) {
+        m[i][i] = 2.0;
+        m[3][i] = -1.0;
+    }
+    return m;
+}
+
 } // namespace tam

@@ -36,4 +36,8 @@ extern float MinViewSize;
 // Puts every matrix back to the identity and the two numbers to 1.
 void resetViewTransforms();
 
+// Screen coordinates in 0..1 (x, y and depth, as the passes reading a depth
+// texture take them) to clip space's -1..1: c -> 2c - 1, for row vectors.
+Matrix4 unitScreenToClip();
+
 } // namespace tam

@@ -17,6 +17,20 @@ bool Command::redo()
     return Done;
 }
 
+bool ExchangeCommand::undo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
+bool ExchangeCommand::redo()
+{
+    exchange();
+    Done = !Done;
+    return Done;
+}
+
 void* Command::extraData()
 {
     return nullptr;
@@ -84,7 +98,7 @@ SuperCommand* innermostOpenGroup(Command* c)
 void SuperCommand::add(Command* c)
 {
     SuperCommand* group = this;
-    if (SuperCommand* open = Commands.empty() ? nullptr : innermostOpenGroup(Commands.back()))
+    if (SuperCommand* open = innermostOpenGroupAtEnd(Commands))
         group = open;
     group->Commands.push_back(c);
 }
@@ -118,7 +132,7 @@ bool SuperCommand::isClosed() const
 void SuperCommand::close()
 {
     SuperCommand* group = this;
-    if (SuperCommand* open = Commands.empty() ? nullptr : innermostOpenGroup(Commands.back()))
+    if (SuperCommand* open = innermostOpenGroupAtEnd(Commands))
         group = open;
     group->Closed = true;
 }

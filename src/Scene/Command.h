@@ -39,6 +39,16 @@ public:
     bool Done = true;
 };
 
+// A command whose undo and redo are one and the same exchange of the state
+// it holds with the live one; the subclass's constructor makes the first
+// exchange.
+class ExchangeCommand : public Command {
+public:
+    bool undo() override;
+    bool redo() override;
+    virtual void exchange() = 0;
+};
+
 // A named group of commands undone and redone as one. While open, commands
 // added to it go into its innermost open sub-group; groups nest.
 class SuperCommand : public Command {
@@ -65,6 +75,14 @@ public:
 
 // The innermost open group of c, or null when c is closed (or not a group).
 SuperCommand* innermostOpenGroup(Command* c);
+
+// The innermost open group of the last of commands, or null when there is
+// none (or commands is empty).
+template <class Commands>
+SuperCommand* innermostOpenGroupAtEnd(const Commands& commands)
+{
+    return commands.empty() ? nullptr : innermostOpenGroup(commands.back());
+}
 
 // Base of the commands that change one value on a set of objects. A value
 // edit (a slider drag, for instance) builds one command on its first change

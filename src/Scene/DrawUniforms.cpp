@@ -41,18 +41,16 @@ Matrix3<double> scaled(const Matrix3<double>& a, double s)
     return r;
 }
 
-bool usable(double det) { return det != 0.0 && std::isfinite(det); }
-
 } // namespace
 
 Matrix3<double> normalMatrix(const mat34& w, const Matrix3<double>& viewRotation, double viewSign, double mirror)
 {
     const Matrix3<double> a = w.linear();
-    if (!usable(determinant3x3(a)))
+    if (!invertibleDeterminant(determinant3x3(a)))
         return scaled(viewRotation, viewSign * mirror);
     const Matrix3<double> t = transposed(inverse3x3(a)) * viewRotation;
     const double det = determinant3x3(t);
-    if (!usable(det))
+    if (!invertibleDeterminant(det))
         return scaled(viewRotation, viewSign * mirror);
     return scaled(t, viewSign * mirror / std::cbrt(std::fabs(det)));
 }
@@ -60,7 +58,7 @@ Matrix3<double> normalMatrix(const mat34& w, const Matrix3<double>& viewRotation
 Matrix3<double> itemNormalMatrix(const mat34& m)
 {
     const Matrix3<double> a = m.linear();
-    if (!usable(determinant3x3(a)))
+    if (!invertibleDeterminant(determinant3x3(a)))
         return Matrix3<double>();
     const Matrix3<double> inverse = inverse3x3(a);
     return scaled(transposed(inverse), 1.0 / std::cbrt(std::fabs(determinant3x3(inverse))));

@@ -16,15 +16,8 @@ void ElementVBO::boundingBox(double box[6], const mat34& m) const
     const bool identity = m == mat34::identity();
     const int n = pointCount();
     for (int k = 0; k < n; ++k) {
-        dvec3 p(pointAt(k));
-        if (!identity)
-            p = m.transformPoint(p);
-        for (int i = 0; i < 3; ++i) {
-            if (p[i] < box[i])
-                box[i] = p[i];
-            if (p[i] > box[i + 3])
-                box[i + 3] = p[i];
-        }
+        const dvec3 p(pointAt(k));
+        extendBox(box, identity ? p : m.transformPoint(p));
     }
 }
 

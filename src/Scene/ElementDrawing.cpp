@@ -60,7 +60,8 @@ void sendItemMatrices(const mat34& a, bool twoItems, const mat34& b, const mat34
     Shader::setUniformMatrix4x3fv("ItemMatrix", 2, false, items);
     if (sculpting)
         return;
-    Matrix3<double> nb = itemNormalMatrix(a);
+    const Matrix3<double> na = itemNormalMatrix(a);
+    Matrix3<double> nb = na;
     if (twoItems) {
         // (The two-sided stroke case never gets here: no normals then.)
         const double s = determinant3x3(itemB) < 0.0 ? -1.0 : 1.0;
@@ -69,8 +70,8 @@ void sendItemMatrices(const mat34& a, bool twoItems, const mat34& b, const mat34
             v *= s;
     }
     float normals[18];
-    const auto na = toFloat3x3(itemNormalMatrix(a)), fnb = toFloat3x3(nb);
-    std::memcpy(normals, na.data(), sizeof(float) * 9);
+    const auto fna = toFloat3x3(na), fnb = toFloat3x3(nb);
+    std::memcpy(normals, fna.data(), sizeof(float) * 9);
     std::memcpy(normals + 9, fnb.data(), sizeof(float) * 9);
     Shader::setUniformMatrix3fv("ItemNormalMatrix", 2, false, normals);
 }
@@ -98,6 +99,36 @@ void FaceCulling::set(bool on)
     on_ = int(on);
 }
 
+const Material& materialOrDefault(const Material* m)
+{
+    static const Material plain;
+    return m ? *m : plain;
+}
+
+double sendSinglePlacement(const TRenderState& state, const mat34& local, const mat34& world, int objectId,
+                           int drawNumber, int item, int elementId, const Material& material)
+{
+    const mat34 w = composeTransforms(local, world);
+    const double mirror = mirrorSign(w, Rendering::instance().Sculpting != 0, state.twoSided);
+    sendPlacement(state, w, mirror, objectId, drawNumber, item, elementId, material);
+    return mirror;
+}
+
+double sendItemsPlacement(const TRenderState& state, const mat34& local, const mat34& world, const mat34& itemA,
+                          bool twoItems, const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                          const Material& material)
+{
+    const bool sculpting = Rendering::instance().Sculpting != 0;
+    const mat34 a = composeTransforms(local, itemA);
+    const mat34 b = twoItems ? composeTransforms(a, itemB) : a;
+    const double mirror = mirrorSign(composeTransforms(a, world), sculpting, state.twoSided);
+    // The model matrix is world alone: the item matrices are applied, and
+    // the bending done, by the vertex program.
+    sendPlacement(state, world, mirror, objectId, drawNumber, item, elementId, material);
+    sendItemMatrices(a, twoItems, b, itemB, sculpting);
+    return mirror;
+}
+
 void FaceCulling::begin(const TRenderState& state, bool mirrored, bool frontIsClockwise)
 {
     if (state.twoSided) {
@@ -116,12 +147,6 @@ void FaceCulling::end() { set(false); }
 namespace {
 
 drawing::FaceCulling elementCulling;
-
-const Material& materialOrDefault(const Material* m)
-{
-    static const Material plain;
-    return m ? *m : plain;
-}
 
 // Enables location loc reading buffer b. A buffer that was never filled has
 // no GL name; its array stays disabled and the program sees the attribute's
@@ -145,10 +170,9 @@ void attribute(GLuint loc, const VertexBuffer* b, GLint components, GLenum type,
 void ElementVBO::render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
                         int elementId, const Material* material, float)
 {
-    const Material& m = materialOrDefault(material);
-    const mat34 w = composeTransforms(fromElementMatrix(1.0f), world);
-    const double mirror = mirrorSign(w, Rendering::instance().Sculpting != 0, state.twoSided);
-    drawing::sendPlacement(state, w, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
+    const Material& m = drawing::materialOrDefault(material);
+    const double mirror = drawing::sendSinglePlacement(state, fromElementMatrix(1.0f), world, objectId, drawNumber,
+                                                       item, elementId < 0 ? Id : elementId, m);
     drawing::sendMaterial(state, m);
     elementCulling.begin(state, mirror < 0.0);
     gl->glDrawArrays(GL_TRIANGLES, 0, DrawCount);
@@ -159,16 +183,9 @@ void ElementVBO::renderItems(const TRenderState& state, const mat34& world, cons
                              const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
                              const Material* material, float, int instances)
 {
-    const Material& m = materialOrDefault(material);
-    const bool sculpting = Rendering::instance().Sculpting != 0;
-    const mat34 a = composeTransforms(fromElementMatrix(1.0f), itemA);
-    const mat34 b = twoItems ? composeTransforms(a, itemB) : a;
-    const double mirror = mirrorSign(composeTransforms(a, world), sculpting, state.twoSided);
-
-    // The model matrix is world alone: the item matrices are applied, and
-    // the bending done, by the vertex program.
-    drawing::sendPlacement(state, world, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
-    drawing::sendItemMatrices(a, twoItems, b, itemB, sculpting);
+    const Material& m = drawing::materialOrDefault(material);
+    const double mirror = drawing::sendItemsPlacement(state, fromElementMatrix(1.0f), world, itemA, twoItems, itemB,
+                                                      objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
     drawing::sendMaterial(state, m);
     elementCulling.begin(state, mirror < 0.0);
     gl->glDrawArraysInstanced(GL_TRIANGLES, 0, DrawCount, instances);

@@ -20,6 +20,21 @@ void sendPlacement(const TRenderState& state, const mat34& w, double mirror, int
 // "ItemNormalMatrix" (a's, then b's, negated when itemB mirrors).
 void sendItemMatrices(const mat34& a, bool twoItems, const mat34& b, const mat34& itemB, bool sculpting);
 
+// The material a draw uses: m, or the plain default when there is none.
+const Material& materialOrDefault(const Material* m);
+
+// The placement of a single draw of geometry whose local matrix is local,
+// placed by world; returns the mirror sign it was sent with.
+double sendSinglePlacement(const TRenderState& state, const mat34& local, const mat34& world, int objectId,
+                           int drawNumber, int item, int elementId, const Material& material);
+
+// The placement and item matrices of an instanced draw: the model matrix is
+// world alone, local goes into the item matrices (local then itemA, and
+// that then itemB); returns the mirror sign it was sent with.
+double sendItemsPlacement(const TRenderState& state, const mat34& local, const mat34& world, const mat34& itemA,
+                          bool twoItems, const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                          const Material& material);
+
 // "ObjectColor", "ObjectLight" and "ObjectMaterial", outside the plain (6)
 // and colour (7) passes only.
 void sendMaterial(const TRenderState& state, const Material& material);

@@ -36,8 +36,6 @@ bool IFile::open(const std::string& path)
     try {
         data_.resize(std::size_t(end));
     } catch (const std::bad_alloc&) {
-        data_.clear();
-        data_.shrink_to_fit();
         return false;
     }
     if (end > 0 && !in.read(data_.data(), end)) {

@@ -20,14 +20,12 @@ void InstanceList::clearEntries()
 
 const mat34& InstanceList::transform(int i) const
 {
-    const int link = Entries[std::size_t(i)].link;
-    return Transforms[std::size_t(link >= 0 ? link : i)];
+    return Transforms[std::size_t(chainEntry(i))];
 }
 
 int InstanceList::topObject(int i) const
 {
-    const int link = Entries[std::size_t(i)].link;
-    int j = link >= 0 ? link : i;
+    int j = chainEntry(i);
     // Parents point to earlier entries, so the walk ends within size() steps.
     for (int steps = 0; Parents[std::size_t(j)] != j && steps < size(); ++steps)
         j = Parents[std::size_t(j)];

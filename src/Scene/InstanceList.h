@@ -58,6 +58,13 @@ public:
     void clearEntries();
 
     Tool* tool(int i) const { return Entries[std::size_t(i)].tool; }
+    // The entry whose transform and parent chain entry i uses: its linked
+    // entry when it has one, else i.
+    int chainEntry(int i) const
+    {
+        const int link = Entries[std::size_t(i)].link;
+        return link >= 0 ? link : i;
+    }
     // The parent-chain transform of entry i (of its linked entry when it has one).
     const mat34& transform(int i) const;
     // The entry of the top-level object of entry i.

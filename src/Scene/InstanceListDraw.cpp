@@ -110,8 +110,7 @@ void InstanceList::drawGroup(DrawGroup& group, const TRenderState& state, bool g
         previousCurve = curve;
 
         const int l = item.entry;
-        const int linked = Entries[std::size_t(l)].link;
-        const int f = Parents[std::size_t(linked >= 0 ? linked : l)];
+        const int f = Parents[std::size_t(chainEntry(l))];
         Tool* tool = item.tool;
         const int items = Items[std::size_t(l)];
         const mat34 m = tool->renderMatrix(transform(l), camera, view);

@@ -26,10 +26,6 @@ void assignChannels(wvec4& dst, const wvec4& src, bool rgb, bool fourth)
     }
 }
 
-} // namespace
-
-namespace {
-
 // Truncates toward zero into lo..hi; a value that is no number gives zero.
 int truncateInto(float v, int lo, int hi)
 {

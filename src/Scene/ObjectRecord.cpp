@@ -118,13 +118,10 @@ void Tool::readMaterial(IFile& in, tam::Material& m)
 mat34 Tool::legacyMatrix(const float f[16])
 {
     mat34 m;
-    if (Scene::FileVersion >= fv20161026) {
-        for (int axis = 0; axis < 4; ++axis)
-            m.setAxis(axis, dvec3(f[axis], f[axis + 4], f[axis + 8]));
-    } else {
-        for (int axis = 0; axis < 4; ++axis)
-            m.setAxis(axis, dvec3(f[4 * axis], f[4 * axis + 1], f[4 * axis + 2]));
-    }
+    if (Scene::FileVersion >= fv20161026)
+        return fromRowMajor4x4(f);
+    for (int axis = 0; axis < 4; ++axis)
+        m.setAxis(axis, dvec3(f[4 * axis], f[4 * axis + 1], f[4 * axis + 2]));
     return m;
 }
 

@@ -3,6 +3,7 @@
 #include "Assert.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/Rendering.h"
+#include "Scene/Commands/ToolDeletion.h"
 #include "Scene/Tool.h"
 
 namespace tam {
@@ -10,27 +11,6 @@ namespace tam {
 int Scene::FileVersion = 0;
 
 namespace {
-
-// Tools hold GPU objects: they are deleted with the main context current,
-// made current here when another widget's context is.
-class MainContextScope {
-public:
-    MainContextScope() : switched_(currentGLWidget != mainGLWidget)
-    {
-        if (switched_)
-            makeMainContextCurrent();
-    }
-    ~MainContextScope()
-    {
-        if (switched_)
-            doneContextCurrent();
-    }
-    MainContextScope(const MainContextScope&) = delete;
-    MainContextScope& operator=(const MainContextScope&) = delete;
-
-private:
-    bool switched_;
-};
 
 // Object ids read back from the id buffers carry two flag bits on top.
 constexpr int kObjectIdMask = 0x3FFFFFFF;
@@ -58,8 +38,7 @@ void Scene::deleteTree()
     Preview.clearEntries();
     resetIdMap(ById);
     if (RootTool) {
-        MainContextScope scope;
-        delete RootTool;
+        deleteTools({RootTool}, false, false);
         RootTool = nullptr;
     }
 }
@@ -67,8 +46,7 @@ void Scene::deleteTree()
 void Scene::clear(bool noRoot)
 {
     if (this == &instance() && Tool::DrawTool) {
-        MainContextScope scope;
-        delete Tool::DrawTool;
+        deleteTools({Tool::DrawTool}, false, false);
         Tool::DrawTool = nullptr;
     }
     deleteTree();
@@ -217,8 +195,7 @@ bool Scene::ancestors(int id, std::vector<Tool*>& chain, std::vector<mat34>& tra
         return true;
     int a = id - 1;
     for (;;) {
-        const int link = Main.Entries[std::size_t(a)].link;
-        const int u = Main.Parents[std::size_t(link >= 0 ? link : a)];
+        const int u = Main.Parents[std::size_t(Main.chainEntry(a))];
         if (u == a)
             break;
         Tool* t = Main.tool(a);

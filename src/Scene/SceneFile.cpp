@@ -46,16 +46,6 @@ bool isObjectGroupTag(uint32_t tag) { return tag >= ftOBJECTGROUP && tag <= ftOB
 // Record sizes count their 8 header bytes from this version on.
 bool sizesIncludeHeader() { return Scene::FileVersion > fv20170420; }
 
-// The old object-group transform: a row-major 4 x 4 matrix whose first
-// three rows hold the axes and the origin column by column.
-mat34 rowMajorTransform(const float f[16])
-{
-    mat34 m;
-    for (int axis = 0; axis < 4; ++axis)
-        m.setAxis(axis, dvec3(f[axis], f[axis + 4], f[axis + 8]));
-    return m;
-}
-
 // ---------------------------------------------------------------- writing
 
 struct Group {
@@ -101,7 +91,7 @@ public:
         const bool ok = layout() && writeFile();
         unmarkSaved();
         if (!ok)
-            log(QStringLiteral("Cannot save ") + quoted(path_) + QStringLiteral(": ") + problem_, 2);
+            logSaveFailure(path_, problem_);
         return ok;
     }
 
@@ -270,19 +260,62 @@ enum class RecordStatus { Ok, End, Damaged };
 // Meshes and their point-set kinds.
 constexpr uint32_t kMeshRecordTag = 0xE0000001u;
 
-Element* constructElement(uint32_t tag, IFile& in)
+using MakeElement = Element* (*)();
+
+// How to make the element of a tag whose records are read; null for the
+// others.
+MakeElement elementMaker(uint32_t tag)
 {
-    Element* e = nullptr;
     switch (tag) {
-    case kMeshRecordTag: e = new Mesh(0); break;
-    case Clay::RecordTag: e = new Clay(); break;
-    case Cloth::RecordTag: e = new Cloth(); break;
+    case kMeshRecordTag: return []() -> Element* { return new Mesh(0); };
+    case Clay::RecordTag: return []() -> Element* { return new Clay(); };
+    case Cloth::RecordTag: return []() -> Element* { return new Cloth(); };
     case Sprite::RecordTag:
-    case Sprite::LegacyRecordTag: e = new Sprite(); break;
+    case Sprite::LegacyRecordTag: return []() -> Element* { return new Sprite(); };
     default: return nullptr;
     }
+}
+
+// A tag this reader knows, whether it reads or skips its records.
+bool knownElementTag(uint32_t tag)
+{
+    return knownSkippedElementTag(tag) || curveElementTag(tag) || elementMaker(tag) != nullptr;
+}
+
+Element* constructElement(uint32_t tag, IFile& in)
+{
+    const MakeElement make = elementMaker(tag);
+    if (!make)
+        return nullptr;
+    Element* e = make();
     e->read(in);
     return e;
+}
+
+// The payload length of a record from its size field; false for a size that
+// does not even cover the header.
+bool recordPayload(uint32_t raw, uint64_t& size)
+{
+    size = raw;
+    if (sizesIncludeHeader()) {
+        if (size < 8)
+            return false;
+        size -= 8;
+    }
+    return true;
+}
+
+// Runs readBody with reading limited to the record that ends at end;
+// whatever the body does, reading then goes on at the record's end.
+template <class ReadBody>
+bool readWithinRecord(IFile& in, std::size_t end, ReadBody readBody)
+{
+    const std::size_t outer = in.limit(end);
+    const bool ok = readBody();
+    in.limit(outer);
+    in.recover();
+    in.seek(end);
+    return ok;
 }
 
 Element* readElementRecord(IFile& in, RecordStatus& status)
@@ -294,8 +327,7 @@ Element* readElementRecord(IFile& in, RecordStatus& status)
         return nullptr;
     }
     Scene::ForeignElement = true;
-    if (!knownSkippedElementTag(tag) && !curveElementTag(tag) && tag != kMeshRecordTag && tag != Clay::RecordTag &&
-        tag != Cloth::RecordTag && tag != Sprite::RecordTag && tag != Sprite::LegacyRecordTag)
+    if (!knownElementTag(tag))
         return nullptr;
     Scene::ForeignElement = false;
 
@@ -304,15 +336,8 @@ Element* readElementRecord(IFile& in, RecordStatus& status)
         status = RecordStatus::Damaged;
         return nullptr;
     }
-    uint64_t size = raw;
-    if (sizesIncludeHeader()) {
-        if (size < 8) {
-            status = RecordStatus::Damaged;
-            return nullptr;
-        }
-        size -= 8;
-    }
-    if (size > in.remaining()) {
+    uint64_t size = 0;
+    if (!recordPayload(raw, size) || size > in.remaining()) {
         status = RecordStatus::Damaged;
         return nullptr;
     }
@@ -321,13 +346,12 @@ Element* readElementRecord(IFile& in, RecordStatus& status)
     // The body reads within its record only; whatever it does, reading goes
     // on at the record's end.
     const std::size_t end = in.position() + std::size_t(size);
-    const std::size_t outer = in.limit(end);
-    Element* e = constructElement(tag, in);
-    const bool overran = !in.good();
-    in.limit(outer);
-    in.recover();
-    in.seek(end);
-    if (e && (overran || e->Invalid)) {
+    Element* e = nullptr;
+    const bool inside = readWithinRecord(in, end, [&] {
+        e = constructElement(tag, in);
+        return in.good();
+    });
+    if (e && (!inside || e->Invalid)) {
         delete e;
         e = nullptr;
     }
@@ -414,23 +438,10 @@ private:
         return it == end ? 0 : int(it - begin) + 1;
     }
 
-    // The payload length of a record from its size field; false for a size
-    // that does not even cover the header.
-    bool payload(uint32_t raw, uint64_t& size)
-    {
-        size = raw;
-        if (sizesIncludeHeader()) {
-            if (size < 8)
-                return false;
-            size -= 8;
-        }
-        return true;
-    }
-
     bool readGroup(uint32_t tag, uint32_t raw)
     {
         uint64_t size = 0;
-        if (!payload(raw, size))
+        if (!recordPayload(raw, size))
             return damaged(QStringLiteral("a group record is too short"));
         mat34 transform;
         if (isObjectGroupTag(tag)) {
@@ -442,7 +453,7 @@ private:
             } else {
                 float f[16];
                 in_.readBytes(f, sizeof f);
-                transform = rowMajorTransform(f);
+                transform = fromRowMajor4x4(f);
             }
             size -= bytes;
         } else {
@@ -478,7 +489,7 @@ private:
             return damaged(QStringLiteral("an object record is cut off"));
         const uint32_t tag = in_.get<uint32_t>();
         uint64_t size = 0;
-        if (!payload(in_.get<uint32_t>(), size))
+        if (!recordPayload(in_.get<uint32_t>(), size))
             return damaged(QStringLiteral("an object record is too short"));
         if (size > in_.remaining())
             return damaged(QStringLiteral("an object record runs past its group"));
@@ -492,18 +503,15 @@ private:
         }
         t = new Tool(Shared<Element>(), mat34(), mat34(), Material());
         tools_.push_back(t);
-        const std::size_t outer = in_.limit(end);
-        const bool ok = t->read(in_, int64_t(size)) && in_.position() == end;
-        in_.limit(outer);
-        in_.recover();
-        in_.seek(end);
+        const bool ok = readWithinRecord(
+            in_, end, [&] { return t->read(in_, int64_t(size)) && in_.position() == end; });
         return ok || damaged(QStringLiteral("an object record does not match its size"));
     }
 
     bool readElements(uint32_t raw)
     {
         uint64_t size = 0;
-        if (!payload(raw, size) || size > in_.remaining())
+        if (!recordPayload(raw, size) || size > in_.remaining())
             return damaged(QStringLiteral("the element table does not match its size"));
         const std::size_t end = in_.position() + std::size_t(size);
         const std::size_t outer = in_.limit(end);
@@ -745,6 +753,11 @@ bool writeObjectFile(const std::vector<Tool*>& selection, const std::string& pat
         groups.push_back(g);
     }
     return FileWriter(std::move(groups), path).run();
+}
+
+void logSaveFailure(const std::string& path, const QString& problem)
+{
+    log(QStringLiteral("Cannot save ") + quoted(path) + QStringLiteral(": ") + problem, 2);
 }
 
 } // namespace tam

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class QString;
+
 namespace tam {
 
 class Element;
@@ -31,6 +33,9 @@ constexpr int64_t kMaxSceneFileBytes = 0x7FFFFFFF;
 // object skipped) as an object file; false, with a message, when nothing
 // could be written. An existing file is replaced only by a complete one.
 bool writeObjectFile(const std::vector<Tool*>& selection, const std::string& path);
+
+// Logs that path could not be saved, and why.
+void logSaveFailure(const std::string& path, const QString& problem);
 
 // Reads one element record at the stream's position: the new element, or
 // null for a record that is skipped, unknown (Scene::ForeignElement is then

@@ -27,7 +27,7 @@ void History::push(Command* c)
     dropRedo();
     // An open group takes the command without the list growing, so the limit
     // is only enforced for a new entry.
-    if (SuperCommand* group = Commands.empty() ? nullptr : innermostOpenGroup(Commands.back())) {
+    if (SuperCommand* group = innermostOpenGroupAtEnd(Commands)) {
         group->add(c);
         return;
     }
@@ -50,7 +50,7 @@ void History::beginGroup(int type, const std::string& name, bool mergeable)
 {
     if (!Enabled)
         return;
-    dropRedo();
+    // push drops the redo entries.
     push(new SuperCommand(type, name, mergeable));
 }
 

@@ -27,13 +27,6 @@ namespace {
 
 bool isImageExtension(const std::string& e) { return e == ".JPG" || e == ".PNG" || e == ".GIF"; }
 
-void logSaveFailure(const std::string& path, const char* why)
-{
-    Communicate::instance().logUnlessMuted(QStringLiteral("Cannot save '") + QString::fromStdString(path) +
-                                               QStringLiteral("': ") + QLatin1String(why),
-                                           2);
-}
-
 } // namespace
 
 std::string fileNameExtension(const std::string& path)
@@ -144,13 +137,13 @@ bool exportSceneObj(const std::vector<Tool*>& tops, const std::string& path)
     }
     // The writer numbers vertices and normals in int.
     if (vertices > INT_MAX || corners > INT_MAX) {
-        logSaveFailure(target, "the scene is too large for an OBJ file.");
+        logSaveFailure(target, QStringLiteral("the scene is too large for an OBJ file."));
         return false;
     }
 
     SafeSave save(target);
     if (save.temporaryPath().empty()) {
-        logSaveFailure(target, "the folder cannot be written.");
+        logSaveFailure(target, QStringLiteral("the folder cannot be written."));
         return false;
     }
     std::ofstream out(save.temporaryPath(), std::ios::out | std::ios::trunc);
@@ -164,19 +157,18 @@ bool exportSceneObj(const std::vector<Tool*>& tops, const std::string& path)
         const auto it = meshOf.find(t->ElementRef.get());
         if (it == meshOf.end() || !it->second)
             continue;
-        const mat34 m = composeTransforms(composeTransforms(t->ElementRef->fromElementMatrix(1.0f), t->matrix()),
-                                          chains[i]);
+        const mat34 m = composeTransforms(t->elementWorldTransform(), chains[i]);
         const bool flipped = (t->Material.Flags & tam::Material::Flipped) != 0;
         writeObjObject(*it->second, out, objectCount, vertexOffset, normalOffset, m, flipped);
     }
     made.clear();
     out.close();
     if (out.fail()) {
-        logSaveFailure(target, "writing the file failed.");
+        logSaveFailure(target, QStringLiteral("writing the file failed."));
         return false;
     }
     if (!save.commit()) {
-        logSaveFailure(target, "the file cannot be replaced.");
+        logSaveFailure(target, QStringLiteral("the file cannot be replaced."));
         return false;
     }
     return true;

@@ -1,18 +1,13 @@
 #include "Scene/Tool.h"
 
+#include "OpenGL/InteractionTypes.h"
+
 namespace tam {
 
 std::atomic<int> Tool::COUNT{0};
 std::atomic<int> Tool::NextId{0};
 double Tool::FrameTime = 0;
 Tool* Tool::DrawTool = nullptr;
-
-namespace {
-
-// Sculpt modes that press the stamp image into the surface.
-bool isStampMode(int mode) { return mode >= 16 && mode <= 19; }
-
-} // namespace
 
 Tool::Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset,
            const tam::Material& material)
@@ -23,15 +18,7 @@ Tool::Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34&
 
 Tool::~Tool()
 {
-    // Each child is taken off the list before it is deleted, so that a child
-    // whose Parent does not point back here cannot be deleted twice.
-    while (!Children.empty()) {
-        Tool* child = Children.back();
-        Children.pop_back();
-        if (child && child->Parent == this)
-            child->Parent = nullptr;
-        delete child;
-    }
+    Tool::deleteChildren();
     if (Parent) {
         Parent->removeChild(this);
         Parent = nullptr;
@@ -67,12 +54,23 @@ Tool* Tool::instantiate(bool inScene, const mat34& frame, const mat34& offset)
     return t;
 }
 
+namespace {
+
+// Copies the operand children of source under copy; a child copied already
+// (its Copy set) is taken as it is.
+void copyOperandChildren(const Tool* source, Tool* copy)
+{
+    for (Tool* c : source->Children)
+        if (c->isOperand())
+            copy->addChild(c->Copy ? c->Copy : c->cloneTree());
+}
+
+} // namespace
+
 Tool* Tool::cloneTree()
 {
     Tool* copy = instantiate(true, Frame, Offset);
-    for (Tool* c : Children)
-        if (c->isOperand())
-            copy->addChild(c->Copy ? c->Copy : c->cloneTree());
+    copyOperandChildren(this, copy);
     return copy;
 }
 
@@ -91,9 +89,7 @@ Tool* cloneBody(Tool* self, bool inSceneDuring, MakeTop makeTop)
     else
         self->Flags &= uint16_t(~Tool::InScene);
     Tool* copy = makeTop();
-    for (Tool* c : self->Children)
-        if (c->isOperand())
-            copy->addChild(c->Copy ? c->Copy : c->cloneTree());
+    copyOperandChildren(self, copy);
     if (wasInScene)
         self->Flags |= Tool::InScene;
     else

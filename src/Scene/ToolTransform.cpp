@@ -24,20 +24,14 @@ float divisorScale(const mat34& m)
 
 // A transform whose inverse is needed must be invertible: a singular one
 // would fill the tool's transforms with infinities for good.
-bool invertible(const mat34& m)
-{
-    const double d = determinant3x3(m);
-    return d != 0.0 && std::isfinite(d);
-}
+bool invertible(const mat34& m) { return invertibleDeterminant(determinant3x3(m)); }
 
 dvec3 widen(const vec3& v) { return dvec3(v); }
 
 // Rotation about the (normalised when not tiny) axis by angle, zero origin.
 mat34 rotationAbout(const vec3& axis, double angle)
 {
-    dvec3 n(axis);
-    if (n.lengthSquared() > double(kSmallLengthSquared))
-        n = normalized(n);
+    const dvec3 n = normalized(dvec3(axis));
     return mat34(rotationAboutAxis(n, std::sin(angle), std::cos(angle)));
 }
 

@@ -8,6 +8,8 @@ namespace tam {
 
 // --- child list ---
 
+// Each child is taken off the list before it is deleted, so that a child
+// whose Parent does not point back here cannot be deleted twice.
 Tool* Tool::deleteChildren()
 {
     while (!Children.empty()) {

@@ -32,14 +32,14 @@ void appendAnimationFrame(AnimationFrames& frames, const QImage& image, bool fli
         frame = frame.scaled(frames.width, frames.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGBA8888);
     }
-    if (flip)
-        frame = frame.mirrored(false, true);
 
     const size_t rowBytes = size_t(frames.width) * 4;
     const size_t start = frames.rgba.size();
     frames.rgba.resize(start + rowBytes * size_t(frames.height));
-    for (int y = 0; y < frames.height; ++y)
-        std::memcpy(frames.rgba.data() + start + rowBytes * size_t(y), frame.constScanLine(y), rowBytes);
+    for (int y = 0; y < frames.height; ++y) {
+        const int source = flip ? frames.height - 1 - y : y;
+        std::memcpy(frames.rgba.data() + start + rowBytes * size_t(y), frame.constScanLine(source), rowBytes);
+    }
     ++frames.count;
 }
 

@@ -1,5 +1,7 @@
 #include "image/Panorama.h"
 
+#include "math/Vector3.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -23,8 +25,8 @@ void panoramaPosition(double a, double b, double z, int width, int height, doubl
 {
     const double longitude = std::atan2(b, a);
     const double latitude = std::atan2(z, std::sqrt(a * a + b * b));
-    x = (0.25 - longitude / (2 * M_PI)) * width;
-    y = (0.5 - latitude / M_PI) * height;
+    x = (0.25 - longitude / (2 * kPi)) * width;
+    y = (0.5 - latitude / kPi) * height;
 }
 
 void panoramaToCubeFace(const float* panorama, int width, int height, int face, int n, float* out)

@@ -18,7 +18,6 @@ struct Matrix3 {
         : m{T(o.m[0]), T(o.m[1]), T(o.m[2]), T(o.m[3]), T(o.m[4]), T(o.m[5]), T(o.m[6]), T(o.m[7]), T(o.m[8])} {}
 
     static Matrix3 identity() { return Matrix3(); }
-    static Matrix3 zero() { return Matrix3(Vector3<T>(), Vector3<T>(), Vector3<T>()); }
 
     // M[row][column]
     T* operator[](int row) { return m + 3 * row; }
@@ -51,6 +50,13 @@ inline T determinant3x3(const Matrix3<T>& a)
 {
     const T* m = a.m;
     return m[0] * (m[4] * m[8] - m[5] * m[7]) + m[1] * (m[5] * m[6] - m[3] * m[8]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+}
+
+// A determinant that can be divided by: non-zero and finite.
+template <class T>
+inline bool invertibleDeterminant(T det)
+{
+    return det != T(0) && std::isfinite(det);
 }
 
 // Adjugate over determinant. Singular input is not caught: the result then

@@ -6,12 +6,11 @@ namespace tam {
 
 namespace {
 
-constexpr double kSmall = double(kSmallLengthSquared);
-constexpr double kPi = 3.14159265358979323846;
-
-bool allComponentsTiny(const dvec3& v)
+template <class T>
+bool allComponentsTiny(const Vector3<T>& v)
 {
-    return std::abs(v.x) < kSmall && std::abs(v.y) < kSmall && std::abs(v.z) < kSmall;
+    const T small = T(kSmallLengthSquared);
+    return std::abs(v.x) < small && std::abs(v.y) < small && std::abs(v.z) < small;
 }
 
 // Scales (cosine, sine) onto the unit circle unless both are negligible.
@@ -187,8 +186,7 @@ void scaledRotationBetween(Matrix3<float>& out, const vec3& from, const vec3& to
     const float stretch = std::sqrt(to.lengthSquared() / from.lengthSquared());
 
     Matrix3<float> s;
-    if (!(std::abs(from.x) < kSmallLengthSquared && std::abs(from.y) < kSmallLengthSquared
-          && std::abs(from.z) < kSmallLengthSquared)) {
+    if (!allComponentsTiny(from)) {
         const vec3 d = normalized(from);
         const float k = stretch - 1.0f;
         s = Matrix3<float>(vec3(1, 0, 0) + k * d.x * d, vec3(0, 1, 0) + k * d.y * d, vec3(0, 0, 1) + k * d.z * d);

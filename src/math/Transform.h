@@ -65,22 +65,37 @@ mat34 inverseTransform(const mat34& m);
 
 inline dvec3 transformPoint(const dvec3& p, const mat34& m) { return m.transformPoint(p); }
 
-// Grows box (min x, y, z, max x, y, z) by the points mapped through m; an
-// exact identity m skips the mapping. The box is not reset first (a fresh box
-// starts at +FLT_MAX / -FLT_MAX), and NaN coordinates leave it unchanged.
+// A row-major 4 x 4 float matrix whose first three rows hold the axes and
+// the origin column by column (the older files' layout).
+inline mat34 fromRowMajor4x4(const float f[16])
+{
+    mat34 m;
+    for (int axis = 0; axis < 4; ++axis)
+        m.setAxis(axis, dvec3(f[axis], f[axis + 4], f[axis + 8]));
+    return m;
+}
+
+// Grows box (min x, y, z, max x, y, z) to hold p; NaN coordinates leave it
+// unchanged.
+inline void extendBox(double box[6], const dvec3& p)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < box[i])
+            box[i] = p[i];
+        if (p[i] > box[i + 3])
+            box[i + 3] = p[i];
+    }
+}
+
+// Grows box by the points mapped through m; an exact identity m skips the
+// mapping. The box is not reset first (a fresh box starts at +FLT_MAX /
+// -FLT_MAX).
 template <class Points>
 void extendBounds(const Points& points, double box[6], const mat34& m)
 {
     const bool raw = m == mat34::identity();
-    for (const dvec3& point : points) {
-        const dvec3 p = raw ? point : m.transformPoint(point);
-        for (int i = 0; i < 3; ++i) {
-            if (p[i] < box[i])
-                box[i] = p[i];
-            if (p[i] > box[i + 3])
-                box[i + 3] = p[i];
-        }
-    }
+    for (const dvec3& point : points)
+        extendBox(box, raw ? point : m.transformPoint(point));
 }
 
 } // namespace tam

@@ -10,6 +10,8 @@ namespace tam {
 // vectors are "too short".
 constexpr float kSmallLengthSquared = 1e-10f;
 
+constexpr double kPi = 3.14159265358979323846;
+
 template <class T>
 struct Vector3 {
     T x{}, y{}, z{};
@@ -85,6 +87,12 @@ inline T lengthSquared(const Vector3<T>& v) { return v.lengthSquared(); }
 
 template <class T>
 inline T length(const Vector3<T>& v) { return v.length(); }
+
+template <class T>
+inline bool isFinite(const Vector3<T>& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 // Unit vector in the direction of v; vectors too short to have a reliable
 // direction come back unchanged rather than blown up.

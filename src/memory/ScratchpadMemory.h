@@ -8,9 +8,10 @@
 
 namespace tam {
 
-// Large reusable working memory. Users take memory.data(), use it for one
-// operation and keep nothing there. Pads are not locked: two users of one pad
-// must never overlap, and no pad is used off the GUI thread unguarded.
+// Large reusable working memory, for one operation at a time: users take a
+// pad through ScratchLease (memory/ScratchLease.h), which holds it
+// exclusively and falls back to the heap when it is busy or too small, and
+// keep nothing there. The pad itself is not locked.
 template <std::size_t Size, int N>
 class ScratchPad : public Singleton<ScratchPad<Size, N>> {
 public:

@@ -96,10 +96,10 @@ struct Stored {
     explicit Stored(GLComposit& c)
     {
         GLLayer& l = *c.Layers;
-        normal = readTexels(*l.Normal);
-        material = readTexels(*l.Material);
-        color = readTexels(*l.Color);
-        light = readTexels(*l.Light);
+        normal = RenderTest::readFloats(*l.Normal);
+        material = RenderTest::readFloats(*l.Material);
+        color = RenderTest::readFloats(*l.Color);
+        light = RenderTest::readFloats(*l.Light);
         depth = readDepth(c);
         stencil = readStencil(c);
         oie = readInts(*l.ObjectItemsElement);
@@ -186,7 +186,7 @@ protected:
         return v;
     }
 
-    static std::vector<float> image(GLComposit& c) { return readTexels(*c.currentTarget()); }
+    static std::vector<float> image(GLComposit& c) { return readFloats(*c.currentTarget()); }
 };
 
 TEST_F(CompositionTest, FlatShadedNormalsAndMatCapFollowTheirFormulas)
@@ -196,7 +196,7 @@ TEST_F(CompositionTest, FlatShadedNormalsAndMatCapFollowTheirFormulas)
     const Rgba background = plain(r.BackgroundColor), objects = plain(r.ObjectsColor);
     const Rgba red = {1.0f, 0.3f, 0.3f, 1.0f}, green = {0.0f, 1.0f, 0.0f, 1.0f};
     const V3 L = {r.LightDirection.x, r.LightDirection.y, r.LightDirection.z};
-    const auto matcap = readTexels(*r.MatCap);
+    const auto matcap = readFloats(*r.MatCap);
     const int mw = r.MatCap->width(), mh = r.MatCap->height();
 
     const auto flat = [&](bool back) {
@@ -277,7 +277,7 @@ TEST_F(CompositionTest, IdsPickTheHueTexelOfTheSelectedChannels)
 {
     auto v = sceneVisual();
     const Stored s(*v);
-    const auto hues = readTexels(*r.Hues);
+    const auto hues = readFloats(*r.Hues);
     const int hw = r.Hues->width(), hh = r.Hues->height();
     const Rgba background = plain(r.BackgroundColor);
     const auto id = [&](int x, int y, int selector) {
@@ -358,7 +358,7 @@ TEST_F(CompositionTest, StylesOutsideTheSevenLeaveTheImageAlone)
 // texture at (u, v) with its own filtering.
 std::vector<float> probeTexture(Texture* texture, const std::vector<float>& coordinates)
 {
-    Shared<Texture2D> where = makeFloatImage(W, H, coordinates);
+    Shared<Texture2D> where = RenderTest::floatImage(W, H, coordinates);
     Shared<Texture2D> out(new Texture2D(W, H, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST));
     FBOTexture target(out);
     static const char* cube = R"(##VERTEX
@@ -407,7 +407,7 @@ void main()
         drawQuad();
     }
     FBO::bindDefault(2);
-    return readTexels(*out);
+    return RenderTest::readFloats(*out);
 }
 
 class PBRCompositionTest : public CompositionTest {
@@ -426,7 +426,7 @@ protected:
     // by the split-sum formula, with the environment looked up on the GPU.
     std::function<Rgba(int, int)> twin(const Stored& s, float fieldOfView, const Rgba& uncovered)
     {
-        const double f = std::max(double(fieldOfView), 10.0) * M_PI / 180.0;
+        const double f = std::max(double(fieldOfView), 10.0) * kPi / 180.0;
         const V3 whLens = {W / 2.0f, H / 2.0f, float((W / 2.0) / std::tan(f / 2.0))};
         Matrix3<float> rot;
         if (r.RotateEnvironment)
@@ -552,13 +552,13 @@ TEST_F(PBRCompositionTest, SeeThroughLayerIsComposedOnlyWhenItHasContent)
 
     v->TransparentFilled = {false, false};
     v->composite(30.0f);
-    EXPECT_EQ(readTexels(*target), marker);
+    EXPECT_EQ(readFloats(*target), marker);
 
     v->TransparentFilled = {false, true};
     r.Sculpting = 1; // keeps the stored normals, as the twin reads them
     v->composite(30.0f);
     // Without copyColor the uncovered pixels keep what the target held.
-    expectImage(readTexels(*v->Transparent->currentTarget()), twin(s, 30.0f, {7, 7, 7, 7}), 2e-3f, 2e-3f);
+    expectImage(readFloats(*v->Transparent->currentTarget()), twin(s, 30.0f, {7, 7, 7, 7}), 2e-3f, 2e-3f);
 }
 
 TEST_F(CompositionTest, EdgesTakeTheContourColourWhereDepthOrNormalJumps)

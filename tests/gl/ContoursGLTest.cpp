@@ -145,9 +145,6 @@ protected:
     {
         RenderTest::SetUp();
         r.RenderStyle = rsFlat;
-        contour = r.Contour;
-        solidWire = r.SolidWire;
-        selectionColor = r.SelectionColor;
         r.Contour = 1;
         r.SolidWire = 0;
         visual = std::make_unique<GLVisual>(W, H);
@@ -158,9 +155,6 @@ protected:
     void TearDown() override
     {
         visual.reset();
-        r.Contour = contour;
-        r.SolidWire = solidWire;
-        r.SelectionColor = selectionColor;
         snapshot.restore();
         RenderTest::TearDown();
     }
@@ -191,8 +185,6 @@ protected:
     Rendering& r = Rendering::instance();
     RenderingSnapshot snapshot;
     std::unique_ptr<GLVisual> visual;
-    uint8_t contour = 1, solidWire = 0;
-    wvec4 selectionColor;
 };
 
 TEST_F(ContoursGLTest, ObjectAndFeatureBordersAreOnePixelOnTheGreaterSide)

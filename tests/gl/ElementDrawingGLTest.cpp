@@ -2,6 +2,7 @@
 // attribute arrays of each pass, ids, render flags and materials read back,
 // culling of mirrored objects, picking through the instance list, and the
 // layer convention as the composition reads it.
+#include "FileBytes.h"
 #include "LayerContent.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
@@ -20,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -70,7 +70,6 @@ std::vector<float> readBuffer(const VertexBuffer& b)
 class ElementDrawingTest : public RenderTest {
 protected:
     RenderingSnapshot keep;
-    uint8_t groupsKept = 1;
     Root root;
     InstanceList list;
     int elements = 0;
@@ -80,7 +79,6 @@ protected:
         RenderTest::SetUp();
         elements = Element::COUNT;
         Rendering& r = Rendering::instance();
-        groupsKept = r.Groups;
         r.RenderStyle = rsFlat;
         r.DepthTest = 1;
         r.TwoSided = 0;
@@ -100,7 +98,6 @@ protected:
     {
         root.deleteChildren();
         EXPECT_EQ(Element::COUNT, elements);
-        Rendering::instance().Groups = groupsKept;
         keep.restore();
         resetViewTransforms();
         RenderTest::TearDown();
@@ -163,7 +160,7 @@ TEST_F(ElementDrawingTest, ACubeWithObjectIdOneCoversExactlyItsPixels)
             front = int(f);
     const auto cpf = readInts(*layer.ComponentPatchFaces);
     EXPECT_EQ(cpf[4 * at(32, 32) + 2], front);
-    const auto n = readTexels(*layer.Normal);
+    const auto n = readFloats(*layer.Normal);
     const float* c = &n[4 * at(32, 32)];
     EXPECT_NEAR(c[0], 0.0f, 0.05f);
     EXPECT_NEAR(c[1], 0.0f, 0.05f);
@@ -201,18 +198,18 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
     drawInto(layer, rtPBR);
 
     const size_t c = at(32, 32);
-    const auto n = readTexels(*layer.Normal);
+    const auto n = readFloats(*layer.Normal);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(n[4 * c + size_t(k)], float(normal[k]), 1e-3f) << k;
     EXPECT_EQ(floatAsFlags(n[4 * c + 3]), 0xA0000002u);
-    const auto material = readTexels(*layer.Material);
+    const auto material = readFloats(*layer.Material);
     EXPECT_NEAR(material[4 * c], 0.75f, 1e-3f);
     EXPECT_NEAR(material[4 * c + 1], 0.25f, 1e-3f);
-    const auto color = readTexels(*layer.Color);
+    const auto color = readFloats(*layer.Color);
     const float expectedColor[4] = {1.0f, 32768.0f / 65535.0f, 0.0f, 65280.0f / 65535.0f};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(color[4 * c + size_t(k)], expectedColor[k], 1e-3f) << k;
-    const auto light = readTexels(*layer.Light);
+    const auto light = readFloats(*layer.Light);
     const float expectedLight[4] = {0.4f, 0.0f, 2.0f, 32768.0f / 65535.0f};
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(light[4 * c + size_t(k)], expectedLight[k], 1e-3f) << k;
@@ -248,7 +245,7 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
         v.drawScene(list, true, false);
         v.composite(30.0f);
         FBO::bindDefault(2);
-        return readTexels(*v.currentTarget());
+        return readFloats(*v.currentTarget());
     };
     const auto pbr = frame(rsPBR);
     const float expectedPBR[3] = {1.0f + 0.4f * 1.0f, 0.5f, 0.0f};
@@ -279,7 +276,7 @@ TEST_F(ElementDrawingTest, RenderFlagsArriveAsRawBits)
             rebuildList();
             GLLayer layer(S, S);
             drawInto(layer, style == rsPBR ? rtPBR : rtPLAIN);
-            EXPECT_EQ(floatAsFlags(readTexels(*layer.Normal)[4 * at(32, 32) + 3]), c.bits);
+            EXPECT_EQ(floatAsFlags(readFloats(*layer.Normal)[4 * at(32, 32) + 3]), c.bits);
         }
     }
 }
@@ -303,7 +300,7 @@ TEST_F(ElementDrawingTest, BackFaceProgramsFlagTheSideThatFacesAway)
     ASSERT_EQ(list.OpaqueGroup.begin()->first, ShaderManager::instance().ShaderMeshRenderBack);
     GLLayer layer(S, S);
     drawInto(layer, rtPLAIN);
-    const auto n = readTexels(*layer.Normal);
+    const auto n = readFloats(*layer.Normal);
     const auto ids = readInts(*layer.ObjectItemsElement);
     struct Probe {
         int x, id;
@@ -338,7 +335,7 @@ TEST_F(ElementDrawingTest, MirroredTransformsCullTheOtherFaceUnlessFlipped)
         const size_t i = at(32, 32);
         EXPECT_EQ(readInts(*layer.ObjectItemsElement)[4 * i], c.drawn ? 1 : 0);
         if (c.drawn) {
-            EXPECT_NEAR(readTexels(*layer.Normal)[4 * i + 2], 1.0f, 1e-3f);
+            EXPECT_NEAR(readFloats(*layer.Normal)[4 * i + 2], 1.0f, 1e-3f);
         }
         EXPECT_FALSE(gl->glIsEnabled(GL_CULL_FACE));
     }
@@ -581,10 +578,10 @@ TEST_F(ElementDrawingTest, ASpriteIsItsImagesRectangleCutOutByAlpha)
             }
         // Seen from its front (+z), where the image reads right: the normal
         // faces the viewer, and a one-sided sprite is not culled there.
-        const auto n = readTexels(*layer.Normal);
+        const auto n = readFloats(*layer.Normal);
         EXPECT_NEAR(n[4 * at(45, 32) + 2], 1.0f, 1e-4f);
         if (style == rsPBR) {
-            const auto color = readTexels(*layer.Color);
+            const auto color = readFloats(*layer.Color);
             const float expected[4] = {1.0f, 128.0f / 255.0f, 0.0f, 1.0f};
             for (int k = 0; k < 4; ++k)
                 EXPECT_NEAR(color[4 * at(45, 32) + size_t(k)], expected[k], 1e-3f);
@@ -620,10 +617,7 @@ TEST_F(ElementDrawingTest, AnAnimatedSpriteShowsTheFrameOfItsTime)
             f.indices.assign(16, uint8_t(index));
             frames.push_back(f);
         }
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto gif = encodeGif(4, 4, frames);
-        f.write(reinterpret_cast<const char*>(gif.data()), qint64(gif.size()));
+        ASSERT_TRUE(writeFile(path.toStdString(), encodeGif(4, 4, frames)));
     }
     auto* frames = new Texture3D(path.toStdString(), true);
     ASSERT_FALSE(frames->LoadError);
@@ -642,7 +636,7 @@ TEST_F(ElementDrawingTest, AnAnimatedSpriteShowsTheFrameOfItsTime)
         tool->Time = time;
         GLLayer layer(S, S);
         drawInto(layer, rtPBR);
-        const auto color = readTexels(*layer.Color);
+        const auto color = readFloats(*layer.Color);
         return int(std::lround(color[4 * at(32, 32)] * 255.0f));
     };
     struct Case {

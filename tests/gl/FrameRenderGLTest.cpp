@@ -6,6 +6,7 @@
 #include "OpenGL/GLView.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
+#include "ToneCurve.h"
 #include "platform/MouseState.h"
 
 #include <gtest/gtest.h>
@@ -18,50 +19,14 @@ namespace {
 using namespace tam;
 using namespace tam::test;
 
-// The filmic tone curve of the post chain with its white point, then gamma.
-float toneMapped(float x, float exposure, float gamma)
-{
-    auto filmic = [](double v) {
-        const double A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
-        return (v * (A * v + C * B) + D * E) / (v * (A * v + B) + D * F) - E / F;
-    };
-    return float(std::pow(filmic(double(x) * exposure) / filmic(11.2), 1.0 / double(gamma)));
-}
-
 // Layer code writing one colour everywhere.
 QString constantColor(float v)
 {
     return QStringLiteral("void main() { oColor = vec4(%1, %1, %1, 1.0); }\n").arg(double(v));
 }
 
-class FrameGLTest : public RenderTest {
+class FrameGLTest : public ViewTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        ASSERT_TRUE(r.environment()->compile());
-        ASSERT_TRUE(r.BRDF->compile());
-        bloom = r.Bloom;
-        noise = r.Noise;
-        contour = r.Contour;
-        mouseState = MouseState();
-        viewMouseState = MouseState();
-    }
-
-    void TearDown() override
-    {
-        // The view's destructor puts the four layer lists back to five
-        // switched-off layers each.
-        view.reset();
-        Rendering& r = Rendering::instance();
-        r.Bloom = bloom;
-        r.Noise = noise;
-        r.Contour = contour;
-        snapshot.restore();
-        RenderTest::TearDown();
-    }
-
     void makeView(int w, int h)
     {
         view = std::make_unique<GLView>(w, h);
@@ -85,10 +50,6 @@ protected:
         EXPECT_NE(out, nullptr);
         return out ? readFloats(*out) : std::vector<float>();
     }
-
-    RenderingSnapshot snapshot;
-    std::unique_ptr<GLView> view;
-    uint8_t bloom = 0, noise = 0, contour = 1;
 };
 
 TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
@@ -104,7 +65,7 @@ TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
 
     r.RenderStyle = rsPBR;
     const std::vector<float> pbr = frame();
-    const float once = toneMapped(0.5f, r.Exposure, r.Gamma);
+    const float once = float(toneMapped(0.5 * double(r.Exposure), double(r.Gamma)));
     ASSERT_EQ(pbr.size(), 24u * 16u * 4u);
     for (size_t i = 0; i < pbr.size(); i += 4) {
         ASSERT_NEAR(pbr[i], 2.0f * once, 2e-4f) << "texel " << i / 4;

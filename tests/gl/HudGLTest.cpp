@@ -27,18 +27,11 @@ struct Row {
     uint8_t color[4] = {0, 0, 0, 0};
 };
 
-class HudGLTest : public RenderTest {
+class HudGLTest : public ViewTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        ASSERT_TRUE(r.environment()->compile());
-        ASSERT_TRUE(r.BRDF->compile());
-        fps = r.FPS;
-        groups = r.Groups;
-        mouseState = MouseState();
-        viewMouseState = MouseState();
+        ASSERT_NO_FATAL_FAILURE(ViewTest::SetUp());
         view = std::make_unique<GLView>(200, 160);
         view->resize(200, 160);
     }
@@ -46,15 +39,9 @@ protected:
     void TearDown() override
     {
         view.reset();
-        Rendering& r = Rendering::instance();
-        r.FPS = fps;
-        r.Groups = groups;
         allActionsBlocked = false;
         allActionsBlockedName.clear();
-        GLView::Mode = GLView::ModeChosen = 0;
-        GLView::Interaction = GLView::InteractionChosen = 0;
-        snapshot.restore();
-        RenderTest::TearDown();
+        ViewTest::TearDown();
     }
 
     std::vector<Row> lines()
@@ -89,11 +76,6 @@ protected:
             out.push_back(row.text);
         return out;
     }
-
-    RenderingSnapshot snapshot;
-    std::unique_ptr<GLView> view;
-    float fps = 0;
-    uint8_t groups = 1;
 };
 
 TEST_F(HudGLTest, StatusLinesOfTheAssembleView)

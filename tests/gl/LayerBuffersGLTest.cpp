@@ -173,15 +173,15 @@ TEST_F(LayerBuffersTest, ClearEmptiesTheTargetsOfThePassAndTakesTheSourceDepth)
         const auto cpf = readInts(*l.ComponentPatchFaces);
         for (size_t i = 0; i < cpf.size(); i += 4)
             EXPECT_TRUE(cpf[i] == 0 && cpf[i + 1] == 0 && cpf[i + 2] == 0);
-        for (float v : readTexels(*l.Normal))
+        for (float v : readFloats(*l.Normal))
             EXPECT_EQ(v, 0.0f);
         for (float d : readDepth(l))
             EXPECT_EQ(d, 1.0f);
         for (uint8_t s : readStencil(l))
             EXPECT_EQ(s, 0);
-        const auto color = readTexels(*l.Color);
-        const auto material = readTexels(*l.Material);
-        const auto light = readTexels(*l.Light);
+        const auto color = readFloats(*l.Color);
+        const auto material = readFloats(*l.Material);
+        const auto light = readFloats(*l.Light);
         for (size_t i = 0; i < color.size(); i += 4) {
             for (int k = 0; k < 4; ++k) {
                 if (type == rtPBR) {
@@ -445,18 +445,18 @@ TEST_F(LayerBuffersTest, CopyFromTakesDepthStencilIdsAndNormalsAndByStyleTheMate
         const std::vector<float> ones(size_t(4 * w * h), 1.0f), twos(size_t(4 * w * h), 2.0f);
         uploadTexels(from.Temp, GL_RGBA, GL_FLOAT, ones.data());
         uploadTexels(to.Temp, GL_RGBA, GL_FLOAT, twos.data());
-        const auto tempBefore = readTexels(*to.Temp);
+        const auto tempBefore = readFloats(*to.Temp);
         to.copyFrom(&from);
         EXPECT_EQ(readDepth(to), readDepth(from));
         EXPECT_EQ(readStencil(to), readStencil(from));
         EXPECT_EQ(readInts(*to.ObjectItemsElement), readInts(*from.ObjectItemsElement));
         EXPECT_EQ(readInts(*to.ComponentPatchFaces), readInts(*from.ComponentPatchFaces));
-        EXPECT_EQ(readTexels(*to.Normal), readTexels(*from.Normal));
+        EXPECT_EQ(readFloats(*to.Normal), readFloats(*from.Normal));
         const bool pbr = style == rsPBR;
-        EXPECT_EQ(readTexels(*to.Color) == readTexels(*from.Color), pbr);
-        EXPECT_EQ(readTexels(*to.Light) == readTexels(*from.Light), pbr);
-        EXPECT_EQ(readTexels(*to.Material) == readTexels(*from.Material), pbr);
-        EXPECT_EQ(readTexels(*to.Temp), tempBefore); // scratch, not copied
+        EXPECT_EQ(readFloats(*to.Color) == readFloats(*from.Color), pbr);
+        EXPECT_EQ(readFloats(*to.Light) == readFloats(*from.Light), pbr);
+        EXPECT_EQ(readFloats(*to.Material) == readFloats(*from.Material), pbr);
+        EXPECT_EQ(readFloats(*to.Temp), tempBefore); // scratch, not copied
     }
 }
 
@@ -467,7 +467,7 @@ TEST_F(LayerBuffersTest, NormalizeNormalsKeepsFlagsAndLeavesTheBackgroundEmpty)
     const auto pixels = patterned(w, h);
     fillLayer(l, pixels);
     l.normalizeNormals();
-    const auto n = readTexels(*l.Normal);
+    const auto n = readFloats(*l.Normal);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const LayerPixel& p = pixels[i];
         const float* q = &n[4 * i];
@@ -501,15 +501,15 @@ TEST_F(LayerBuffersTest, ComputeNormalsRunsOnlyForLayersThatWereDrawn)
     fillLayer(*v.Transparent->Layers, pixels);
     gl->glViewport(0, 0, w, h);
 
-    const auto before = readTexels(*v.Layers->Normal);
+    const auto before = readFloats(*v.Layers->Normal);
     v.OpaquePasses = 0;
     v.TransparentPasses = 0;
     v.computeNormals(Matrix4::identity());
-    EXPECT_EQ(readTexels(*v.Layers->Normal), before);
+    EXPECT_EQ(readFloats(*v.Layers->Normal), before);
 
     v.OpaquePasses = 1;
     v.computeNormals(Matrix4::identity());
-    const auto after = readTexels(*v.Layers->Normal);
+    const auto after = readFloats(*v.Layers->Normal);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const float* q = &after[4 * i];
         EXPECT_EQ(floatAsFlags(q[3]), pixels[i].flags);
@@ -521,7 +521,7 @@ TEST_F(LayerBuffersTest, ComputeNormalsRunsOnlyForLayersThatWereDrawn)
             EXPECT_EQ(q[0], before[4 * i]);
         }
     }
-    EXPECT_EQ(readTexels(*v.Transparent->Layers->Normal), before);
+    EXPECT_EQ(readFloats(*v.Transparent->Layers->Normal), before);
 }
 
 TEST_F(LayerBuffersTest, SetupMatricesGivesThePreviewsAnOrthographicView)

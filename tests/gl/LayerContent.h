@@ -4,7 +4,6 @@
 // be checked against a processor twin.
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/Passes.h"
-#include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"
 #include "RenderFixture.h"
@@ -28,14 +27,6 @@ struct LayerPixel {
     float color[4] = {0, 0, 0, 0};
     float light[4] = {0, 0, 0, 0};
 };
-
-// RGBA float texels of a texture, whatever its format (row 0 first).
-inline std::vector<float> readTexels(Texture2D& t) { return test::RenderTest::readFloats(t); }
-
-inline Shared<Texture2D> makeFloatImage(int w, int h, const std::vector<float>& rgba)
-{
-    return test::RenderTest::floatImage(w, h, rgba);
-}
 
 inline float flagsAsFloat(uint32_t flags)
 {
@@ -69,7 +60,7 @@ inline void fillDepthStencil(FBO& target, const std::vector<LayerPixel>& pixels)
         coverage[4 * i] = pixels[i].depth;
         coverage[4 * i + 1] = pixels[i].covered ? 1.0f : 0.0f;
     }
-    Shared<Texture2D> source = makeFloatImage(w, h, coverage);
+    Shared<Texture2D> source = RenderTest::floatImage(w, h, coverage);
     static const char* text = R"(##VERTEX
 void main()
 {
@@ -177,64 +168,5 @@ inline std::vector<uint8_t> readStencil(FBO& f)
     FBO::bindDefault(1);
     return stencil;
 }
-
-// Puts back the render settings a test changes: the settings are process-wide.
-class RenderingSnapshot {
-public:
-    RenderingSnapshot() : r(Rendering::instance()), saved(capture(r)) {}
-    ~RenderingSnapshot() { restore(); }
-    void restore()
-    {
-        r.RenderStyle = saved.RenderStyle;
-        r.Backface = saved.Backface;
-        r.Glow = saved.Glow;
-        r.EdgeDetection = saved.EdgeDetection;
-        r.SSAO = saved.SSAO;
-        r.Wireframe = saved.Wireframe;
-        r.Sculpting = saved.Sculpting;
-        r.ComputeDepthRange = saved.ComputeDepthRange;
-        r.DepthMapOffset = saved.DepthMapOffset;
-        r.DepthMapScale = saved.DepthMapScale;
-        r.IDsRender0 = saved.IDsRender0;
-        r.IDsRender1 = saved.IDsRender1;
-        r.BackgroundColor = saved.BackgroundColor;
-        r.ObjectsColor = saved.ObjectsColor;
-        r.ContourColor = saved.ContourColor;
-        r.GlowStrength = saved.GlowStrength;
-        r.SSAOStrength = saved.SSAOStrength;
-        r.Exposure = saved.Exposure;
-        r.Gamma = saved.Gamma;
-        r.RotateEnvironment = saved.RotateEnvironment;
-        r.EnvironmentRotation = saved.EnvironmentRotation;
-        r.DepthTest = saved.DepthTest;
-        r.TwoSided = saved.TwoSided;
-        r.IdBase = saved.IdBase;
-        r.Time = saved.Time;
-        r.setEnvironment(saved.environment);
-    }
-
-private:
-    struct Values {
-        int RenderStyle;
-        uint8_t Backface, Glow, EdgeDetection, SSAO, Wireframe, Sculpting, ComputeDepthRange, IDsRender0, IDsRender1,
-            RotateEnvironment, DepthTest, TwoSided;
-        float DepthMapOffset, DepthMapScale, GlowStrength, SSAOStrength, Exposure, Gamma;
-        wvec4 BackgroundColor, ObjectsColor, ContourColor;
-        Matrix3<double> EnvironmentRotation;
-        int IdBase;
-        double Time;
-        Environment* environment;
-    };
-    static Values capture(const Rendering& r)
-    {
-        return Values{r.RenderStyle, r.Backface, r.Glow, r.EdgeDetection, r.SSAO, r.Wireframe, r.Sculpting,
-                      r.ComputeDepthRange, r.IDsRender0, r.IDsRender1, r.RotateEnvironment, r.DepthTest, r.TwoSided,
-                      r.DepthMapOffset, r.DepthMapScale, r.GlowStrength, r.SSAOStrength, r.Exposure, r.Gamma,
-                      r.BackgroundColor, r.ObjectsColor, r.ContourColor, r.EnvironmentRotation, r.IdBase, r.Time,
-                      r.environment()};
-    }
-    Rendering& r;
-    Values saved;
-};
 
 } // namespace tam::test

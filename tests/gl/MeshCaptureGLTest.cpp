@@ -3,6 +3,7 @@
 // the job runs leaves nothing behind.
 #include "GLTestContext.h"
 #include "Communicate.h"
+#include "LogCapture.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/MeshCapture.h"
 #include "OpenGL/ToolSlot.h"
@@ -10,9 +11,9 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
+#include "TestApp.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -58,12 +59,11 @@ struct TestSlot : ToolSlot {
     void setCurrent() override { ++made; }
 };
 
-class MeshCaptureTest : public GLTest {
+class MeshCaptureTest : public GLTest, protected LogCapture {
 protected:
     TestSlot slot;
     std::vector<std::pair<void*, int>> done;
     std::vector<bool> unblocked;
-    QStringList logs;
     std::vector<QMetaObject::Connection> connections;
     int elements = 0;
 
@@ -87,8 +87,6 @@ protected:
         connections.push_back(QObject::connect(
             &hub, qOverload<bool, std::string>(&Communicate::BlockAllActions),
             [this](bool v, const std::string&) { unblocked.push_back(!v); }));
-        connections.push_back(
-            QObject::connect(&hub, &Communicate::LogInfo, [this](const QString& text, int) { logs << text; }));
     }
 
     void TearDown() override
@@ -100,19 +98,6 @@ protected:
         for (Tool* t : slot.received)
             delete t;
         EXPECT_EQ(Element::COUNT, elements);
-    }
-
-    template <class Condition>
-    static bool waitFor(Condition condition, int timeoutMs = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
     }
 
     static void settle()
@@ -151,7 +136,7 @@ TEST_F(MeshCaptureTest, ADepthRectangleBecomesOneHistoryEntryInTheToolSlot)
     // The mesh is handed over on the GUI thread only: nothing arrives before
     // the event loop runs.
     EXPECT_EQ(slot.held, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !done.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !done.empty(); }, 10000));
 
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].first, static_cast<void*>(&slot));
@@ -186,7 +171,7 @@ TEST_F(MeshCaptureTest, ADepthRectangleBecomesOneHistoryEntryInTheToolSlot)
     const float orthographic = depthExtent(mesh);
     view->Projection = 1;
     view->startMeshCapture(relief(), 12, 8);
-    ASSERT_TRUE(waitFor([&] { return done.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return done.size() == 2; }, 10000));
     const float perspective = depthExtent(*static_cast<Mesh*>(slot.held->element()));
     EXPECT_NEAR(orthographic / perspective, 20000.0f / 9990.0f, 1e-3f);
     EXPECT_EQ(h.count(), 2);
@@ -197,7 +182,7 @@ TEST_F(MeshCaptureTest, WithoutHistoryTheSlotStillGetsTheMesh)
     History::instance().Enabled = false;
     auto view = std::make_unique<GLView>(64, 64);
     view->startMeshCapture(relief(), 12, 8);
-    ASSERT_TRUE(waitFor([&] { return !done.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !done.empty(); }, 10000));
     EXPECT_NE(slot.held, nullptr);
     EXPECT_EQ(History::instance().count(), 0);
     History::instance().Enabled = true;
@@ -227,7 +212,7 @@ TEST_F(MeshCaptureTest, AMeshNobodyTakesIsDeleted)
     registerToolSlot(skTool, nullptr);
     auto view = std::make_unique<GLView>(64, 64);
     view->startMeshCapture(relief(), 12, 8);
-    ASSERT_TRUE(waitFor([&] { return !unblocked.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !unblocked.empty(); }, 10000));
     EXPECT_TRUE(unblocked.back());
     EXPECT_TRUE(done.empty());
     EXPECT_EQ(logs.size(), 1);

@@ -2,6 +2,7 @@
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"
 #include "RenderFixture.h"
+#include "ToneCurve.h"
 
 #include <cmath>
 #include <memory>
@@ -9,6 +10,7 @@
 namespace {
 
 using namespace tam;
+using test::filmicCurve;
 
 constexpr int N = 64;
 
@@ -64,12 +66,6 @@ protected:
     }
 };
 
-float hable(float x)
-{
-    const float A = 0.15f, B = 0.5f, C = 0.1f, D = 0.2f, E = 0.02f, F = 0.3f;
-    return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
-}
-
 TEST_F(PassTest, ToneMapFollowsTheFilmicCurve)
 {
     std::vector<float> src = constant(N, N, 5.6f, 0.5f, 0.05f, 0.3f);
@@ -80,13 +76,13 @@ TEST_F(PassTest, ToneMapFollowsTheFilmicCurve)
     std::vector<float> out = readFloats(*a);
     // White (11.2) over the exposure maps to 1.
     EXPECT_NEAR(at(out, 3, 3)[0], 1.0f, 1e-5f);
-    EXPECT_NEAR(at(out, 3, 3)[1], hable(1.0f) / hable(11.2f), 1e-5f);
+    EXPECT_NEAR(at(out, 3, 3)[1], filmicCurve(1.0f) / filmicCurve(11.2f), 1e-5f);
     EXPECT_FLOAT_EQ(at(out, 3, 3)[3], 0.3f);
 
     tonemapTexture(source.get(), b.get(), 0.5f, 2.2f);
     out = readFloats(*b);
     for (int x : {0, 7, 31, 63}) {
-        const float expected = std::pow(hable(0.1f * float(x) * 0.5f) / hable(11.2f), 1.0f / 2.2f);
+        const float expected = std::pow(filmicCurve(0.1f * float(x) * 0.5f) / filmicCurve(11.2f), 1.0f / 2.2f);
         EXPECT_NEAR(at(out, x, 10)[0], expected, 1e-4f) << x;
     }
 }

@@ -1,16 +1,23 @@
 #pragma once
 // Fixture of the tests that draw: a vertex array object bound (the passes
 // take their vertices from the vertex number), the default state, and checks
-// that every test gives its texture units back.
+// that every test gives its texture units back. Also the render settings'
+// snapshot and the fixture of the tests that run a view.
 #include "GLTestContext.h"
+#include "OpenGL/Environment.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/GLAtom.h"
+#include "OpenGL/GLView.h"
+#include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/Texture.h"
+#include "platform/MouseState.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tam::test {
@@ -56,6 +63,7 @@ public:
         return t;
     }
 
+    // RGBA float texels of a texture, whatever its format (row 0 first).
     static std::vector<float> readFloats(Texture2D& t)
     {
         const GLenum format = t.format, type = t.type;
@@ -76,6 +84,106 @@ public:
         gl->glClearColor(r, g, b, a);
         gl->glClear(GL_COLOR_BUFFER_BIT);
     }
+};
+
+// Puts back the render settings a test changes: the settings are process-wide.
+class RenderingSnapshot {
+public:
+    RenderingSnapshot() : r(Rendering::instance()), saved(capture(r)) {}
+    ~RenderingSnapshot() { restore(); }
+    void restore()
+    {
+        r.RenderStyle = saved.RenderStyle;
+        r.Groups = saved.Groups;
+        r.Backface = saved.Backface;
+        r.Contour = saved.Contour;
+        r.SolidWire = saved.SolidWire;
+        r.Glow = saved.Glow;
+        r.Bloom = saved.Bloom;
+        r.EdgeDetection = saved.EdgeDetection;
+        r.SSAO = saved.SSAO;
+        r.Noise = saved.Noise;
+        r.Wireframe = saved.Wireframe;
+        r.Sculpting = saved.Sculpting;
+        r.ComputeDepthRange = saved.ComputeDepthRange;
+        r.DepthMapOffset = saved.DepthMapOffset;
+        r.DepthMapScale = saved.DepthMapScale;
+        r.IDsRender0 = saved.IDsRender0;
+        r.IDsRender1 = saved.IDsRender1;
+        r.BackgroundColor = saved.BackgroundColor;
+        r.ObjectsColor = saved.ObjectsColor;
+        r.ContourColor = saved.ContourColor;
+        r.SelectionColor = saved.SelectionColor;
+        r.GlowStrength = saved.GlowStrength;
+        r.SSAOStrength = saved.SSAOStrength;
+        r.NoiseAmount = saved.NoiseAmount;
+        r.Exposure = saved.Exposure;
+        r.Gamma = saved.Gamma;
+        r.FPS = saved.FPS;
+        r.RotateEnvironment = saved.RotateEnvironment;
+        r.EnvironmentRotation = saved.EnvironmentRotation;
+        r.DepthTest = saved.DepthTest;
+        r.TwoSided = saved.TwoSided;
+        r.IdBase = saved.IdBase;
+        r.Time = saved.Time;
+        r.setEnvironment(saved.environment);
+    }
+
+private:
+    struct Values {
+        int RenderStyle;
+        uint8_t Groups, Backface, Contour, SolidWire, Glow, Bloom, EdgeDetection, SSAO, Noise, Wireframe, Sculpting,
+            ComputeDepthRange, IDsRender0, IDsRender1, RotateEnvironment, DepthTest, TwoSided;
+        float DepthMapOffset, DepthMapScale, GlowStrength, SSAOStrength, NoiseAmount, Exposure, Gamma, FPS;
+        wvec4 BackgroundColor, ObjectsColor, ContourColor, SelectionColor;
+        Matrix3<double> EnvironmentRotation;
+        int IdBase;
+        double Time;
+        Environment* environment;
+    };
+    static Values capture(const Rendering& r)
+    {
+        return Values{r.RenderStyle, r.Groups, r.Backface, r.Contour, r.SolidWire, r.Glow, r.Bloom,
+                      r.EdgeDetection, r.SSAO, r.Noise, r.Wireframe, r.Sculpting, r.ComputeDepthRange,
+                      r.IDsRender0, r.IDsRender1, r.RotateEnvironment, r.DepthTest, r.TwoSided,
+                      r.DepthMapOffset, r.DepthMapScale, r.GlowStrength, r.SSAOStrength, r.NoiseAmount,
+                      r.Exposure, r.Gamma, r.FPS, r.BackgroundColor, r.ObjectsColor, r.ContourColor,
+                      r.SelectionColor, r.EnvironmentRotation, r.IdBase, r.Time, r.environment()};
+    }
+    Rendering& r;
+    Values saved;
+};
+
+// Fixture of the tests that run a view: the sky and the BRDF table compiled,
+// the mouse copies cleared, and at the end the view deleted and its modes and
+// the render settings put back.
+class ViewTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        Rendering& r = Rendering::instance();
+        ASSERT_TRUE(r.environment()->compile());
+        ASSERT_TRUE(r.BRDF->compile());
+        mouseState = MouseState();
+        viewMouseState = MouseState();
+    }
+
+    void TearDown() override
+    {
+        // The view's destructor puts the four layer lists back to five
+        // switched-off layers each.
+        view.reset();
+        mouseState = MouseState();
+        viewMouseState = MouseState();
+        GLView::Mode = GLView::ModeChosen = 0;
+        GLView::Interaction = GLView::InteractionChosen = 0;
+        snapshot.restore();
+        RenderTest::TearDown();
+    }
+
+    RenderingSnapshot snapshot;
+    std::unique_ptr<GLView> view;
 };
 
 } // namespace tam::test

@@ -1,9 +1,9 @@
+#include "FileBytes.h"
 #include "GifWriter.h"
 #include "RenderFixture.h"
 #include "image/AnimationFrames.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -136,12 +136,9 @@ TEST_F(TextureGLTest, AnimatedImageBecomesLayers)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.gif"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto gif = tam::test::encodeGif(6, 5, {tam::test::gifFrame(6, 5, 2, 0), tam::test::gifFrame(6, 5, 2, 90)});
-        f.write(reinterpret_cast<const char*>(gif.data()), qint64(gif.size()));
-    }
+    ASSERT_TRUE(tam::test::writeFile(
+        path.toStdString(),
+        tam::test::encodeGif(6, 5, {tam::test::gifFrame(6, 5, 2, 0), tam::test::gifFrame(6, 5, 2, 90)})));
     AnimationFrames frames;
     ASSERT_TRUE(readAnimationFrames(path.toStdString(), true, frames));
     Texture3D t(path.toStdString(), true);

@@ -15,32 +15,10 @@ namespace {
 
 using namespace tam;
 
-class ViewGLTest : public test::RenderTest {
+class ViewGLTest : public test::ViewTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        ASSERT_TRUE(r.environment()->compile());
-        ASSERT_TRUE(r.BRDF->compile());
-        style = r.RenderStyle;
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        Rendering::instance().RenderStyle = style;
-        mouseState = MouseState();
-        viewMouseState = MouseState();
-        GLView::Mode = 0;
-        RenderTest::TearDown();
-    }
-
     // The image's texels, RGBA floats.
     static std::vector<float> image(Texture2D* t) { return readFloats(*t); }
-
-    std::unique_ptr<GLView> view;
-    int style = rsPBR;
 };
 
 TEST_F(ViewGLTest, ViewsBelowEightPixelsStillRender)

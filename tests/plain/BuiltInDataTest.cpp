@@ -1,5 +1,4 @@
 #include "OpenGL/Texture.h"
-#include "Startup.h"
 #include "image/HdrImage.h"
 
 #include <QImage>
@@ -11,10 +10,7 @@ namespace {
 
 using namespace tam;
 
-class BuiltInDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { registerResources(); }
-};
+using BuiltInDataTest = ::testing::Test;
 
 TEST_F(BuiltInDataTest, GlyphAtlasHasThreeRowsOf32Cells)
 {

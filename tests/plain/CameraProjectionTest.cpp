@@ -12,8 +12,6 @@ namespace {
 
 using namespace tam;
 
-constexpr double kPi = 3.14159265358979323846;
-
 void expectNear(const vec3& a, const vec3& b, float tol)
 {
     EXPECT_NEAR(a.x, b.x, tol);

@@ -148,7 +148,7 @@ TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheRestLengths)
     // A rest-length count beyond the record makes the cloth invalid.
     Bytes damaged = bytes;
     poke(damaged, bytes.size() - 4 * 24 - 4, uint32_t(1u << 30));
-    writeFile(file, damaged);
+    ASSERT_TRUE(writeFile(file, damaged));
     IFile bad(file);
     EXPECT_EQ(readElement(bad), nullptr);
 }
@@ -175,12 +175,7 @@ TEST_F(SceneFileTest, SpriteKindFollowsItsTexture)
     flat.Atoms.atoms.clear();
 
     const QString gif = dir.filePath(QStringLiteral("anim.gif"));
-    {
-        QFile f(gif);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto bytes = encodeGif(3, 3, {gifFrame(3, 3, 4, 0), gifFrame(3, 3, 4, 9)});
-        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    ASSERT_TRUE(writeFile(gif.toStdString(), encodeGif(3, 3, {gifFrame(3, 3, 4, 0), gifFrame(3, 3, 4, 9)})));
     Sprite animated;
     EXPECT_FALSE(animated.load(gif.toStdString()));
     EXPECT_EQ(animated.type(), etSPRITE3D);

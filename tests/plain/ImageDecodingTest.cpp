@@ -1,10 +1,10 @@
+#include "FileBytes.h"
 #include "GifWriter.h"
 #include "OpenGL/Texture.h"
 #include "image/AnimationFrames.h"
 #include "image/HdrImage.h"
 #include "image/Panorama.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,20 +19,19 @@ using namespace tam;
 using tam::test::encodeGif;
 using tam::test::gifFrame;
 
-std::string writeFile(const QTemporaryDir& dir, const char* name, const std::vector<uint8_t>& bytes)
+// Writes the bytes to a file of the folder; its path.
+std::string writeFileIn(const QTemporaryDir& dir, const char* name, const std::vector<uint8_t>& bytes)
 {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    return path.toStdString();
+    const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+    EXPECT_TRUE(test::writeFile(path, bytes));
+    return path;
 }
 
 TEST(AnimationFramesTest, FramesSizeAndFrameTime)
 {
     QTemporaryDir dir;
-    const std::string path =
-        writeFile(dir, "anim.gif", encodeGif(5, 3, {gifFrame(5, 3, 7, 0), gifFrame(5, 3, 7, 40), gifFrame(5, 3, 7, 80)}));
+    const std::string path = writeFileIn(
+        dir, "anim.gif", encodeGif(5, 3, {gifFrame(5, 3, 7, 0), gifFrame(5, 3, 7, 40), gifFrame(5, 3, 7, 80)}));
     AnimationFrames frames;
     ASSERT_TRUE(readAnimationFrames(path, false, frames));
     EXPECT_EQ(frames.width, 5);
@@ -63,7 +62,8 @@ TEST(AnimationFramesTest, FramesSizeAndFrameTime)
 TEST(AnimationFramesTest, ZeroDelayPlaysAtTenFramesPerSecond)
 {
     QTemporaryDir dir;
-    const std::string path = writeFile(dir, "still.gif", encodeGif(4, 4, {gifFrame(4, 4, 0, 0), gifFrame(4, 4, 0, 1)}));
+    const std::string path =
+        writeFileIn(dir, "still.gif", encodeGif(4, 4, {gifFrame(4, 4, 0, 0), gifFrame(4, 4, 0, 1)}));
     Texture3D texture(path, true);
     ASSERT_FALSE(texture.LoadError);
     EXPECT_FLOAT_EQ(texture.frameTime, 0.1f);
@@ -80,7 +80,7 @@ TEST(AnimationFramesTest, FilesWithoutADecodableFrameFail)
     std::vector<uint8_t> truncated = encodeGif(6, 6, {gifFrame(6, 6, 5, 0)});
     truncated.resize(780); // palette and frame header only
     for (const auto& bytes : {headerOnly, garbage, truncated}) {
-        const std::string path = writeFile(dir, "bad.gif", bytes);
+        const std::string path = writeFileIn(dir, "bad.gif", bytes);
         AnimationFrames frames;
         EXPECT_FALSE(readAnimationFrames(path, true, frames));
         EXPECT_EQ(frames.count, 0);
@@ -152,7 +152,7 @@ TEST(HdrImageTest, DecodesFloatsWithRowsTurnedOver)
     EXPECT_EQ(cube.data.size(), size_t(w * h * 12));
     EXPECT_EQ(cube.Size, (std::vector<int>{8, 8}));
 
-    const std::string broken = writeFile(dir, "broken.hdr", std::vector<uint8_t>(64, 7));
+    const std::string broken = writeFileIn(dir, "broken.hdr", std::vector<uint8_t>(64, 7));
     EXPECT_FALSE(decodeHdrImage(broken, dw, dh, rgb));
     EXPECT_TRUE(rgb.empty());
     EXPECT_FALSE(decodeHdrImage(dir.filePath(QStringLiteral("none.hdr")).toStdString(), dw, dh, rgb));

@@ -7,7 +7,6 @@
 #include "Scene/Elements/Sprite.h"
 #include "Scene/InstanceList.h"
 #include "Scene/Tool.h"
-#include "Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,6 @@ protected:
 
     void SetUp() override
     {
-        registerResources();
         style = Rendering::instance().RenderStyle;
         Rendering::instance().RenderStyle = rsShaded;
     }

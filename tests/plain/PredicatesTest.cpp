@@ -14,8 +14,6 @@ using int128 = __int128;
 
 class Predicates : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { exactinit(); }
-
     // x * 2^shift as an integer; the test points are chosen so that this is
     // exact, which makes the reference determinant exact too.
     static int64_t scaled(double x, int shift)

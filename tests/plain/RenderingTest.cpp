@@ -4,7 +4,6 @@
 #include "OpenGL/Environment.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/TextureManager.h"
-#include "Startup.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -16,10 +15,7 @@ namespace {
 
 using namespace tam;
 
-class RenderingTest : public ::testing::Test {
-protected:
-    void SetUp() override { registerResources(); }
-};
+using RenderingTest = ::testing::Test;
 
 TEST_F(RenderingTest, FreshSettingsHaveTheirDefaults)
 {

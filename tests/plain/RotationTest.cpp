@@ -9,8 +9,6 @@ using namespace tam;
 
 namespace {
 
-const double kPi = std::acos(-1.0);
-
 template <class T>
 void expectNear(const Vector3<T>& a, const Vector3<T>& b, double tol)
 {

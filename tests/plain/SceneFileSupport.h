@@ -4,7 +4,9 @@
 // base that captures log lines, keeps a temporary scene folder and checks
 // that nothing read outlives the test.
 #include "Communicate.h"
+#include "FileBytes.h"
 #include "FilePaths.h"
+#include "LogCapture.h"
 #include "SceneTestSupport.h"
 #include "Scene/FileVersions.h"
 #include "Scene/Scene.h"
@@ -84,21 +86,25 @@ struct ToolFields {
     double voxelSize = 0.01;
 };
 
-// Old transforms: 16 floats, X Y Z origin as rows before 20161026 and as
-// columns from then on.
-inline void putLegacyMatrix(Bytes& b, const mat34& m, int version)
+// A transform as 16 floats: X Y Z origin as columns or as rows.
+inline void putMatrix16(Bytes& b, const mat34& m, bool columns)
 {
     float f[16] = {};
     for (int axis = 0; axis < 4; ++axis)
         for (int k = 0; k < 3; ++k) {
-            if (version >= fv20161026)
+            if (columns)
                 f[4 * k + axis] = float(m[3 * axis + k]);
             else
                 f[4 * axis + k] = float(m[3 * axis + k]);
         }
     f[15] = 1;
-    b.insert(b.end(), reinterpret_cast<uint8_t*>(f), reinterpret_cast<uint8_t*>(f) + sizeof f);
+    const std::size_t at = b.size();
+    b.resize(at + sizeof f);
+    std::memcpy(b.data() + at, f, sizeof f);
 }
+
+// Old transforms: rows before 20161026 and columns from then on.
+inline void putLegacyMatrix(Bytes& b, const mat34& m, int version) { putMatrix16(b, m, version >= fv20161026); }
 
 // The body of a tool record as a writer of that version stored it. Records
 // of the oldest versions skip 2 bytes when they are 175 bytes long, else 4.
@@ -177,12 +183,7 @@ inline Bytes objectGroup(uint32_t tag, const mat34& transform, const std::vector
         payload.insert(payload.end(), reinterpret_cast<const uint8_t*>(transform.data()),
                        reinterpret_cast<const uint8_t*>(transform.data()) + 96);
     } else {
-        float f[16] = {};
-        for (int axis = 0; axis < 4; ++axis)
-            for (int row = 0; row < 3; ++row)
-                f[4 * row + axis] = float(transform[3 * axis + row]);
-        f[15] = 1;
-        payload.insert(payload.end(), reinterpret_cast<uint8_t*>(f), reinterpret_cast<uint8_t*>(f) + sizeof f);
+        putMatrix16(payload, transform, true);
     }
     for (const Bytes& t : tools)
         append(payload, t);
@@ -208,31 +209,12 @@ inline Bytes spriteRecord(const std::string& relativePath, int version, uint32_t
     return record(0xE0000003u, texture, version);
 }
 
-inline Bytes readFile(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = f.readAll();
-    return Bytes(data.begin(), data.end());
-}
-
-inline void writeFile(const std::string& path, const Bytes& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-}
-
 // A scene of its own for each test, a scene folder with images, captured
 // log lines, and the slot objects a load handed out deleted at the end.
-class SceneFileTest : public LiveCountTest {
+class SceneFileTest : public LiveCountTest, protected LogCapture {
 protected:
     QTemporaryDir dir;
     std::string savedFolder;
-    QStringList logs;
-    std::vector<int> levels;
-    QMetaObject::Connection connection;
 
     void SetUp() override
     {
@@ -243,16 +225,10 @@ protected:
         Scene::VersionlessAsCurrent = true;
         Scene::ForeignElement = false;
         Communicate::instance().MuteNextLog = false;
-        connection = QObject::connect(&Communicate::instance(), &Communicate::LogInfo,
-                                      [this](const QString& text, int level) {
-                                          logs << text;
-                                          levels.push_back(level);
-                                      });
     }
 
     void TearDown() override
     {
-        QObject::disconnect(connection);
         dropSlotObjects();
         sceneFolder = savedFolder;
         Scene::ForeignElement = false;
@@ -302,7 +278,7 @@ protected:
     // Loads bytes written to a file into scene.
     bool loadBytes(Scene& scene, const Bytes& bytes, const QString& name = QStringLiteral("fixture.tmv"))
     {
-        writeFile(path(name), bytes);
+        EXPECT_TRUE(writeFile(path(name), bytes));
         return scene.load(path(name));
     }
 };

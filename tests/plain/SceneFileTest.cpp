@@ -211,12 +211,7 @@ TEST_F(SceneFileTest, RoundTripGivesIdenticalBytes)
     QDir().mkpath(dir.filePath(QStringLiteral("maps")));
     const std::string png = image(QStringLiteral("maps/wall.png"), 6, 2);
     const QString gif = dir.filePath(QStringLiteral("anim.gif"));
-    {
-        QFile f(gif);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto bytes = encodeGif(3, 3, {gifFrame(3, 3, 4, 0), gifFrame(3, 3, 4, 9)});
-        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    ASSERT_TRUE(writeFile(gif.toStdString(), encodeGif(3, 3, {gifFrame(3, 3, 4, 0), gifFrame(3, 3, 4, 9)})));
     Scene scene;
     scene.clear(false);
     const Shared<Element> wall = spriteOf(png);

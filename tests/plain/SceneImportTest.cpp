@@ -83,11 +83,11 @@ TEST_F(SceneFileTest, ImportMakesUnplacedObjects)
     // Nothing to open, or nothing of a known kind: no object and no message.
     clearLogs();
     EXPECT_EQ(scene.import(path("missing.png")), nullptr);
-    writeFile(path("notes.txt"), Bytes{'h', 'i'});
+    ASSERT_TRUE(writeFile(path("notes.txt"), Bytes{'h', 'i'}));
     EXPECT_EQ(scene.import(path("notes.txt")), nullptr);
     EXPECT_TRUE(logs.isEmpty());
     // A picture that cannot be read.
-    writeFile(path("broken.png"), Bytes{'n', 'o', 'p', 'e'});
+    ASSERT_TRUE(writeFile(path("broken.png"), Bytes{'n', 'o', 'p', 'e'}));
     EXPECT_EQ(scene.import(path("broken.png")), nullptr);
     EXPECT_TRUE(logged(QStringLiteral("Cannot import non-manifold mesh."), 2));
     EXPECT_TRUE(scene.RootTool->Children.empty());

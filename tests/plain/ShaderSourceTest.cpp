@@ -1,7 +1,6 @@
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ShaderSource.h"
 #include "OpenGL/ShaderTable.h"
-#include "Startup.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -74,10 +73,7 @@ TEST(ShaderSourceTest, CacheKeyIgnoresCommentsAndWhiteSpace)
     EXPECT_EQ(shaderCacheKey("a\n", "V", "F"), "##VERT_DEFS( V ) ##FRAG_DEFS( F ) a");
 }
 
-class ShaderManagerTest : public ::testing::Test {
-protected:
-    void SetUp() override { registerResources(); }
-};
+using ShaderManagerTest = ::testing::Test;
 
 TEST_F(ShaderManagerTest, TableOrderAndMembers)
 {

@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "FilePaths.h"
 #include "GifWriter.h"
 #include "OpenGL/Environment.h"
@@ -173,11 +174,9 @@ TEST_F(TextureFileTest, AnimatedImagesStoreTheirOwnTag)
 {
     sceneFolder = dir.path().toStdString();
     const QString gifPath = dir.filePath(QStringLiteral("a.gif"));
-    QFile f(gifPath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const auto bytes = tam::test::encodeGif(3, 3, {tam::test::gifFrame(3, 3, 4, 0), tam::test::gifFrame(3, 3, 4, 9)});
-    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    f.close();
+    ASSERT_TRUE(tam::test::writeFile(
+        gifPath.toStdString(),
+        tam::test::encodeGif(3, 3, {tam::test::gifFrame(3, 3, 4, 0), tam::test::gifFrame(3, 3, 4, 9)})));
     Texture3D t(gifPath.toStdString(), true);
     const std::string record = dir.filePath(QStringLiteral("r.bin")).toStdString();
     {
@@ -257,12 +256,7 @@ TEST_F(TextureFileTest, CacheLoadsEachPathOnceAndPicksTheClass)
     const std::string bare = dir.filePath(QStringLiteral("cache/bare")).toStdString();
     QFile::copy(QString::fromStdString(again), QString::fromStdString(bare));
     const std::string gif = dir.filePath(QStringLiteral("cache/anim.GIF")).toStdString();
-    {
-        QFile f(QString::fromStdString(gif));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        const auto bytes = tam::test::encodeGif(2, 2, {tam::test::gifFrame(2, 2, 3, 0)});
-        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
+    ASSERT_TRUE(tam::test::writeFile(gif, tam::test::encodeGif(2, 2, {tam::test::gifFrame(2, 2, 3, 0)})));
     const std::string hdr = dir.filePath(QStringLiteral("cache/sky.hdr")).toStdString();
     EXPECT_NE(dynamic_cast<Texture2D*>(tm.load(jpeg, GL_REPEAT, GL_LINEAR).get()), nullptr);
     EXPECT_NE(dynamic_cast<Texture2D*>(tm.load(bare, GL_REPEAT, GL_LINEAR).get()), nullptr);

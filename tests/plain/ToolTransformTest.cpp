@@ -14,8 +14,6 @@ using namespace tam::test;
 
 using ToolTransformTest = LiveCountTest;
 
-constexpr double kPi = 3.14159265358979323846;
-
 bool finite(const mat34& m)
 {
     for (double v : m.m)

@@ -14,8 +14,6 @@ using namespace tam;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 PlaneOutline plane(std::initializer_list<PlanePoint> points) { return PlaneOutline(points); }
 
 double cross2(const PlanePoint& o, const PlanePoint& a, const PlanePoint& b)

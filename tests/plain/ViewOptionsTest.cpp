@@ -7,7 +7,6 @@
 #include "OpenGL/InteractionTypes.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Scene.h"
-#include "Startup.h"
 #include "platform/KeyboardState.h"
 #include "platform/MouseState.h"
 
@@ -39,7 +38,6 @@ class ViewOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        registerResources();
         BrushTable.clear();
         installBrushDefaults();
         GLView::ModeChosen = GLView::Mode = vmSculpt;

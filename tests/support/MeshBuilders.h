@@ -3,13 +3,11 @@
 // want a consistent mesh), and a fixture that captures log lines and checks
 // that no element outlives its test.
 #include "Communicate.h"
+#include "LogCapture.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCheck.h"
 
 #include <gtest/gtest.h>
-
-#include <QMetaObject>
-#include <QStringList>
 
 #include <cmath>
 #include <vector>
@@ -62,8 +60,6 @@ inline void expectNear(const vec3& a, const vec3& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-// The positions of a face's corners in loop order, for comparing geometry
-// across renumbering.
 // Six times the enclosed volume, about the origin (positive for outward faces).
 inline double signedVolume6(const Mesh& m)
 {
@@ -77,6 +73,8 @@ inline double signedVolume6(const Mesh& m)
     return v;
 }
 
+// The positions of a face's corners in loop order, for comparing geometry
+// across renumbering.
 inline std::vector<vec3> faceCornerPositions(const Mesh& m, int f)
 {
     std::vector<vec3> out;
@@ -87,29 +85,20 @@ inline std::vector<vec3> faceCornerPositions(const Mesh& m, int f)
 
 // Captures log lines and checks that every element made in a test is gone
 // at its end.
-class MeshFixture : public ::testing::Test {
+class MeshFixture : public ::testing::Test, protected LogCapture {
 protected:
     void SetUp() override
     {
         elements = Element::COUNT;
         Communicate::instance().MuteNextLog = false;
-        connection = QObject::connect(&Communicate::instance(), &Communicate::LogInfo,
-                                      [this](const QString& text, int level) {
-                                          logs << text;
-                                          levels.push_back(level);
-                                      });
     }
     void TearDown() override
     {
-        QObject::disconnect(connection);
         Communicate::instance().MuteNextLog = false;
         EXPECT_EQ(Element::COUNT, elements);
     }
 
-    QStringList logs;
-    std::vector<int> levels;
     int elements = 0;
-    QMetaObject::Connection connection;
 };
 
 } // namespace tam::test

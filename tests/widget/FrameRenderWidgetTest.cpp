@@ -8,10 +8,11 @@
 #include "OpenGL/ShaderManager.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/SceneHistory.h"
+#include "TestApp.h"
+#include "ToneCurve.h"
 #include "mainwindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -20,15 +21,7 @@
 
 namespace {
 
-// The filmic tone curve of the post chain with its white point, then gamma.
-double toneMapped(double x, double gamma)
-{
-    auto filmic = [](double v) {
-        const double A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
-        return (v * (A * v + C * B) + D * E) / (v * (A * v + B) + D * F) - E / F;
-    };
-    return std::pow(filmic(x) / filmic(11.2), 1.0 / gamma);
-}
+using tam::test::toneMapped;
 
 class FrameRenderWidgetTest : public ::testing::Test {
 protected:
@@ -59,14 +52,7 @@ protected:
     bool stepFrames(int n)
     {
         const double target = viewport->View->FrameCount + n;
-        QElapsedTimer clock;
-        clock.start();
-        while (viewport->View->FrameCount < target) {
-            if (clock.elapsed() > 10000)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return tam::test::waitFor([&] { return viewport->View->FrameCount >= target; }, 10000);
     }
 
     MainWindow* window = nullptr;

@@ -1,6 +1,7 @@
 // The running application draws a scene: a few meshes in every render style,
 // checked by regions of the window's image (objects against background and
 // against each other), not by exact pixels.
+#include "MeshBuilders.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/GLWidget.h"
 #include "OpenGL/Rendering.h"
@@ -9,10 +10,10 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
+#include "TestApp.h"
 #include "mainwindow.h"
 #include "math/Rotation.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c
 Tool* cubeAt(double x, double y, double size, double a, double b, const Material& material)
 {
     auto* mesh = new Mesh;
-    for (int i = 0; i < 8; ++i)
-        mesh->addVertex(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
-    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& q : quads)
-        mesh->addFace({q[0], q[1], q[2], q[3]});
+    test::addCube(*mesh);
     mesh->rebuild(0);
     mesh->markSharpEdges(0.0f); // flat faces
     Matrix3<double> turn = rotationAboutAxis(dvec3(1, 0, 0), std::sin(a), std::cos(a)) *
@@ -81,14 +78,7 @@ protected:
     bool stepFrames(int n, int timeoutMs = 20000)
     {
         const double target = viewport->View->FrameCount + n;
-        QElapsedTimer clock;
-        clock.start();
-        while (viewport->View->FrameCount < target) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return test::waitFor([&] { return viewport->View->FrameCount >= target; }, timeoutMs);
     }
 
     // Median colour (per channel) of a (2r+1)-pixel square of the image around

@@ -9,12 +9,13 @@
 #include "Scene/Element.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
+#include "TestApp.h"
+#include "ToneCurve.h"
 #include "mainwindow.h"
 #include "platform/MouseState.h"
 
 #include <QAction>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -27,17 +28,8 @@ namespace {
 using tam::GLView;
 using tam::History;
 using tam::mouseState;
+using tam::test::toneMapped;
 using tam::viewMouseState;
-
-// The filmic tone curve of the post chain with its white point, then gamma.
-float toneMapped(float x, float gamma)
-{
-    auto filmic = [](double v) {
-        const double A = 0.15, B = 0.50, C = 0.10, D = 0.20, E = 0.02, F = 0.30;
-        return (v * (A * v + C * B) + D * E) / (v * (A * v + B) + D * F) - E / F;
-    };
-    return static_cast<float>(std::pow(filmic(x) / filmic(11.2), 1.0 / gamma));
-}
 
 class ViewportTest : public ::testing::Test {
 protected:
@@ -77,28 +69,7 @@ protected:
     bool stepFrames(int n, int timeoutMs = 10000)
     {
         const double target = frames() + n;
-        QElapsedTimer clock;
-        clock.start();
-        while (frames() < target) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
-    }
-
-    // Runs the event loop until the condition holds; false on timeout.
-    template <class Condition>
-    static bool waitFor(Condition condition, int timeoutMs = 3000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition()) {
-            if (clock.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return tam::test::waitFor([&] { return frames() >= target; }, timeoutMs);
     }
 
     // Frames stepped while the event loop runs for ms milliseconds.
@@ -162,7 +133,7 @@ TEST_F(ViewportTest, FrameLoopMeasuresTheRateAndShowsTheBackground)
     // An empty scene shows the background colour through the tone map.
     const tam::Rendering& r = tam::Rendering::instance();
     ASSERT_EQ(r.RenderStyle, tam::rsPBR);
-    const float shown = 255.0f * toneMapped(r.linearColor(r.BackgroundColor)[0] * r.Exposure, r.Gamma);
+    const float shown = 255.0f * float(toneMapped(r.linearColor(r.BackgroundColor)[0] * r.Exposure, r.Gamma));
     const QImage image = viewport->grabFramebuffer();
     const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
     EXPECT_NEAR(centre.red(), shown, 1.5);
@@ -179,7 +150,7 @@ TEST_F(ViewportTest, TheCapPacesFramesWithItsTimer)
 
     viewport->setFPS_MAX(60.0f);
     EXPECT_EQ(FPS_MAX, 60.0);
-    EXPECT_TRUE(waitFor([this] { return viewport->Timer.interval() == 16; }, 1000));
+    EXPECT_TRUE(tam::test::waitFor([this] { return viewport->Timer.interval() == 16; }, 1000));
     const double paced = framesDuring(600);
     EXPECT_GE(paced, 3.0);
     EXPECT_LE(paced, 600.0 / 16 + 4) << "at most one frame per tick";
@@ -255,7 +226,7 @@ TEST_F(ViewportTest, TheCursorIsPolledIntoTheViewsPixels)
 {
     const QPoint inside(50, 60);
     QCursor::setPos(viewport->mapToGlobal(inside));
-    ASSERT_TRUE(waitFor([this] { return !viewport->View->MouseOutside; }));
+    ASSERT_TRUE(tam::test::waitFor([this] { return !viewport->View->MouseOutside; }, 3000));
     ASSERT_TRUE(stepFrames(2));
     const float s = viewport->ScaleFactor;
     EXPECT_EQ(viewMouseState.Current[0], inside.x() * s);
@@ -284,7 +255,7 @@ TEST_F(ViewportTest, TheCursorIsPolledIntoTheViewsPixels)
 
     // Over the history panel the view stops taking the mouse.
     QCursor::setPos(viewport->mapToGlobal(QPoint(viewport->width() + 20, 20)));
-    ASSERT_TRUE(waitFor([this] { return viewport->View->MouseOutside; }));
+    ASSERT_TRUE(tam::test::waitFor([this] { return viewport->View->MouseOutside; }, 3000));
     EXPECT_FALSE(viewport->View->isMouseInside());
 }
 

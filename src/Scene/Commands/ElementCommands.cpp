@@ -34,20 +34,6 @@ void CommandReplaceElement::exchange()
     Stored = previous;
 }
 
-bool CommandReplaceElement::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandReplaceElement::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
 std::string CommandReplaceElement::name() const { return "Replace Element"; }
 
 // --- CommandUniqueElement ---
@@ -70,20 +56,6 @@ void CommandUniqueElement::exchange()
     Stored = aside;
 }
 
-bool CommandUniqueElement::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandUniqueElement::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
 std::string CommandUniqueElement::name() const { return "Unique Element"; }
 
 // --- CommandMeshType ---
@@ -103,20 +75,6 @@ void CommandMeshType::exchange()
     const int was = mesh->AttributeKind;
     mesh->setAttributeKind(Kind);
     Kind = was;
-}
-
-bool CommandMeshType::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandMeshType::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
 }
 
 std::string CommandMeshType::name() const { return "Mesh Type"; }

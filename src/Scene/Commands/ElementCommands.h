@@ -19,28 +19,24 @@ class Tool;
 
 // Gives a new element to a tool and to every tool of the scene that shows
 // the same element (the result of a boolean, a voxelization, ...).
-class CommandReplaceElement : public Command {
+class CommandReplaceElement : public ExchangeCommand {
 public:
     CommandReplaceElement(Tool* tool, const Shared<tam::Element>& element);
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     std::vector<Tool*> Tools;
     Shared<tam::Element> Stored;
 };
 
 // Gives one tool a private copy of the element it shared with others.
-class CommandUniqueElement : public Command {
+class CommandUniqueElement : public ExchangeCommand {
 public:
     CommandUniqueElement(Tool* target, const Shared<tam::Element>& copy);
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     Tool* Target = nullptr;
     Shared<tam::Element> Stored;
@@ -49,14 +45,12 @@ public:
 // Switches the per-corner attributes of a mesh to another kind (0 none, 1
 // colour and material records, 2 one value per corner). The lists of the
 // kind left are kept, so that undo brings painted corners back.
-class CommandMeshType : public Command {
+class CommandMeshType : public ExchangeCommand {
 public:
     CommandMeshType(const Shared<tam::Element>& target, int kind);
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     int Kind = 0;
     Shared<tam::Element> Target;

@@ -153,10 +153,27 @@ bool CommandEraseObjects::redo()
 
 std::string CommandEraseObjects::name() const { return "Erase Objects"; }
 
+// --- CommandRingPairs ---
+
+bool CommandRingPairs::undo()
+{
+    undoLinkPairs(LinkA, LinkB);
+    Done = !Done;
+    return Done;
+}
+
+bool CommandRingPairs::redo()
+{
+    redoLinkPairs(LinkA, LinkB);
+    Done = !Done;
+    return Done;
+}
+
 // --- CommandEraseTools ---
 
-CommandEraseTools::CommandEraseTools(const std::vector<Tool*>& tools, bool owns) : Tools(tools), OwnsTools(owns)
+CommandEraseTools::CommandEraseTools(const std::vector<Tool*>& tools, bool owns) : OwnsTools(owns)
 {
+    Tools = tools;
     Type = 4;
     if (!historyOn()) {
         deleteTools(Tools, false, false);
@@ -173,20 +190,6 @@ CommandEraseTools::~CommandEraseTools()
 {
     if (Done || OwnsTools)
         deleteTools(Tools, true, false);
-}
-
-bool CommandEraseTools::undo()
-{
-    undoLinkPairs(LinkA, LinkB);
-    Done = !Done;
-    return Done;
-}
-
-bool CommandEraseTools::redo()
-{
-    redoLinkPairs(LinkA, LinkB);
-    Done = !Done;
-    return Done;
 }
 
 std::string CommandEraseTools::name() const { return "Erase Tools"; }
@@ -228,20 +231,6 @@ CommandCloneTools::~CommandCloneTools()
 {
     if (!Done && Owns)
         deleteTools(Tools, true, false);
-}
-
-bool CommandCloneTools::undo()
-{
-    undoLinkPairs(LinkA, LinkB);
-    Done = !Done;
-    return Done;
-}
-
-bool CommandCloneTools::redo()
-{
-    redoLinkPairs(LinkA, LinkB);
-    Done = !Done;
-    return Done;
 }
 
 std::string CommandCloneTools::name() const { return "Clone Tools"; }

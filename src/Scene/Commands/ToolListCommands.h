@@ -62,39 +62,42 @@ public:
     std::vector<int> Positions;
 };
 
-// Tools outside the tree (the draw tool, palette tools) taken out of their
-// link rings; they are deleted with the command while it is done, or always
-// when it owns them. While the history is off they are deleted at once.
-class CommandEraseTools : public Command {
+// Base of the commands over tools outside the tree whose undo and redo only
+// walk the ring pairs.
+class CommandRingPairs : public Command {
 public:
-    CommandEraseTools(const std::vector<Tool*>& tools, bool owns);
-    ~CommandEraseTools() override;
-
     bool undo() override;
     bool redo() override;
-    std::string name() const override;
 
     std::vector<Tool*> Tools;
     std::vector<Tool*> LinkA;
     std::vector<Tool*> LinkB;
+};
+
+// Tools outside the tree (the draw tool, palette tools) taken out of their
+// link rings; they are deleted with the command while it is done, or always
+// when it owns them. While the history is off they are deleted at once.
+class CommandEraseTools : public CommandRingPairs {
+public:
+    CommandEraseTools(const std::vector<Tool*>& tools, bool owns);
+    ~CommandEraseTools() override;
+
+    std::string name() const override;
+
     bool OwnsTools = false;
 };
 
 // Linked copies of tools (identity Offset), not placed in the tree; with
 // uniqueElements each copy gets a copy of its element instead of sharing it.
-// The copies belong to the command while it is undone if it owns them.
-class CommandCloneTools : public Command {
+// The copies (Tools) belong to the command while it is undone if it owns
+// them.
+class CommandCloneTools : public CommandRingPairs {
 public:
     CommandCloneTools(const std::vector<Tool*>& tools, bool uniqueElements, bool owns);
     ~CommandCloneTools() override;
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
 
-    std::vector<Tool*> Tools; // the copies
-    std::vector<Tool*> LinkA;
-    std::vector<Tool*> LinkB;
     bool Owns = false;
 };
 

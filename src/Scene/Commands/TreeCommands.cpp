@@ -29,20 +29,6 @@ void CommandSetParent::exchange()
     OtherParent = old;
 }
 
-bool CommandSetParent::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandSetParent::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
 std::string CommandSetParent::name() const { return "Set Parent"; }
 
 // --- CommandLinkObjects ---
@@ -57,20 +43,6 @@ void CommandLinkObjects::exchange()
 {
     if (First && Second)
         exchangeLinks(First, Second);
-}
-
-bool CommandLinkObjects::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandLinkObjects::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
 }
 
 std::string CommandLinkObjects::name() const { return "Link Objects"; }
@@ -130,20 +102,6 @@ void CommandReplaceTool::exchange()
     exchangeLinks(y, x);
 }
 
-bool CommandReplaceTool::undo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
-bool CommandReplaceTool::redo()
-{
-    exchange();
-    Done = !Done;
-    return Done;
-}
-
 std::string CommandReplaceTool::name() const { return "Replace Tool"; }
 
 // --- CommandUnlinkObject ---
@@ -153,10 +111,8 @@ CommandUnlinkObject::CommandUnlinkObject(Tool* object) : Object(object)
     Type = 14;
     if (!Object)
         return;
-    Previous = Object->previousLink();
     OldNext = Object->Next;
-    Object->Next = Object;
-    Previous->Next = OldNext;
+    Previous = Object->unlink();
 }
 
 bool CommandUnlinkObject::undo()

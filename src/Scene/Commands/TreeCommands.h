@@ -14,14 +14,12 @@ class Tool;
 
 // Moves a tool under a new parent (appended) with a new Offset; undo puts it
 // back at its former position with its former Offset.
-class CommandSetParent : public Command {
+class CommandSetParent : public ExchangeCommand {
 public:
     CommandSetParent(Tool* tool, Tool* newParent, const mat34& newOffset);
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     Tool* Target = nullptr;
     Tool* OtherParent = nullptr;
@@ -32,14 +30,12 @@ public:
 
 // Exchanges the ring successors of two tools: two rings become one, or the
 // ring holding both splits in two.
-class CommandLinkObjects : public Command {
+class CommandLinkObjects : public ExchangeCommand {
 public:
     CommandLinkObjects(Tool* first, Tool* second);
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     Tool* First = nullptr;
     Tool* Second = nullptr;
@@ -50,15 +46,13 @@ public:
 // with swapChildren the two also exchange their children. The tool that is
 // out of the tree (Outside) is held by the command and deleted with it
 // unless another holder keeps it (HolderCount).
-class CommandReplaceTool : public Command {
+class CommandReplaceTool : public ExchangeCommand {
 public:
     CommandReplaceTool(Tool* newTool, Tool* oldTool, bool swapChildren);
     ~CommandReplaceTool() override;
 
-    bool undo() override;
-    bool redo() override;
     std::string name() const override;
-    void exchange();
+    void exchange() override;
 
     Tool* Outside = nullptr;
     Tool* Inside = nullptr;

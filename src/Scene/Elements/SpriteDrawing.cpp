@@ -18,12 +18,6 @@ namespace {
 
 drawing::FaceCulling spriteCulling;
 
-const Material& materialOrDefault(const Material* m)
-{
-    static const Material plain;
-    return m ? *m : plain;
-}
-
 } // namespace
 
 mat34 Sprite::quadMatrix() const
@@ -104,10 +98,9 @@ void sendSurface(const TRenderState& state, Texture* image, const Material& m, f
 void Sprite::render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
                     int elementId, const Material* material, float time)
 {
-    const Material& m = materialOrDefault(material);
-    const mat34 w = composeTransforms(quadMatrix(), world);
-    const double mirror = mirrorSign(w, Rendering::instance().Sculpting != 0, state.twoSided);
-    drawing::sendPlacement(state, w, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
+    const Material& m = drawing::materialOrDefault(material);
+    const double mirror = drawing::sendSinglePlacement(state, quadMatrix(), world, objectId, drawNumber, item,
+                                                       elementId < 0 ? Id : elementId, m);
     sendSurface(state, Image.get(), m, time);
     // The strip of corners (i >> 1, i & 1) winds clockwise seen from the
     // side the image reads right on (+z).
@@ -120,14 +113,9 @@ void Sprite::renderItems(const TRenderState& state, const mat34& world, const ma
                          const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
                          const Material* material, float time, int instances)
 {
-    const Material& m = materialOrDefault(material);
-    const bool sculpting = Rendering::instance().Sculpting != 0;
-    const mat34 a = composeTransforms(quadMatrix(), itemA);
-    const mat34 b = twoItems ? composeTransforms(a, itemB) : a;
-    const double mirror = mirrorSign(composeTransforms(a, world), sculpting, state.twoSided);
-
-    drawing::sendPlacement(state, world, mirror, objectId, drawNumber, item, elementId < 0 ? Id : elementId, m);
-    drawing::sendItemMatrices(a, twoItems, b, itemB, sculpting);
+    const Material& m = drawing::materialOrDefault(material);
+    const double mirror = drawing::sendItemsPlacement(state, quadMatrix(), world, itemA, twoItems, itemB, objectId,
+                                                      drawNumber, item, elementId < 0 ? Id : elementId, m);
     sendSurface(state, Image.get(), m, time);
     spriteCulling.begin(state, mirror < 0.0, true);
     gl->glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);

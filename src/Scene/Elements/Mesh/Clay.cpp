@@ -8,8 +8,6 @@ Clay::Clay() : Mesh(0) {}
 
 Clay::Clay(const Mesh& m) : Mesh(m)
 {
-    Offset = m.Offset;
-    Scale = m.Scale;
     resetBuffers();
 }
 

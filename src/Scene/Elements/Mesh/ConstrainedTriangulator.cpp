@@ -1,5 +1,7 @@
 #include "Scene/Elements/Mesh/ConstrainedTriangulator.h"
 
+#include "math/Vector3.h"
+
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
@@ -157,11 +159,11 @@ public:
     {
         if (cdt.dimension() < 2)
             return;
-        const double s = std::sin(rules.minAngleDegrees * (3.14159265358979323846 / 180.0));
+        const double s = std::sin(rules.minAngleDegrees * (kPi / 180.0));
         // A hair below the bound, so that triangles that meet it exactly but
         // come out a rounding error short are not refined forever.
         sineSquaredBound = s * s * (1.0 - 1e-9);
-        budget = rules.maxAddedPoints >= 0 ? rules.maxAddedPoints : 10000 + 10LL * inputCount;
+        budget = 10000 + 10LL * inputCount;
 
         if (!rules.segments) {
             // The hull edges bound the domain like segments do.

@@ -13,16 +13,14 @@ struct TriangulationRules {
     // the segments are ignored and the whole convex hull is filled.
     bool segments = true;
     // Add points until no triangle has an angle below minAngleDegrees, where
-    // that terminates and within maxAddedPoints.
+    // that terminates and within a bound on the added points that grows
+    // with the input size.
     bool refine = false;
     // Refinement may split segments (and, without segments, the hull edges).
     // Without it a point is added only strictly inside the domain, away from
     // every segment's diametral circle.
     bool splitSegments = false;
     double minAngleDegrees = 30.0;
-    // Bound on the points refinement adds; negative picks a bound from the
-    // input size.
-    int maxAddedPoints = -1;
 };
 
 // points: pointCount (x, y) pairs; segments: segmentCount index pairs.

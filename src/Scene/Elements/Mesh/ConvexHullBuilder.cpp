@@ -31,8 +31,6 @@ struct HullLists {
 
 enum class HullOutcome { Built, Degenerate, TriangulationFailed };
 
-bool finite(const dvec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // Qhull reads the coordinates in place, so the lease must outlive it.
 HullOutcome flatHull(const PlaneOutline& plane, const mat34& planeToWorld, bool final, HullLists& out)
 {
@@ -145,7 +143,7 @@ void buildConvexHull(Mesh& mesh, const std::deque<vec3>& points, bool final)
     // Qhull's arithmetic meaningless.
     Outline3 usable;
     for (const dvec3& p : gathered)
-        if (finite(p))
+        if (isFinite(p))
             usable.push_back(p);
 
     HullLists hull;

@@ -96,7 +96,7 @@ int Mesh::addVertex(const vec3& position)
     return int(verts.size()) - 1;
 }
 
-int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
+int Mesh::appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
 {
     Edge h;
     h.v0 = v0;
@@ -108,11 +108,17 @@ int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bo
     h.face = face;
     h.flags = sharp ? (efAlive | efSharp) : efAlive;
     edges.push_back(h);
+    return int(edges.size()) - 1;
+}
+
+int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
+{
+    const int h = appendHalfEdgeRecord(v0, v1, prev, next, twin, face, sharp);
     if (AttributeKind == 1)
         cornerMaterials.emplace_back();
     else if (AttributeKind == 2)
         cornerValues.resize(edges.size(), 0u);
-    return int(edges.size()) - 1;
+    return h;
 }
 
 int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face)
@@ -129,10 +135,7 @@ int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bo
 {
     // Only kind-1 meshes take explicit corner records; appending it in place
     // of the default keeps the list as long as the half-edge list.
-    const int kind = AttributeKind;
-    AttributeKind = 0;
-    const int h = addHalfEdge(v0, v1, prev, next, twin, face, sharp);
-    AttributeKind = kind;
+    const int h = appendHalfEdgeRecord(v0, v1, prev, next, twin, face, sharp);
     cornerMaterials.push_back(m);
     return h;
 }

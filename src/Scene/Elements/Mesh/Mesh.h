@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -236,8 +237,14 @@ public:
     void rebuildFromLoops();
     // After a record was read: links from prev and v1, one face per loop.
     void rebuildFromEdges();
+    // The (start, end) normal indices an imported file gives half-edge edge
+    // at its corners; false when it gives none.
+    using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;
     // After an OBJ import: sharp edges where the faces of an edge use
-    // different normal indices at its ends.
+    // different normal indices at its ends. The lookup is asked after the
+    // topology rebuild, about the half-edges as they then stand.
+    void rebuildImported(const NormalIndexLookup& normalIndices, int boundsMode);
+    // The same with the indices listed by half-edge.
     void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode);
     void updateVertexFlags();
     void updateVertexSharpness(int vertex);
@@ -248,11 +255,23 @@ public:
     // Marks edges whose faces meet at more than angleDegrees; 0 marks all.
     void markSharpEdges(float angleDegrees);
     void clearSharpMarks();
-    void markSharpFromNormalIndices(const std::unordered_map<int, std::pair<int, int>>& normalIndices);
+    // Edges whose two sides both have normal indices become sharp when the
+    // indices differ at either end, smooth otherwise; the others keep theirs.
+    void markSharpFromNormalIndices(const NormalIndexLookup& normalIndices);
 
     // --- Normals and bounds (MeshNormals.cpp) ---
     void updateNormals();
     void updateCornerNormals(const Vertex& v, const vec3* faceNormals);
+    // Unit normal of a face from its corners in float (zero when it has no
+    // direction); centre, when given, receives the mean of the corners.
+    vec3 faceNormal(const Face& face, vec3* centre = nullptr) const;
+    // faceNormal of every face record, zero for dead ones, into
+    // out[0 .. faces.size()).
+    void faceNormals(vec3* out) const;
+    // Normal of the smooth group of corners that opens at half-edge first,
+    // from the face normals, as the normal refresh sets it (before the
+    // rounding to half precision).
+    vec3 normalGroupNormal(int first, const vec3* faceNormals) const;
     Vector3<double> faceNormalDouble(const Face& face) const;
     // One entry per face record; the first ones are the normals of the alive
     // faces in face order, entries past them are left as they are.
@@ -325,6 +344,14 @@ public:
     bool roomFor(long long moreEdges, long long moreFaces, const char* what) const;
 
 private:
+    // Walks the smooth group of corners opening at half-edge first forward
+    // around their vertex, until a sharp or border edge leaves the vertex or
+    // the walk is back at stop, adding the normals of its faces to sum (a
+    // face met again right after itself, previousFace, counts once).
+    // Returns the group's last half-edge.
+    int sumNormalGroup(int first, int stop, const vec3* faceNormals, vec3& sum, int& previousFace) const;
+    // The half-edge record alone, without its corner data.
+    int appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int face, bool sharp);
     void copyCorner(int dst, int src);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);

@@ -6,39 +6,28 @@ namespace tam {
 
 namespace {
 
-// Corners of the face loop starting at h0, or 0 when the loop is broken.
-// lastEdge receives the half-edge whose next is h0.
-int loopLength(const Mesh& m, int h0, int& lastEdge)
-{
-    const int edgeCount = int(m.edges.size());
-    if (h0 < 0 || h0 >= edgeCount)
-        return 0;
-    int h = h0, n = 0;
-    do {
-        const int next = m.edges[std::size_t(h)].next;
-        if (next < 0 || next >= edgeCount || ++n > edgeCount)
-            return 0;
-        lastEdge = h;
-        h = next;
-    } while (h != h0);
-    return n;
-}
-
 bool vertexInRange(const Mesh& m, int v) { return v >= 0 && v < int(m.verts.size()); }
 
 // Corners of a face that can be drawn (alive, intact loop of at least three
-// corners, every vertex in range), else 0.
+// corners, every vertex in range), else 0. lastEdge receives the half-edge
+// whose next is the face's first one.
 int drawableCorners(const Mesh& m, const Mesh::Face& face, int& lastEdge)
 {
     if (!face.alive())
         return 0;
-    const int n = loopLength(m, face.edge, lastEdge);
-    if (n < 3 || !vertexInRange(m, m.edges[std::size_t(face.edge)].v0))
+    const int edgeCount = int(m.edges.size());
+    const int h0 = face.edge;
+    if (h0 < 0 || h0 >= edgeCount || !vertexInRange(m, m.edges[std::size_t(h0)].v0))
         return 0;
-    for (int h = face.edge, k = 0; k < n; ++k, h = m.edges[std::size_t(h)].next)
-        if (!vertexInRange(m, m.edges[std::size_t(h)].v1))
+    int h = h0, n = 0;
+    do {
+        const Mesh::Edge& e = m.edges[std::size_t(h)];
+        if (e.next < 0 || e.next >= edgeCount || ++n > edgeCount || !vertexInRange(m, e.v1))
             return 0;
-    return n;
+        lastEdge = h;
+        h = e.next;
+    } while (h != h0);
+    return n < 3 ? 0 : n;
 }
 
 } // namespace

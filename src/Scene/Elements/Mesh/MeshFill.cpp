@@ -18,7 +18,6 @@ bool Mesh::fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool a
     for (const TriangleIndices& t : triangles)
         addFace({t[0], t[1], t[2]});
     rebuild(0);
-    touch();
     return true;
 }
 

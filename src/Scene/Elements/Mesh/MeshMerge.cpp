@@ -40,6 +40,27 @@ void appendLoops(Mesh& dst, const Mesh& src, int edgeCount, int faceCount)
     }
 }
 
+// Moves the links of the half-edges and faces appendLoops put at
+// firstEdge and firstFace into dst's numbering; vertex maps each end vertex
+// (start before end, half-edge by half-edge).
+template <class VertexMap>
+void relinkAppended(Mesh& dst, int firstEdge, int edgeCount, int firstFace, int faceCount, VertexMap vertex)
+{
+    for (int h = firstEdge; h < firstEdge + edgeCount; ++h) {
+        Mesh::Edge& e = dst.edges[h];
+        e.v0 = vertex(e.v0);
+        e.v1 = vertex(e.v1);
+        e.prev += firstEdge;
+        e.next += firstEdge;
+        if (e.twin >= 0)
+            e.twin += firstEdge;
+        if (e.face != Mesh::None)
+            e.face = e.face + firstFace;
+    }
+    for (int f = firstFace; f < firstFace + faceCount; ++f)
+        dst.faces[f].edge += firstEdge;
+}
+
 template <class Positions>
 vec3 ringAverageWith(const Mesh& mesh, const Mesh::Vertex& v, const vec3& own, const Positions& position)
 {
@@ -122,20 +143,9 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
         if (v.e != Mesh::None)
             v.e = v.e + E;
     }
-    for (int i = E; i < E + srcE; ++i) {
-        Mesh::Edge& e = dst.edges[i];
-        e.v0 += V;
-        e.v1 += V;
-        e.prev += E;
-        e.next += E;
-        if (e.twin >= 0)
-            e.twin += E;
-        if (e.face != Mesh::None)
-            e.face = e.face + F;
-    }
+    relinkAppended(dst, E, srcE, F, srcF, [V](int v) { return v + V; });
     for (int i = F; i < F + srcF; ++i) {
         Mesh::Face& f = dst.faces[i];
-        f.edge += E;
         if (f.component != Mesh::None)
             f.component = f.component + C;
         if (f.patch >= 0)
@@ -183,19 +193,7 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
 
     // All indices first, so that the border search below walks only
     // consistent records.
-    for (int h = E; h < E + srcE; ++h) {
-        Mesh::Edge& e = dst.edges[h];
-        e.v0 = land(e.v0);
-        e.v1 = land(e.v1);
-        e.prev += E;
-        e.next += E;
-        if (e.twin >= 0)
-            e.twin += E;
-        if (e.face != Mesh::None)
-            e.face = e.face + F;
-    }
-    for (int f = F; f < F + srcF; ++f)
-        dst.faces[f].edge += E;
+    relinkAppended(dst, E, srcE, F, srcF, land);
 
     bool unmatched = false;
     for (int h = E; h < E + srcE; ++h) {

@@ -43,7 +43,7 @@ struct FanSum {
 };
 
 // A group sum as a corner normal: unit length when it has a direction.
-vec3 groupNormal(const vec3& sum)
+vec3 unitGroupNormal(const vec3& sum)
 {
     if (!std::isfinite(sum.lengthSquared()))
         return vec3();
@@ -81,18 +81,8 @@ void Mesh::updateNormals()
             working[f] = vec3();
             continue;
         }
-        FanSum<float> fan;
         vec3 centre;
-        int h = face.edge;
-        do {
-            const Edge& e = edges[h];
-            const vec3& p = verts[e.v0].position;
-            fan.add(p);
-            centre += p;
-            h = e.next;
-        } while (h != face.edge);
-        centre /= float(fan.count);
-        const vec3 n = fan.normal();
+        const vec3 n = faceNormal(face, &centre);
         working[f] = n;
         face.normal[0] = floatToHalf(n.x);
         face.normal[1] = floatToHalf(n.y);
@@ -114,38 +104,78 @@ void Mesh::updateNormals()
     normalBuffer()->Dirty = true;
 }
 
+vec3 Mesh::faceNormal(const Face& face, vec3* centre) const
+{
+    FanSum<float> fan;
+    vec3 sum;
+    int h = face.edge;
+    do {
+        const Edge& e = edges[h];
+        const vec3& p = verts[e.v0].position;
+        fan.add(p);
+        sum += p;
+        h = e.next;
+    } while (h != face.edge);
+    if (centre)
+        *centre = sum / float(fan.count);
+    return fan.normal();
+}
+
+void Mesh::faceNormals(vec3* out) const
+{
+    const std::size_t count = faces.size();
+    for (std::size_t f = 0; f < count; ++f)
+        out[f] = faces[f].alive() ? faceNormal(faces[f]) : vec3();
+}
+
+int Mesh::sumNormalGroup(int first, int stop, const vec3* faceNormals, vec3& sum, int& previousFace) const
+{
+    int b = first;
+    while (true) {
+        const Edge& in = edges[b];
+        if (in.face != previousFace && in.face >= 0)
+            sum += faceNormals[in.face];
+        previousFace = in.face;
+        const Edge& out = edges[in.next];
+        const int t = out.twin;
+        if (out.isSharp() || t < 0 || t == stop)
+            return b;
+        b = t;
+    }
+}
+
+vec3 Mesh::normalGroupNormal(int first, const vec3* faceNormals) const
+{
+    vec3 sum;
+    int previousFace = None;
+    sumNormalGroup(first, first, faceNormals, sum, previousFace);
+    return unitGroupNormal(sum);
+}
+
 void Mesh::updateCornerNormals(const Vertex& v, const vec3* faceNormals)
 {
     const int start = v.e;
     if (start < 0)
         return;
-    int b = start;
     int groupStart = start;
+    // Carried across groups: a face met again right after itself counts once.
     int previousFace = None;
-    vec3 sum;
     while (true) {
-        const Edge& in = edges[b];
-        if (in.face != previousFace)
-            sum += faceNormals[in.face];
-        previousFace = in.face;
-        const Edge& out = edges[in.next];
-        const int t = out.twin;
-        if (out.isSharp() || t < 0 || t == start) {
-            // The group is written by walking it again: no list per vertex.
-            const vec3 n = groupNormal(sum);
-            int g = groupStart;
-            while (true) {
-                edges[g].setNormal(n);
-                if (g == b)
-                    break;
-                g = edges[edges[g].next].twin;
-            }
-            sum = vec3();
-            groupStart = t;
+        vec3 sum;
+        const int last = sumNormalGroup(groupStart, start, faceNormals, sum, previousFace);
+        // The group is written by walking it again: no list per vertex.
+        const vec3 n = unitGroupNormal(sum);
+        int g = groupStart;
+        while (true) {
+            edges[g].setNormal(n);
+            if (g == last)
+                break;
+            g = edges[edges[g].next].twin;
         }
+        const int t = edges[edges[last].next].twin;
         if (t < 0 || t == start)
             break;
-        b = t;
+        groupStart = t;
     }
 }
 
@@ -222,9 +252,7 @@ void Mesh::projectToSphere()
 {
     const float radius = Scale * 0.5f;
     for (Vertex& v : verts) {
-        vec3 d = v.position - Offset;
-        if (d.lengthSquared() > kSmallLengthSquared)
-            d = d / d.length();
+        const vec3 d = normalized(v.position - Offset);
         v.position = Offset + d * radius;
     }
     AutoNormals = true;

@@ -4,7 +4,6 @@
 
 #include "Communicate.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "Scene/Elements/Mesh/MeshNormals.h"
 #include "math/Half.h"
 #include "math/Transform.h"
 
@@ -249,46 +248,26 @@ public:
         std::copy(normals.begin(), normals.end(), end_.begin() + std::ptrdiff_t(firstEdge));
     }
 
-    // Sharp where the two faces of an edge use different normal indices at
-    // its ends; edges without indices on both sides keep their marks.
-    void markSharp(Mesh& mesh) const
+    // (start, end) normal indices of half-edge h; false when its face gave
+    // none. The rebuild may have reversed the face: its first half-edge,
+    // built with the second one next, then has the last one next, and each
+    // half-edge starts at the corner it ended at.
+    bool ends(const Mesh& mesh, int h, std::pair<int, int>& out) const
     {
-        // Every half-edge of a face in has_ was entered with its face.
-        const std::size_t count = mesh.edges.size();
-        if (has_.empty())
-            return;
-        for (std::size_t i = 0; i < count; ++i) {
-            const int t = mesh.edges[i].twin;
-            if (t <= int(i) || !has(mesh, int(i)) || !has(mesh, t))
-                continue;
-            const std::pair<int, int> a = ends(mesh, int(i));
-            const std::pair<int, int> b = ends(mesh, t);
-            const bool sharp = !(b.first == a.second && b.second == a.first);
-            mesh.edges[i].set(Mesh::efSharp, sharp);
-            mesh.edges[std::size_t(t)].set(Mesh::efSharp, sharp);
-        }
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+        const int f = e.face;
+        if (f < 0 || std::size_t(f) >= has_.size() || !has_[std::size_t(f)])
+            return false;
+        const int first = mesh.faces[std::size_t(f)].edge;
+        const bool reversed = mesh.edges[std::size_t(first)].next != first + 1;
+        if (reversed)
+            out = {end_[std::size_t(h)], end_[std::size_t(e.next)]};
+        else
+            out = {end_[std::size_t(e.prev)], end_[std::size_t(h)]};
+        return true;
     }
 
 private:
-    bool has(const Mesh& mesh, int h) const
-    {
-        const int f = mesh.edges[std::size_t(h)].face;
-        return f >= 0 && std::size_t(f) < has_.size() && has_[std::size_t(f)];
-    }
-
-    // (start, end) of half-edge h. The rebuild may have reversed its face:
-    // its first half-edge, built with the second one next, then has the
-    // last one next, and each half-edge starts at the corner it ended at.
-    std::pair<int, int> ends(const Mesh& mesh, int h) const
-    {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-        const int first = mesh.faces[std::size_t(e.face)].edge;
-        const bool reversed = mesh.edges[std::size_t(first)].next != first + 1;
-        if (reversed)
-            return {end_[std::size_t(h)], end_[std::size_t(e.next)]};
-        return {end_[std::size_t(e.prev)], end_[std::size_t(h)]};
-    }
-
     std::size_t corners_, faces_;
     std::vector<int> end_;
     std::vector<uint8_t> has_;
@@ -340,47 +319,10 @@ private:
     bool failed_ = false;
 };
 
-// The normal of the smooth group that starts at half-edge rep (a sharp or
-// border half-edge, or the stored one of a smooth vertex): the sum of the
-// normals of its faces, walked forward until a sharp or border edge, as
-// the normal refresh computes it, rounded to half precision as stored.
-vec3 groupNormal(const Mesh& mesh, const std::vector<vec3>& faceNormals, int rep)
+// A normal rounded to half precision, as a corner stores it.
+vec3 storedNormal(const vec3& n)
 {
-    vec3 sum;
-    int previousFace = Mesh::None;
-    int b = rep;
-    while (true) {
-        const Mesh::Edge& in = mesh.edges[std::size_t(b)];
-        if (in.face != previousFace && in.face >= 0)
-            sum += faceNormals[std::size_t(in.face)];
-        previousFace = in.face;
-        const Mesh::Edge& out = mesh.edges[std::size_t(in.next)];
-        const int t = out.twin;
-        if (out.isSharp() || t < 0 || t == rep)
-            break;
-        b = t;
-    }
-    const vec3 n = std::isfinite(sum.lengthSquared()) ? normalized(sum) : vec3();
     return halfToVector3(floatToHalf(n.x), floatToHalf(n.y), floatToHalf(n.z));
-}
-
-std::vector<vec3> faceNormals(const Mesh& mesh)
-{
-    std::vector<vec3> out(mesh.faces.size());
-    std::vector<vec3> points;
-    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-        const Mesh::Face& face = mesh.faces[f];
-        if (!face.alive())
-            continue;
-        points.clear();
-        int h = face.edge;
-        do {
-            points.push_back(mesh.verts[std::size_t(mesh.edges[std::size_t(h)].v0)].position);
-            h = mesh.edges[std::size_t(h)].next;
-        } while (h != face.edge);
-        out[f] = polygonNormal(points.data(), int(points.size()));
-    }
-    return out;
 }
 
 } // namespace
@@ -504,14 +446,11 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
     // orientation repair, which may reverse whole faces. The repair moves
     // no half-edge or face here (none is dead), so the table still holds.
     const std::size_t edgeCount = mesh.edges.size(), faceCount = mesh.faces.size();
-    mesh.Invalid = !mesh.rebuildTopology();
-    mesh.updateBounds(2);
-    if (mesh.edges.size() == edgeCount && mesh.faces.size() == faceCount)
-        normals.markSharp(mesh);
-    mesh.updateVertexFlags();
-    mesh.updateComponents();
-    mesh.touch();
-    mesh.resetBuffers();
+    mesh.rebuildImported(
+        [&](int h, std::pair<int, int>& ends) {
+            return mesh.edges.size() == edgeCount && mesh.faces.size() == faceCount && normals.ends(mesh, h, ends);
+        },
+        2);
     return true;
 }
 
@@ -568,8 +507,10 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
         number.assign(mesh.edges.size(), -1);
         // Normals follow the geometry unless they were set on purpose.
         std::vector<vec3> fn;
-        if (mesh.AutoNormals)
-            fn = faceNormals(mesh);
+        if (mesh.AutoNormals) {
+            fn.resize(mesh.faces.size());
+            mesh.faceNormals(fn.data());
+        }
         const dvec3 X = m.axis(0), Y = m.axis(1), Z = m.axis(2);
         const double sign = flipNormals ? -1.0 : 1.0;
         for (const Mesh::Vertex& v : mesh.verts) {
@@ -579,7 +520,8 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
                 if (number[std::size_t(h)] >= 0)
                     continue;
                 number[std::size_t(h)] = normalCount++;
-                const vec3 n = mesh.AutoNormals ? groupNormal(mesh, fn, h) : mesh.edges[std::size_t(h)].normalVector();
+                const vec3 n = mesh.AutoNormals ? storedNormal(mesh.normalGroupNormal(h, fn.data()))
+                                                : mesh.edges[std::size_t(h)].normalVector();
                 const dvec3 w = (double(n.x) * X + double(n.y) * Y + double(n.z) * Z) * sign;
                 out << "vn " << float(w.x) << " " << float(w.y) << " " << float(w.z) << "\n";
             }

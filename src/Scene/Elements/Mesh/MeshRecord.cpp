@@ -160,8 +160,9 @@ std::size_t Mesh::writeHalfEdge(int index, uint8_t* out) const
 bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
 {
     // The size is the most derived element's: a cloth counts its own data.
+    // It covers the mesh record, so a mesh record past the limit gives -1.
     const int size = fileSize();
-    if (size < 0 || recordSize() > RecordSizeLimit) {
+    if (size < 0) {
         Communicate::instance().logUnlessMuted(
             QString("The mesh is too large to be saved: its record would take %1 bytes, a file record at most %2.")
                 .arg(qulonglong(recordSize()))

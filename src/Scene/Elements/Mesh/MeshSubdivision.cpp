@@ -230,7 +230,6 @@ void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
     }
 
     mesh.setBuffersDirty(true);
-    mesh.touch();
 }
 
 } // namespace

@@ -21,7 +21,8 @@ struct CornerAttributeSum {
 
 // One subdivision step of a plain (kind 0) or attributed (kind 1) mesh; the
 // topology is kept consistent by the step itself. Refused with a warning
-// when the result would not fit the index fields.
+// when the result would not fit the index fields. The caller stamps the
+// change (Mesh::subdivide does).
 void subdivideMeshPlain(Mesh& mesh, bool smooth);
 void subdivideMeshAttributes(Mesh& mesh, bool smooth);
 

@@ -315,6 +315,19 @@ void Mesh::rebuildFromEdges()
 
 void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode)
 {
+    rebuildImported(
+        [&normalIndices](int edge, std::pair<int, int>& ends) {
+            const auto found = normalIndices.find(edge);
+            if (found == normalIndices.end())
+                return false;
+            ends = found->second;
+            return true;
+        },
+        boundsMode);
+}
+
+void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, int boundsMode)
+{
     Invalid = !rebuildTopology();
     updateBounds(boundsMode);
     markSharpFromNormalIndices(normalIndices);
@@ -625,18 +638,17 @@ void Mesh::clearSharpMarks()
     normalBuffer()->Dirty = true;
 }
 
-void Mesh::markSharpFromNormalIndices(const std::unordered_map<int, std::pair<int, int>>& normalIndices)
+void Mesh::markSharpFromNormalIndices(const NormalIndexLookup& normalIndices)
 {
     const int count = int(edges.size());
     for (int i = 0; i < count; ++i) {
         const int t = edges[i].twin;
         if (t <= i)
             continue;
-        const auto a = normalIndices.find(i);
-        const auto b = normalIndices.find(t);
-        if (a == normalIndices.end() || b == normalIndices.end())
+        std::pair<int, int> a, b;
+        if (!normalIndices(i, a) || !normalIndices(t, b))
             continue;
-        const bool sharp = !(b->second.first == a->second.second && b->second.second == a->second.first);
+        const bool sharp = !(b.first == a.second && b.second == a.first);
         edges[i].set(efSharp, sharp);
         edges[t].set(efSharp, sharp);
     }

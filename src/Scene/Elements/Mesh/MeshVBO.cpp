@@ -15,7 +15,14 @@ namespace tam {
 
 namespace {
 
-constexpr std::size_t kPadBytes = 268435456;
+template <class Pad>
+struct PadBytes;
+template <std::size_t Size, int N>
+struct PadBytes<ScratchPad<Size, N>> {
+    static constexpr std::size_t value = Size;
+};
+
+constexpr std::size_t kPadBytes = PadBytes<ScratchPad0>::value;
 
 void buildBuffers(Mesh& m, bool attributes)
 {

@@ -10,8 +10,6 @@ namespace tam {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // The vertices and faces in order, every edge sharp or none, then the
 // rebuild with the shape's bounds mode.
 Mesh* solidFromLists(const std::vector<vec3>& vertices, const std::vector<std::vector<int>>& faces, int boundsMode)

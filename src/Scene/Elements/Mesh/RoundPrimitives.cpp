@@ -8,12 +8,6 @@
 
 namespace tam {
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-} // namespace
-
 Mesh* createCylinder(int segments, bool caps, bool sharpSides)
 {
     auto* mesh = new Mesh(0);

@@ -17,8 +17,6 @@ namespace tam {
 
 namespace {
 
-bool finite(const dvec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 dvec3 unit(const dvec3& v)
 {
     const double l = v.length();
@@ -173,7 +171,7 @@ dvec3 fittedNormal(const Outline3& points, int k)
         n[k] = -1;
         n[i] = (sik * sjj - sjk * sij) / det;
         n[j] = (sjk * sii - sik * sij) / det;
-        if (finite(n))
+        if (isFinite(n))
             return normalized(n);
     }
     return spanningNormal(points, k);
@@ -249,7 +247,7 @@ bool projectToBestFitPlane(const Outline3& points, PlaneOutline& out2d, mat34& p
 
     bool planar = true;
     for (const dvec3& p : points)
-        if (!finite(p))
+        if (!isFinite(p))
             planar = false;
     if (!planar || smallestExtent < tolerance)
         return planar;
