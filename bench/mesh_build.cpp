@@ -94,4 +94,7 @@ BENCHMARK(BM_OpenMeshBuild)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralBuildAndRebuild", "BM_OpenMeshBuild"}}); }
+int main(int argc, char** argv)
+{
+    return tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralBuildAndRebuild", "BM_OpenMeshBuild"}});
+}

@@ -68,8 +68,7 @@ std::unique_ptr<Far::TopologyRefiner> makeRefiner(const Torus& t, std::vector<in
     Sdc::Options options;
     options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
     using Factory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
-    return std::unique_ptr<Far::TopologyRefiner>(
-        Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
+    return std::unique_ptr<Far::TopologyRefiner>(Factory::Create(desc, Factory::Options(Sdc::SCHEME_CATMARK, options)));
 }
 
 void refineAndInterpolate(Far::TopologyRefiner& refiner, const Torus& t, std::vector<Vertex>& out)
@@ -120,6 +119,9 @@ BENCHMARK(BM_OpenSubdivRefineInterpolate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return tam::bench::runKeepingFreedMemory(argc, argv,
+int main(int argc, char** argv)
+{
+    return tam::bench::runKeepingFreedMemory(argc, argv,
                                              {{"BM_TamvoralSubdivide", "BM_OpenSubdivCreateRefineInterpolate"},
-                                              {"BM_TamvoralSubdivide", "BM_OpenSubdivRefineInterpolate"}}); }
+                                              {"BM_TamvoralSubdivide", "BM_OpenSubdivRefineInterpolate"}});
+}

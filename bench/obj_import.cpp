@@ -50,8 +50,8 @@ const std::string& objPath()
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
                 const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-                std::snprintf(line, sizeof line, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, a, b, b, c,
-                              c, a, a, c, c, d, d);
+                std::snprintf(line, sizeof line, "f %d//%d %d//%d %d//%d\nf %d//%d %d//%d %d//%d\n", a, a, b, b, c, c,
+                              a, a, c, c, d, d);
                 out << line;
             }
         }
@@ -118,7 +118,8 @@ BENCHMARK(BM_TinyObjLoaderLoadObj)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    const int result = tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralImportObj", "BM_TinyObjLoaderLoadObj"}});
+    const int result =
+        tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralImportObj", "BM_TinyObjLoaderLoadObj"}});
     std::remove(objPath().c_str());
     return result;
 }

@@ -43,8 +43,8 @@ struct Fixture {
     {
         tam::exactinit();
         scene.clear(false);
-        scene.RootTool->addChild(new tam::Tool(tam::Shared<tam::Element>(torusMesh(1000)), tam::mat34(),
-                                               tam::mat34(), tam::Material()));
+        scene.RootTool->addChild(
+            new tam::Tool(tam::Shared<tam::Element>(torusMesh(1000)), tam::mat34(), tam::mat34(), tam::Material()));
         scenePath = dir.filePath(QStringLiteral("torus.tmv")).toStdString();
         rawPath = dir.filePath(QStringLiteral("raw.bin")).toStdString();
         scene.writeScene(scenePath);

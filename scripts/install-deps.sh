@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libopenmesh-dev libosd-dev libtinyobjloader-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tamvoral and runs every test: plain, GL and widget sets.
+# Checks the house style, builds Tamvoral and runs every test: plain, GL and
+# widget sets.
 # Without a display the GL and widget sets run under Xvfb (Mesa llvmpipe).
 # Then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
 # the plain tests again and the fuzz harnesses for a bounded time each
@@ -9,6 +10,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"
+"$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 "$root/scripts/build.sh"
 export TAMVORAL_MESSAGES_TO_STDERR=1
 jobs="$(nproc)"

@@ -5,8 +5,8 @@
 #include <QtGlobal>
 #include <QMessageLogger>
 
-#define TAM_ASSERT(expr)                                                           \
-    do {                                                                           \
-        if (Q_UNLIKELY(!(expr)))                                                   \
-            QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).fatal("%s", #expr);    \
+#define TAM_ASSERT(expr)                                                        \
+    do {                                                                        \
+        if (Q_UNLIKELY(!(expr)))                                                \
+            QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).fatal("%s", #expr); \
     } while (false)

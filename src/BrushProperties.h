@@ -23,7 +23,9 @@ struct BrushProperties {
     BrushProperties() = default;
     BrushProperties(float strength, float falloff, float elevation)
         : DefaultStrength(strength), DefaultFalloff(falloff), DefaultElevation(elevation), Strength(strength),
-          Falloff(falloff), Elevation(elevation) {}
+          Falloff(falloff), Elevation(elevation)
+    {
+    }
 
     // The six values in order (0..2 the defaults, 3..5 the current values).
     float& operator[](int i) { return (&DefaultStrength)[i]; }
@@ -45,6 +47,9 @@ void installBrushDefaults();
 // The record of the id, created with the neutral values {1, 0, 0} when missing.
 BrushProperties& brushProperties(int id);
 // The record of CurrentBrushId.
-inline BrushProperties& currentBrush() { return brushProperties(CurrentBrushId); }
+inline BrushProperties& currentBrush()
+{
+    return brushProperties(CurrentBrushId);
+}
 
 } // namespace tam

@@ -16,8 +16,14 @@ std::atomic<bool> toStandardError{false};
 constexpr int BoxCapacity = 1024;
 } // namespace
 
-void setMessagesToStandardError(bool on) { toStandardError = on; }
-bool messagesToStandardError() { return toStandardError; }
+void setMessagesToStandardError(bool on)
+{
+    toStandardError = on;
+}
+bool messagesToStandardError()
+{
+    return toStandardError;
+}
 
 QString formatMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -31,9 +37,8 @@ QString formatMessage(QtMsgType type, const QMessageLogContext& context, const Q
 
     const QByteArray text = message.toLocal8Bit();
     char buffer[BoxCapacity];
-    const int n = std::snprintf(buffer, sizeof buffer, format, text.constData(),
-                                context.file ? context.file : "", unsigned(context.line),
-                                context.function ? context.function : "");
+    const int n = std::snprintf(buffer, sizeof buffer, format, text.constData(), context.file ? context.file : "",
+                                unsigned(context.line), context.function ? context.function : "");
     if (n <= 0)
         return QString();
     int length = n;

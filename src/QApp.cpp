@@ -9,7 +9,7 @@
 bool allActionsBlocked = false;
 std::string allActionsBlockedName;
 
-QApp::QApp(int& argc, char** argv) : QApplication(argc, argv) {}
+QApp::QApp(int& argc, char** argv) : QApplication(argc, argv) { }
 
 bool QApp::notify(QObject* receiver, QEvent* event)
 {
@@ -22,9 +22,8 @@ bool QApp::notify(QObject* receiver, QEvent* event)
     // QEvent::Shortcut is what a matched shortcut delivers to its action;
     // dropping the override query too keeps the key from every widget.
     const QEvent::Type type = event->type();
-    if (allActionsBlocked &&
-        (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::Shortcut ||
-         type == QEvent::ShortcutOverride)) {
+    if (allActionsBlocked && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::Shortcut ||
+                              type == QEvent::ShortcutOverride)) {
         event->ignore();
         return false;
     }

@@ -23,7 +23,10 @@ namespace tam {
 
 const char* const ApplicationVersion = "2.1.3";
 
-void registerResources() { initResourceSets(); }
+void registerResources()
+{
+    initResourceSets();
+}
 
 void prepareProcess()
 {

@@ -66,7 +66,7 @@ void MainWindow::onShowShortcuts()
     ShortcutsShown = !ShortcutsShown;
 }
 
-void MainWindow::setInAction(bool) {}
+void MainWindow::setInAction(bool) { }
 
 void MainWindow::createHistoryPanel()
 {

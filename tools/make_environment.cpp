@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <vector>
 
-
 namespace {
 
 using tam::kPi;
@@ -23,11 +22,26 @@ using tam::kPi;
 struct V {
     double x = 0, y = 0, z = 0;
 };
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-V mul(V a, V b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V operator+(V a, V b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V operator-(V a, V b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V operator*(V a, double s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+V mul(V a, V b)
+{
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+double dot(V a, V b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // Room: x in [-4, 4], y (up) in [0, 3.2], z in [-5, 5].
 const V kMin = {-4, 0, -5}, kMax = {4, 3.2, 5};
@@ -121,7 +135,7 @@ V albedoAt(V p, V n)
     }
     if (p.y < 0.12)
         return {0.12, 0.11, 0.1}; // baseboard
-    if (n.z < -0.5) { // the wall behind: brick
+    if (n.z < -0.5) {             // the wall behind: brick
         const int row = int(std::floor(p.y / 0.075));
         const double shift = (row % 2) * 0.11;
         const bool mortar = std::fmod(p.y, 0.075) < 0.012 || std::fmod(p.x + 10 + shift, 0.22) < 0.012;
@@ -141,8 +155,12 @@ V radiance(V dir)
         const double o = axis == 0 ? kEye.x : axis == 1 ? kEye.y : kEye.z;
         if (std::abs(d) < 1e-12)
             continue;
-        const double bound = d > 0 ? (axis == 0 ? kMax.x : axis == 1 ? kMax.y : kMax.z)
-                                   : (axis == 0 ? kMin.x : axis == 1 ? kMin.y : kMin.z);
+        const double bound = d > 0 ? (axis == 0   ? kMax.x
+                                      : axis == 1 ? kMax.y
+                                                  : kMax.z)
+                                   : (axis == 0   ? kMin.x
+                                      : axis == 1 ? kMin.y
+                                                  : kMin.z);
         const double ta = (bound - o) / d;
         if (ta < t) {
             t = ta;

@@ -17,7 +17,10 @@ namespace {
 struct V {
     double x, y, z;
 };
-double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double dot(V a, V b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 V normalized(V a)
 {
     const double l = std::sqrt(dot(a, a));

@@ -64,7 +64,7 @@ bool writeVersionless(const std::string& path)
     std::memcpy(tool.data(), identity, 64);
     std::memcpy(tool.data() + 64, identity, 64);
     std::memset(tool.data() + 154, 0xFF, 4); // colour bytes
-    tool[162] = 0x09;                         // shown, in the scene
+    tool[162] = 0x09;                        // shown, in the scene
     const int32_t none = -1;
     std::memcpy(tool.data() + 167, &none, 4); // link
     std::memcpy(tool.data() + 171, &none, 4); // element

@@ -100,8 +100,8 @@ void GLComposit::compositeIDs()
     const Rendering& r = Rendering::instance();
     TAM_ASSERT(r.Hues);
     StylePass pass(*this, plainColor(r.BackgroundColor));
-    pass.begin({ShaderManager::instance().ShaderCompositIDs, Layers->ObjectItemsElement, Layers->ComponentPatchFaces,
-                r.Hues});
+    pass.begin(
+        {ShaderManager::instance().ShaderCompositIDs, Layers->ObjectItemsElement, Layers->ComponentPatchFaces, r.Hues});
     Shader::setUniform1i("ObjectItemsElement", Layers->ObjectItemsElement->enableUnit());
     Shader::setUniform1i("ComponentPatchFaces", Layers->ComponentPatchFaces->enableUnit());
     Shader::setUniform1i("Colors", r.Hues->enableUnit());

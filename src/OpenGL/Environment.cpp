@@ -94,12 +94,18 @@ void Environment::release()
 int Environment::filterPasses(int level)
 {
     switch (level) {
-    case 1: return 6;
-    case 2: return 12;
-    case 3: return 24;
-    case 4: return 32;
-    case 5: return 45;
-    default: return -1;
+    case 1:
+        return 6;
+    case 2:
+        return 12;
+    case 3:
+        return 24;
+    case 4:
+        return 32;
+    case 5:
+        return 45;
+    default:
+        return -1;
     }
 }
 
@@ -142,8 +148,8 @@ bool Environment::compile()
     gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);
 
     std::unique_ptr<TextureCube> b;
-    TextureCube* result = a.get();   // holds the start image of the current level
-    TextureCube* scratch = nullptr;  // the other cube
+    TextureCube* result = a.get();  // holds the start image of the current level
+    TextureCube* scratch = nullptr; // the other cube
     std::vector<float> faces;
     std::vector<float> samples(6 * 21);
     int s = S;

@@ -27,9 +27,9 @@ FBO::FBO(int type, int width, int height) : DepthStencilType(type), Width(width)
         texture.push_back(Shared<Texture2D>(new Texture2D(width, height, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT,
                                                           GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST)));
     else if (type == dsDepthStencil)
-        texture.push_back(Shared<Texture2D>(new Texture2D(width, height, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL,
-                                                          GL_FLOAT_32_UNSIGNED_INT_24_8_REV, GL_CLAMP_TO_EDGE,
-                                                          GL_NEAREST)));
+        texture.push_back(
+            Shared<Texture2D>(new Texture2D(width, height, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL,
+                                            GL_FLOAT_32_UNSIGNED_INT_24_8_REV, GL_CLAMP_TO_EDGE, GL_NEAREST)));
 }
 
 FBO::FBO(const FBO& other, bool shareDepthOnly)
@@ -154,8 +154,8 @@ Shared<Texture2D>& FBO::addTexture(const Shared<Texture2D>& t)
 
 Texture2D* FBO::addColorTexture(GLenum internalFormat, GLenum format, GLenum type, GLint filter)
 {
-    return addTexture(Shared<Texture2D>(
-                          new Texture2D(Width, Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, filter)))
+    return addTexture(
+               Shared<Texture2D>(new Texture2D(Width, Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, filter)))
         .get();
 }
 

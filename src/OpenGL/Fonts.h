@@ -40,7 +40,7 @@ struct TextCursor {
     float Height = 0;
     uint8_t Color[4] = {0, 0, 0, 0};
     int Row = 0;
-    int Column = 0;   // in characters
+    int Column = 0; // in characters
 };
 
 // Draws text at the cursor and advances it: to the next row with newLine,

@@ -75,9 +75,15 @@ void initGLFunctions(QOpenGLWidget* widget)
     initGLFunctions(widget->context());
 }
 
-void setMainGLWidget(QOpenGLWidget* widget) { mainGLWidget = widget; }
+void setMainGLWidget(QOpenGLWidget* widget)
+{
+    mainGLWidget = widget;
+}
 
-void setCurrentGLWidget(QOpenGLWidget* widget) { currentGLWidget = widget; }
+void setCurrentGLWidget(QOpenGLWidget* widget)
+{
+    currentGLWidget = widget;
+}
 
 void makeWidgetContextCurrent(QOpenGLWidget* widget)
 {

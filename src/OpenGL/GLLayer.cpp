@@ -44,9 +44,12 @@ void GLLayer::createTextures()
 void GLLayer::setDrawBuffers(const TRenderState& state)
 {
     TAM_ASSERT(enableDraw());
-    const GLenum buffers[6] = {GLenum(ObjectItemsElement->attachment), GLenum(ComponentPatchFaces->attachment),
-                               GLenum(Normal->attachment),             GLenum(Material->attachment),
-                               GLenum(Color->attachment),              GLenum(Light->attachment)};
+    const GLenum buffers[6] = {GLenum(ObjectItemsElement->attachment),
+                               GLenum(ComponentPatchFaces->attachment),
+                               GLenum(Normal->attachment),
+                               GLenum(Material->attachment),
+                               GLenum(Color->attachment),
+                               GLenum(Light->attachment)};
     gl->glDrawBuffers(state.type == rtPLAIN ? 3 : 6, buffers);
 }
 

@@ -27,24 +27,24 @@ class GLLayer : public FBO {
 public:
     // Render-flag bits in the w channel of Normal.
     enum : int {
-        rfLit = 1,                // shaded by the physically based composite
-        rfGlowTinted = 2,         // the glow light is tinted by the albedo
-        rfBackFace = 4,           // back face
-        rfCurve = 0x100000,       // curve: shown pure green by the lit styles
-        rfFeatures = 0x20000000,  // patch and component borders give contours
-        rfContours = 0x40000000,  // object borders give contours
+        rfLit = 1,               // shaded by the physically based composite
+        rfGlowTinted = 2,        // the glow light is tinted by the albedo
+        rfBackFace = 4,          // back face
+        rfCurve = 0x100000,      // curve: shown pure green by the lit styles
+        rfFeatures = 0x20000000, // patch and component borders give contours
+        rfContours = 0x40000000, // object borders give contours
     };
 
     int Projection = 0;
     float Near = 10.0f;
-    float Far = 10000.0f;                      // also sets the edge-detection threshold
-    Texture2D* Material = nullptr;             // RG16F: roughness, metalness
-    Texture2D* Color = nullptr;                // RGBA16F: albedo, alpha
-    Texture2D* Light = nullptr;                // RGBA16F: glow light, refraction amount
-    Texture2D* Normal = nullptr;               // RGBA32F: normal, render flags (integer bits as float)
-    Texture2D* ObjectItemsElement = nullptr;   // RGBA32I: object, item 0, item 1, element ids
-    Texture2D* ComponentPatchFaces = nullptr;  // RGB32I: component, patch, face ids
-    Texture2D* Temp = nullptr;                 // RGBA32F: scratch of the normal passes
+    float Far = 10000.0f;                     // also sets the edge-detection threshold
+    Texture2D* Material = nullptr;            // RG16F: roughness, metalness
+    Texture2D* Color = nullptr;               // RGBA16F: albedo, alpha
+    Texture2D* Light = nullptr;               // RGBA16F: glow light, refraction amount
+    Texture2D* Normal = nullptr;              // RGBA32F: normal, render flags (integer bits as float)
+    Texture2D* ObjectItemsElement = nullptr;  // RGBA32I: object, item 0, item 1, element ids
+    Texture2D* ComponentPatchFaces = nullptr; // RGB32I: component, patch, face ids
+    Texture2D* Temp = nullptr;                // RGBA32F: scratch of the normal passes
 
     // A layer with a depth-stencil texture of its own, with its targets.
     GLLayer(int width, int height, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
@@ -119,10 +119,10 @@ public:
 // The view derives from it; the tool previews share one 128 x 128 visual.
 class GLVisual : public GLComposit {
 public:
-    int Projection = 0;      // 0 orthographic, 1 perspective
+    int Projection = 0; // 0 orthographic, 1 perspective
     float Near = 10.0f;
     float Far = 10000.0f;
-    Shared<GLLayer> LayersCopy;        // empty here; the view fills it
+    Shared<GLLayer> LayersCopy; // empty here; the view fills it
     Shared<GLComposit> Transparent;
     int OpaquePasses = 0;
     int TransparentPasses = 0;

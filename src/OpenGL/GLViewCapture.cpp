@@ -34,7 +34,8 @@ void GLView::startMeshCapture(std::vector<float> samples, int width, int height)
     // The job holds the inbox, not the view: the view may be gone when the
     // mesh is ready.
     std::shared_ptr<MeshCaptureInbox> inbox = CaptureReceiver->inbox();
-    QtConcurrent::run(QThreadPool::globalInstance(), [job = std::move(job), inbox]() mutable { inbox->deliver(job.run()); });
+    QtConcurrent::run(QThreadPool::globalInstance(),
+                      [job = std::move(job), inbox]() mutable { inbox->deliver(job.run()); });
 }
 
 void GLView::finishMeshCapture(Mesh* mesh)

@@ -15,7 +15,7 @@ bool GLView::updateHover()
     return false;
 }
 
-void GLView::updatePickedFrame(bool, bool) {}
+void GLView::updatePickedFrame(bool, bool) { }
 
 PickSample GLView::pickAtMouse(int, const PickSample*)
 {

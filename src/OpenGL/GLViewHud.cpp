@@ -30,9 +30,18 @@ void setColor(TextCursor& cursor, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     cursor.Color[3] = a;
 }
 
-void grey(TextCursor& c) { setColor(c, 204, 204, 204, 0); }
-void green(TextCursor& c) { setColor(c, 0, 255, 0, 255); }
-void white(TextCursor& c) { setColor(c, 255, 255, 255, 255); }
+void grey(TextCursor& c)
+{
+    setColor(c, 204, 204, 204, 0);
+}
+void green(TextCursor& c)
+{
+    setColor(c, 0, 255, 0, 255);
+}
+void white(TextCursor& c)
+{
+    setColor(c, 255, 255, 255, 255);
+}
 
 std::string axes(const bool flags[3])
 {

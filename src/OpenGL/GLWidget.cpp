@@ -263,8 +263,9 @@ void GLWidget::wheelEvent(QWheelEvent* event)
     const float s = inputScale();
     const QPointF p = event->position();
     const Qt::MouseButtons buttons = event->buttons();
-    tam::mouseState.update(static_cast<float>(static_cast<int>(p.x())) * s, static_cast<float>(static_cast<int>(p.y())) * s,
-                           buttons & Qt::LeftButton, buttons & Qt::MiddleButton, buttons & Qt::RightButton);
+    tam::mouseState.update(static_cast<float>(static_cast<int>(p.x())) * s,
+                           static_cast<float>(static_cast<int>(p.y())) * s, buttons & Qt::LeftButton,
+                           buttons & Qt::MiddleButton, buttons & Qt::RightButton);
 }
 
 void GLWidget::tabletEvent(QTabletEvent* event)

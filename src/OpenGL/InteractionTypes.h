@@ -7,6 +7,7 @@ namespace tam {
 
 enum ViewMode : int { vmAssemble = 2, vmSculpt = 3 };
 
+// clang-format off
 #define TAM_INTERACTION_TYPES(X)                                                                        \
     X(Insert, 0) X(PlaceCenterRadius, 1) X(PlaceEnds, 2) X(InsertPaint, 3) X(Multiply, 4) X(Draw, 5)      \
     X(DrawPickAxis, 6) X(DrawPickAxisFromHierarchy, 7) X(DrawPickSection, 8) X(DrawPickItem, 9)           \
@@ -26,7 +27,9 @@ enum ViewMode : int { vmAssemble = 2, vmSculpt = 3 };
     X(InsertCsgSub, 79) X(InsertCsgContour, 80) X(InsertCsgSplit, 81) X(PlaceEndsCsgAdd, 82)              \
     X(PlaceEndsCsgSub, 83) X(PlaceEndsCsgContour, 84) X(PlaceEndsCsgSplit, 85) X(PlaceCenterCsgAdd, 86)   \
     X(PlaceCenterCsgSub, 87) X(PlaceCenterCsgContour, 88) X(PlaceCenterCsgSplit, 89)
+// clang-format on
 
+// clang-format off
 #define TAM_SCULPT_MODES(X)                                                                             \
     X(Move, 1) X(CopyMove, 2) X(Rotate, 3) X(CopyRotate, 4) X(Scale, 5) X(CopyScale, 6) X(Mirror, 7)      \
     X(CopyMirror, 8) X(ScaleDirection, 9) X(Chisel, 12) X(Carve, 13) X(Crease, 14) X(Ridge, 15)           \
@@ -39,6 +42,7 @@ enum ViewMode : int { vmAssemble = 2, vmSculpt = 3 };
     X(TearInflate, 51) X(TearDeform, 52) X(FreeCut, 53) X(CutPlane, 55) X(ClipPlane, 56) X(SubPlane, 57)  \
     X(InsertPoint, 59) X(PlacePoint, 60) X(Pattern0, 65) X(Pattern1, 66) X(Pattern2, 67) X(Pattern3, 68)  \
     X(Pattern4, 69)
+// clang-format on
 
 #define TAM_ENUMERATOR_IT(name, value) it##name = value,
 #define TAM_ENUMERATOR_SM(name, value) sm##name = value,

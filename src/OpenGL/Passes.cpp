@@ -215,9 +215,8 @@ Matrix4 ssaoProjectionInverse(const Matrix4& inverseProjection, double pixelScal
     return multiply(multiply(unitScreenToClip(), inverseProjection), S);
 }
 
-void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp, const float shade[4],
-          float intensity, float time, float radius, int samples, const Matrix4& inverseProjection,
-          double pixelScale)
+void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp, const float shade[4], float intensity,
+          float time, float radius, int samples, const Matrix4& inverseProjection, double pixelScale)
 {
     blitColor(image, temp);
     gl->glDrawBuffer(GLenum(image.attachment));

@@ -49,9 +49,8 @@ void normalsFromDepth(Texture2D& normals, Texture2D& temp, Texture2D* depth, con
 // Ambient occlusion on image in place. inverseProjection is the view's
 // inverse projection and pixelScale the smaller of the viewport's width and
 // height, both from the view's matrix set-up.
-void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp, const float shade[4],
-          float intensity, float time, float radius, int samples, const Matrix4& inverseProjection,
-          double pixelScale);
+void ssao(Texture2D& image, Texture2D* depth, Texture2D* normal, Texture2D& temp, const float shade[4], float intensity,
+          float time, float radius, int samples, const Matrix4& inverseProjection, double pixelScale);
 
 // The matrix of the ambient-occlusion program: from (0..1, 0..1, depth) to
 // view space, scaled by 1 / pixelScale; row vectors, as uploaded.

@@ -117,7 +117,8 @@ vec2 dofApertureSample(double frameCount, bool perspective)
     const float alpha = std::min(hx, hy), beta = 1.0f - std::max(hx, hy);
     vec2 corner[2];
     for (int i = 0; i < 2; ++i) {
-        const float phi = static_cast<float>(k + i) * 2.0f * static_cast<float>(kPi) / 5.0f + static_cast<float>(kPi) / 2.0f;
+        const float phi =
+            static_cast<float>(k + i) * 2.0f * static_cast<float>(kPi) / 5.0f + static_cast<float>(kPi) / 2.0f;
         corner[i] = vec2(std::cos(phi), perspective ? std::sin(phi) : -std::sin(phi));
     }
     return corner[0] * alpha + corner[1] * beta;
@@ -176,7 +177,8 @@ float updateViewTransforms(const ProjectionSettings& settings, const Camera& cam
             ax = P.x * settings.DofStrength * 100.0f;
             ay = P.y * settings.DofStrength * 100.0f * static_cast<float>(aspect);
         }
-        ViewToScreen = frustumMatrix((ax + jx - m) * kn, (ax + jx + m) * kn, (ay + jy - h) * kn, (ay + jy + h) * kn, n, f);
+        ViewToScreen =
+            frustumMatrix((ax + jx - m) * kn, (ax + jx + m) * kn, (ay + jy - h) * kn, (ay + jy + h) * kn, n, f);
         double tx = 0, ty = 0;
         if (dof) {
             // The focus depth as the previous update saw it keeps its screen
@@ -228,8 +230,8 @@ vec3 worldToScreen(const ViewFrame& frame, const vec3& p)
 {
     const vec3 q = projectPoint(p, WorldToScreen);
     const float zNear = nearPlaneZ(frame), zFar = farPlaneZ(frame);
-    return vec3((q.x + 1.0f) / 2.0f * static_cast<float>(frame.Width), (q.y + 1.0f) / 2.0f * static_cast<float>(frame.Height),
-                zNear + (zFar - zNear) * (q.z + 1.0f) / 2.0f);
+    return vec3((q.x + 1.0f) / 2.0f * static_cast<float>(frame.Width),
+                (q.y + 1.0f) / 2.0f * static_cast<float>(frame.Height), zNear + (zFar - zNear) * (q.z + 1.0f) / 2.0f);
 }
 
 vec3 worldToViewDirection(const vec3& d)

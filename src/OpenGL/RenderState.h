@@ -20,9 +20,11 @@ struct TRenderState {
     bool mirrored = false;
 
     TRenderState() = default;
-    explicit TRenderState(int t) : type(t) {}
+    explicit TRenderState(int t) : type(t) { }
     TRenderState(int t, bool twoSided_, bool backface_, bool mirrored_)
-        : type(t), twoSided(twoSided_), backface(backface_), mirrored(mirrored_) {}
+        : type(t), twoSided(twoSided_), backface(backface_), mirrored(mirrored_)
+    {
+    }
 };
 
 } // namespace tam

@@ -6,7 +6,6 @@
 #include "OpenGL/ResourceText.h"
 #include "OpenGL/TextureManager.h"
 
-
 #include <cmath>
 
 namespace tam {
@@ -19,8 +18,7 @@ Rendering::Rendering()
     // The cache owns the textures for the whole run; only the raw pointers are kept.
     TextureManager& cache = TextureManager::instance();
     Sky = static_cast<Environment*>(cache.load(":/PBR/Newport_Loft_Ref.hdr", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
-    MatCap = static_cast<Texture2D*>(
-        cache.load(":/Materials/MatCaps/RedClay.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
+    MatCap = static_cast<Texture2D*>(cache.load(":/Materials/MatCaps/RedClay.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
     Hues = static_cast<Texture2D*>(cache.load(":/Images/light_hues.png", GL_REPEAT, GL_LINEAR).get());
     BRDF = static_cast<Texture2D*>(cache.load(":/PBR/ibl_brdf_lut.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
     TAM_ASSERT(Sky);

@@ -36,19 +36,19 @@ class Rendering : public Singleton<Rendering> {
 public:
     // Options, 0 or 1.
     uint8_t DepthTest = 1;
-    uint8_t Sculpting = 0;          // a sculpt stroke runs: normals come from depth
-    uint8_t Groups = 1;             // picking acts on whole groups; write through setGroups
+    uint8_t Sculpting = 0; // a sculpt stroke runs: normals come from depth
+    uint8_t Groups = 1;    // picking acts on whole groups; write through setGroups
     uint8_t TwoSided = 0;
     uint8_t Backface = 0;
     uint8_t Contour = 1;
-    uint8_t SolidWire = 0;          // setting it clears Wireframe
-    uint8_t Wireframe = 0;          // setting it clears SolidWire
+    uint8_t SolidWire = 0; // setting it clears Wireframe
+    uint8_t Wireframe = 0; // setting it clears SolidWire
     uint8_t Glow = 1;
     uint8_t Bloom = 0;
     uint8_t EdgeDetection = 0;
     uint8_t SSAO = 0;
     uint8_t Noise = 0;
-    uint8_t ComputeDepthRange = 1;  // one-shot request of the depth style
+    uint8_t ComputeDepthRange = 1; // one-shot request of the depth style
     uint8_t ShowCurves = 1;
     uint8_t ShowTransparent = 1;
     // Id channel of each half of the ids style: 0 Objects, 1 Items0, 2 Items1,
@@ -58,15 +58,15 @@ public:
     uint8_t RotateEnvironment = 0;
 
     // Values.
-    int IdBase = 1;                 // first instance id of a scene pass
-    double Time = 0.0;              // seconds, of the current frame
+    int IdBase = 1;    // first instance id of a scene pass
+    double Time = 0.0; // seconds, of the current frame
     float FPS = 0.0f;
     float NoiseAmount = 0.05f;
     float SSAOStrength = 1.0f;
     float DepthMapOffset = -0.47f;
     float DepthMapScale = 19.0f;
     // Colours: 16 bits a channel, 65535 full; the 8-bit defaults sit in the high byte.
-    wvec4 ContourColor{0, 0, 0, 0x8000};          // its writer keeps the alpha at 0x8000
+    wvec4 ContourColor{0, 0, 0, 0x8000}; // its writer keeps the alpha at 0x8000
     wvec4 SelectionColor{0xef00, 0xba00, 0x4000, 0xff00};
     wvec4 BackgroundColor{0x2200, 0x2200, 0x2200, 0xff00};
     wvec4 ObjectsColor{0xaa00, 0xaa00, 0xaa00, 0xff00};
@@ -84,7 +84,7 @@ public:
     Texture2D* MatCap = nullptr;
     Texture2D* Hues = nullptr;
     Texture2D* BRDF = nullptr;
-    Texture* Alpha = nullptr;       // the brush stamp, none at start
+    Texture* Alpha = nullptr; // the brush stamp, none at start
 
     // The user shader layers, five each, in the order the frame runs them.
     std::deque<ShaderLayer> LayersPreOpaque;

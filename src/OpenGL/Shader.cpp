@@ -230,16 +230,25 @@ std::string Shader::defineLines(const std::string& list)
     return shaderDefineLines(list);
 }
 
-#define TAM_WITH_LOCATION(call)       \
-    do {                              \
+#define TAM_WITH_LOCATION(call)         \
+    do {                                \
         const int loc = location(name); \
-        if (loc >= 0)                 \
-            call;                     \
+        if (loc >= 0)                   \
+            call;                       \
     } while (false)
 
-void Shader::setUniform1i(const std::string& name, int v) { TAM_WITH_LOCATION(gl->glUniform1i(loc, v)); }
-void Shader::setUniform1f(const std::string& name, float v) { TAM_WITH_LOCATION(gl->glUniform1f(loc, v)); }
-void Shader::setUniform2f(const std::string& name, float x, float y) { TAM_WITH_LOCATION(gl->glUniform2f(loc, x, y)); }
+void Shader::setUniform1i(const std::string& name, int v)
+{
+    TAM_WITH_LOCATION(gl->glUniform1i(loc, v));
+}
+void Shader::setUniform1f(const std::string& name, float v)
+{
+    TAM_WITH_LOCATION(gl->glUniform1f(loc, v));
+}
+void Shader::setUniform2f(const std::string& name, float x, float y)
+{
+    TAM_WITH_LOCATION(gl->glUniform2f(loc, x, y));
+}
 void Shader::setUniform3f(const std::string& name, float x, float y, float z)
 {
     TAM_WITH_LOCATION(gl->glUniform3f(loc, x, y, z));
@@ -248,7 +257,10 @@ void Shader::setUniform4f(const std::string& name, float x, float y, float z, fl
 {
     TAM_WITH_LOCATION(gl->glUniform4f(loc, x, y, z, w));
 }
-void Shader::setUniform2i(const std::string& name, int x, int y) { TAM_WITH_LOCATION(gl->glUniform2i(loc, x, y)); }
+void Shader::setUniform2i(const std::string& name, int x, int y)
+{
+    TAM_WITH_LOCATION(gl->glUniform2i(loc, x, y));
+}
 void Shader::setUniform4i(const std::string& name, int x, int y, int z, int w)
 {
     TAM_WITH_LOCATION(gl->glUniform4i(loc, x, y, z, w));

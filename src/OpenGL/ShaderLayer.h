@@ -26,20 +26,20 @@ public:
     // Version written into layer files.
     static constexpr int FileVersion = 20210211;
 
-    Shared<Shader> Program;          // the program the frame runs, from the program cache
+    Shared<Shader> Program; // the program the frame runs, from the program cache
     std::vector<Shared<Texture>> Textures = std::vector<Shared<Texture>>(8); // iTex0 .. iTex7
-    QString Header;                  // IO header declared ahead of the user's code
-    QString Source;                  // the user's fragment code
-    bool Dirty = true;               // Source changed since the program was assembled
-    bool Enabled = false;            // takes part in the frame
+    QString Header;       // IO header declared ahead of the user's code
+    QString Source;       // the user's fragment code
+    bool Dirty = true;    // Source changed since the program was assembled
+    bool Enabled = false; // takes part in the frame
     bool CompileRequested = false;
     bool AutoCompile = true;
-    int Style = -1;                  // render style of the last assembly; none yet
-    bool ReportErrors = false;       // an editor is open on this layer
+    int Style = -1;            // render style of the last assembly; none yet
+    bool ReportErrors = false; // an editor is open on this layer
     int Stencil = StencilAll;
     bool DepthWrite = false;
 
-    explicit ShaderLayer(const QString& header) : Header(header) {}
+    explicit ShaderLayer(const QString& header) : Header(header) { }
     virtual ~ShaderLayer() = default;
 
     void setSource(const QString& text);

@@ -140,8 +140,8 @@ bool ShaderLayer::load(const std::string& path)
         if (!canonical.isEmpty() && QFileInfo(canonical).isFile())
             texture = TextureManager::instance().load(canonical.toStdString(), GL_CLAMP_TO_EDGE, GL_LINEAR);
         if (!texture) {
-            warn(QStringLiteral("Shader layer ") + name + QStringLiteral(": the texture of iTex") +
-                 QString::number(i) + QStringLiteral(" (\"") + relative +
+            warn(QStringLiteral("Shader layer ") + name + QStringLiteral(": the texture of iTex") + QString::number(i) +
+                 QStringLiteral(" (\"") + relative +
                  QStringLiteral("\") cannot be loaded; the input keeps its texture."));
             continue;
         }

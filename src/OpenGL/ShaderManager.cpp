@@ -19,11 +19,10 @@ std::string readText(const std::string& file)
 ShaderManager::ShaderManager()
 {
     for (const ShaderTableRow& row : shaderTable) {
-        Shared<Shader> program =
-            row.fragmentFile
-                ? load(shaderResourcePath(row.vertexFile), shaderResourcePath(row.fragmentFile), row.vertexDefines,
-                       row.fragmentDefines)
-                : load(shaderResourcePath(row.vertexFile), row.vertexDefines, row.fragmentDefines);
+        Shared<Shader> program = row.fragmentFile
+                                     ? load(shaderResourcePath(row.vertexFile), shaderResourcePath(row.fragmentFile),
+                                            row.vertexDefines, row.fragmentDefines)
+                                     : load(shaderResourcePath(row.vertexFile), row.vertexDefines, row.fragmentDefines);
         this->*row.member = program.get();
     }
 }

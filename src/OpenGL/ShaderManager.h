@@ -170,8 +170,7 @@ public:
                         const std::string& vertexDefines, const std::string& fragmentDefines);
     // The cached program for a source text, made on the first request; an
     // empty handle for an empty source.
-    Shared<Shader> get(const std::string& source, const std::string& vertexDefines,
-                       const std::string& fragmentDefines);
+    Shared<Shader> get(const std::string& source, const std::string& vertexDefines, const std::string& fragmentDefines);
     static std::string stripComments(const std::string& text);
     // Deletes the GPU objects of every cached program (the context must be
     // current for them to go); the programs stay and compile again on use.

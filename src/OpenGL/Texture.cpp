@@ -49,37 +49,74 @@ TexelFormat texelFormat(GLenum f)
 {
     const float u32 = 4294967296.0f, i32 = 2147483648.0f;
     switch (f) {
-    case GL_R8: case GL_R8UI: return {1, 255, TexelKind::U8};
-    case GL_R8I: return {1, 127, TexelKind::I8};
-    case GL_RG8: case GL_RG8UI: return {2, 255, TexelKind::U8};
-    case GL_RG8I: return {2, 127, TexelKind::I8};
-    case GL_R16F: return {2, 1, TexelKind::None};
-    case GL_R16UI: return {2, 65535, TexelKind::U16};
-    case GL_R16I: return {2, 32767, TexelKind::I16};
-    case GL_RGB8: case GL_RGB8UI: return {3, 255, TexelKind::U8};
-    case GL_RGB8I: return {3, 127, TexelKind::I8};
-    case GL_RGBA8: case GL_RGBA8UI: return {4, 255, TexelKind::U8};
-    case GL_RGBA8I: return {4, 127, TexelKind::I8};
-    case GL_RG16UI: return {4, 65535, TexelKind::U16};
-    case GL_RG16I: return {4, 32767, TexelKind::I16};
-    case GL_R32UI: return {4, u32, TexelKind::U32};
-    case GL_R32I: return {4, i32, TexelKind::I32};
-    case GL_R32F: case GL_RG16F: return {4, 1, TexelKind::None};
-    case GL_RGB16UI: return {6, 65535, TexelKind::U16};
-    case GL_RGB16I: return {6, 32767, TexelKind::I16};
-    case GL_RGB16F: return {6, 1, TexelKind::None};
-    case GL_RG32UI: return {8, u32, TexelKind::U32};
-    case GL_RG32I: return {8, i32, TexelKind::I32};
-    case GL_RGBA16UI: return {8, 65535, TexelKind::U16};
-    case GL_RGBA16I: return {8, 32767, TexelKind::I16};
-    case GL_RG32F: case GL_RGBA16F: return {8, 1, TexelKind::None};
-    case GL_RGB32UI: return {12, u32, TexelKind::U32};
-    case GL_RGB32I: return {12, i32, TexelKind::I32};
-    case GL_RGB32F: return {12, 1, TexelKind::None};
-    case GL_RGBA32UI: return {16, u32, TexelKind::U32};
-    case GL_RGBA32I: return {16, i32, TexelKind::I32};
-    case GL_RGBA32F: return {16, 1, TexelKind::None};
-    default: return {0, 1, TexelKind::None};
+    case GL_R8:
+    case GL_R8UI:
+        return {1, 255, TexelKind::U8};
+    case GL_R8I:
+        return {1, 127, TexelKind::I8};
+    case GL_RG8:
+    case GL_RG8UI:
+        return {2, 255, TexelKind::U8};
+    case GL_RG8I:
+        return {2, 127, TexelKind::I8};
+    case GL_R16F:
+        return {2, 1, TexelKind::None};
+    case GL_R16UI:
+        return {2, 65535, TexelKind::U16};
+    case GL_R16I:
+        return {2, 32767, TexelKind::I16};
+    case GL_RGB8:
+    case GL_RGB8UI:
+        return {3, 255, TexelKind::U8};
+    case GL_RGB8I:
+        return {3, 127, TexelKind::I8};
+    case GL_RGBA8:
+    case GL_RGBA8UI:
+        return {4, 255, TexelKind::U8};
+    case GL_RGBA8I:
+        return {4, 127, TexelKind::I8};
+    case GL_RG16UI:
+        return {4, 65535, TexelKind::U16};
+    case GL_RG16I:
+        return {4, 32767, TexelKind::I16};
+    case GL_R32UI:
+        return {4, u32, TexelKind::U32};
+    case GL_R32I:
+        return {4, i32, TexelKind::I32};
+    case GL_R32F:
+    case GL_RG16F:
+        return {4, 1, TexelKind::None};
+    case GL_RGB16UI:
+        return {6, 65535, TexelKind::U16};
+    case GL_RGB16I:
+        return {6, 32767, TexelKind::I16};
+    case GL_RGB16F:
+        return {6, 1, TexelKind::None};
+    case GL_RG32UI:
+        return {8, u32, TexelKind::U32};
+    case GL_RG32I:
+        return {8, i32, TexelKind::I32};
+    case GL_RGBA16UI:
+        return {8, 65535, TexelKind::U16};
+    case GL_RGBA16I:
+        return {8, 32767, TexelKind::I16};
+    case GL_RG32F:
+    case GL_RGBA16F:
+        return {8, 1, TexelKind::None};
+    case GL_RGB32UI:
+        return {12, u32, TexelKind::U32};
+    case GL_RGB32I:
+        return {12, i32, TexelKind::I32};
+    case GL_RGB32F:
+        return {12, 1, TexelKind::None};
+    case GL_RGBA32UI:
+        return {16, u32, TexelKind::U32};
+    case GL_RGBA32I:
+        return {16, i32, TexelKind::I32};
+    case GL_RGBA32F:
+        return {16, 1, TexelKind::None};
+    default:
+        return {0, 1, TexelKind::None};
     }
 }
 
@@ -91,19 +128,48 @@ int transferBytesPerPixel(GLenum format, GLenum type)
         return format == GL_DEPTH_STENCIL ? 4 : 0;
     int components = 0;
     switch (format) {
-    case GL_RED: case GL_RED_INTEGER: case GL_GREEN: case GL_BLUE: case GL_ALPHA:
-    case GL_DEPTH_COMPONENT: case GL_STENCIL_INDEX:
-        components = 1; break;
-    case GL_RG: case GL_RG_INTEGER: components = 2; break;
-    case GL_RGB: case GL_RGB_INTEGER: case GL_BGR: case GL_BGR_INTEGER: components = 3; break;
-    case GL_RGBA: case GL_RGBA_INTEGER: case GL_BGRA: case GL_BGRA_INTEGER: components = 4; break;
-    default: return 0;
+    case GL_RED:
+    case GL_RED_INTEGER:
+    case GL_GREEN:
+    case GL_BLUE:
+    case GL_ALPHA:
+    case GL_DEPTH_COMPONENT:
+    case GL_STENCIL_INDEX:
+        components = 1;
+        break;
+    case GL_RG:
+    case GL_RG_INTEGER:
+        components = 2;
+        break;
+    case GL_RGB:
+    case GL_RGB_INTEGER:
+    case GL_BGR:
+    case GL_BGR_INTEGER:
+        components = 3;
+        break;
+    case GL_RGBA:
+    case GL_RGBA_INTEGER:
+    case GL_BGRA:
+    case GL_BGRA_INTEGER:
+        components = 4;
+        break;
+    default:
+        return 0;
     }
     switch (type) {
-    case GL_UNSIGNED_BYTE: case GL_BYTE: return components;
-    case GL_UNSIGNED_SHORT: case GL_SHORT: case GL_HALF_FLOAT: return components * 2;
-    case GL_UNSIGNED_INT: case GL_INT: case GL_FLOAT: return components * 4;
-    default: return 0;
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE:
+        return components;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT:
+    case GL_HALF_FLOAT:
+        return components * 2;
+    case GL_UNSIGNED_INT:
+    case GL_INT:
+    case GL_FLOAT:
+        return components * 4;
+    default:
+        return 0;
     }
 }
 
@@ -227,8 +293,8 @@ void Texture::read(IFile& in)
     if (!ok) {
         // The texture stays empty; the element reader moves on by the record size.
         LoadError = true;
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("Damaged texture record: the image path cannot be read."), 1);
+        Communicate::instance().logUnlessMuted(QStringLiteral("Damaged texture record: the image path cannot be read."),
+                                               1);
         return;
     }
     const QString full = QDir::cleanPath(sceneBase() + QLatin1Char('/') + QString::fromStdString(rel));
@@ -240,12 +306,27 @@ bool Texture::download(std::vector<uint8_t>&)
     return true;
 }
 
-int Texture::width() const { return Size.size() > 0 ? Size[0] : 0; }
-int Texture::height() const { return Size.size() > 1 ? Size[1] : 0; }
-int Texture::depth() const { return Size.size() > 2 ? Size[2] : 0; }
+int Texture::width() const
+{
+    return Size.size() > 0 ? Size[0] : 0;
+}
+int Texture::height() const
+{
+    return Size.size() > 1 ? Size[1] : 0;
+}
+int Texture::depth() const
+{
+    return Size.size() > 2 ? Size[2] : 0;
+}
 
-int Texture::bytesPerPixel() const { return texelFormat(internalFormat).bytes; }
-float Texture::maxValue() const { return texelFormat(internalFormat).maxValue; }
+int Texture::bytesPerPixel() const
+{
+    return texelFormat(internalFormat).bytes;
+}
+float Texture::maxValue() const
+{
+    return texelFormat(internalFormat).maxValue;
+}
 
 float Texture::value(int index) const
 {
@@ -256,13 +337,40 @@ float Texture::value(int index) const
     const uint8_t* p = data.data() + offset;
     auto fits = [&](size_t n) { return offset + n <= data.size(); };
     switch (f.kind) {
-    case TexelKind::U8: return fits(1) ? float(*p) : 0.0f;
-    case TexelKind::I8: return fits(1) ? float(int8_t(*p)) : 0.0f;
-    case TexelKind::U16: { uint16_t v; if (!fits(2)) return 0; std::memcpy(&v, p, 2); return float(v); }
-    case TexelKind::I16: { int16_t v; if (!fits(2)) return 0; std::memcpy(&v, p, 2); return float(v); }
-    case TexelKind::U32: { uint32_t v; if (!fits(4)) return 0; std::memcpy(&v, p, 4); return float(v); }
-    case TexelKind::I32: { int32_t v; if (!fits(4)) return 0; std::memcpy(&v, p, 4); return float(v); }
-    default: return 0;
+    case TexelKind::U8:
+        return fits(1) ? float(*p) : 0.0f;
+    case TexelKind::I8:
+        return fits(1) ? float(int8_t(*p)) : 0.0f;
+    case TexelKind::U16: {
+        uint16_t v;
+        if (!fits(2))
+            return 0;
+        std::memcpy(&v, p, 2);
+        return float(v);
+    }
+    case TexelKind::I16: {
+        int16_t v;
+        if (!fits(2))
+            return 0;
+        std::memcpy(&v, p, 2);
+        return float(v);
+    }
+    case TexelKind::U32: {
+        uint32_t v;
+        if (!fits(4))
+            return 0;
+        std::memcpy(&v, p, 4);
+        return float(v);
+    }
+    case TexelKind::I32: {
+        int32_t v;
+        if (!fits(4))
+            return 0;
+        std::memcpy(&v, p, 4);
+        return float(v);
+    }
+    default:
+        return 0;
     }
 }
 

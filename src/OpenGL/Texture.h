@@ -20,9 +20,9 @@ extern int nextTextureUnit;
 enum class TexelKind { None, U8, I8, U16, I16, U32, I32 };
 
 struct TexelFormat {
-    int bytes;        // bytes per texel
-    float maxValue;   // channel maximum
-    TexelKind kind;   // how value() reads the first channel
+    int bytes;      // bytes per texel
+    float maxValue; // channel maximum
+    TexelKind kind; // how value() reads the first channel
 };
 
 // The table of the internal formats; any other format gives {0, 1, None}.

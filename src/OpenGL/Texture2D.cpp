@@ -65,8 +65,8 @@ bool Texture2D::compile()
     if (Compiled)
         return true;
     std::vector<uint8_t> padded;
-    const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) *
-                         size_t(transferBytesPerPixel(format, type));
+    const size_t bytes =
+        size_t(std::max(0, width())) * size_t(std::max(0, height())) * size_t(transferBytesPerPixel(format, type));
     if (upload(uploadSource(bytes, padded)) && !KeepData)
         dropCpuCopy();
     return Compiled;

@@ -28,8 +28,8 @@ bool Texture3D::compile()
         return true;
     bindForUpload();
     std::vector<uint8_t> padded;
-    const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) *
-                         size_t(std::max(0, depth())) * size_t(transferBytesPerPixel(format, type));
+    const size_t bytes = size_t(std::max(0, width())) * size_t(std::max(0, height())) * size_t(std::max(0, depth())) *
+                         size_t(transferBytesPerPixel(format, type));
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl->glTexImage3D(GL_TEXTURE_3D, 0, GLint(internalFormat), width(), height(), depth(), 0, format, type,
                      uploadSource(bytes, padded));

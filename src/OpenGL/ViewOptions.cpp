@@ -114,12 +114,30 @@ void GLView::setDrawOption(bool& field, bool v)
     Dirty = true;
 }
 
-void GLView::setDrawClosed(bool v) { setDrawOption(DrawClosed, v); }
-void GLView::setSmoothDraw(bool v) { setDrawOption(SmoothDraw, v); }
-void GLView::setSnapAxes(bool v) { setDrawOption(SnapAxes, v); }
-void GLView::setSnapCurves(bool v) { setDrawOption(SnapCurves, v); }
-void GLView::setSnapGrid(bool v) { setDrawOption(SnapGrid, v); }
-void GLView::setSnapSymmetry(bool v) { setDrawOption(SnapSymmetry, v); }
+void GLView::setDrawClosed(bool v)
+{
+    setDrawOption(DrawClosed, v);
+}
+void GLView::setSmoothDraw(bool v)
+{
+    setDrawOption(SmoothDraw, v);
+}
+void GLView::setSnapAxes(bool v)
+{
+    setDrawOption(SnapAxes, v);
+}
+void GLView::setSnapCurves(bool v)
+{
+    setDrawOption(SnapCurves, v);
+}
+void GLView::setSnapGrid(bool v)
+{
+    setDrawOption(SnapGrid, v);
+}
+void GLView::setSnapSymmetry(bool v)
+{
+    setDrawOption(SnapSymmetry, v);
+}
 
 void GLView::setSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
                          int rotations)
@@ -133,8 +151,8 @@ void GLView::setSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotation
     SymmetryRotations = rotations;
 }
 
-void GLView::setDrawSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY,
-                             bool rotationZ, int rotations)
+void GLView::setDrawSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
+                             int rotations)
 {
     DrawSymmetryMirror[0] = mirrorX;
     DrawSymmetryMirror[1] = mirrorY;

@@ -13,7 +13,7 @@ class Element;
 class XYZCube : public Singleton<XYZCube> {
 public:
     TRenderState RenderState{rtCOLOR};
-    Element* Mesh = nullptr;   // owned
+    Element* Mesh = nullptr; // owned
 
     ~XYZCube() override;
 

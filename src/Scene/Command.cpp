@@ -61,7 +61,7 @@ bool Command::isClosed() const
     return true;
 }
 
-void Command::close() {}
+void Command::close() { }
 
 std::string Command::name() const
 {
@@ -172,6 +172,6 @@ bool CommandChangeObjects::redo()
     return Done;
 }
 
-void CommandChangeObjects::apply() {}
+void CommandChangeObjects::apply() { }
 
 } // namespace tam

@@ -15,13 +15,13 @@ namespace tam {
 // of the normal target), read back by the composition, contour and picking
 // passes.
 enum RenderFlagBit : uint32_t {
-    kFlagLit = 0x1,               // shaded by the physically based composite
-    kFlagColorGlows = 0x2,        // the glow is tinted by the albedo
-    kFlagBackFace = 0x4,          // back face (two-sided back-face programs)
-    kFlagCurve = 0x100000,        // curve pixel
-    kFlagFeatures = 0x20000000,   // patch and component borders give contours
-    kFlagContours = 0x40000000,   // object borders give contours
-    kFlagAlways = 0x80000000u,    // set by every element draw
+    kFlagLit = 0x1,             // shaded by the physically based composite
+    kFlagColorGlows = 0x2,      // the glow is tinted by the albedo
+    kFlagBackFace = 0x4,        // back face (two-sided back-face programs)
+    kFlagCurve = 0x100000,      // curve pixel
+    kFlagFeatures = 0x20000000, // patch and component borders give contours
+    kFlagContours = 0x40000000, // object borders give contours
+    kFlagAlways = 0x80000000u,  // set by every element draw
 };
 
 // The render flags of a material's switches.

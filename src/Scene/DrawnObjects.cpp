@@ -31,8 +31,8 @@ void addDrawnObjects(DrawingEnd& end)
             p = composeTransforms(base, p);
 
         History& history = History::instance();
-        history.push(new CommandAddObjects(end.PickedId, drawn, mat34(), end.Placements, end.Target, end.AllLinks,
-                                           false));
+        history.push(
+            new CommandAddObjects(end.PickedId, drawn, mat34(), end.Placements, end.Target, end.AllLinks, false));
         if (end.SlotTool)
             history.push(new CommandUnlinkObject(end.SlotTool));
     }

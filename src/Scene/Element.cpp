@@ -23,8 +23,8 @@ Element::Element() : Id(NEXT_ID++)
 }
 
 Element::Element(const Element& other)
-    : Id(NEXT_ID++), Stamp(other.Stamp), Invalid(other.Invalid), Transparent(other.Transparent),
-      Offset(other.Offset), Scale(other.Scale), Enabled(other.Enabled)
+    : Id(NEXT_ID++), Stamp(other.Stamp), Invalid(other.Invalid), Transparent(other.Transparent), Offset(other.Offset),
+      Scale(other.Scale), Enabled(other.Enabled)
 {
     ++COUNT;
     std::copy(other.BoxMin, other.BoxMin + 3, BoxMin);
@@ -40,15 +40,30 @@ Element::~Element()
     Atoms.atoms.clear();
 }
 
-float Element::inverseScale() const { return Scale != 0.0f ? 1.0f / Scale : 1.0f; }
+float Element::inverseScale() const
+{
+    return Scale != 0.0f ? 1.0f / Scale : 1.0f;
+}
 
-vec3 Element::toElement(const vec3& p) const { return p * Scale + Offset; }
+vec3 Element::toElement(const vec3& p) const
+{
+    return p * Scale + Offset;
+}
 
-vec3 Element::fromElement(const vec3& p) const { return (p - Offset) * inverseScale(); }
+vec3 Element::fromElement(const vec3& p) const
+{
+    return (p - Offset) * inverseScale();
+}
 
-float Element::toElementLength(float x) const { return x * Scale; }
+float Element::toElementLength(float x) const
+{
+    return x * Scale;
+}
 
-float Element::fromElementLength(float x) const { return x * inverseScale(); }
+float Element::fromElementLength(float x) const
+{
+    return x * inverseScale();
+}
 
 mat34 Element::fromElementMatrix(float k) const
 {
@@ -82,9 +97,15 @@ mat34 Element::frameAt(const vec3&, int, int) const
     return m;
 }
 
-Shared<Element> Element::curve() { return Shared<Element>(); }
+Shared<Element> Element::curve()
+{
+    return Shared<Element>();
+}
 
-void Element::rebuild(int) { touch(); }
+void Element::rebuild(int)
+{
+    touch();
+}
 
 void Element::copyPlacement(const Element& other)
 {
@@ -92,21 +113,45 @@ void Element::copyPlacement(const Element& other)
     Scale = other.Scale;
 }
 
-Element* Element::clone() { return this; }
+Element* Element::clone()
+{
+    return this;
+}
 
-std::deque<vec3> Element::positions(const mat34&) const { return {}; }
+std::deque<vec3> Element::positions(const mat34&) const
+{
+    return {};
+}
 
-Element* Element::variant(Element*, Element*, int) { return this; }
+Element* Element::variant(Element*, Element*, int)
+{
+    return this;
+}
 
-Element* Element::variantOfKind3(Element* a, Element* b) { return variant(a, b, 3); }
+Element* Element::variantOfKind3(Element* a, Element* b)
+{
+    return variant(a, b, 3);
+}
 
-Element* Element::variantAt(int) { return nullptr; }
+Element* Element::variantAt(int)
+{
+    return nullptr;
+}
 
-Element* Element::variantOfKind1(Element* a, Element* b) { return variant(a, b, 1); }
+Element* Element::variantOfKind1(Element* a, Element* b)
+{
+    return variant(a, b, 1);
+}
 
-std::deque<ElementInstance> Element::instances(bool) { return {ElementInstance{this, mat34::identity()}}; }
+std::deque<ElementInstance> Element::instances(bool)
+{
+    return {ElementInstance{this, mat34::identity()}};
+}
 
-void Element::collectElements(std::vector<Element*>& out) { out.push_back(this); }
+void Element::collectElements(std::vector<Element*>& out)
+{
+    out.push_back(this);
+}
 
 int64_t Element::touch()
 {
@@ -161,13 +206,15 @@ void Element::renderEnd(const TRenderState& state)
 
 // --- ElementVBO ---
 
-ElementVBO::ElementVBO(int attributeKind) : AttributeKind(attributeKind) { resetBuffers(); }
+ElementVBO::ElementVBO(int attributeKind) : AttributeKind(attributeKind)
+{
+    resetBuffers();
+}
 
 ElementVBO::ElementVBO(const ElementVBO& other)
-    : Element(other), Sculpting(other.Sculpting), SculptPasses(other.SculptPasses),
-      SculptFrame(other.SculptFrame), AttributeKind(other.AttributeKind),
-      BoundAttributes(other.BoundAttributes), Buffers(other.Buffers), BuffersBound(other.BuffersBound),
-      DrawCount(other.DrawCount)
+    : Element(other), Sculpting(other.Sculpting), SculptPasses(other.SculptPasses), SculptFrame(other.SculptFrame),
+      AttributeKind(other.AttributeKind), BoundAttributes(other.BoundAttributes), Buffers(other.Buffers),
+      BuffersBound(other.BuffersBound), DrawCount(other.DrawCount)
 {
 }
 
@@ -223,12 +270,18 @@ void ElementVBO::resetBuffers()
 
 // The constructors reset the buffers once more: inside the base constructor
 // the count was still the base class's.
-MeshVBO::MeshVBO(int attributeKind) : ElementVBO(attributeKind) { resetBuffers(); }
+MeshVBO::MeshVBO(int attributeKind) : ElementVBO(attributeKind)
+{
+    resetBuffers();
+}
 
-MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) {}
+MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) { }
 
-CurveVBO::CurveVBO(int attributeKind) : ElementVBO(attributeKind) { resetBuffers(); }
+CurveVBO::CurveVBO(int attributeKind) : ElementVBO(attributeKind)
+{
+    resetBuffers();
+}
 
-CurveVBO::CurveVBO(const CurveVBO& other) : ElementVBO(other) {}
+CurveVBO::CurveVBO(const CurveVBO& other) : ElementVBO(other) { }
 
 } // namespace tam

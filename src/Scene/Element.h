@@ -105,39 +105,43 @@ public:
     virtual Element* variantOfKind1(Element* a, Element* b);
     virtual bool hasMesh() const { return false; }
     virtual Mesh* toMesh() { return nullptr; }
-    virtual void subdivide(bool smooth) {}
+    virtual void subdivide(bool smooth) { }
     virtual bool endEdit() { return false; }
     virtual std::deque<ElementInstance> instances(bool withSelf);
     virtual void collectElements(std::vector<Element*>& out);
-    virtual void resolveLinks(const std::vector<Shared<Element>>& elements) {}
+    virtual void resolveLinks(const std::vector<Shared<Element>>& elements) { }
     virtual int64_t touch();
     virtual bool animate(double time);
     virtual int refresh();
     virtual bool prepare() { return compile(); }
     virtual bool compile() { return true; }
-    virtual void release() {}
+    virtual void release() { }
     virtual bool bindBuffers(const TRenderState& state) { return true; }
-    virtual void unbindBuffers(const TRenderState& state) {}
+    virtual void unbindBuffers(const TRenderState& state) { }
     virtual Shader* renderShader(const TRenderState& state) = 0;
     virtual Shader* renderSnakeShader(const TRenderState& state) { return nullptr; }
-    virtual void bindTextures(const TRenderState& state) {}
+    virtual void bindTextures(const TRenderState& state) { }
     virtual bool renderBegin(const TRenderState& state);
     virtual void renderEnd(const TRenderState& state);
     virtual void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
-                        int elementId, const Material* material, float time) {}
+                        int elementId, const Material* material, float time)
+    {
+    }
     virtual void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
                              const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
-                             const Material* material, float time, int instances) {}
+                             const Material* material, float time, int instances)
+    {
+    }
     virtual bool hasTriangles() const { return false; }
-    virtual void transformHook(const mat34& transform, int) {}
+    virtual void transformHook(const mat34& transform, int) { }
     virtual bool isEditing() const { return false; }
-    virtual void drawEditCurve(const mat34& parent, const uint8_t rgba[4]) {}
+    virtual void drawEditCurve(const mat34& parent, const uint8_t rgba[4]) { }
     virtual mat34 editTransform(const mat34& transform, bool) { return transform; }
-    virtual void sculpt(const StrokeList& strokes) {}
+    virtual void sculpt(const StrokeList& strokes) { }
     virtual uint32_t fileTag() const = 0;
     virtual int fileSize() const { return 0; }
-    virtual void write(OFile& out) const {}
-    virtual void read(IFile& in) {}
+    virtual void write(OFile& out) const { }
+    virtual void read(IFile& in) { }
     virtual bool load(const std::string& path) { return true; }
     virtual bool acceptsHook() const { return true; }
     virtual bool isEnabled() const { return Enabled; }
@@ -151,11 +155,11 @@ protected:
 // An element that owns GL array buffers by fixed index.
 class ElementVBO : public Element {
 public:
-    bool Sculpting = false;   // a stroke runs: compile rebuilds positions on every second call only
-    int SculptPasses = 0;     // clay brush passes within one stroke
-    int SculptFrame = 0;      // compile calls counted since the stroke began
-    int AttributeKind;        // 0 none, 1 colour/light/material records, 2 one 32-bit value per corner
-    int BoundAttributes = 0;  // attribute arrays enabled by bindBuffers (0 .. n-1)
+    bool Sculpting = false;  // a stroke runs: compile rebuilds positions on every second call only
+    int SculptPasses = 0;    // clay brush passes within one stroke
+    int SculptFrame = 0;     // compile calls counted since the stroke began
+    int AttributeKind;       // 0 none, 1 colour/light/material records, 2 one 32-bit value per corner
+    int BoundAttributes = 0; // attribute arrays enabled by bindBuffers (0 .. n-1)
     std::deque<Shared<VertexBuffer>> Buffers;
     bool BuffersBound = false;
     int DrawCount = 0;
@@ -172,8 +176,8 @@ public:
     // placement then world, with the ids, the view transforms, the render
     // flags, the normal matrix and (outside the plain and colour passes) the
     // material of the object (ElementDrawing.cpp).
-    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
-                int elementId, const Material* material, float time) override;
+    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item, int elementId,
+                const Material* material, float time) override;
     // instances copies bent along a snake; item k uses item matrix k mod 2.
     void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
                      const mat34& itemB, int objectId, int drawNumber, int item, int elementId,

@@ -140,7 +140,10 @@ void FaceCulling::begin(const TRenderState& state, bool mirrored, bool frontIsCl
     gl->glCullFace(cullFront ? GL_FRONT : GL_BACK);
 }
 
-void FaceCulling::end() { set(false); }
+void FaceCulling::end()
+{
+    set(false);
+}
 
 } // namespace drawing
 

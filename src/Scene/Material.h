@@ -18,12 +18,12 @@ struct Material {
 
     // Mask bits of assign (the same numbers the material editor sends); the
     // switches use their own values as mask bits.
-    static constexpr int MaskColor = 0x1;           // Color red, green, blue
-    static constexpr int MaskLight = 0x2;           // Light red, green, blue
+    static constexpr int MaskColor = 0x1; // Color red, green, blue
+    static constexpr int MaskLight = 0x2; // Light red, green, blue
     static constexpr int MaskRough = 0x4;
     static constexpr int MaskMetal = 0x8;
-    static constexpr int MaskAlpha = 0x10;          // Color alpha
-    static constexpr int MaskThick = 0x20;          // Light fourth channel
+    static constexpr int MaskAlpha = 0x10; // Color alpha
+    static constexpr int MaskThick = 0x20; // Light fourth channel
     static constexpr int MaskLightMultiplier = 0x1000;
     static constexpr int MaskAll = -1;
 
@@ -52,8 +52,8 @@ struct Material {
 
     friend bool operator==(const Material& a, const Material& b)
     {
-        return a.Color == b.Color && a.Light == b.Light && a.Rough == b.Rough && a.Metal == b.Metal
-            && a.LightMultiplier == b.LightMultiplier && a.Flags == b.Flags;
+        return a.Color == b.Color && a.Light == b.Light && a.Rough == b.Rough && a.Metal == b.Metal &&
+               a.LightMultiplier == b.LightMultiplier && a.Flags == b.Flags;
     }
     friend bool operator!=(const Material& a, const Material& b) { return !(a == b); }
 };

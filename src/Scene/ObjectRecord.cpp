@@ -23,7 +23,10 @@ constexpr uint16_t kStoredFlagsMask = 0xFFED;
 // many bytes precede their colours.
 constexpr int64_t kLegacyRecordSize = 175;
 
-void writeMatrix(OFile& out, const mat34& m) { out.writeBytes(m.data(), sizeof(double) * 12); }
+void writeMatrix(OFile& out, const mat34& m)
+{
+    out.writeBytes(m.data(), sizeof(double) * 12);
+}
 
 void writeVector(OFile& out, const vec3& v)
 {
@@ -56,7 +59,10 @@ mat34 readLegacyTransform(IFile& in)
 
 } // namespace
 
-int64_t Tool::fileSize() const { return kFixedRecordBytes + 4 * int64_t(Children.size()); }
+int64_t Tool::fileSize() const
+{
+    return kFixedRecordBytes + 4 * int64_t(Children.size());
+}
 
 void Tool::write(OFile& out, ElementIndexMap& elementIndex) const
 {
@@ -105,7 +111,10 @@ void Tool::writeBody(OFile& out, ElementIndexMap& elementIndex) const
     out.write(VoxelSize);
 }
 
-void Tool::readTransform(IFile& in, mat34& m) { in.readBytes(m.data(), sizeof(double) * 12); }
+void Tool::readTransform(IFile& in, mat34& m)
+{
+    in.readBytes(m.data(), sizeof(double) * 12);
+}
 
 void Tool::readMaterial(IFile& in, tam::Material& m)
 {

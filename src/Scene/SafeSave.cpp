@@ -36,10 +36,10 @@ bool SafeSave::commit()
     // Temporary files are private to their owner; the saved file gets the
     // permissions of the file it replaces, or the usual ones of a new file.
     const QFileInfo info(target);
-    const QFileDevice::Permissions permissions =
-        info.exists() ? info.permissions()
-                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                            QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions permissions = info.exists() ? info.permissions()
+                                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(temporary, permissions);
     std::error_code error;
     std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(target_), error);

@@ -23,12 +23,18 @@ void resetIdMap(std::unordered_map<int, Tool*>& map)
 
 } // namespace
 
-Scene::Scene() { resetIdMap(ById); }
+Scene::Scene()
+{
+    resetIdMap(ById);
+}
 
 // Deletes this scene's own tree only. The drawing in progress belongs to the
 // scene on screen, which the view clears itself; a loaded scene deleted after
 // being appended must not take it along.
-Scene::~Scene() { deleteTree(); }
+Scene::~Scene()
+{
+    deleteTree();
+}
 
 void Scene::deleteTree()
 {
@@ -114,7 +120,10 @@ void Scene::previewObjects(Tool* object, const mat34& base, const std::vector<ma
     Preview.collectPreview(object, base, placements, Main, parent, index, allLinks);
 }
 
-void Scene::clearPreview() { Preview.clearEntries(); }
+void Scene::clearPreview()
+{
+    Preview.clearEntries();
+}
 
 Tool* Scene::addParent(int id, int target) const
 {

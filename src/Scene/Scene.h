@@ -36,12 +36,12 @@ public:
     // Axis curves already converted by this load.
     static std::set<Curve*> ConvertedAxes;
 
-    Root* RootTool = nullptr;  // owned; null until clear(false) or the builder makes one
+    Root* RootTool = nullptr; // owned; null until clear(false) or the builder makes one
     InstanceList Main;
     InstanceList Preview;
     std::unordered_map<int, Tool*> ById;
-    Tool* PickedObject = nullptr;    // top-level object of the picked instance
-    Tool* PickedInstance = nullptr;  // object of the picked instance
+    Tool* PickedObject = nullptr;   // top-level object of the picked instance
+    Tool* PickedInstance = nullptr; // object of the picked instance
     int PickedObjectIndex = 0;
     int PickedInstanceIndex = 0;
 
@@ -85,15 +85,14 @@ public:
                     bool allLinks, bool sameParent);
     // The same, noting each copy in added and copies and its source in
     // sources, for undo.
-    void addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements,
-                            int target, bool allLinks, bool sameParent, std::vector<Tool*>& added,
-                            std::vector<Tool*>& copies, std::vector<Tool*>& sources);
+    void addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+                            bool allLinks, bool sameParent, std::vector<Tool*>& added, std::vector<Tool*>& copies,
+                            std::vector<Tool*>& sources);
     void addObjectsOnParent(Tool* parent, Tool* object, const mat34& base, const std::vector<mat34>& placements,
                             std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources);
     // Takes object out of its parent's list (Parent kept) and its subtree out
     // of the link rings, recording both; object is not deleted.
-    void eraseObject(Tool* object, std::vector<Tool*>& erased, std::vector<Tool*>& nodes,
-                     std::vector<Tool*>& previous);
+    void eraseObject(Tool* object, std::vector<Tool*>& erased, std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
 
     bool holdersOf(const Element* element, std::vector<Tool*>& out) const;
     // The objects from just below the top-level object down to the entry of

@@ -37,14 +37,26 @@ const char* const kProductWebAddress = "https://www.tamvoral.org";
 // Deepest object tree a file may hold (levels below the root).
 constexpr int kMaxNesting = 1024;
 
-void log(const QString& text, int level) { Communicate::instance().logUnlessMuted(text, level); }
+void log(const QString& text, int level)
+{
+    Communicate::instance().logUnlessMuted(text, level);
+}
 
-QString quoted(const std::string& path) { return QLatin1Char('\'') + QString::fromStdString(path) + QLatin1Char('\''); }
+QString quoted(const std::string& path)
+{
+    return QLatin1Char('\'') + QString::fromStdString(path) + QLatin1Char('\'');
+}
 
-bool isObjectGroupTag(uint32_t tag) { return tag >= ftOBJECTGROUP && tag <= ftOBJECTGROUPLAST; }
+bool isObjectGroupTag(uint32_t tag)
+{
+    return tag >= ftOBJECTGROUP && tag <= ftOBJECTGROUPLAST;
+}
 
 // Record sizes count their 8 header bytes from this version on.
-bool sizesIncludeHeader() { return Scene::FileVersion > fv20170420; }
+bool sizesIncludeHeader()
+{
+    return Scene::FileVersion > fv20170420;
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -53,9 +65,9 @@ struct Group {
     bool objectGroup = false; // written with tag and transform
     uint32_t tag = ftGROUP;
     mat34 transform;
-    std::size_t first = 0;    // position of top in the flat list
-    std::size_t end = 0;      // one past its last tool
-    int64_t bytes = 0;        // record size, header included
+    std::size_t first = 0; // position of top in the flat list
+    std::size_t end = 0;   // one past its last tool
+    int64_t bytes = 0;     // record size, header included
 };
 
 // Tops in order without repeats, without roots and without objects that lie
@@ -82,7 +94,7 @@ std::vector<Tool*> distinctTops(const std::vector<Tool*>& candidates)
 
 class FileWriter {
 public:
-    FileWriter(std::vector<Group> groups, const std::string& path) : groups_(std::move(groups)), path_(path) {}
+    FileWriter(std::vector<Group> groups, const std::string& path) : groups_(std::move(groups)), path_(path) { }
 
     bool run()
     {
@@ -234,8 +246,14 @@ private:
 bool knownSkippedElementTag(uint32_t tag)
 {
     switch (tag) {
-    case 0xE0000007u: case 0xE0000008u: case 0xE000000Bu: case 0xE1000001u:
-    case 0xE1100002u: case 0xE1100005u: case 0xE1200002u: case 0xEEEEEEEEu:
+    case 0xE0000007u:
+    case 0xE0000008u:
+    case 0xE000000Bu:
+    case 0xE1000001u:
+    case 0xE1100002u:
+    case 0xE1100005u:
+    case 0xE1200002u:
+    case 0xEEEEEEEEu:
         return true;
     default:
         return false;
@@ -247,8 +265,14 @@ bool knownSkippedElementTag(uint32_t tag)
 bool curveElementTag(uint32_t tag)
 {
     switch (tag) {
-    case 0xE0000002u: case 0xE0000004u: case 0xE0000005u: case 0xE0000009u:
-    case 0xE1000002u: case 0xE1000005u: case 0xE1000006u: case 0xE1000007u:
+    case 0xE0000002u:
+    case 0xE0000004u:
+    case 0xE0000005u:
+    case 0xE0000009u:
+    case 0xE1000002u:
+    case 0xE1000005u:
+    case 0xE1000006u:
+    case 0xE1000007u:
         return true;
     default:
         return false;
@@ -267,12 +291,17 @@ using MakeElement = Element* (*)();
 MakeElement elementMaker(uint32_t tag)
 {
     switch (tag) {
-    case kMeshRecordTag: return []() -> Element* { return new Mesh(0); };
-    case Clay::RecordTag: return []() -> Element* { return new Clay(); };
-    case Cloth::RecordTag: return []() -> Element* { return new Cloth(); };
+    case kMeshRecordTag:
+        return []() -> Element* { return new Mesh(0); };
+    case Clay::RecordTag:
+        return []() -> Element* { return new Clay(); };
+    case Cloth::RecordTag:
+        return []() -> Element* { return new Cloth(); };
     case Sprite::RecordTag:
-    case Sprite::LegacyRecordTag: return []() -> Element* { return new Sprite(); };
-    default: return nullptr;
+    case Sprite::LegacyRecordTag:
+        return []() -> Element* { return new Sprite(); };
+    default:
+        return nullptr;
     }
 }
 
@@ -366,7 +395,7 @@ struct Placement {
 
 class SceneReader {
 public:
-    SceneReader(Scene& scene, IFile& in, const std::string& path) : scene_(scene), in_(in), path_(path) {}
+    SceneReader(Scene& scene, IFile& in, const std::string& path) : scene_(scene), in_(in), path_(path) { }
 
     ~SceneReader() { discard(); }
 
@@ -404,7 +433,9 @@ public:
                 if (Scene::FileVersion == 0) {
                     log(QStringLiteral("File Version 0"), 0);
                 } else if (known > 0) {
-                    log(QStringLiteral("File Version %1 %2").arg(known, 2, 10, QLatin1Char('0')).arg(Scene::FileVersion),
+                    log(QStringLiteral("File Version %1 %2")
+                            .arg(known, 2, 10, QLatin1Char('0'))
+                            .arg(Scene::FileVersion),
                         0);
                     continue;
                 }
@@ -428,7 +459,7 @@ private:
     std::vector<Tool*> tools_;              // one per tool record; null for a skipped one
     std::vector<Shared<Element>> elements_; // one per element record; empty when it gave none
     std::vector<Tool*> convertOffsets_;
-    std::vector<Placement> placements_;    // the first object of each group
+    std::vector<Placement> placements_; // the first object of each group
 
     static int knownVersion(int version)
     {
@@ -503,8 +534,8 @@ private:
         }
         t = new Tool(Shared<Element>(), mat34(), mat34(), Material());
         tools_.push_back(t);
-        const bool ok = readWithinRecord(
-            in_, end, [&] { return t->read(in_, int64_t(size)) && in_.position() == end; });
+        const bool ok =
+            readWithinRecord(in_, end, [&] { return t->read(in_, int64_t(size)) && in_.position() == end; });
         return ok || damaged(QStringLiteral("an object record does not match its size"));
     }
 

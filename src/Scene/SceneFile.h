@@ -14,11 +14,11 @@ class Tool;
 
 // Top-level records of scene and object files, and the tool record tags.
 enum FileTag : uint32_t {
-    ftVERSION = 0xFFFFAAAAu,      // no payload: the size field holds the version
-    ftOBJECTGROUP = 0x10000001u,  // first object-group tag (a tool-slot kind)
+    ftVERSION = 0xFFFFAAAAu,     // no payload: the size field holds the version
+    ftOBJECTGROUP = 0x10000001u, // first object-group tag (a tool-slot kind)
     ftOBJECTGROUPLAST = 0x10000005u,
-    ftGROUP = 0xABCDEF01u,        // the tools of one top-level object
-    ftELEMENTS = 0xEEEEEEEEu,     // the element records in index order
+    ftGROUP = 0xABCDEF01u,    // the tools of one top-level object
+    ftELEMENTS = 0xEEEEEEEEu, // the element records in index order
     ftTOOL = 0xABCDEF02u,
     ftARRAY = 0xABCDEF04u,
     ftENDER = 0xABCDEF07u,

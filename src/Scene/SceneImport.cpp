@@ -25,7 +25,10 @@ namespace tam {
 
 namespace {
 
-bool isImageExtension(const std::string& e) { return e == ".JPG" || e == ".PNG" || e == ".GIF"; }
+bool isImageExtension(const std::string& e)
+{
+    return e == ".JPG" || e == ".PNG" || e == ".GIF";
+}
 
 } // namespace
 
@@ -129,8 +132,8 @@ bool exportSceneObj(const std::vector<Tool*>& tops, const std::string& path)
                 ++objects;
                 vertices += int64_t(m->verts.size());
                 // The faces the file will hold, as each object's own line counts them.
-                faces += int64_t(std::count_if(m->faces.begin(), m->faces.end(),
-                                               [](const Mesh::Face& f) { return f.alive(); }));
+                faces += int64_t(
+                    std::count_if(m->faces.begin(), m->faces.end(), [](const Mesh::Face& f) { return f.alive(); }));
                 corners += int64_t(m->edges.size());
             }
         }

@@ -9,8 +9,7 @@ std::atomic<int> Tool::NextId{0};
 double Tool::FrameTime = 0;
 Tool* Tool::DrawTool = nullptr;
 
-Tool::Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset,
-           const tam::Material& material)
+Tool::Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset, const tam::Material& material)
     : Id(NextId++), ElementRef(element), Next(this), Frame(frame), Offset(offset), Material(material)
 {
     ++COUNT;
@@ -148,8 +147,8 @@ Tool* placeCopy(Tool* tool, Tool* parent, const mat34& base, const mat34& placem
     return tool->addInstance(parent, base, placement);
 }
 
-Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement,
-                        std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources)
+Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement, std::vector<Tool*>& added,
+                        std::vector<Tool*>& copies, std::vector<Tool*>& sources)
 {
     return tool->addInstanceRecorded(parent, base, placement, added, copies, sources);
 }
@@ -171,9 +170,15 @@ void Tool::setOperandSubtree(bool v)
 
 // --- element ---
 
-bool Tool::endEdit() { return ElementRef ? ElementRef->endEdit() : false; }
+bool Tool::endEdit()
+{
+    return ElementRef ? ElementRef->endEdit() : false;
+}
 
-void Tool::setElement(const Shared<tam::Element>& element) { ElementRef = element; }
+void Tool::setElement(const Shared<tam::Element>& element)
+{
+    ElementRef = element;
+}
 
 Shared<tam::Element> Tool::curve()
 {
@@ -184,9 +189,15 @@ Shared<tam::Element> Tool::curve()
     return ElementRef->curve();
 }
 
-bool Tool::hasTriangles() const { return ElementRef ? ElementRef->hasTriangles() : false; }
+bool Tool::hasTriangles() const
+{
+    return ElementRef ? ElementRef->hasTriangles() : false;
+}
 
-bool Tool::isEditing() const { return ElementRef ? ElementRef->isEditing() : false; }
+bool Tool::isEditing() const
+{
+    return ElementRef ? ElementRef->isEditing() : false;
+}
 
 void Tool::stopEdit()
 {
@@ -194,11 +205,17 @@ void Tool::stopEdit()
         ElementRef->endEdit();
 }
 
-bool Tool::isTransparent() const { return (Flags & SeeThrough) != 0 || Material.Color.w < 0xFF00; }
+bool Tool::isTransparent() const
+{
+    return (Flags & SeeThrough) != 0 || Material.Color.w < 0xFF00;
+}
 
 // --- drawing ---
 
-mat34 Tool::matrix() const { return composeTransforms(Frame, Offset); }
+mat34 Tool::matrix() const
+{
+    return composeTransforms(Frame, Offset);
+}
 
 mat34 Tool::renderMatrix(const mat34& base, const Matrix3<double>& camera, const Matrix3<double>& view) const
 {
@@ -227,7 +244,10 @@ tam::Shader* Tool::renderShader(tam::Element* e, const TRenderState& s)
     return e ? e->renderShader(adjustedState(s)) : nullptr;
 }
 
-bool Tool::renderBegin(tam::Element* e, const TRenderState& s) { return e->renderBegin(s); }
+bool Tool::renderBegin(tam::Element* e, const TRenderState& s)
+{
+    return e->renderBegin(s);
+}
 
 void Tool::render(tam::Element* e, const TRenderState& s, const mat34& local, const mat34& world, int id,
                   int drawNumber, int item, int elementId)
@@ -298,15 +318,21 @@ void Tool::setOrientation(uint8_t bits, bool linked, bool sameParent)
 
 namespace {
 
-tam::Material rootMaterial() { return tam::Material(); }
+tam::Material rootMaterial()
+{
+    return tam::Material();
+}
 
 } // namespace
 
-Root::Root() : Tool(Shared<tam::Element>(), mat34(), mat34(), rootMaterial()) {}
+Root::Root() : Tool(Shared<tam::Element>(), mat34(), mat34(), rootMaterial()) { }
 
 Root::~Root() = default;
 
-void Root::collectLinked(std::vector<Tool*>& out, bool, bool) { out.push_back(this); }
+void Root::collectLinked(std::vector<Tool*>& out, bool, bool)
+{
+    out.push_back(this);
+}
 
 void Root::registerIds(std::unordered_map<int, Tool*>& byId)
 {

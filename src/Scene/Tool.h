@@ -61,15 +61,15 @@ enum ToolKind : int {
 class Tool {
 public:
     // Bits of Flags.
-    static constexpr uint16_t Shown = 0x01;        // drawn at all
-    static constexpr uint16_t Highlighted = 0x02;  // selected; never stored in files
-    static constexpr uint16_t SeeThrough = 0x04;   // drawn with the transparent objects
-    static constexpr uint16_t InScene = 0x08;      // hangs in the scene tree
-    static constexpr uint16_t Marked = 0x10;       // transient mark of a running pass
-    static constexpr uint16_t FacesCamera = 0x40;  // orientation mode: turned with the camera
-    static constexpr uint16_t FacesView = 0x80;    // orientation mode: turned with the view
+    static constexpr uint16_t Shown = 0x01;       // drawn at all
+    static constexpr uint16_t Highlighted = 0x02; // selected; never stored in files
+    static constexpr uint16_t SeeThrough = 0x04;  // drawn with the transparent objects
+    static constexpr uint16_t InScene = 0x08;     // hangs in the scene tree
+    static constexpr uint16_t Marked = 0x10;      // transient mark of a running pass
+    static constexpr uint16_t FacesCamera = 0x40; // orientation mode: turned with the camera
+    static constexpr uint16_t FacesView = 0x80;   // orientation mode: turned with the view
     static constexpr uint16_t OrientationBits = FacesCamera | FacesView;
-    static constexpr uint16_t WasCurrent = 0x400;  // has been the current object
+    static constexpr uint16_t WasCurrent = 0x400; // has been the current object
 
     // Record tag of a plain tool in scene and object files.
     static constexpr uint32_t RecordTag = 0xABCDEF02u;
@@ -86,14 +86,14 @@ public:
     // The tool being drawn by the draw interaction; null when none.
     static Tool* DrawTool;
 
-    Shared<tam::Shader> Shader;     // replaces the element's program when set
+    Shared<tam::Shader> Shader; // replaces the element's program when set
     int Id;
-    int HolderCount = 0;            // holders outside the tree (palette commands)
+    int HolderCount = 0; // holders outside the tree (palette commands)
     Shared<tam::Element> ElementRef;
     Tool* Parent = nullptr;
-    Tool* Copy = nullptr;           // the copy made by the running clone or settings copy
+    Tool* Copy = nullptr; // the copy made by the running clone or settings copy
     Tool* Next;
-    std::deque<Tool*> Children;     // owned
+    std::deque<Tool*> Children; // owned
     mat34 Frame;
     mat34 Offset;
     vec3 RotationConstraint{0, 0, 0};    // zero: free
@@ -101,9 +101,9 @@ public:
     float RotationMultiplicity = 1.0f;
     tam::Material Material;
     uint16_t Flags = Shown;
-    int Index = -1;                 // position in the last flat list of the tree
+    int Index = -1; // position in the last flat list of the tree
     double VoxelSize = 0.01;
-    uint8_t Operand = 0;            // takes part in the running tree operation
+    uint8_t Operand = 0; // takes part in the running tree operation
     double Time = 0;
     float Speed = 1.0f;
     float Delay = 0.0f;
@@ -114,8 +114,7 @@ public:
     int LinkIndex = -1;
     int ElementIndex = -1;
 
-    Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset,
-         const tam::Material& material);
+    Tool(const Shared<tam::Element>& element, const mat34& frame, const mat34& offset, const tam::Material& material);
     Tool(const Tool&) = delete;
     Tool& operator=(const Tool&) = delete;
 
@@ -243,7 +242,7 @@ public:
     virtual bool isItemTool() const { return isArrayFamily() || isEnder() || isSnake(); }
     // Arrays and snakes place a copy per axis segment or per axis point; this
     // switches between the two. Tools without that choice ignore it.
-    virtual void flipPlacementMode() {}
+    virtual void flipPlacementMode() { }
     virtual bool isSimple() const { return isPlain() && Children.empty() && ElementRef; }
     virtual bool isSimpleCurve() const { return isSimple() && ElementRef->isCurve(); }
     virtual bool isPlainCurve() const { return isPlain() && ElementRef && ElementRef->isCurve(); }
@@ -338,14 +337,13 @@ Tool* recordClone(Tool* source, bool keepOffset, std::vector<Tool*>& nodes, std:
 
 // clonePlaced (base, placement) of tool, adopted by parent.
 Tool* placeCopy(Tool* tool, Tool* parent, const mat34& base, const mat34& placement);
-Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement,
-                        std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources);
+Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement, std::vector<Tool*>& added,
+                        std::vector<Tool*>& copies, std::vector<Tool*>& sources);
 
 // With allLinks the tool's in-scene ring members (with sameParent only those
 // under the tool's parent), else the tool; with withDescendants each one's
 // subtree follows it.
-void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent,
-                          bool withDescendants);
+void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent, bool withDescendants);
 
 // Recorded ring changes are pairs (nodes[k], previous[k]); exchanging the Next
 // pointers of a pair undoes the unlink of nodes[k] and, again, redoes it.

@@ -52,7 +52,10 @@ int Tool::linkCount() const
     return n;
 }
 
-void exchangeLinks(Tool* a, Tool* b) { std::swap(a->Next, b->Next); }
+void exchangeLinks(Tool* a, Tool* b)
+{
+    std::swap(a->Next, b->Next);
+}
 
 void undoLinkPairs(const std::vector<Tool*>& nodes, const std::vector<Tool*>& previous)
 {

@@ -8,10 +8,16 @@ namespace tam {
 
 namespace {
 
-bool isZero(const vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool isZero(const vec3& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
 
 // Cube root of |determinant| of the 3x3 part.
-double uniformScale(const mat34& m) { return std::cbrt(std::abs(determinant3x3(m))); }
+double uniformScale(const mat34& m)
+{
+    return std::cbrt(std::abs(determinant3x3(m)));
+}
 
 // The scale a linked move is divided by. A collapsed frame has no scale to
 // divide by; it counts as 1 so that the linked copies still move by finite
@@ -24,9 +30,15 @@ float divisorScale(const mat34& m)
 
 // A transform whose inverse is needed must be invertible: a singular one
 // would fill the tool's transforms with infinities for good.
-bool invertible(const mat34& m) { return invertibleDeterminant(determinant3x3(m)); }
+bool invertible(const mat34& m)
+{
+    return invertibleDeterminant(determinant3x3(m));
+}
 
-dvec3 widen(const vec3& v) { return dvec3(v); }
+dvec3 widen(const vec3& v)
+{
+    return dvec3(v);
+}
 
 // Rotation about the (normalised when not tiny) axis by angle, zero origin.
 mat34 rotationAbout(const vec3& axis, double angle)
@@ -35,9 +47,15 @@ mat34 rotationAbout(const vec3& axis, double angle)
     return mat34(rotationAboutAxis(n, std::sin(angle), std::cos(angle)));
 }
 
-vec3 turned(const vec3& v, const mat34& m) { return vec3(widen(v) * m.linear()); }
+vec3 turned(const vec3& v, const mat34& m)
+{
+    return vec3(widen(v) * m.linear());
+}
 
-vec3 mappedAsPoint(const vec3& v, const mat34& m) { return vec3(m.transformPoint(widen(v))); }
+vec3 mappedAsPoint(const vec3& v, const mat34& m)
+{
+    return vec3(m.transformPoint(widen(v)));
+}
 
 void transformOne(Tool* t, const mat34& m, const mat34& inverse)
 {
@@ -152,7 +170,10 @@ void Tool::transformFrame(const mat34& m, bool allLinks)
         t->Frame = composeTransforms(t->Frame, m);
 }
 
-void Tool::multiplyFrame(const mat34& m, bool allLinks) { transformFrame(m, allLinks); }
+void Tool::multiplyFrame(const mat34& m, bool allLinks)
+{
+    transformFrame(m, allLinks);
+}
 
 void Tool::transformOffset(const mat34& m, bool allLinks)
 {

@@ -249,8 +249,7 @@ void appendSubtree(Tool* t, std::vector<Tool*>& out)
 
 } // namespace
 
-void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent,
-                          bool withDescendants)
+void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent, bool withDescendants)
 {
     std::vector<Tool*> picked;
     if (allLinks) {

@@ -21,7 +21,7 @@ public:
 
     bool compile() override { return false; }
     bool enable() override { return false; }
-    void disable() override {}
+    void disable() override { }
 
     // Creates the buffer name on first use; then, only while Dirty, fills
     // the buffer and clears Dirty. An upload of the same byte count as the

@@ -13,7 +13,7 @@ namespace tam {
 namespace {
 constexpr int kMaxFrames = 65536;
 constexpr size_t kMaxBytes = size_t(1) << 30;
-}
+} // namespace
 
 float frameTimeFromDelay(int delayMs)
 {

@@ -12,8 +12,8 @@ namespace tam {
 struct AnimationFrames {
     int width = 0;
     int height = 0;
-    int count = 0;            // frames held in rgba
-    float frameTime = 0.1f;   // seconds per frame
+    int count = 0;          // frames held in rgba
+    float frameTime = 0.1f; // seconds per frame
     std::vector<uint8_t> rgba;
 };
 

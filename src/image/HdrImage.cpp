@@ -36,7 +36,7 @@ namespace tam {
 namespace {
 // Far beyond any panorama the faces are made from.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-}
+} // namespace
 
 bool decodeHdrImage(const std::string& path, int& width, int& height, std::vector<float>& rgb)
 {
@@ -53,8 +53,8 @@ bool decodeHdrImage(const std::string& path, int& width, int& height, std::vecto
     int w = 0, h = 0, channels = 0;
     // Rows are turned here rather than with the decoder's global flip switch,
     // which other threads could be changing.
-    float* pixels = stbi_loadf_from_memory(reinterpret_cast<const stbi_uc*>(bytes.constData()), bytes.size(), &w, &h,
-                                           &channels, 3);
+    float* pixels =
+        stbi_loadf_from_memory(reinterpret_cast<const stbi_uc*>(bytes.constData()), bytes.size(), &w, &h, &channels, 3);
     if (!pixels)
         return false;
     if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > std::numeric_limits<size_t>::max() / 12) {

@@ -12,12 +12,36 @@ void cubeFaceDirection(int face, int row, int column, int n, double& a, double& 
     const double u = row * 2.0 / n + (1.0 / n - 1.0);
     const double v = column * 2.0 / n + (1.0 / n - 1.0);
     switch (face) {
-    case 0: a = -1; b = -v; z = u; break;
-    case 1: a = 1; b = v; z = u; break;
-    case 2: a = -v; b = u; z = -1; break;
-    case 3: a = -v; b = -u; z = 1; break;
-    case 4: a = -v; b = 1; z = u; break;
-    default: a = v; b = -1; z = u; break;
+    case 0:
+        a = -1;
+        b = -v;
+        z = u;
+        break;
+    case 1:
+        a = 1;
+        b = v;
+        z = u;
+        break;
+    case 2:
+        a = -v;
+        b = u;
+        z = -1;
+        break;
+    case 3:
+        a = -v;
+        b = -u;
+        z = 1;
+        break;
+    case 4:
+        a = -v;
+        b = 1;
+        z = u;
+        break;
+    default:
+        a = v;
+        b = -1;
+        z = u;
+        break;
     }
 }
 

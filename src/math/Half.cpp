@@ -22,7 +22,7 @@ float bitsFloat(uint32_t u)
 }
 
 constexpr uint32_t kFloatInfinity = 0x7f800000u;
-constexpr uint32_t kFloatHalfMax = 0x477fe000u;     // 65504, the largest finite half
+constexpr uint32_t kFloatHalfMax = 0x477fe000u;       // 65504, the largest finite half
 constexpr uint32_t kFloatHalfMinNormal = 0x38800000u; // 2^-14
 constexpr uint32_t kExponentRebias = uint32_t(127 - 15) << 23;
 

@@ -11,11 +11,15 @@ struct Matrix3 {
 
     constexpr Matrix3() = default;
     constexpr Matrix3(const Vector3<T>& r0, const Vector3<T>& r1, const Vector3<T>& r2)
-        : m{r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z} {}
+        : m{r0.x, r0.y, r0.z, r1.x, r1.y, r1.z, r2.x, r2.y, r2.z}
+    {
+    }
 
     template <class U>
     constexpr explicit Matrix3(const Matrix3<U>& o)
-        : m{T(o.m[0]), T(o.m[1]), T(o.m[2]), T(o.m[3]), T(o.m[4]), T(o.m[5]), T(o.m[6]), T(o.m[7]), T(o.m[8])} {}
+        : m{T(o.m[0]), T(o.m[1]), T(o.m[2]), T(o.m[3]), T(o.m[4]), T(o.m[5]), T(o.m[6]), T(o.m[7]), T(o.m[8])}
+    {
+    }
 
     static Matrix3 identity() { return Matrix3(); }
 
@@ -24,7 +28,12 @@ struct Matrix3 {
     const T* operator[](int row) const { return m + 3 * row; }
 
     Vector3<T> row(int i) const { return Vector3<T>(m[3 * i], m[3 * i + 1], m[3 * i + 2]); }
-    void setRow(int i, const Vector3<T>& v) { m[3 * i] = v.x; m[3 * i + 1] = v.y; m[3 * i + 2] = v.z; }
+    void setRow(int i, const Vector3<T>& v)
+    {
+        m[3 * i] = v.x;
+        m[3 * i + 1] = v.y;
+        m[3 * i + 2] = v.z;
+    }
 
     friend bool operator==(const Matrix3& a, const Matrix3& b)
     {
@@ -40,8 +49,7 @@ struct Matrix3 {
 template <class T>
 inline Vector3<T> operator*(const Vector3<T>& p, const Matrix3<T>& a)
 {
-    return Vector3<T>(p.x * a.m[0] + p.y * a.m[3] + p.z * a.m[6],
-                      p.x * a.m[1] + p.y * a.m[4] + p.z * a.m[7],
+    return Vector3<T>(p.x * a.m[0] + p.y * a.m[3] + p.z * a.m[6], p.x * a.m[1] + p.y * a.m[4] + p.z * a.m[7],
                       p.x * a.m[2] + p.y * a.m[5] + p.z * a.m[8]);
 }
 

@@ -13,9 +13,9 @@ double minor3(const double* m, int r, int c)
     const int r0 = (r + 1) & 3, r1 = (r + 2) & 3, r2 = (r + 3) & 3;
     const int c0 = (c + 1) & 3, c1 = (c + 2) & 3, c2 = (c + 3) & 3;
     auto at = [m](int i, int j) { return m[4 * i + j]; };
-    return at(r0, c0) * (at(r1, c1) * at(r2, c2) - at(r1, c2) * at(r2, c1))
-         + at(r0, c1) * (at(r1, c2) * at(r2, c0) - at(r1, c0) * at(r2, c2))
-         + at(r0, c2) * (at(r1, c0) * at(r2, c1) - at(r1, c1) * at(r2, c0));
+    return at(r0, c0) * (at(r1, c1) * at(r2, c2) - at(r1, c2) * at(r2, c1)) +
+           at(r0, c1) * (at(r1, c2) * at(r2, c0) - at(r1, c0) * at(r2, c2)) +
+           at(r0, c2) * (at(r1, c0) * at(r2, c1) - at(r1, c1) * at(r2, c0));
 }
 
 double cofactor(const double* m, int r, int c)

@@ -77,7 +77,10 @@ Matrix3<double> rotationAboutAxis(const dvec3& axis, double sine, double cosine)
     return rodrigues(axis, sine, cosine);
 }
 
-Matrix3<double> rotationBetween(dvec3& from, dvec3& to) { return rotationBetweenOf(from, to); }
+Matrix3<double> rotationBetween(dvec3& from, dvec3& to)
+{
+    return rotationBetweenOf(from, to);
+}
 
 double rotationAngleAbout(mat34 m, dvec3& axis)
 {
@@ -179,7 +182,10 @@ void rotationMatrix(Matrix3<float>& out, const vec3& unitAxis, float sine, float
     out = rodrigues(unitAxis, sine, cosine);
 }
 
-void rotationBetween(Matrix3<float>& out, vec3& from, vec3& to) { out = rotationBetweenOf(from, to); }
+void rotationBetween(Matrix3<float>& out, vec3& from, vec3& to)
+{
+    out = rotationBetweenOf(from, to);
+}
 
 void scaledRotationBetween(Matrix3<float>& out, const vec3& from, const vec3& to)
 {

@@ -31,7 +31,12 @@ struct mat34 {
     dvec3 yAxis() const { return axis(1); }
     dvec3 zAxis() const { return axis(2); }
     dvec3 origin() const { return axis(3); }
-    void setAxis(int i, const dvec3& v) { m[3 * i] = v.x; m[3 * i + 1] = v.y; m[3 * i + 2] = v.z; }
+    void setAxis(int i, const dvec3& v)
+    {
+        m[3 * i] = v.x;
+        m[3 * i + 1] = v.y;
+        m[3 * i + 2] = v.z;
+    }
     void setOrigin(const dvec3& v) { setAxis(3, v); }
 
     Matrix3<double> linear() const { return Matrix3<double>(axis(0), axis(1), axis(2)); }
@@ -48,9 +53,15 @@ static_assert(sizeof(mat34) == 96, "mat34 is 12 packed doubles");
 
 // All 12 values compare equal: NaN is never equal, 0 equals -0.
 bool operator==(const mat34& a, const mat34& b);
-inline bool operator!=(const mat34& a, const mat34& b) { return !(a == b); }
+inline bool operator!=(const mat34& a, const mat34& b)
+{
+    return !(a == b);
+}
 
-inline double determinant3x3(const mat34& a) { return determinant3x3(a.linear()); }
+inline double determinant3x3(const mat34& a)
+{
+    return determinant3x3(a.linear());
+}
 
 // a applied first, then b.
 mat34 composeTransforms(const mat34& a, const mat34& b);
@@ -63,7 +74,10 @@ mat34 composeRotation(const mat34& a, const mat34& b);
 // Affine inverse; like inverse3x3 there is no test for a singular 3x3 part.
 mat34 inverseTransform(const mat34& m);
 
-inline dvec3 transformPoint(const dvec3& p, const mat34& m) { return m.transformPoint(p); }
+inline dvec3 transformPoint(const dvec3& p, const mat34& m)
+{
+    return m.transformPoint(p);
+}
 
 // A row-major 4 x 4 float matrix whose first three rows hold the axes and
 // the origin column by column (the older files' layout).

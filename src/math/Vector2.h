@@ -8,12 +8,32 @@ struct vec2 {
     float x = 0, y = 0;
 
     constexpr vec2() = default;
-    constexpr vec2(float x_, float y_) : x(x_), y(y_) {}
+    constexpr vec2(float x_, float y_) : x(x_), y(y_) { }
 
-    vec2& operator+=(const vec2& o) { x += o.x; y += o.y; return *this; }
-    vec2& operator-=(const vec2& o) { x -= o.x; y -= o.y; return *this; }
-    vec2& operator*=(float s) { x *= s; y *= s; return *this; }
-    vec2& operator/=(float s) { x /= s; y /= s; return *this; }
+    vec2& operator+=(const vec2& o)
+    {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    vec2& operator-=(const vec2& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    vec2& operator*=(float s)
+    {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    vec2& operator/=(float s)
+    {
+        x /= s;
+        y /= s;
+        return *this;
+    }
 
     friend vec2 operator+(vec2 a, const vec2& b) { return a += b; }
     friend vec2 operator-(vec2 a, const vec2& b) { return a -= b; }
@@ -25,6 +45,9 @@ struct vec2 {
     friend bool operator!=(const vec2& a, const vec2& b) { return !(a == b); }
 };
 
-inline vec3 toVec3(const vec2& v, float z) { return vec3(v.x, v.y, z); }
+inline vec3 toVec3(const vec2& v, float z)
+{
+    return vec3(v.x, v.y, z);
+}
 
 } // namespace tam

@@ -17,12 +17,14 @@ struct Vector3 {
     T x{}, y{}, z{};
 
     constexpr Vector3() = default;
-    constexpr Vector3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) {}
+    constexpr Vector3(T x_, T y_, T z_) : x(x_), y(y_), z(z_) { }
 
     // Float and double forms convert component by component. Explicit, so a
     // narrowing double -> float never happens by accident.
     template <class U>
-    constexpr explicit Vector3(const Vector3<U>& o) : x(T(o.x)), y(T(o.y)), z(T(o.z)) {}
+    constexpr explicit Vector3(const Vector3<U>& o) : x(T(o.x)), y(T(o.y)), z(T(o.z))
+    {
+    }
 
     T& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
     const T& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
@@ -30,9 +32,27 @@ struct Vector3 {
     T lengthSquared() const { return x * x + y * y + z * z; }
     T length() const { return std::sqrt(lengthSquared()); }
 
-    Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-    Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-    Vector3& operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
+    Vector3& operator+=(const Vector3& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+    Vector3& operator-=(const Vector3& o)
+    {
+        x -= o.x;
+        y -= o.y;
+        z -= o.z;
+        return *this;
+    }
+    Vector3& operator*=(T s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
     // Division multiplies by the reciprocal: one division instead of three.
     Vector3& operator/=(T s) { return *this *= T(1) / s; }
 
@@ -56,14 +76,20 @@ static_assert(sizeof(dvec3) == 24, "dvec3 is three packed doubles");
 
 struct ivec4 {
     int32_t x = 0, y = 0, z = 0, w = 0;
-    friend bool operator==(const ivec4& a, const ivec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+    friend bool operator==(const ivec4& a, const ivec4& b)
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    }
     friend bool operator!=(const ivec4& a, const ivec4& b) { return !(a == b); }
 };
 
 // Colours with alpha, 16 bits per channel (0..65535 is 0..1).
 struct wvec4 {
     uint16_t x = 0, y = 0, z = 0, w = 0;
-    friend bool operator==(const wvec4& a, const wvec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+    friend bool operator==(const wvec4& a, const wvec4& b)
+    {
+        return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+    }
     friend bool operator!=(const wvec4& a, const wvec4& b) { return !(a == b); }
 };
 
@@ -83,10 +109,16 @@ inline Vector3<T> cross(const Vector3<T>& a, const Vector3<T>& b)
 }
 
 template <class T>
-inline T lengthSquared(const Vector3<T>& v) { return v.lengthSquared(); }
+inline T lengthSquared(const Vector3<T>& v)
+{
+    return v.lengthSquared();
+}
 
 template <class T>
-inline T length(const Vector3<T>& v) { return v.length(); }
+inline T length(const Vector3<T>& v)
+{
+    return v.length();
+}
 
 template <class T>
 inline bool isFinite(const Vector3<T>& v)

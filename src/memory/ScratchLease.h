@@ -32,7 +32,11 @@ public:
     ScratchLease& operator=(const ScratchLease&) = delete;
 
     char* data() const { return data_; }
-    template <class T> T* as() const { return reinterpret_cast<T*>(data_); }
+    template <class T>
+    T* as() const
+    {
+        return reinterpret_cast<T*>(data_);
+    }
     std::size_t size() const { return size_; }
     bool onPad() const { return lock_.owns_lock(); }
 

@@ -16,6 +16,7 @@ template <std::size_t Size, int N>
 class ScratchPad : public Singleton<ScratchPad<Size, N>> {
 public:
     std::vector<char, ZeroPageAllocator<char>> memory;
+
 private:
     friend class Singleton<ScratchPad<Size, N>>;
     ScratchPad() : memory(Size) { TAM_ASSERT(memory.size() == Size); }

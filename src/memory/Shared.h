@@ -23,14 +23,16 @@ class Shared {
 public:
     Shared() = default;
 
-    explicit Shared(T* object, bool weak = false)
-        : object_(object), count_(object && !weak ? new int(1) : nullptr) {}
+    explicit Shared(T* object, bool weak = false) : object_(object), count_(object && !weak ? new int(1) : nullptr) { }
 
     Shared(const Shared& other) : object_(other.object_), count_(other.count_) { acquire(); }
 
     // A handle of a derived class shares its object and counter.
     template <class U, class = std::enable_if_t<std::is_convertible<U*, T*>::value>>
-    Shared(const Shared<U>& other) : object_(other.object_), count_(other.count_) { acquire(); }
+    Shared(const Shared<U>& other) : object_(other.object_), count_(other.count_)
+    {
+        acquire();
+    }
 
     Shared& operator=(const Shared& other)
     {
@@ -57,7 +59,8 @@ public:
     int useCount() const { return count_ ? *count_ : 0; }
 
 private:
-    template <class U> friend class Shared;
+    template <class U>
+    friend class Shared;
 
     void acquire()
     {

@@ -16,7 +16,10 @@ struct ZeroPageAllocator {
     using value_type = T;
 
     ZeroPageAllocator() = default;
-    template <class U> ZeroPageAllocator(const ZeroPageAllocator<U>&) {}
+    template <class U>
+    ZeroPageAllocator(const ZeroPageAllocator<U>&)
+    {
+    }
 
     T* allocate(std::size_t n)
     {
@@ -26,19 +29,29 @@ struct ZeroPageAllocator {
     }
     void deallocate(T* p, std::size_t) { std::free(p); }
 
-    template <class U> void construct(U*)
+    template <class U>
+    void construct(U*)
     {
         // calloc already zeroed it, which is the value-initialised state of
         // the trivial types this allocator is used for.
         static_assert(std::is_trivial<U>::value, "zero pages only stand for trivial values");
     }
-    template <class U, class... Args> void construct(U* p, Args&&... args)
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 
-    template <class U> bool operator==(const ZeroPageAllocator<U>&) const { return true; }
-    template <class U> bool operator!=(const ZeroPageAllocator<U>&) const { return false; }
+    template <class U>
+    bool operator==(const ZeroPageAllocator<U>&) const
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const ZeroPageAllocator<U>&) const
+    {
+        return false;
+    }
 };
 
 } // namespace tam

@@ -19,8 +19,8 @@ bool MouseState::update(float x, float y, bool left, bool middle, bool right)
     Middle = middle;
     PreviousRight = Right;
     Right = right;
-    return Current[0] != Previous[0] || Current[1] != Previous[1] || Left != PreviousLeft
-        || Middle != PreviousMiddle || Right != PreviousRight || Wheel != 0;
+    return Current[0] != Previous[0] || Current[1] != Previous[1] || Left != PreviousLeft || Middle != PreviousMiddle ||
+           Right != PreviousRight || Wheel != 0;
 }
 
 } // namespace tam

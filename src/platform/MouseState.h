@@ -22,10 +22,7 @@ struct MouseState {
     bool update(float x, float y, bool left, bool middle, bool right);
 
     bool isRightHeld() const { return PreviousRight && Right; }
-    bool isAnyHeld() const
-    {
-        return (PreviousLeft && Left) || (PreviousMiddle && Middle) || (PreviousRight && Right);
-    }
+    bool isAnyHeld() const { return (PreviousLeft && Left) || (PreviousMiddle && Middle) || (PreviousRight && Right); }
 };
 
 // Written by the viewport widget's event handlers.

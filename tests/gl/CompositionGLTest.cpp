@@ -23,11 +23,26 @@ using Rgba = std::array<float, 4>;
 struct V3 {
     float x, y, z;
 };
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot3(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 normalize3(V3 a) { return a * (1.0f / std::sqrt(dot3(a, a))); }
-float mixf(float a, float b, float t) { return a + (b - a) * t; }
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float dot3(V3 a, V3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 normalize3(V3 a)
+{
+    return a * (1.0f / std::sqrt(dot3(a, a)));
+}
+float mixf(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 float smoothstepf(float e0, float e1, float x)
 {
     const float t = std::min(1.0f, std::max(0.0f, (x - e0) / (e1 - e0)));
@@ -146,8 +161,8 @@ void expectImage(const std::vector<float>& got, const std::function<Rgba(int, in
                 const float tol = absTol + relTol * std::fabs(w[size_t(c)]);
                 if (!(std::fabs(g[c] - w[size_t(c)]) <= tol)) {
                     if (++bad <= 5)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": got " << g[c]
-                                      << ", want " << w[size_t(c)];
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": got " << g[c] << ", want "
+                                      << w[size_t(c)];
                 }
             }
         }
@@ -283,8 +298,8 @@ TEST_F(CompositionTest, IdsPickTheHueTexelOfTheSelectedChannels)
     const auto id = [&](int x, int y, int selector) {
         const size_t i = s.at(x, y);
         // The three-channel component target reads 1 in its fourth channel.
-        const int32_t v = selector < 4 ? s.oie[4 * i + size_t(selector)]
-                                       : (selector == 7 ? 1 : s.cpf[4 * i + size_t(selector - 4)]);
+        const int32_t v =
+            selector < 4 ? s.oie[4 * i + size_t(selector)] : (selector == 7 ? 1 : s.cpf[4 * i + size_t(selector - 4)]);
         return v & 0x0FFFFFFF;
     };
     const int selectors[][2] = {{0, 1}, {4, 4}, {3, 6}, {2, 5}};
@@ -293,13 +308,16 @@ TEST_F(CompositionTest, IdsPickTheHueTexelOfTheSelectedChannels)
         r.IDsRender0 = uint8_t(sel[0]);
         r.IDsRender1 = uint8_t(sel[1]);
         v->compositeIDs();
-        expectImage(image(*v), [&](int x, int y) -> Rgba {
-            if (!s.covered(x, y))
-                return background;
-            const int hx = id(x, y, sel[0]) % hw, hy = id(x, y, sel[1]) % hh;
-            const float* t = &hues[4 * size_t(hy * hw + hx)];
-            return {t[0], t[1], t[2], t[3]};
-        }, 1e-5f);
+        expectImage(
+            image(*v),
+            [&](int x, int y) -> Rgba {
+                if (!s.covered(x, y))
+                    return background;
+                const int hx = id(x, y, sel[0]) % hw, hy = id(x, y, sel[1]) % hh;
+                const float* t = &hues[4 * size_t(hy * hw + hx)];
+                return {t[0], t[1], t[2], t[3]};
+            },
+            1e-5f);
     }
 }
 
@@ -616,7 +634,7 @@ TEST_F(CompositionTest, AmbientOcclusionShadesCreasesWithTheLimitedContourColour
     auto v = sceneVisual(pixels);
     Camera camera;
     v->setupMatrices(camera); // the projection and pixel scale the pass reads
-    r.RenderStyle = rsFlat; // the shade is converted by style
+    r.RenderStyle = rsFlat;   // the shade is converted by style
     r.ContourColor = wvec4{0xffff, 0x8000, 0x0000, 0x8000};
     r.SSAOStrength = 1e12f; // any occlusion at all gives the full shade
     r.Time = 0.0;

@@ -64,10 +64,10 @@ struct Selection {
 // is the edge pixel itself, so the edge draws no line.
 class ContourTwin {
 public:
-    explicit ContourTwin(const std::vector<LayerPixel>& p) : pixels(p) {}
+    explicit ContourTwin(const std::vector<LayerPixel>& p) : pixels(p) { }
 
-    std::array<float, 4> at(int x, int y, const std::array<float, 4>& contour, bool wire,
-                            const Selection* selection, const std::array<float, 4>& selectionColor) const
+    std::array<float, 4> at(int x, int y, const std::array<float, 4>& contour, bool wire, const Selection* selection,
+                            const std::array<float, 4>& selectionColor) const
     {
         const LayerPixel& p = pixel(x, y);
         const int d[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};

@@ -145,9 +145,9 @@ TEST_F(ElementDrawingTest, ACubeWithObjectIdOneCoversExactlyItsPixels)
             ASSERT_EQ(ids[4 * i], inside ? 1 : 0) << x << ", " << y;
             if (inside) {
                 ++covered;
-                EXPECT_EQ(ids[4 * i + 1], 1);          // draw number
-                EXPECT_EQ(ids[4 * i + 2], -1);         // item
-                EXPECT_EQ(ids[4 * i + 3], cube->Id);   // the element's own id
+                EXPECT_EQ(ids[4 * i + 1], 1);        // draw number
+                EXPECT_EQ(ids[4 * i + 2], -1);       // item
+                EXPECT_EQ(ids[4 * i + 3], cube->Id); // the element's own id
             }
         }
     EXPECT_EQ(covered, 32 * 32);
@@ -264,8 +264,9 @@ TEST_F(ElementDrawingTest, RenderFlagsArriveAsRawBits)
         int32_t material;
         uint32_t bits;
     };
-    for (const Case c : {Case{Material::Lit, 0x80000001u}, Case{0, 0x80000000u}, Case{Material::ColorIsLight, 0x80000002u},
-                         Case{Material::Lit | Material::Contours, 0xC0000001u}}) {
+    for (const Case c :
+         {Case{Material::Lit, 0x80000001u}, Case{0, 0x80000000u}, Case{Material::ColorIsLight, 0x80000002u},
+          Case{Material::Lit | Material::Contours, 0xC0000001u}}) {
         for (int style : {int(rsFlat), int(rsPBR)}) {
             SCOPED_TRACE(testing::Message() << std::hex << c.bits << " style " << style);
             root.deleteChildren();
@@ -289,8 +290,8 @@ TEST_F(ElementDrawingTest, BackFaceProgramsFlagTheSideThatFacesAway)
     // Facing the viewer, turned away (half a turn about y), mirrored in x
     // (still showing the same side to the viewer).
     const mat34 towards = placed({0.5, 0.5, 1}, {-0.9, -0.25, 0});
-    mat34 away = composeTransforms(placed({0.5, 0.5, 1}, {0, 0, 0}),
-                                   mat34(rotationAboutAxis(dvec3(0, 1, 0), 0.0, -1.0)));
+    mat34 away =
+        composeTransforms(placed({0.5, 0.5, 1}, {0, 0, 0}), mat34(rotationAboutAxis(dvec3(0, 1, 0), 0.0, -1.0)));
     away.setOrigin(dvec3(0.05, -0.25, 0));
     const mat34 mirrored = placed({-0.5, 0.5, 1}, {0.95, -0.25, 0});
     add(quadMesh(), towards);
@@ -320,8 +321,8 @@ TEST_F(ElementDrawingTest, MirroredTransformsCullTheOtherFaceUnlessFlipped)
     struct Case {
         bool mirror, flipped, drawn;
     };
-    for (const Case c : {Case{false, false, true}, Case{true, false, true}, Case{false, true, false},
-                         Case{true, true, false}}) {
+    for (const Case c :
+         {Case{false, false, true}, Case{true, false, true}, Case{false, true, false}, Case{true, true, false}}) {
         SCOPED_TRACE(testing::Message() << "mirror " << c.mirror << " flipped " << c.flipped);
         root.deleteChildren();
         Material m;
@@ -349,11 +350,16 @@ TEST_F(ElementDrawingTest, BindBuffersEnablesTheArraysOfThePass)
         int normalAt; // -1: none
     };
     const Case cases[] = {
-        {0, rtPBR, {0, 1, 2}, 2},          {1, rtPBR, {0, 1, 2, 3, 4, 5}, 5},
-        {0, rtTRANSPARENT, {0, 1, 2}, 2},  {0, rtPLAIN, {0, 1, 2}, 2},
-        {1, rtPLAIN, {0, 1, 2}, 2},        {0, 3, {0}, -1},
-        {1, 4, {0, 1, 2, 3}, -1},          {1, rtCOLOR, {0, 1}, -1},
-        {0, rtDEPTH, {0}, -1},             {0, 2, {}, -1},
+        {0, rtPBR, {0, 1, 2}, 2},
+        {1, rtPBR, {0, 1, 2, 3, 4, 5}, 5},
+        {0, rtTRANSPARENT, {0, 1, 2}, 2},
+        {0, rtPLAIN, {0, 1, 2}, 2},
+        {1, rtPLAIN, {0, 1, 2}, 2},
+        {0, 3, {0}, -1},
+        {1, 4, {0, 1, 2, 3}, -1},
+        {1, rtCOLOR, {0, 1}, -1},
+        {0, rtDEPTH, {0}, -1},
+        {0, 2, {}, -1},
     };
     Rendering& r = Rendering::instance();
     for (const Case& c : cases) {
@@ -511,7 +517,8 @@ TEST_F(ElementDrawingTest, IdsReadBackUnderTheCursorNameTheObject)
         drawInto(layer, rtPLAIN);
         const auto ids = readInts(*layer.ObjectItemsElement);
         // The children of a group are picked as their group.
-        for (const Probe p : {Probe{13, left, false}, Probe{32, middle, true}, Probe{51, groups ? group : child, false}}) {
+        for (const Probe p :
+             {Probe{13, left, false}, Probe{32, middle, true}, Probe{51, groups ? group : child, false}}) {
             const int32_t raw = ids[4 * at(p.x, 32)];
             EXPECT_EQ(raw < 0, p.highlighted) << p.x;
             const int entry = (raw & 0x3FFFFFFF) - 1;
@@ -655,14 +662,30 @@ TEST_F(ElementDrawingTest, EveryMeshAndSpriteProgramCompiles)
 {
     const ShaderManager& sm = ShaderManager::instance();
     Shader* const programs[] = {
-        sm.ShaderMeshRenderPBR,          sm.ShaderMeshRenderMeshPBR,          sm.ShaderMeshRenderMeshTex,
-        sm.ShaderMeshRender,             sm.ShaderMeshRenderBack,             sm.ShaderMeshRenderFast,
-        sm.ShaderMeshSnakeRenderPBR,     sm.ShaderMeshSnakeRenderMeshPBR,     sm.ShaderMeshSnakeRenderMeshTex,
-        sm.ShaderMeshSnakeRender,        sm.ShaderMeshSnakeRenderBack,        sm.ShaderMeshSnakeRenderFast,
-        sm.ShaderMeshRenderPaint,        sm.ShaderMeshDepthPeel,              sm.ShaderMeshColor,
-        sm.ShaderSpriteRenderAnimatedPBR, sm.ShaderSpriteRenderPBR,           sm.ShaderSpriteRender,
-        sm.ShaderSpriteRenderBack,       sm.ShaderSpriteRenderFast,           sm.ShaderSpriteSnakeRenderAnimatedPBR,
-        sm.ShaderSpriteSnakeRenderPBR,   sm.ShaderSpriteSnakeRender,          sm.ShaderSpriteSnakeRenderBack,
+        sm.ShaderMeshRenderPBR,
+        sm.ShaderMeshRenderMeshPBR,
+        sm.ShaderMeshRenderMeshTex,
+        sm.ShaderMeshRender,
+        sm.ShaderMeshRenderBack,
+        sm.ShaderMeshRenderFast,
+        sm.ShaderMeshSnakeRenderPBR,
+        sm.ShaderMeshSnakeRenderMeshPBR,
+        sm.ShaderMeshSnakeRenderMeshTex,
+        sm.ShaderMeshSnakeRender,
+        sm.ShaderMeshSnakeRenderBack,
+        sm.ShaderMeshSnakeRenderFast,
+        sm.ShaderMeshRenderPaint,
+        sm.ShaderMeshDepthPeel,
+        sm.ShaderMeshColor,
+        sm.ShaderSpriteRenderAnimatedPBR,
+        sm.ShaderSpriteRenderPBR,
+        sm.ShaderSpriteRender,
+        sm.ShaderSpriteRenderBack,
+        sm.ShaderSpriteRenderFast,
+        sm.ShaderSpriteSnakeRenderAnimatedPBR,
+        sm.ShaderSpriteSnakeRenderPBR,
+        sm.ShaderSpriteSnakeRender,
+        sm.ShaderSpriteSnakeRenderBack,
         sm.ShaderSpriteSnakeRenderFast,
     };
     for (Shader* p : programs) {
@@ -729,16 +752,15 @@ TEST_F(ElementDrawingTest, ABeginThatFailsLeavesNothingForTheNextDraw)
 {
     // A picture the card refuses: its texture never compiles.
     auto* sprite = new Sprite;
-    sprite->Image = Shared<Texture>(
-        new Texture2D(2, 2, GLenum(0x1234), GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST));
+    sprite->Image =
+        Shared<Texture>(new Texture2D(2, 2, GLenum(0x1234), GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST));
     Shared<Element> hold(sprite);
     const TRenderState state(rtPBR);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(sprite->renderBegin(state));
     EXPECT_TRUE(sprite->Atoms.atoms.empty());
     EXPECT_EQ(nextTextureUnit, 0);
-    while (gl->glGetError() != GL_NO_ERROR) {
-    }
+    while (gl->glGetError() != GL_NO_ERROR) { }
 }
 
 } // namespace

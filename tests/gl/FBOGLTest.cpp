@@ -21,12 +21,14 @@ GLint binding(GLenum which)
 
 TEST_F(FBOGLTest, EveryAttachmentFormatOfThePipelineIsComplete)
 {
-    struct Format { GLenum internal, format, type; };
-    const Format formats[] = {
-        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA16F, GL_RGBA, GL_FLOAT}, {GL_RGBA32F, GL_RGBA, GL_FLOAT},
-        {GL_RG16F, GL_RG, GL_FLOAT},          {GL_RG32F, GL_RG, GL_FLOAT},     {GL_R32F, GL_RED, GL_FLOAT},
-        {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT}, {GL_RGB32I, GL_RGB_INTEGER, GL_INT}, {GL_R32I, GL_RED_INTEGER, GL_INT},
-        {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT}};
+    struct Format {
+        GLenum internal, format, type;
+    };
+    const Format formats[] = {{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA16F, GL_RGBA, GL_FLOAT},
+                              {GL_RGBA32F, GL_RGBA, GL_FLOAT},       {GL_RG16F, GL_RG, GL_FLOAT},
+                              {GL_RG32F, GL_RG, GL_FLOAT},           {GL_R32F, GL_RED, GL_FLOAT},
+                              {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT}, {GL_RGB32I, GL_RGB_INTEGER, GL_INT},
+                              {GL_R32I, GL_RED_INTEGER, GL_INT},     {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT}};
     // Five colour targets at a time: the layers use at most six, and the
     // driver may offer no more than eight attachment points.
     for (int depthType : {int(FBO::dsNone), int(FBO::dsDepth), int(FBO::dsDepthStencil)}) {
@@ -53,14 +55,19 @@ TEST_F(FBOGLTest, EveryAttachmentFormatOfThePipelineIsComplete)
 TEST_F(FBOGLTest, TheLayerOfTheViewIsComplete)
 {
     // A depth-stencil texture and seven colour targets, as the view's layers have them.
-    struct Format { GLenum internal, format, type; GLint filter; };
-    const Format layer[] = {{GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST},       {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR},
-                            {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR},    {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST},
-                            {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST}, {GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST},
-                            {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST}};
+    struct Format {
+        GLenum internal, format, type;
+        GLint filter;
+    };
+    const Format layer[] = {
+        {GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST},      {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR},
+        {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR},   {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST},
+        {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST}, {GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST},
+        {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST}};
     FBO fbo(FBO::dsDepthStencil, 101, 75);
     for (const Format& f : layer)
-        fbo.addTexture(Shared<Texture2D>(new Texture2D(101, 75, f.internal, f.format, f.type, GL_CLAMP_TO_EDGE, f.filter)));
+        fbo.addTexture(
+            Shared<Texture2D>(new Texture2D(101, 75, f.internal, f.format, f.type, GL_CLAMP_TO_EDGE, f.filter)));
     ASSERT_TRUE(fbo.compile());
     EXPECT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(fbo.texture[7]->attachment, int(GL_COLOR_ATTACHMENT0 + 6));

@@ -167,19 +167,20 @@ TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
 
     const StencilStep steps[] = {
         {ShaderLayer::StencilAll, 10, 10, 10, 2, 0},
-        {ShaderLayer::StencilContent, 20, 20, 20, 20, 0},  // stencil not 0
-        {ShaderLayer::StencilLayer, 30, 30, 30, 20, 0},    // what the code-0 layer wrote
-        {ShaderLayer::StencilScene, 40, 30, 30, 40, 0},    // the scene alone
+        {ShaderLayer::StencilContent, 20, 20, 20, 20, 0}, // stencil not 0
+        {ShaderLayer::StencilLayer, 30, 30, 30, 20, 0},   // what the code-0 layer wrote
+        {ShaderLayer::StencilScene, 40, 30, 30, 40, 0},   // the scene alone
         {ShaderLayer::StencilBackground, 50, 30, 30, 40, 50},
     };
     std::deque<ShaderLayer>& list = Rendering::instance().LayersPostOpaque;
     for (const StencilStep& s : steps) {
         const QString discard =
             s.code == ShaderLayer::StencilAll ? QStringLiteral("if (gl_FragCoord.x > 8.0) discard; ") : QString();
-        ShaderLayer& l = layer(list, 0, QStringLiteral("void main() { %1oIDs0 = ivec4(%2, 0, 0, 0); "
-                                                       "oIDs1 = ivec4(0); oNormal = fNormal(vec3(0, 0, 1), 0); }\n")
-                                            .arg(discard)
-                                            .arg(s.id),
+        ShaderLayer& l = layer(list, 0,
+                               QStringLiteral("void main() { %1oIDs0 = ivec4(%2, 0, 0, 0); "
+                                              "oIDs1 = ivec4(0); oNormal = fNormal(vec3(0, 0, 1), 0); }\n")
+                                   .arg(discard)
+                                   .arg(s.id),
                                s.code);
         ASSERT_TRUE(l.prepare(rsFlat));
         view->runOpaqueLayer(l, false);
@@ -189,8 +190,7 @@ TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
                 const bool covered = y >= 2 && y <= 5;
                 const int expected = x < 8 ? (covered ? s.leftCovered : s.leftBackground)
                                            : (covered ? s.rightCovered : s.rightBackground);
-                ASSERT_EQ(ids[size_t(4 * (y * 16 + x))], expected)
-                    << "code " << s.code << " at " << x << ", " << y;
+                ASSERT_EQ(ids[size_t(4 * (y * 16 + x))], expected) << "code " << s.code << " at " << x << ", " << y;
             }
         }
     }

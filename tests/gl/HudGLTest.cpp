@@ -85,10 +85,18 @@ TEST_F(HudGLTest, StatusLinesOfTheAssembleView)
     GLView::ModeChosen = GLView::Mode = vmAssemble;
     view->setInteraction(itInsert, false);
     const std::vector<Row> rows = lines();
-    const std::vector<std::string> expected = {"FPS 59", "Objects 0", "", "ASSEMBLE", "Insert",
-                                               "Tree : Add To Child", "Place: Relative To Child",
+    const std::vector<std::string> expected = {"FPS 59",
+                                               "Objects 0",
+                                               "",
+                                               "ASSEMBLE",
+                                               "Insert",
+                                               "Tree : Add To Child",
+                                               "Place: Relative To Child",
                                                view->addOnLinked() ? "Add On Linked Objects" : "Add On Single Object",
-                                               "Groups", "Proj : Same Depth", "Frame: Object", ""};
+                                               "Groups",
+                                               "Proj : Same Depth",
+                                               "Frame: Object",
+                                               ""};
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].text, expected[i]) << "row " << i;
@@ -105,53 +113,71 @@ TEST_F(HudGLTest, LinesFollowModeInteractionAndOptions)
     struct Case {
         const char* name;
         std::function<void(GLView&)> set;
-        std::vector<std::string> mustHave;  // rows that must appear, in order
+        std::vector<std::string> mustHave; // rows that must appear, in order
         std::vector<std::string> mustLack;
     };
     const std::vector<Case> cases = {
-        {"transient mode after SCULPT", [](GLView&) { GLView::ModeChosen = vmSculpt; GLView::Mode = 1; },
-         {"SCULPT..."}, {"SCULPT"}},
-        {"transient mode, none chosen", [](GLView&) { GLView::ModeChosen = 0; GLView::Mode = 0; }, {"..."}, {}},
+        {"transient mode after SCULPT",
+         [](GLView&) {
+             GLView::ModeChosen = vmSculpt;
+             GLView::Mode = 1;
+         },
+         {"SCULPT..."},
+         {"SCULPT"}},
+        {"transient mode, none chosen",
+         [](GLView&) {
+             GLView::ModeChosen = 0;
+             GLView::Mode = 0;
+         },
+         {"..."},
+         {}},
         {"sculpt mode and selection",
          [](GLView& v) {
              GLView::ModeChosen = GLView::Mode = vmSculpt;
              v.SculptMode = smClay;
              v.SelectionMode = csPatch;
          },
-         {"SCULPT", "Clay", "Sel: Patch", "Groups"}, {}},
+         {"SCULPT", "Clay", "Sel: Patch", "Groups"},
+         {}},
         {"a type without a name",
          [](GLView&) {
              GLView::ModeChosen = GLView::Mode = vmAssemble;
              GLView::Interaction = 13;
          },
-         {"ASSEMBLE", "", "", "Unlinked", "Groups"}, {"13"}},
+         {"ASSEMBLE", "", "", "Unlinked", "Groups"},
+         {"13"}},
         {"pose chain at its base",
          [](GLView& v) {
              GLView::ModeChosen = GLView::Mode = vmAssemble;
              GLView::Interaction = itBase;
              v.IkLevel = -1;
          },
-         {"IK Base"}, {}},
+         {"IK Base"},
+         {}},
         {"pose chain level 2",
          [](GLView& v) {
              GLView::ModeChosen = GLView::Mode = vmAssemble;
              GLView::Interaction = itBase;
              v.IkLevel = 2;
          },
-         {"IK 2"}, {}},
+         {"IK 2"},
+         {}},
         {"projection 0 leaves the line open",
          [](GLView& v) {
              GLView::ModeChosen = GLView::Mode = vmSculpt;
              v.ProjectionMode = 0;
              v.FrameMode = 1;
          },
-         {"Proj : Frame: Object"}, {}},
+         {"Proj : Frame: Object"},
+         {}},
         {"mirror and rotation symmetry",
          [](GLView& v) { v.setSymmetry(true, false, true, false, true, false, 6); },
-         {"Sym  : Mirror X Z, Rot Y-6"}, {}},
+         {"Sym  : Mirror X Z, Rot Y-6"},
+         {}},
         {"rotation symmetry alone",
          [](GLView& v) { v.setSymmetry(false, false, false, false, true, true, 4); },
-         {"Sym  : Rot Y Z-4"}, {}},
+         {"Sym  : Rot Y Z-4"},
+         {}},
         {"snapping", [](GLView& v) { v.SnapAxes = v.SnapSymmetry = true; }, {"Snap: Axes Sym"}, {}},
         {"items", [](GLView&) { Rendering::instance().Groups = 0; }, {"Items"}, {"Groups"}},
     };
@@ -222,8 +248,8 @@ TEST_F(HudGLTest, GlyphsComeFromTheAtlasCellByCell)
 
     const int w = 256, h = 40;
     FBO target(FBO::dsNone, w, h);
-    target.addTexture(Shared<Texture2D>(
-        new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
+    target.addTexture(
+        Shared<Texture2D>(new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
     ASSERT_TRUE(target.enableDraw());
     gl->glViewport(0, 0, w, h);
     gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);
@@ -322,8 +348,8 @@ TEST_F(HudGLTest, UnitCubeBufferAndProgramGiveTheSameCube)
 {
     const int w = 64, h = 64;
     FBO target(FBO::dsNone, w, h);
-    target.addTexture(Shared<Texture2D>(
-        new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
+    target.addTexture(
+        Shared<Texture2D>(new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
     ASSERT_TRUE(target.enableDraw());
     gl->glViewport(0, 0, w, h);
     gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);

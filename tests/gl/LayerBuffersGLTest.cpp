@@ -20,10 +20,19 @@ struct Size {
     friend bool operator==(Size a, Size b) { return a.w == b.w && a.h == b.h; }
 };
 
-std::ostream& operator<<(std::ostream& os, Size s) { return os << s.w << " x " << s.h; }
+std::ostream& operator<<(std::ostream& os, Size s)
+{
+    return os << s.w << " x " << s.h;
+}
 
-Size sizeOf(const FBO& f) { return {f.Width, f.Height}; }
-Size sizeOf(Texture2D* t) { return {t->width(), t->height()}; }
+Size sizeOf(const FBO& f)
+{
+    return {f.Width, f.Height};
+}
+Size sizeOf(Texture2D* t)
+{
+    return {t->width(), t->height()};
+}
 
 // Every frame buffer and every texture of the visual has the view size,
 // except the pyramid levels, which have the sizes given.
@@ -66,7 +75,7 @@ void expectComplete(GLVisual& v)
     FBO::bindDefault(2);
 }
 
-class LayerBuffersTest : public RenderTest {};
+class LayerBuffersTest : public RenderTest { };
 
 TEST_F(LayerBuffersTest, PyramidAndLayerSizesFollowTheViewAndNeverReachZero)
 {
@@ -119,9 +128,12 @@ TEST_F(LayerBuffersTest, LayerTargetsHaveTheirFormatsAndAttachmentOrder)
         int attachment;
     };
     const Target targets[] = {
-        {l.Material, GL_RG16F, GL_NEAREST, 0},       {l.Color, GL_RGBA16F, GL_LINEAR, 1},
-        {l.Light, GL_RGBA16F, GL_LINEAR, 2},         {l.Normal, GL_RGBA32F, GL_NEAREST, 3},
-        {l.ObjectItemsElement, GL_RGBA32I, GL_NEAREST, 4}, {l.ComponentPatchFaces, GL_RGB32I, GL_NEAREST, 5},
+        {l.Material, GL_RG16F, GL_NEAREST, 0},
+        {l.Color, GL_RGBA16F, GL_LINEAR, 1},
+        {l.Light, GL_RGBA16F, GL_LINEAR, 2},
+        {l.Normal, GL_RGBA32F, GL_NEAREST, 3},
+        {l.ObjectItemsElement, GL_RGBA32I, GL_NEAREST, 4},
+        {l.ComponentPatchFaces, GL_RGB32I, GL_NEAREST, 5},
         {l.Temp, GL_RGBA32F, GL_NEAREST, 6},
     };
     ASSERT_EQ(l.texture.size(), 8u);
@@ -147,8 +159,8 @@ std::vector<LayerPixel> busyContent(int w, int h)
 {
     std::vector<LayerPixel> pixels(size_t(w) * size_t(h));
     for (LayerPixel& p : pixels) {
-        p = LayerPixel{true, 0.25f, {0, 0, 1}, 0x40000001u, {7, 7, 7, 7}, {3, 3, 3}, {0.5f, 0.5f}, {1, 1, 1, 1},
-                       {1, 1, 1, 1}};
+        p = LayerPixel{true,      0.25f,        {0, 0, 1},    0x40000001u, {7, 7, 7, 7},
+                       {3, 3, 3}, {0.5f, 0.5f}, {1, 1, 1, 1}, {1, 1, 1, 1}};
     }
     return pixels;
 }
@@ -256,8 +268,7 @@ void main()
         return ShaderManager::instance().get(text, "", "").get();
     }
 
-    void render(const TRenderState& state, const mat34&, int, int drawNumber, int, int, const Material*,
-                float) override
+    void render(const TRenderState& state, const mat34&, int, int drawNumber, int, int, const Material*, float) override
     {
         calls.push_back({state.type, drawNumber});
         if (state.type == rtTRANSPARENT)
@@ -473,7 +484,8 @@ TEST_F(LayerBuffersTest, NormalizeNormalsKeepsFlagsAndLeavesTheBackgroundEmpty)
         const float* q = &n[4 * i];
         EXPECT_EQ(floatAsFlags(q[3]), p.flags);
         if (p.covered) {
-            const float len = std::sqrt(p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2]);
+            const float len =
+                std::sqrt(p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2]);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(q[c], p.normal[c] / len, 1e-6f);
         } else {

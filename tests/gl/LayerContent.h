@@ -17,10 +17,10 @@
 namespace tam::test {
 
 struct LayerPixel {
-    bool covered = false;   // stencil 1 and the depth below, else stencil 0 and depth 1
+    bool covered = false; // stencil 1 and the depth below, else stencil 0 and depth 1
     float depth = 1.0f;
     float normal[3] = {0, 0, 0};
-    uint32_t flags = 0;     // render flags, stored as the bits of the normal's w
+    uint32_t flags = 0; // render flags, stored as the bits of the normal's w
     int32_t oie[4] = {0, 0, 0, 0};
     int32_t cpf[3] = {0, 0, 0};
     float material[2] = {0, 0};

@@ -84,9 +84,8 @@ protected:
                 h.mergeLast();
             }
         }));
-        connections.push_back(QObject::connect(
-            &hub, qOverload<bool, std::string>(&Communicate::BlockAllActions),
-            [this](bool v, const std::string&) { unblocked.push_back(!v); }));
+        connections.push_back(QObject::connect(&hub, qOverload<bool, std::string>(&Communicate::BlockAllActions),
+                                               [this](bool v, const std::string&) { unblocked.push_back(!v); }));
     }
 
     void TearDown() override

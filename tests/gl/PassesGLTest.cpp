@@ -92,10 +92,14 @@ TEST_F(PassTest, SumsOfImages)
     std::vector<Shared<Texture2D>> s;
     for (float v : {1.0f, 10.0f, 100.0f, 1000.0f, 10000.0f})
         s.push_back(floatImage(4, 4, constant(4, 4, v, 2 * v, 0, 1)));
-    struct Case { int n; bool additive; float expected; };
+    struct Case {
+        int n;
+        bool additive;
+        float expected;
+    };
     // The target holds 0.5 before each pass: one source and additive passes add onto it.
-    const Case cases[] = {{1, false, 1.5f}, {2, false, 11}, {2, true, 11.5f}, {3, false, 421},
-                          {4, false, 1111}, {5, false, 1 + 5 + 20 + 100 + 500}};
+    const Case cases[] = {{1, false, 1.5f}, {2, false, 11},   {2, true, 11.5f},
+                          {3, false, 421},  {4, false, 1111}, {5, false, 1 + 5 + 20 + 100 + 500}};
     for (const Case& k : cases) {
         clearTo(*a, 0.5f, 0.5f, 0.5f, 0.5f);
         std::vector<Texture2D*> sources;
@@ -127,10 +131,12 @@ TEST_F(PassTest, MultiplyThresholdAndCopies)
     out = readFloats(*a);
     EXPECT_FLOAT_EQ(at(out, 9, 9)[1], 0.7f);
 
-    struct Case { float level, threshold, multiplier, t; };
+    struct Case {
+        float level, threshold, multiplier, t;
+    };
     // t = smoothstep(-0.5, 0.5, r + g + b - threshold) x multiplier
-    const Case cases[] = {{0.0f, 0.0f, 3.0f, 1.5f}, {0.2f, 0.6f, 2.0f, 1.0f}, {0.5f, 1.0f, 4.0f, 4.0f},
-                          {0.1f, 2.0f, 5.0f, 0.0f}};
+    const Case cases[] = {
+        {0.0f, 0.0f, 3.0f, 1.5f}, {0.2f, 0.6f, 2.0f, 1.0f}, {0.5f, 1.0f, 4.0f, 4.0f}, {0.1f, 2.0f, 5.0f, 0.0f}};
     for (const Case& k : cases) {
         Shared<Texture2D> grey = floatImage(N, N, constant(N, N, k.level, k.level, k.level, 0.25f));
         thresholdTexture(grey.get(), k.threshold, k.multiplier, c.get());
@@ -185,8 +191,8 @@ TEST_F(PassTest, MixByDepthShowsTheFarOverlayFaintly)
     mixTexturesByDepth(in0.get(), depth0.get(), in1.get(), depth1.get(), 0.25f, a.get());
     const std::vector<float> out = readFloats(*a);
     EXPECT_NEAR(at(out, 10, 10)[0], 0.2f + 0.25f * 0.6f, 1e-6f); // image nearer: t of the overlay
-    EXPECT_FLOAT_EQ(at(out, 40, 10)[0], 0.8f);                  // overlay nearer
-    EXPECT_FLOAT_EQ(at(out, 50, 10)[1], 0.4f);                  // equal depths: the overlay
+    EXPECT_FLOAT_EQ(at(out, 40, 10)[0], 0.8f);                   // overlay nearer
+    EXPECT_FLOAT_EQ(at(out, 50, 10)[1], 0.4f);                   // equal depths: the overlay
 }
 
 TEST_F(PassTest, FilmNoiseReadsOneChannelPerFrame)
@@ -195,7 +201,9 @@ TEST_F(PassTest, FilmNoiseReadsOneChannelPerFrame)
     const std::vector<float> noise = readFloats(*noiseTexture);
     ASSERT_EQ(noise.size(), size_t(512 * 512 * 4));
     Shared<Texture2D> image = floatImage(N, N, constant(N, N, 0.5f, 0.5f, 0.5f, 0.75f));
-    struct Case { int frame, channel, offset; };
+    struct Case {
+        int frame, channel, offset;
+    };
     const Case cases[] = {{5, 1, 111}, {8, 0, 222}, {3, 3, 0}};
     for (const Case& k : cases) {
         addNoise(image.get(), b.get(), k.frame, 0.1f);
@@ -368,7 +376,7 @@ TEST_F(PassTest, AmbientOcclusionMatchesItsProcessorTwin)
             }
     EXPECT_LT(total / (N * N * 4), 2e-3);
     EXPECT_LT(far, N * N * 4 / 100); // sample positions on texel borders may round the other way
-    EXPECT_GT(occluded, 1.0);         // the block does occlude its surroundings
+    EXPECT_GT(occluded, 1.0);        // the block does occlude its surroundings
 
     // Matrix of the program: (0..1, depth) -> (-1..1) times the inverse projection over the pixel scale.
     Matrix4 g;
@@ -390,8 +398,8 @@ protected:
     {
         RenderTest::SetUp();
         fbo.reset(new FBO(FBO::dsNone, N, N));
-        target = fbo->addTexture(Shared<Texture2D>(
-            new Texture2D(N, N, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
+        target = fbo->addTexture(
+            Shared<Texture2D>(new Texture2D(N, N, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
         ASSERT_TRUE(fbo->enable());
         gl->glViewport(0, 0, N, N);
         clear();

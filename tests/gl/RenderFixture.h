@@ -34,8 +34,7 @@ protected:
         resetGLState();
         gl->glDisable(GL_DEPTH_TEST);
         gl->glDisable(GL_SCISSOR_TEST);
-        while (gl->glGetError() != GL_NO_ERROR) {
-        }
+        while (gl->glGetError() != GL_NO_ERROR) { }
     }
 
     void TearDown() override
@@ -89,7 +88,7 @@ public:
 // Puts back the render settings a test changes: the settings are process-wide.
 class RenderingSnapshot {
 public:
-    RenderingSnapshot() : r(Rendering::instance()), saved(capture(r)) {}
+    RenderingSnapshot() : r(Rendering::instance()), saved(capture(r)) { }
     ~RenderingSnapshot() { restore(); }
     void restore()
     {
@@ -143,12 +142,40 @@ private:
     };
     static Values capture(const Rendering& r)
     {
-        return Values{r.RenderStyle, r.Groups, r.Backface, r.Contour, r.SolidWire, r.Glow, r.Bloom,
-                      r.EdgeDetection, r.SSAO, r.Noise, r.Wireframe, r.Sculpting, r.ComputeDepthRange,
-                      r.IDsRender0, r.IDsRender1, r.RotateEnvironment, r.DepthTest, r.TwoSided,
-                      r.DepthMapOffset, r.DepthMapScale, r.GlowStrength, r.SSAOStrength, r.NoiseAmount,
-                      r.Exposure, r.Gamma, r.FPS, r.BackgroundColor, r.ObjectsColor, r.ContourColor,
-                      r.SelectionColor, r.EnvironmentRotation, r.IdBase, r.Time, r.environment()};
+        return Values{r.RenderStyle,
+                      r.Groups,
+                      r.Backface,
+                      r.Contour,
+                      r.SolidWire,
+                      r.Glow,
+                      r.Bloom,
+                      r.EdgeDetection,
+                      r.SSAO,
+                      r.Noise,
+                      r.Wireframe,
+                      r.Sculpting,
+                      r.ComputeDepthRange,
+                      r.IDsRender0,
+                      r.IDsRender1,
+                      r.RotateEnvironment,
+                      r.DepthTest,
+                      r.TwoSided,
+                      r.DepthMapOffset,
+                      r.DepthMapScale,
+                      r.GlowStrength,
+                      r.SSAOStrength,
+                      r.NoiseAmount,
+                      r.Exposure,
+                      r.Gamma,
+                      r.FPS,
+                      r.BackgroundColor,
+                      r.ObjectsColor,
+                      r.ContourColor,
+                      r.SelectionColor,
+                      r.EnvironmentRotation,
+                      r.IdBase,
+                      r.Time,
+                      r.environment()};
     }
     Rendering& r;
     Values saved;

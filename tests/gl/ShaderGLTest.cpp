@@ -59,7 +59,8 @@ TEST_F(ShaderGLTest, DefinesComeAfterTheVersionLine)
 TEST_F(ShaderGLTest, FailuresAndTheCheckingLog)
 {
     Shader bad("", "");
-    bad.text = "##VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n##FRAGMENT\nout vec4 c;\nvoid main() { c = oops; }\n";
+    bad.text =
+        "##VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n##FRAGMENT\nout vec4 c;\nvoid main() { c = oops; }\n";
     EXPECT_FALSE(bad.compile());
     EXPECT_FALSE(bad.enable());
     EXPECT_FALSE(bad.Compiled);

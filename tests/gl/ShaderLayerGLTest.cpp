@@ -62,8 +62,8 @@ TEST_F(ShaderLayerTest, HeadersDeclareTheInputsAndOutputsOfTheirPlace)
     for (const char* name : {"iImage", "iDepth", "iNoise", "iCubeMap", "iTime", "iResolution", "iMouse", "iFOVLens",
                              "iViewToScreen", "iScreenToWorldRotation", "oColor"})
         EXPECT_TRUE(finalHeader().contains(QLatin1String(name))) << name;
-    for (const char* name : {"iNormal", "iRoughMetal", "oIDs0", "oIDs1", "oNormal", "oLightThick", "RENDER_LIT",
-                             "fNormal"})
+    for (const char* name :
+         {"iNormal", "iRoughMetal", "oIDs0", "oIDs1", "oNormal", "oLightThick", "RENDER_LIT", "fNormal"})
         EXPECT_TRUE(opaqueHeader().contains(QLatin1String(name))) << name;
 
     // Each header compiles for both kinds of style, with code using its outputs.
@@ -90,10 +90,10 @@ TEST_F(ShaderLayerTest, AssemblyFollowsTheStyleAndTheTextures)
     EXPECT_TRUE(layer.source(rsPBR).startsWith(QStringLiteral("#version 330 core \n#define RENDER_PBR \n\n")));
 
     // A cube map in slot 3 and a 2D texture in slot 0, in slot order.
-    layer.Textures[3] = Shared<Texture>(new TextureCube(4, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE,
-                                                        GL_LINEAR));
-    layer.Textures[0] = Shared<Texture>(new Texture2D(2, 2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE,
-                                                      GL_LINEAR));
+    layer.Textures[3] =
+        Shared<Texture>(new TextureCube(4, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_LINEAR));
+    layer.Textures[0] =
+        Shared<Texture>(new Texture2D(2, 2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_LINEAR));
     const QString declarations = QStringLiteral("\nuniform sampler2D iTex0;\nuniform samplerCube iTex3;\n");
     EXPECT_EQ(layer.samplerDeclarations(), declarations);
     EXPECT_TRUE(layer.source(rsFlat).endsWith(declarations));
@@ -101,8 +101,8 @@ TEST_F(ShaderLayerTest, AssemblyFollowsTheStyleAndTheTextures)
     layer.setSource(kValid);
     const QString text = layer.assembledText(rsFlat);
     EXPECT_TRUE(text.startsWith(QStringLiteral("##VERTEX \n#version 330 core \nvoid main() { \n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("##FRAGMENT \n#version 330 core \n\n") + finalHeader() + declarations +
-                              kValid));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("##FRAGMENT \n#version 330 core \n\n") + finalHeader() + declarations + kValid));
 }
 
 TEST_F(ShaderLayerTest, EmptyCodeNeverCompilesAndEqualTextSharesOneProgram)
@@ -228,9 +228,9 @@ TEST_F(ShaderLayerTest, PartialMissingOrDamagedFilesChangeOnlyWhatTheyHold)
     };
 
     // Code only: everything else stays.
-    EXPECT_TRUE(layer.load(write(QStringLiteral("code.xml"),
-                                 "<Tamvoral_Shader_Layer><Fragment_Shader text=\"void main() {}\"/>"
-                                 "</Tamvoral_Shader_Layer>")));
+    EXPECT_TRUE(
+        layer.load(write(QStringLiteral("code.xml"), "<Tamvoral_Shader_Layer><Fragment_Shader text=\"void main() {}\"/>"
+                                                     "</Tamvoral_Shader_Layer>")));
     EXPECT_EQ(layer.Source, QStringLiteral("void main() {}"));
     EXPECT_TRUE(layer.DepthWrite);
     EXPECT_EQ(layer.Stencil, 2);

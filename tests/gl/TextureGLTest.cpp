@@ -27,7 +27,11 @@ using TextureGLTest = RenderTest;
 
 TEST_F(TextureGLTest, ReadBackIsByteIdenticalWhateverTheRowLength)
 {
-    struct Case { int w, h; GLenum internal, format; int bpp; };
+    struct Case {
+        int w, h;
+        GLenum internal, format;
+        int bpp;
+    };
     // Rows of 7 x 4, 5 x 3 and 3 x 1 bytes: only the first is a multiple of 4.
     const Case cases[] = {{7, 5, GL_RGBA8, GL_RGBA, 4}, {5, 3, GL_RGB8, GL_RGB, 3}, {3, 4, GL_R8, GL_RED, 1}};
     for (const Case& c : cases) {

@@ -127,8 +127,15 @@ TEST(ProjectionMathTest, FrustumOrthoAndRadicalInverse)
     const struct {
         int index, base;
         float expected;
-    } cases[] = {{0, 2, 0}, {-3, 2, 0}, {1, 2, 0.5f}, {2, 2, 0.25f}, {3, 2, 0.75f}, {6, 2, 0.375f},
-                 {1, 3, 1.0f / 3}, {5, 3, 2.0f / 3 + 1.0f / 9}, {127, 2, 127.0f / 128}};
+    } cases[] = {{0, 2, 0},
+                 {-3, 2, 0},
+                 {1, 2, 0.5f},
+                 {2, 2, 0.25f},
+                 {3, 2, 0.75f},
+                 {6, 2, 0.375f},
+                 {1, 3, 1.0f / 3},
+                 {5, 3, 2.0f / 3 + 1.0f / 9},
+                 {127, 2, 127.0f / 128}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(radicalInverse(c.index, c.base), c.expected) << c.index << " base " << c.base;
 }

@@ -36,11 +36,11 @@ struct SceneState {
 
         bool operator==(const Entry& o) const
         {
-            return tool == o.tool && parent == o.parent && children == o.children && next == o.next
-                && element == o.element && frame == o.frame && offset == o.offset && material == o.material
-                && rotationConstraint == o.rotationConstraint && translationConstraint == o.translationConstraint
-                && multiplicity == o.multiplicity && speed == o.speed && delay == o.delay
-                && voxelSize == o.voxelSize && flags == o.flags;
+            return tool == o.tool && parent == o.parent && children == o.children && next == o.next &&
+                   element == o.element && frame == o.frame && offset == o.offset && material == o.material &&
+                   rotationConstraint == o.rotationConstraint && translationConstraint == o.translationConstraint &&
+                   multiplicity == o.multiplicity && speed == o.speed && delay == o.delay && voxelSize == o.voxelSize &&
+                   flags == o.flags;
         }
     };
     std::vector<Entry> entries;
@@ -62,8 +62,8 @@ struct SceneState {
         tools.insert(tools.end(), extra.begin(), extra.end());
         for (Tool* t : tools)
             s.entries.push_back({t, t->Parent, t->Children, t->Next, t->ElementRef.get(), t->Frame, t->Offset,
-                                 t->Material, t->RotationConstraint, t->TranslationConstraint,
-                                 t->RotationMultiplicity, t->Speed, t->Delay, t->VoxelSize, t->Flags});
+                                 t->Material, t->RotationConstraint, t->TranslationConstraint, t->RotationMultiplicity,
+                                 t->Speed, t->Delay, t->VoxelSize, t->Flags});
         s.drawTool = Tool::DrawTool;
         return s;
     }
@@ -75,7 +75,7 @@ inline ::testing::AssertionResult same(const SceneState& now, const SceneState& 
         return ::testing::AssertionFailure() << "draw tool differs";
     if (now.entries.size() != expected.entries.size())
         return ::testing::AssertionFailure()
-            << now.entries.size() << " tools listed instead of " << expected.entries.size();
+               << now.entries.size() << " tools listed instead of " << expected.entries.size();
     for (std::size_t i = 0; i < now.entries.size(); ++i)
         if (!(now.entries[i] == expected.entries[i]))
             return ::testing::AssertionFailure() << "tool " << i << " of the walk differs";

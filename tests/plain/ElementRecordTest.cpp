@@ -110,8 +110,8 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
     buildClothConstraints(g, pairs, nullptr);
     const auto all = unorderedPairs(pairs);
     EXPECT_EQ(all.size(), pairs.size() / 2);
-    EXPECT_TRUE(all.count({1, 7}));  // across the centre vertex 4, vertically
-    EXPECT_TRUE(all.count({3, 5}));  // and horizontally
+    EXPECT_TRUE(all.count({1, 7})); // across the centre vertex 4, vertically
+    EXPECT_TRUE(all.count({3, 5})); // and horizontally
 }
 
 TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheRestLengths)

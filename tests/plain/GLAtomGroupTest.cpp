@@ -10,9 +10,19 @@ namespace {
 // Records every call in a shared log so that orders can be checked.
 struct FakeAtom : tam::GLAtom {
     FakeAtom(std::string name, std::vector<std::string>& log, bool compiles = true, bool enables = true)
-        : name(std::move(name)), log(log), compiles(compiles), enables(enables) {}
-    bool compile() override { log.push_back("compile " + name); return compiles; }
-    bool enable() override { log.push_back("enable " + name); return enables; }
+        : name(std::move(name)), log(log), compiles(compiles), enables(enables)
+    {
+    }
+    bool compile() override
+    {
+        log.push_back("compile " + name);
+        return compiles;
+    }
+    bool enable() override
+    {
+        log.push_back("enable " + name);
+        return enables;
+    }
     void disable() override { log.push_back("disable " + name); }
     std::string name;
     std::vector<std::string>& log;
@@ -53,8 +63,8 @@ TEST(GLAtomGroupTest, FailingEnableReleasesEveryMemberInReverse)
     m.add(&c);
     EXPECT_FALSE(m.enable());
     EXPECT_TRUE(m.atoms.empty());
-    EXPECT_EQ(log, (Log{"compile a", "compile b", "compile c", "enable a", "enable b", "disable c",
-                        "disable b", "disable a"}));
+    EXPECT_EQ(log, (Log{"compile a", "compile b", "compile c", "enable a", "enable b", "disable c", "disable b",
+                        "disable a"}));
 }
 
 TEST(GLAtomGroupTest, FailingCompileBindsNothing)

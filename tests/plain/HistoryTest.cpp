@@ -98,12 +98,9 @@ TEST_F(HistoryTest, CommandFlipsDoneAndMergesOnlyWhenBothAllowIt)
         bool agrees, withPrevious, merged, asked;
     };
     const Case cases[] = {
-        {true, true, 1, true, true, true, true},
-        {true, true, 1, false, true, false, true},
-        {false, true, 1, true, true, false, false},
-        {true, false, 1, true, true, false, false},
-        {true, true, 2, true, true, false, false},
-        {true, true, 1, true, false, false, false},
+        {true, true, 1, true, true, true, true},    {true, true, 1, false, true, false, true},
+        {false, true, 1, true, true, false, false}, {true, false, 1, true, true, false, false},
+        {true, true, 2, true, true, false, false},  {true, true, 1, true, false, false, false},
     };
     for (const Case& c : cases) {
         log.clear();
@@ -387,14 +384,13 @@ TEST_F(HistoryTest, RemovalsReportOneLineEachUnlessMuted)
     history.dropRedo();
     history.clear();
     EXPECT_EQ(pops.count(), 4);
-    EXPECT_EQ(log, (Log{"undo c", "delete c", "delete b", "delete d", "delete a", "undo f", "delete f",
-                        "delete e"}));
+    EXPECT_EQ(log, (Log{"undo c", "delete c", "delete b", "delete d", "delete a", "undo f", "delete f", "delete e"}));
 }
 
 // A value edit over the objects in TARGETS, as a slider would make one.
 class FakeValueCommand : public tam::CommandChangeObjects {
 public:
-    explicit FakeValueCommand(int& applied) : applied(applied) {}
+    explicit FakeValueCommand(int& applied) : applied(applied) { }
     void apply() override { ++applied; }
 
 private:

@@ -59,7 +59,7 @@ void expectOutwardClosedHull(const Mesh& m, const std::deque<vec3>& points)
 
 } // namespace
 
-class HullTest : public MeshFixture {};
+class HullTest : public MeshFixture { };
 
 TEST_F(HullTest, CubeCornersGiveTwelveOutwardTrianglesSharpOnlyOnTheCubeEdges)
 {
@@ -106,13 +106,15 @@ TEST_F(HullTest, SolidHullsOfManyCloudsFaceOutwardWithoutRepair)
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     const std::vector<std::pair<std::string, std::function<std::deque<vec3>()>>> clouds = {
-        {"random cloud", [&] {
+        {"random cloud",
+         [&] {
              std::deque<vec3> p;
              for (int i = 0; i < 300; ++i)
                  p.push_back(vec3(u(rng), u(rng), u(rng)));
              return p;
          }},
-        {"grid on the surface of a box (many coplanar points)", [&] {
+        {"grid on the surface of a box (many coplanar points)",
+         [&] {
              std::deque<vec3> p;
              for (int i = 0; i <= 4; ++i)
                  for (int j = 0; j <= 4; ++j)
@@ -123,19 +125,22 @@ TEST_F(HullTest, SolidHullsOfManyCloudsFaceOutwardWithoutRepair)
                      }
              return p;
          }},
-        {"far from the origin", [&] {
+        {"far from the origin",
+         [&] {
              std::deque<vec3> p;
              for (int i = 0; i < 100; ++i)
                  p.push_back(vec3(1000 + u(rng), -2000 + u(rng), 500 + u(rng)));
              return p;
          }},
-        {"thin slab, just over the flatness tolerance", [&] {
+        {"thin slab, just over the flatness tolerance",
+         [&] {
              std::deque<vec3> p;
              for (int i = 0; i < 60; ++i)
                  p.push_back(vec3(u(rng), u(rng), i % 2 ? 0.002f : 0.0f));
              return p;
          }},
-        {"cube corners, each twice, reversed", [&] {
+        {"cube corners, each twice, reversed",
+         [&] {
              std::deque<vec3> p;
              for (const vec3& c : cubeCorners()) {
                  p.push_front(c);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 using namespace tam;
@@ -181,7 +180,10 @@ std::vector<float> panoramaWithMarker(int w, int h, double cx, double cy)
 TEST(PanoramaTest, MarkerLandsInThePredictedFace)
 {
     const int W = 64, H = 32, n = 8;
-    struct Case { double x, y; int face; };
+    struct Case {
+        double x, y;
+        int face;
+    };
     // Longitude 0 (column W/4) looks along -X, 90 degrees (column 0) along +Z,
     // -90 degrees along -Z, 180 degrees along +X; the first rows are -Y.
     const Case cases[] = {{16, 16, 1}, {0, 16, 4}, {32, 16, 5}, {48, 16, 0}, {20, 0.5, 3}, {20, 31.5, 2}};

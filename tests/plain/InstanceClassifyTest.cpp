@@ -91,9 +91,9 @@ TEST_F(InstanceClassifyTest, ItemsAreGroupedByProgramAndKeepTheirOrderWithinOne)
 TEST_F(InstanceClassifyTest, SeeThroughThresholdAndThePhysicallyBasedPasses)
 {
     const ShaderManager& programs = ShaderManager::instance();
-    add(new Mesh, 0xFEFF);                  // entry 0: see-through
-    add(new Mesh, 0xFF00);                  // entry 1: opaque
-    Tool* flagged = add(new Mesh, 0xFFFF);  // entry 2: see-through by its flag
+    add(new Mesh, 0xFEFF);                 // entry 0: see-through
+    add(new Mesh, 0xFF00);                 // entry 1: opaque
+    Tool* flagged = add(new Mesh, 0xFFFF); // entry 2: see-through by its flag
     flagged->Flags |= Tool::SeeThrough;
 
     // Other styles: everything shown goes to the opaque group.
@@ -107,8 +107,8 @@ TEST_F(InstanceClassifyTest, SeeThroughThresholdAndThePhysicallyBasedPasses)
     Rendering::instance().RenderStyle = rsPBR;
     classify(true);
     EXPECT_EQ(visit(list.OpaqueGroup), (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRenderPBR, 1}}));
-    EXPECT_EQ(visit(list.TransparentGroup),
-              (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRenderPBR, 0}, {programs.ShaderMeshRenderPBR, 2}}));
+    EXPECT_EQ(visit(list.TransparentGroup), (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRenderPBR, 0},
+                                                                                  {programs.ShaderMeshRenderPBR, 2}}));
 }
 
 TEST_F(InstanceClassifyTest, HiddenObjectsAndGroupsAreListedButNotDrawn)

@@ -21,8 +21,11 @@ TEST(InteractionTypesTest, NamedAndUnnamedValues)
     EXPECT_STREQ(tam::sculptModeName(0), "");
     EXPECT_STREQ(tam::sculptModeName(70), "");
 
-    struct Case { int value; const char* name; };
-    const Case types[] = {{0, "Insert"}, {17, "Base"}, {30, "RotateMultiplicity"}, {61, "DistributeOnSurface"},
+    struct Case {
+        int value;
+        const char* name;
+    };
+    const Case types[] = {{0, "Insert"},    {17, "Base"},     {30, "RotateMultiplicity"}, {61, "DistributeOnSurface"},
                           {71, "CsgUnion"}, {77, "CsgSplit"}, {89, "PlaceCenterCsgSplit"}};
     for (const Case& c : types)
         EXPECT_STREQ(tam::interactionTypeName(c.value), c.name);
@@ -36,11 +39,16 @@ TEST(InteractionTypesTest, Groups)
 {
     std::set<int> adding, insert, center, ends, mesh;
     for (int t = 0; t <= 89; ++t) {
-        if (tam::isObjectAdding(t)) adding.insert(t);
-        if (tam::isInsertVariant(t)) insert.insert(t);
-        if (tam::isPlaceCenterVariant(t)) center.insert(t);
-        if (tam::isPlaceEndsVariant(t)) ends.insert(t);
-        if (tam::isMeshBoolean(t)) mesh.insert(t);
+        if (tam::isObjectAdding(t))
+            adding.insert(t);
+        if (tam::isInsertVariant(t))
+            insert.insert(t);
+        if (tam::isPlaceCenterVariant(t))
+            center.insert(t);
+        if (tam::isPlaceEndsVariant(t))
+            ends.insert(t);
+        if (tam::isMeshBoolean(t))
+            mesh.insert(t);
     }
     std::set<int> expectedAdding = {0, 1, 2, 3, 4, 5, 61, 65, 66, 67, 68, 69, 70};
     for (int t = 78; t <= 89; ++t)

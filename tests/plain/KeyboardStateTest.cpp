@@ -54,11 +54,13 @@ QKeyEvent key(QEvent::Type type, int k, bool repeat = false)
 TEST(KeySnapshotTest, KeyEventsFeedTheTableInVirtualKeyCodes)
 {
     tam::platform::releaseAllKeys();
-    struct Case { int qtKey; int vk; };
-    const Case cases[] = {{Qt::Key_Shift, 16}, {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},
-                          {Qt::Key_Escape, 27}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
-                          {Qt::Key_Space, 32}, {Qt::Key_0, '0'}, {Qt::Key_9, '9'},
-                          {Qt::Key_A, 'A'}, {Qt::Key_Z, 'Z'}, {Qt::Key_F12, 123}};
+    struct Case {
+        int qtKey;
+        int vk;
+    };
+    const Case cases[] = {{Qt::Key_Shift, 16},  {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},   {Qt::Key_Escape, 27},
+                          {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},   {Qt::Key_Space, 32}, {Qt::Key_0, '0'},
+                          {Qt::Key_9, '9'},     {Qt::Key_A, 'A'},      {Qt::Key_Z, 'Z'},    {Qt::Key_F12, 123}};
     for (const Case& c : cases) {
         EXPECT_EQ(tam::platform::virtualKey(c.qtKey), c.vk) << c.qtKey;
         auto press = key(QEvent::KeyPress, c.qtKey);

@@ -298,14 +298,10 @@ TEST_F(LinkRingTest, DamagedReferencesAreRefusedAndLeaveToolsDeletable)
         std::vector<int> links;
     };
     const Case cases[] = {
-        {"link beyond the list", {{}, {}, {}}, {-1, 9, -1}},
-        {"child beyond the list", {{5}, {}, {}}, {-1, -1, -1}},
-        {"negative child", {{-2}, {}, {}}, {-1, -1, -1}},
-        {"own child", {{0}, {}, {}}, {-1, -1, -1}},
-        {"second parent", {{2}, {2}, {}}, {-1, -1, -1}},
-        {"parent cycle", {{1}, {0}, {}}, {-1, -1, -1}},
-        {"ring without return", {{}, {}, {}}, {1, 1, -1}},
-        {"two rings into one", {{}, {}, {}}, {2, 2, 0}},
+        {"link beyond the list", {{}, {}, {}}, {-1, 9, -1}}, {"child beyond the list", {{5}, {}, {}}, {-1, -1, -1}},
+        {"negative child", {{-2}, {}, {}}, {-1, -1, -1}},    {"own child", {{0}, {}, {}}, {-1, -1, -1}},
+        {"second parent", {{2}, {2}, {}}, {-1, -1, -1}},     {"parent cycle", {{1}, {0}, {}}, {-1, -1, -1}},
+        {"ring without return", {{}, {}, {}}, {1, 1, -1}},   {"two rings into one", {{}, {}, {}}, {2, 2, 0}},
     };
     for (const Case& c : cases) {
         std::vector<Tool*> tools;

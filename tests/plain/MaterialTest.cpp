@@ -61,16 +61,24 @@ TEST(MaterialAssign, CopiesOnlyTheMaskedParts)
     };
     const Case cases[] = {
         {0, dst},
-        {0x1, changed([](Material& m) { m.Color = {100, 200, 300, 4}; })},
+        {0x1, changed([](Material& m) {
+             m.Color = {100, 200, 300, 4};
+         })},
         {0x10, changed([](Material& m) { m.Color.w = 400; })},
-        {0x11, changed([](Material& m) { m.Color = {100, 200, 300, 400}; })},
-        {0x2, changed([](Material& m) { m.Light = {500, 600, 700, 8}; })},
+        {0x11, changed([](Material& m) {
+             m.Color = {100, 200, 300, 400};
+         })},
+        {0x2, changed([](Material& m) {
+             m.Light = {500, 600, 700, 8};
+         })},
         {0x20, changed([](Material& m) { m.Light.w = 800; })},
-        {0x22, changed([](Material& m) { m.Light = {500, 600, 700, 800}; })},
-        {0x4, changed([](Material& m) { m.Rough = 32766; })},        // clamped
-        {0x8, changed([](Material& m) { m.Metal = -32766; })},       // clamped
-        {0x800, changed([](Material& m) { m.Flags |= 0x800; })},     // sets Flipped, TwoSided kept
-        {0x400, changed([](Material& m) { m.Flags &= ~0x400; })},    // clears TwoSided
+        {0x22, changed([](Material& m) {
+             m.Light = {500, 600, 700, 800};
+         })},
+        {0x4, changed([](Material& m) { m.Rough = 32766; })},     // clamped
+        {0x8, changed([](Material& m) { m.Metal = -32766; })},    // clamped
+        {0x800, changed([](Material& m) { m.Flags |= 0x800; })},  // sets Flipped, TwoSided kept
+        {0x400, changed([](Material& m) { m.Flags &= ~0x400; })}, // clears TwoSided
         {0x1000, changed([](Material& m) { m.LightMultiplier = 4.0f; })},
         {-1, changed([](Material& m) {
              m.Color = {100, 200, 300, 400};
@@ -112,8 +120,8 @@ TEST(MaterialRecord, PercentEncodings)
         int value;   // Rough and Metal
         int channel; // Alpha and Thick
     } cases[] = {
-        {0.0f, -32766, 0},      {50.0f, 0, 32767},       {100.0f, 32766, 65535}, {25.0f, -16383, 16383},
-        {33.3f, -10943, 21823}, {-10.0f, -32766, 0},     {250.0f, 32766, 65535}, {0.001f, -32765, 0},
+        {0.0f, -32766, 0},      {50.0f, 0, 32767},   {100.0f, 32766, 65535}, {25.0f, -16383, 16383},
+        {33.3f, -10943, 21823}, {-10.0f, -32766, 0}, {250.0f, 32766, 65535}, {0.001f, -32765, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Material::valueFromPercent(c.percent), c.value) << c.percent;

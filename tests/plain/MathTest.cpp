@@ -87,15 +87,15 @@ TEST(MathVector, NormalizedUsesFloatThresholdInBothPrecisions)
 
 TEST(MathVector, PerpendicularPicksTheWellConditionedComponentPair)
 {
-    struct Case { dvec3 in, out; };
+    struct Case {
+        dvec3 in, out;
+    };
     const Case cases[] = {
-        {{0, 0, 1}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 1, 0}},
-        {{0, 1, 0}, {-1, 0, 0}},
-        {{0.1, 2, 3}, {0, -3, 2}},      // x smallest
-        {{2, 0.1, 3}, {3, 0, -2}},      // y smallest
-        {{2, 3, 0.1}, {-3, 2, 0}},      // z smallest
-        {{1, 1, 1}, {-1, 1, 0}},        // ties fall through to the last rule
+        {{0, 0, 1}, {1, 0, 0}},    {{1, 0, 0}, {0, 1, 0}},
+        {{0, 1, 0}, {-1, 0, 0}},   {{0.1, 2, 3}, {0, -3, 2}}, // x smallest
+        {{2, 0.1, 3}, {3, 0, -2}},                            // y smallest
+        {{2, 3, 0.1}, {-3, 2, 0}},                            // z smallest
+        {{1, 1, 1}, {-1, 1, 0}},                              // ties fall through to the last rule
     };
     for (const Case& c : cases) {
         EXPECT_EQ(perpendicular(c.in), c.out) << c.in.x << " " << c.in.y << " " << c.in.z;
@@ -309,18 +309,18 @@ TEST(MathHalf, ConversionTable)
         {1.0f, 0x3C00, true},
         {-2.0f, 0xC000, true},
         {0.0f, 0x0000, true},
-        {std::ldexp(1.0f, -24), 0x0001, true},          // smallest subnormal
-        {std::ldexp(1023.0f, -24), 0x03FF, true},       // largest subnormal
-        {std::ldexp(1.0f, -14), 0x0400, true},          // smallest normal
+        {std::ldexp(1.0f, -24), 0x0001, true},    // smallest subnormal
+        {std::ldexp(1023.0f, -24), 0x03FF, true}, // largest subnormal
+        {std::ldexp(1.0f, -14), 0x0400, true},    // smallest normal
         {65504.0f, 0x7BFF, true},
         {inf, 0x7C00, true},
         {-inf, 0xFC00, true},
         {1.0f + std::ldexp(1.0f, -10), 0x3C01, true},
         // Truncation toward zero, never rounding up.
-        {1.0f + std::ldexp(1.0f, -11), 0x3C00, false},  // halfway
+        {1.0f + std::ldexp(1.0f, -11), 0x3C00, false}, // halfway
         {std::nextafter(2.0f, 0.0f), 0x3FFF, false},
         {-(1.0f + std::ldexp(1.5f, -10)), 0xBC01, false},
-        {std::ldexp(3.0f, -25), 0x0001, false},          // 1.5 subnormal steps
+        {std::ldexp(3.0f, -25), 0x0001, false}, // 1.5 subnormal steps
         {std::ldexp(1.0f, -25), 0x0000, false},
         {-1e-30f, 0x8000, false},
         {std::nextafter(65504.0f, inf), 0x7C00, false}, // anything above 65504

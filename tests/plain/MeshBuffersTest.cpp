@@ -130,8 +130,10 @@ TEST(MeshBuffers, CornerRecordsGiveHighBytesAndRawMaterialValues)
     c.Metal = 1234;
     const Arrays a(m);
     // Vertex 1 is c1 (half-edge 0).
-    EXPECT_EQ(std::vector<uint8_t>(a.colors.begin() + 4, a.colors.begin() + 8), (std::vector<uint8_t>{0x80, 0x01, 0x00, 0xFF}));
-    EXPECT_EQ(std::vector<uint8_t>(a.lights.begin() + 4, a.lights.begin() + 8), (std::vector<uint8_t>{0x12, 0xFF, 0x00, 0x7F}));
+    EXPECT_EQ(std::vector<uint8_t>(a.colors.begin() + 4, a.colors.begin() + 8),
+              (std::vector<uint8_t>{0x80, 0x01, 0x00, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(a.lights.begin() + 4, a.lights.begin() + 8),
+              (std::vector<uint8_t>{0x12, 0xFF, 0x00, 0x7F}));
     EXPECT_EQ(a.materials[2], -32766);
     EXPECT_EQ(a.materials[3], 1234);
     for (int i : {0, 2, 3, 4, 5}) {

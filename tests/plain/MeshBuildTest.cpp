@@ -10,7 +10,7 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-class MeshBuildTest : public MeshFixture {};
+class MeshBuildTest : public MeshFixture { };
 
 TEST_F(MeshBuildTest, AddFaceLinksALoopWhoseHalfEdgeJEndsAtCornerJ)
 {

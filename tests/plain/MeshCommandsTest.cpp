@@ -45,8 +45,8 @@ void expectSameRecords(const Mesh& a, const Mesh& b)
     }
     for (std::size_t i = 0; i < a.edges.size(); ++i) {
         const Mesh::Edge &x = a.edges[i], &y = b.edges[i];
-        EXPECT_TRUE(x.v0 == y.v0 && x.v1 == y.v1 && x.prev == y.prev && x.next == y.next && x.twin == y.twin
-                    && x.face == y.face && x.flags == y.flags)
+        EXPECT_TRUE(x.v0 == y.v0 && x.v1 == y.v1 && x.prev == y.prev && x.next == y.next && x.twin == y.twin &&
+                    x.face == y.face && x.flags == y.flags)
             << "half-edge " << i;
     }
     for (std::size_t i = 0; i < a.faces.size(); ++i) {

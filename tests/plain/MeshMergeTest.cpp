@@ -13,7 +13,7 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-class MeshMergeTest : public MeshFixture {};
+class MeshMergeTest : public MeshFixture { };
 
 TEST_F(MeshMergeTest, AppendingAMeshToItselfDoublesIt)
 {
@@ -100,8 +100,8 @@ TEST_F(MeshMergeTest, AnEmptyWeldMapIsAPlainAppend)
         EXPECT_EQ(a.verts[k].position, b.verts[k].position);
     for (std::size_t h = 0; h < a.edges.size(); ++h) {
         const Mesh::Edge &x = a.edges[h], &y = b.edges[h];
-        EXPECT_TRUE(x.v0 == y.v0 && x.v1 == y.v1 && x.prev == y.prev && x.next == y.next && x.twin == y.twin
-                    && x.face == y.face && x.flags == y.flags)
+        EXPECT_TRUE(x.v0 == y.v0 && x.v1 == y.v1 && x.prev == y.prev && x.next == y.next && x.twin == y.twin &&
+                    x.face == y.face && x.flags == y.flags)
             << h;
     }
     EXPECT_EQ(a.TriangleTotal, b.TriangleTotal);

@@ -18,7 +18,7 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-class MeshNormalsTest : public MeshFixture {};
+class MeshNormalsTest : public MeshFixture { };
 
 // Half floats keep about three decimal digits.
 constexpr float kHalf = 2e-3f;
@@ -283,7 +283,7 @@ TEST_F(MeshNormalsTest, ProjectToSphere)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(2); // Offset (0.5, 0.5, 0.5), Scale 1
+    m.rebuild(2);                        // Offset (0.5, 0.5, 0.5), Scale 1
     m.addVertex(vec3(0.5f, 0.5f, 0.5f)); // at the centre: stays
     m.projectToSphere();
     for (int v = 0; v < 8; ++v)

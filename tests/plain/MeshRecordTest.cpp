@@ -40,7 +40,11 @@ struct Bytes {
     Bytes& i32(int v) { return put(int32_t(v)); }
     Bytes& u32(uint32_t v) { return put(v); }
     Bytes& f32(float v) { return put(v); }
-    Bytes& zeros(int n) { data.insert(data.end(), std::size_t(n), 0); return *this; }
+    Bytes& zeros(int n)
+    {
+        data.insert(data.end(), std::size_t(n), 0);
+        return *this;
+    }
 };
 
 class MeshRecordTest : public MeshFixture {
@@ -283,11 +287,9 @@ TEST_F(MeshRecordTest, EveryLayoutBoundaryReads)
         int version;
         Layout layout;
     } cases[] = {
-        {0, Layout::NarrowTriangles},        {20060411, Layout::NarrowTriangles},
-        {20160914, Layout::NarrowTriangles}, {20160915, Layout::WideTriangles},
-        {20180604, Layout::WideTriangles},   {20180605, Layout::HalfEdges},
-        {20200405, Layout::HalfEdges},       {20200406, Layout::Current},
-        {20210211, Layout::Current},
+        {0, Layout::NarrowTriangles},      {20060411, Layout::NarrowTriangles}, {20160914, Layout::NarrowTriangles},
+        {20160915, Layout::WideTriangles}, {20180604, Layout::WideTriangles},   {20180605, Layout::HalfEdges},
+        {20200405, Layout::HalfEdges},     {20200406, Layout::Current},         {20210211, Layout::Current},
     };
     const Mesh::CornerMaterial white;
     for (const auto& c : cases) {
@@ -385,8 +387,8 @@ TEST_F(MeshRecordTest, HalfEdgeLayoutFlagBytes)
 TEST_F(MeshRecordTest, TruncatedRecordsAreRejected)
 {
     for (Layout layout : {Layout::Current, Layout::HalfEdges, Layout::WideTriangles, Layout::NarrowTriangles}) {
-        const int fileVersion = layout == Layout::Current     ? 20210211
-                                : layout == Layout::HalfEdges ? 20190212
+        const int fileVersion = layout == Layout::Current         ? 20210211
+                                : layout == Layout::HalfEdges     ? 20190212
                                 : layout == Layout::WideTriangles ? 20170621
                                                                   : 20060411;
         const std::vector<char> body = triangleBody(layout);

@@ -13,7 +13,7 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-class MeshSubdivisionTest : public MeshFixture {};
+class MeshSubdivisionTest : public MeshFixture { };
 
 std::vector<vec3> positionsOf(const Mesh& m)
 {

@@ -12,7 +12,7 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-class MeshTopologyTest : public MeshFixture {};
+class MeshTopologyTest : public MeshFixture { };
 
 TEST_F(MeshTopologyTest, TwoTrianglesShareOneEdgePair)
 {
@@ -346,8 +346,8 @@ TEST_F(MeshTopologyTest, SharpMarksFromNormalIndices)
     m.addFace({0, 3, 2}); // half-edges 3: 2->0, 4: 0->3, 5: 3->2
     // Normal indices per corner: the shared corner 3 uses normal 7 in the
     // first face and 8 in the second, corner 0 uses 1 in both.
-    std::unordered_map<int, std::pair<int, int>> normals{
-        {0, {7, 1}}, {1, {1, 2}}, {2, {2, 7}}, {3, {4, 1}}, {4, {1, 8}}, {5, {8, 4}}};
+    std::unordered_map<int, std::pair<int, int>> normals{{0, {7, 1}}, {1, {1, 2}}, {2, {2, 7}},
+                                                         {3, {4, 1}}, {4, {1, 8}}, {5, {8, 4}}};
     m.rebuildImported(normals, 2);
     EXPECT_MESH_VALID(m);
     const int diagonal = m.findEdge(0, 3);

@@ -45,8 +45,7 @@ TEST(MessageHandlerDeathTest, FailedAssertionReportsExpressionFileAndLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int fontFamily = -1;
-    EXPECT_DEATH(TAM_ASSERT(fontFamily != -1),
-                 "Fatal: fontFamily != -1 \\(.*MessageHandlerTest\\.cpp:[0-9]+, .*\\)");
+    EXPECT_DEATH(TAM_ASSERT(fontFamily != -1), "Fatal: fontFamily != -1 \\(.*MessageHandlerTest\\.cpp:[0-9]+, .*\\)");
 }
 
 } // namespace

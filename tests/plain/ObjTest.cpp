@@ -355,7 +355,8 @@ TEST_F(ObjTest, ObjectsShareAStreamAndMirroringReversesFaces)
     EXPECT_EQ(vertices, 8 + 3 * 3);
     EXPECT_EQ(normals, 24);
     const std::string text = out.str();
-    EXPECT_EQ(linesStarting(text, "o "), (std::vector<std::string>{"o Object1", "o Object2", "o Object3", "o Object4"}));
+    EXPECT_EQ(linesStarting(text, "o "),
+              (std::vector<std::string>{"o Object1", "o Object2", "o Object3", "o Object4"}));
     const std::vector<std::string> faces = linesStarting(text, "f ");
     ASSERT_EQ(faces.size(), 9u);
     EXPECT_EQ(faces[6], "f 9 10 11") << "the triangle's vertex 0 is written as 8 + 1";

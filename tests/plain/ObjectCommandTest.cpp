@@ -127,8 +127,8 @@ TEST_F(ObjectCommandTest, AddObjectsUndoesRedoesAndDeletesTheCopiesOnlyWhenUndon
     ASSERT_EQ(c->LinkA.size(), 8u);
     EXPECT_EQ(std::vector<Tool*>(c->LinkA.begin(), c->LinkA.begin() + 4), c->Tools);
     EXPECT_EQ(c->LinkA[5], c->Tools[1]->Children[0]);
-    EXPECT_EQ(c->LinkB, (std::vector<Tool*>{stamp, stamp, stamp, stamp, stampChild, stampChild, stampChild,
-                                             stampChild}));
+    EXPECT_EQ(c->LinkB,
+              (std::vector<Tool*>{stamp, stamp, stamp, stamp, stampChild, stampChild, stampChild, stampChild}));
     EXPECT_EQ(a->Children.size(), 3u);
     EXPECT_EQ(b->Children.size(), 2u);
     EXPECT_EQ(c->Tools[1]->Parent, a);
@@ -422,7 +422,7 @@ TEST_F(ObjectCommandTest, UnlinkObjectTakesAToolOutOfItsRing)
 
 // An array-family tool whose placement switch only counts.
 struct SwitchCountingTool : Tool {
-    SwitchCountingTool() : Tool(Shared<Element>(), mat34(), mat34(), tam::Material()) {}
+    SwitchCountingTool() : Tool(Shared<Element>(), mat34(), mat34(), tam::Material()) { }
     int type() const override { return tkArray; }
     void flipPlacementMode() override { ++switches; }
     int switches = 0;

@@ -130,8 +130,12 @@ bool latticeCase(std::mt19937_64& g, int64_t det, LatticeCase& out)
     int128 r0 = nx, r1 = ny, x0 = 1, x1 = 0;
     while (r1 != 0) {
         const int128 q = r0 / r1;
-        int128 t = r0 - q * r1; r0 = r1; r1 = t;
-        t = x0 - q * x1; x0 = x1; x1 = t;
+        int128 t = r0 - q * r1;
+        r0 = r1;
+        r1 = t;
+        t = x0 - q * x1;
+        x0 = x1;
+        x1 = t;
     }
     if (r0 == 1 || r0 == -1) {
         x0 *= r0; // now x0 nx == 1 (mod ny)
@@ -140,7 +144,10 @@ bool latticeCase(std::mt19937_64& g, int64_t det, LatticeCase& out)
     }
     const int128 rhs = int128(det) - (int128(ax) * by - int128(ay) * bx) * 1024;
     const int128 m = ny < 0 ? -ny : ny;
-    auto mod = [m](int128 v) { v %= m; return v < 0 ? v + m : v; };
+    auto mod = [m](int128 v) {
+        v %= m;
+        return v < 0 ? v + m : v;
+    };
     int128 X = mod(mod(rhs) * mod(x0));
     if (X > m / 2)
         X -= m;
@@ -162,8 +169,8 @@ TEST_F(Predicates, SignsThatOnlyTheExactStageResolves)
     int tested = 0;
     while (tested < 3000) {
         // Mostly +-1 unit, sometimes determinants that need several components.
-        const int64_t det = (tested % 3 == 0) ? int64_t(g() % (uint64_t(1) << 40)) - (int64_t(1) << 39)
-                                              : ((g() & 1) ? 1 : -1);
+        const int64_t det =
+            (tested % 3 == 0) ? int64_t(g() % (uint64_t(1) << 40)) - (int64_t(1) << 39) : ((g() & 1) ? 1 : -1);
         LatticeCase k;
         if (!latticeCase(g, det, k))
             continue;
@@ -186,16 +193,16 @@ TEST_F(Predicates, PointInTriangle)
     };
     const Case cases[] = {
         {0.25, 0.25, true},
-        {0, 0, true},                       // corners
+        {0, 0, true}, // corners
         {1, 0, true},
         {0, 1, true},
-        {0.5, 0, true},                     // edges
+        {0.5, 0, true}, // edges
         {0, 0.5, true},
-        {0.5, 0.5, true},                   // on the hypotenuse
-        {0.5, 0.5 + ulp, false},            // an ulp outside it
-        {0.5 - ulp, 0.5, true},             // an ulp inside it
-        {0.75, 0.75, false},                // inside the box, outside the triangle
-        {1.5, 0.2, false},                  // outside the box
+        {0.5, 0.5, true},        // on the hypotenuse
+        {0.5, 0.5 + ulp, false}, // an ulp outside it
+        {0.5 - ulp, 0.5, true},  // an ulp inside it
+        {0.75, 0.75, false},     // inside the box, outside the triangle
+        {1.5, 0.2, false},       // outside the box
         {0.2, -1e-300, false},
     };
     for (const Case& k : cases) {

@@ -67,7 +67,7 @@ struct PrimitiveCase {
 
 } // namespace
 
-class PrimitivesTest : public MeshFixture {};
+class PrimitivesTest : public MeshFixture { };
 
 // Every listed shape: its counts, the mesh invariants, a closed outward
 // solid where it is one, and a second rebuild that finds nothing to repair.
@@ -89,8 +89,8 @@ TEST_F(PrimitivesTest, EveryShapeHasItsCountsAndRebuildsWithoutAWarning)
         {"cylinder(3, caps)", [] { return createCylinder(3, true, false); }, 8, 9, 12, true, 12},
         {"capsule(0.5, 1, 24)", [] { return createCapsule(0.5f, 1, 24, true); }, 602, 624, 1200, true, 96},
         {"capsule(0.5, 1, 24) smooth", [] { return createCapsule(0.5f, 1, 24, false); }, 602, 624, 1200, true, 0},
-        {"capsule hull(1, 0.2, 0.5, 12): nested", [] { return createCapsuleHull(1, 0.2f, 0.5f, 12, false); }, 134,
-         144, 264, true, 0},
+        {"capsule hull(1, 0.2, 0.5, 12): nested", [] { return createCapsuleHull(1, 0.2f, 0.5f, 12, false); }, 134, 144,
+         264, true, 0},
         {"capsule hull(0.3, 0.6, 2, 16): cone", [] { return createCapsuleHull(0.3f, 0.6f, 2, 16, true); }, -1, -1, -1,
          true, 64},
         {"capsule hull(1, 0.5, 1, 3)", [] { return createCapsuleHull(1, 0.5f, 1, 3, true); }, -1, -1, -1, true, -1},
@@ -182,8 +182,8 @@ TEST_F(PrimitivesTest, CylinderAndCapsuleRimsAreTheirOnlySharpEdges)
     const MeshPtr cylinder(createCylinder(24, true, false));
     for (const Mesh::Edge& e : cylinder->edges) {
         const vec3 a = cylinder->verts[e.v0].position, b = cylinder->verts[e.v1].position;
-        const bool rim = a.z == b.z && std::abs(a.x * a.x + a.y * a.y - 1) < 1e-5f
-            && std::abs(b.x * b.x + b.y * b.y - 1) < 1e-5f;
+        const bool rim =
+            a.z == b.z && std::abs(a.x * a.x + a.y * a.y - 1) < 1e-5f && std::abs(b.x * b.x + b.y * b.y - 1) < 1e-5f;
         EXPECT_EQ(e.isSharp(), rim);
     }
     EXPECT_EQ(cylinder->Offset, vec3(0, 0, 0));
@@ -346,8 +346,8 @@ TEST_F(PrimitivesTest, HeightfieldsWithoutCellsAreEmptyAndMissingGridsNull)
     EXPECT_EQ(createHeightfieldMesh(nullptr, 2, 2, 1, false), nullptr);
     EXPECT_EQ(createHeightfieldMesh(row, 0, 5, 1, false), nullptr);
     EXPECT_EQ(createHeightfieldMesh(row, 5, -1, 1, false), nullptr);
-    for (auto size : {std::pair<int, int>(5, 1), std::pair<int, int>(1, 5), std::pair<int, int>(1, 1),
-                      std::pair<int, int>(2, 1)}) {
+    for (auto size :
+         {std::pair<int, int>(5, 1), std::pair<int, int>(1, 5), std::pair<int, int>(1, 1), std::pair<int, int>(2, 1)}) {
         for (bool mask : {false, true}) {
             SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second) + (mask ? " masked" : ""));
             float grid[5] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f};

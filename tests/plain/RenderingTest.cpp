@@ -26,16 +26,26 @@ TEST_F(RenderingTest, FreshSettingsHaveTheirDefaults)
         int expected;
     };
     const Option options[] = {
-        {"DepthTest", r.DepthTest, 1},       {"Sculpting", r.Sculpting, 0},
-        {"Groups", r.Groups, 1},             {"TwoSided", r.TwoSided, 0},
-        {"Backface", r.Backface, 0},         {"Contour", r.Contour, 1},
-        {"SolidWire", r.SolidWire, 0},       {"Wireframe", r.Wireframe, 0},
-        {"Glow", r.Glow, 1},                 {"Bloom", r.Bloom, 0},
-        {"EdgeDetection", r.EdgeDetection, 0}, {"SSAO", r.SSAO, 0},
-        {"Noise", r.Noise, 0},               {"ComputeDepthRange", r.ComputeDepthRange, 1},
-        {"ShowCurves", r.ShowCurves, 1},     {"ShowTransparent", r.ShowTransparent, 1},
-        {"IDsRender0", r.IDsRender0, 0},     {"IDsRender1", r.IDsRender1, 1},
-        {"RotateEnvironment", r.RotateEnvironment, 0}, {"IdBase", r.IdBase, 1},
+        {"DepthTest", r.DepthTest, 1},
+        {"Sculpting", r.Sculpting, 0},
+        {"Groups", r.Groups, 1},
+        {"TwoSided", r.TwoSided, 0},
+        {"Backface", r.Backface, 0},
+        {"Contour", r.Contour, 1},
+        {"SolidWire", r.SolidWire, 0},
+        {"Wireframe", r.Wireframe, 0},
+        {"Glow", r.Glow, 1},
+        {"Bloom", r.Bloom, 0},
+        {"EdgeDetection", r.EdgeDetection, 0},
+        {"SSAO", r.SSAO, 0},
+        {"Noise", r.Noise, 0},
+        {"ComputeDepthRange", r.ComputeDepthRange, 1},
+        {"ShowCurves", r.ShowCurves, 1},
+        {"ShowTransparent", r.ShowTransparent, 1},
+        {"IDsRender0", r.IDsRender0, 0},
+        {"IDsRender1", r.IDsRender1, 1},
+        {"RotateEnvironment", r.RotateEnvironment, 0},
+        {"IdBase", r.IdBase, 1},
         {"RenderStyle", r.RenderStyle, rsPBR},
     };
     for (const Option& o : options)
@@ -61,7 +71,9 @@ TEST_F(RenderingTest, FreshSettingsHaveTheirDefaults)
         {"LightDirection.x", r.LightDirection.x, float(-1.0 / s6)},
         {"LightDirection.y", r.LightDirection.y, float(1.0 / s6)},
         {"LightDirection.z", r.LightDirection.z, float(2.0 / s6)},
-        {"Mouse.x", r.Mouse.x, 0.0}, {"Mouse.y", r.Mouse.y, 0.0}, {"Mouse.z", r.Mouse.z, 0.0},
+        {"Mouse.x", r.Mouse.x, 0.0},
+        {"Mouse.y", r.Mouse.y, 0.0},
+        {"Mouse.z", r.Mouse.z, 0.0},
     };
     for (const Value& v : values)
         EXPECT_EQ(v.value, v.expected) << v.name;

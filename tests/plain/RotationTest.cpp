@@ -208,8 +208,9 @@ TEST(RotationSnap, AlignsRowsWithTheReference)
     EXPECT_EQ(snapRotation(Matrix3<double>(), reference), Matrix3<double>());
 
     // A slightly turned identity snaps back to it.
-    const Matrix3<double> wobble = multiply3x3(rotationAboutAxis(normalized(dvec3(1, 2, 3)), std::sin(0.2), std::cos(0.2)),
-                                               rotationAboutAxis(dvec3(0, 1, 0), std::sin(-0.15), std::cos(-0.15)));
+    const Matrix3<double> wobble =
+        multiply3x3(rotationAboutAxis(normalized(dvec3(1, 2, 3)), std::sin(0.2), std::cos(0.2)),
+                    rotationAboutAxis(dvec3(0, 1, 0), std::sin(-0.15), std::cos(-0.15)));
     expectRows(snapRotation(wobble, reference), dvec3(1, 0, 0), dvec3(0, 1, 0), dvec3(0, 0, 1), 1e-12);
 
     // A general reference: every row of the result is parallel to a row of it.

@@ -37,7 +37,10 @@ void put(Bytes& b, const T& v)
     b.insert(b.end(), p, p + sizeof(T));
 }
 
-inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
 
 template <class T>
 T peek(const Bytes& b, std::size_t at)
@@ -104,7 +107,10 @@ inline void putMatrix16(Bytes& b, const mat34& m, bool columns)
 }
 
 // Old transforms: rows before 20161026 and columns from then on.
-inline void putLegacyMatrix(Bytes& b, const mat34& m, int version) { putMatrix16(b, m, version >= fv20161026); }
+inline void putLegacyMatrix(Bytes& b, const mat34& m, int version)
+{
+    putMatrix16(b, m, version >= fv20161026);
+}
 
 // The body of a tool record as a writer of that version stored it. Records
 // of the oldest versions skip 2 bytes when they are 175 bytes long, else 4.
@@ -164,7 +170,10 @@ inline Bytes toolBody(const ToolFields& t, int version)
     return b;
 }
 
-inline Bytes toolRecord(const ToolFields& t, int version) { return record(ftTOOL, toolBody(t, version), version); }
+inline Bytes toolRecord(const ToolFields& t, int version)
+{
+    return record(ftTOOL, toolBody(t, version), version);
+}
 
 // A root group of tool records.
 inline Bytes group(const std::vector<Bytes>& tools, int version)

@@ -320,8 +320,10 @@ TEST_F(SceneFileTest, FailedWritesKeepThePreviousFile)
         int size, written;
         const char* what;
     };
-    const Case cases[] = {{INT_MAX, 8, "beyond the file limit"}, {-1, 8, "refused by the element"},
-                          {4, 4, "shorter than a header"}, {16, 8, "body shorter than its size"}};
+    const Case cases[] = {{INT_MAX, 8, "beyond the file limit"},
+                          {-1, 8, "refused by the element"},
+                          {4, 4, "shorter than a header"},
+                          {16, 8, "body shorter than its size"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* raw = new RawElement();
@@ -357,8 +359,8 @@ TEST_F(SceneFileTest, FailedWritesKeepThePreviousFile)
 namespace {
 
 struct VersionCase {
-    int version;          // 0: no version record
-    const char* message;  // the version line
+    int version;         // 0: no version record
+    const char* message; // the version line
 };
 
 } // namespace
@@ -370,13 +372,20 @@ TEST_F(SceneFileTest, EveryVersionReads)
 {
     image(QStringLiteral("pic.png"));
     const VersionCase cases[] = {
-        {0, "File Version 0"},           {fv20060411, "File Version 01 20060411"},
-        {fv20160915, "File Version 02 20160915"}, {fv20161026, "File Version 03 20161026"},
-        {fv20170420, "File Version 04 20170420"}, {fv20170621, "File Version 05 20170621"},
-        {fv20180402, "File Version 07 20180402"}, {fv20180605, "File Version 08 20180605"},
-        {fv20181221, "File Version 09 20181221"}, {fv20190212, "File Version 10 20190212"},
-        {fv20200406, "File Version 15 20200406"}, {fv20200511, "File Version 16 20200511"},
-        {fv20210108, "File Version 18 20210108"}, {fv20210116, "File Version 19 20210116"},
+        {0, "File Version 0"},
+        {fv20060411, "File Version 01 20060411"},
+        {fv20160915, "File Version 02 20160915"},
+        {fv20161026, "File Version 03 20161026"},
+        {fv20170420, "File Version 04 20170420"},
+        {fv20170621, "File Version 05 20170621"},
+        {fv20180402, "File Version 07 20180402"},
+        {fv20180605, "File Version 08 20180605"},
+        {fv20181221, "File Version 09 20181221"},
+        {fv20190212, "File Version 10 20190212"},
+        {fv20200406, "File Version 15 20200406"},
+        {fv20200511, "File Version 16 20200511"},
+        {fv20210108, "File Version 18 20210108"},
+        {fv20210116, "File Version 19 20210116"},
         {fv20210211, "File Version 20 20210211"},
     };
     for (const VersionCase& c : cases) {
@@ -406,8 +415,8 @@ TEST_F(SceneFileTest, EveryVersionReads)
         copy.link = 1;
         ToolFields slot;
         slot.flags = Tool::Shown;
-        const mat34 slotTransform = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2)),
-                                          dvec3(7, 8, 9));
+        const mat34 slotTransform =
+            mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2)), dvec3(7, 8, 9));
 
         Bytes file;
         if (v != 0)
@@ -516,7 +525,8 @@ TEST_F(SceneFileTest, NewerVersionsAreRefused)
     Scene scene;
     scene.clear(false);
     EXPECT_FALSE(loadBytes(scene, file));
-    EXPECT_TRUE(logged(QStringLiteral("Version 20210212 not supported! Update to latest Tamvoral : https://www.tamvoral.org"), 0));
+    EXPECT_TRUE(logged(
+        QStringLiteral("Version 20210212 not supported! Update to latest Tamvoral : https://www.tamvoral.org"), 0));
     EXPECT_TRUE(scene.RootTool->Children.empty());
 }
 
@@ -531,7 +541,7 @@ TEST_F(SceneFileTest, UnreadableAndUnreachableRecordsAreDropped)
     ToolFields withCurve;
     withCurve.element = 0;
     ToolFields stray; // second object of the group that nobody holds
-    Bytes array;       // an item tool: not read yet
+    Bytes array;      // an item tool: not read yet
     put(array, uint32_t(ftARRAY));
     put(array, uint32_t(8 + 20));
     array.insert(array.end(), 20, uint8_t(7));
@@ -590,7 +600,7 @@ TEST_F(SceneFileTest, InvalidElementsAreDroppedAndReadingGoesOn)
         {textureOverrun, false},
         {shortPath, false},
         {hugePath, false},
-        {spriteRecord("nowhere.png", v), true}, // its picture is gone: still a sprite
+        {spriteRecord("nowhere.png", v), true},          // its picture is gone: still a sprite
         {spriteRecord("pic.png", v, 0xC0000077u), true}, // other tags are 3D textures
         {spriteRecord("pic.png", v), true},
     };
@@ -675,12 +685,17 @@ TEST_F(SceneFileTest, DamagedFilesAreRejected)
 
     const Damage damages[] = {
         {"tool size below 8", [](Bytes& f, std::size_t t) { poke(f, t + 4, uint32_t(4)); }, "too short"},
-        {"tool size past its group", [](Bytes& f, std::size_t t) { poke(f, t + 4, uint32_t(5000)); }, "runs past its group"},
-        {"tool size past its body", [](Bytes& f, std::size_t t) { poke(f, t + 4, uint32_t(294)); }, "does not match its size"},
-        {"group size past the file", [](Bytes& f, std::size_t) { poke(f, 12, uint32_t(1u << 30)); }, "past the end of the file"},
+        {"tool size past its group", [](Bytes& f, std::size_t t) { poke(f, t + 4, uint32_t(5000)); },
+         "runs past its group"},
+        {"tool size past its body", [](Bytes& f, std::size_t t) { poke(f, t + 4, uint32_t(294)); },
+         "does not match its size"},
+        {"group size past the file", [](Bytes& f, std::size_t) { poke(f, 12, uint32_t(1u << 30)); },
+         "past the end of the file"},
         {"group size below 8", [](Bytes& f, std::size_t) { poke(f, 12, uint32_t(3)); }, "too short"},
-        {"huge child count", [](Bytes& f, std::size_t t) { poke(f, t + 254, int32_t(0x7FFFFFFF)); }, "does not match its size"},
-        {"negative child count", [](Bytes& f, std::size_t t) { poke(f, t + 254, int32_t(-1)); }, "does not match its size"},
+        {"huge child count", [](Bytes& f, std::size_t t) { poke(f, t + 254, int32_t(0x7FFFFFFF)); },
+         "does not match its size"},
+        {"negative child count", [](Bytes& f, std::size_t t) { poke(f, t + 254, int32_t(-1)); },
+         "does not match its size"},
         {"child index past the list", [](Bytes& f, std::size_t t) { poke(f, t + 258, int32_t(7)); }, "inconsistently"},
         {"negative child index", [](Bytes& f, std::size_t t) { poke(f, t + 258, int32_t(-3)); }, "inconsistently"},
         {"self as child", [](Bytes& f, std::size_t t) { poke(f, t + 258, int32_t(0)); }, "inconsistently"},
@@ -688,8 +703,10 @@ TEST_F(SceneFileTest, DamagedFilesAreRejected)
         {"ring that is no cycle",
          [](Bytes& f, std::size_t t) {
              poke(f, t + 262, int32_t(1)); // a -> b, b -> b
-         }, "inconsistently"},
-        {"elements size past the file", [](Bytes& f, std::size_t) { poke(f, f.size() - 4, uint32_t(999)); }, "element table"},
+         },
+         "inconsistently"},
+        {"elements size past the file", [](Bytes& f, std::size_t) { poke(f, f.size() - 4, uint32_t(999)); },
+         "element table"},
         {"truncated in a header", [](Bytes& f, std::size_t) { f.resize(f.size() - 5); }, "inside a record header"},
     };
     for (const Damage& d : damages) {
@@ -704,7 +721,8 @@ TEST_F(SceneFileTest, DamagedFilesAreRejected)
         Tool::SlotObjects = {SlotObject{mat34(), 0x10000001, slot}};
         EXPECT_FALSE(loadBytes(scene, file));
         EXPECT_TRUE(loggedError());
-        EXPECT_TRUE(logs.join(QLatin1Char('|')).contains(QLatin1String(d.reason))) << logs.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(logs.join(QLatin1Char('|')).contains(QLatin1String(d.reason)))
+            << logs.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(scene.RootTool->Children, std::deque<Tool*>{existing});
         EXPECT_TRUE(Tool::SlotObjects.empty());
         delete slot;

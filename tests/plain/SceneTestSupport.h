@@ -11,7 +11,7 @@ namespace tam::test {
 
 // A small element that records what the tool asks of it.
 struct FakeElement : Element {
-    explicit FakeElement(int kind = etMESH) : kind(kind) {}
+    explicit FakeElement(int kind = etMESH) : kind(kind) { }
 
     int type() const override { return kind; }
     uint32_t fileTag() const override { return 0; }
@@ -56,9 +56,15 @@ struct FakeElement : Element {
     float renderTime = -1;
 };
 
-inline Shared<Element> fakeElement(int kind = etMESH) { return Shared<Element>(new FakeElement(kind)); }
+inline Shared<Element> fakeElement(int kind = etMESH)
+{
+    return Shared<Element>(new FakeElement(kind));
+}
 
-inline FakeElement* fakeOf(const Tool* t) { return static_cast<FakeElement*>(t->ElementRef.get()); }
+inline FakeElement* fakeOf(const Tool* t)
+{
+    return static_cast<FakeElement*>(t->ElementRef.get());
+}
 
 inline Tool* newTool(const Shared<Element>& e = Shared<Element>(), const mat34& frame = mat34(),
                      const mat34& offset = mat34())
@@ -84,7 +90,10 @@ protected:
     int elements = 0;
 };
 
-inline mat34 translation(double x, double y, double z) { return mat34::translation(dvec3(x, y, z)); }
+inline mat34 translation(double x, double y, double z)
+{
+    return mat34::translation(dvec3(x, y, z));
+}
 
 inline mat34 scaling(double s)
 {
@@ -95,9 +104,9 @@ inline mat34 scaling(double s)
 inline mat34 turnZ(double degrees, const dvec3& origin = dvec3())
 {
     const double a = degrees * 3.14159265358979323846 / 180.0;
-    return mat34(Matrix3<double>(dvec3(std::cos(a), std::sin(a), 0), dvec3(-std::sin(a), std::cos(a), 0),
-                                 dvec3(0, 0, 1)),
-                 origin);
+    return mat34(
+        Matrix3<double>(dvec3(std::cos(a), std::sin(a), 0), dvec3(-std::sin(a), std::cos(a), 0), dvec3(0, 0, 1)),
+        origin);
 }
 
 inline ::testing::AssertionResult near(const mat34& a, const mat34& b, double tolerance = 1e-9)
@@ -113,7 +122,7 @@ inline ::testing::AssertionResult near(const dvec3& a, const dvec3& b, double to
     for (int i = 0; i < 3; ++i)
         if (!(std::abs(a[i] - b[i]) <= tolerance))
             return ::testing::AssertionFailure()
-                << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+                   << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -46,7 +46,10 @@ TEST(ShaderSourceTest, DefineListsAndVersionLine)
 
 TEST(ShaderSourceTest, CommentStripping)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         // A block comment separates the tokens around it.
         {"int/**/a;", "int a;\n"},

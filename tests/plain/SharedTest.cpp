@@ -14,7 +14,7 @@ struct Tracked {
     virtual ~Tracked() { ++destroyed; }
 };
 int Tracked::destroyed = 0;
-struct DerivedTracked : Tracked {};
+struct DerivedTracked : Tracked { };
 
 class SharedTest : public ::testing::Test {
 protected:

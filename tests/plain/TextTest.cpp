@@ -10,7 +10,10 @@ TEST(TextTest, HexConversions)
     EXPECT_EQ(tam::intToHex(0), "0");
     EXPECT_EQ(tam::intToHex(255), "ff");
     EXPECT_EQ(tam::intToHex(0xDEADBEEF), "deadbeef");
-    struct Case { const char* text; unsigned value; };
+    struct Case {
+        const char* text;
+        unsigned value;
+    };
     const Case cases[] = {{"FF", 255}, {"ff", 255}, {"  1a", 26}, {"10zz", 16}, {"zz", 0}, {"", 0}, {"#ff", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(tam::hexToInt(c.text), c.value) << c.text;
@@ -27,9 +30,17 @@ TEST(TextTest, CaseChangesTouchAsciiLettersOnly)
 
 TEST(TextTest, SplitCamelCase)
 {
-    struct Case { const char* in; const char* out; };
-    const Case cases[] = {{"", ""}, {"a", "a"}, {"A", "A"}, {"AddSub", "Add Sub"}, {"Layer2", "Layer 2"},
-                          {"Two Words", "Two   Words"}, {"smClay", "sm Clay"}};
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {{"", ""},
+                          {"a", "a"},
+                          {"A", "A"},
+                          {"AddSub", "Add Sub"},
+                          {"Layer2", "Layer 2"},
+                          {"Two Words", "Two   Words"},
+                          {"smClay", "sm Clay"}};
     for (const Case& c : cases) {
         EXPECT_EQ(tam::splitCamelCase(std::string(c.in)), c.out) << c.in;
         EXPECT_EQ(tam::splitCamelCase(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;

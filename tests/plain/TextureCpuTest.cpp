@@ -19,18 +19,39 @@ using namespace tam;
 
 // A texture with a CPU copy and no GPU object, as the loaders leave it.
 struct CpuTexture : Texture2D {
-    CpuTexture(int w, int h, GLenum internal) : Texture2D(w, h, internal, GL_RED, GL_UNSIGNED_BYTE, GL_REPEAT, GL_LINEAR) {}
+    CpuTexture(int w, int h, GLenum internal)
+        : Texture2D(w, h, internal, GL_RED, GL_UNSIGNED_BYTE, GL_REPEAT, GL_LINEAR)
+    {
+    }
 };
 
 TEST(TextureCpuTest, FormatTableAndEmptySizes)
 {
-    struct Case { GLenum f; int bytes; float max; };
-    const Case cases[] = {{GL_R8, 1, 255}, {GL_R8I, 1, 127}, {GL_RG8UI, 2, 255}, {GL_R16F, 2, 1},
-                          {GL_R16UI, 2, 65535}, {GL_R16I, 2, 32767}, {GL_RGB8, 3, 255}, {GL_RGBA8, 4, 255},
-                          {GL_RG16UI, 4, 65535}, {GL_R32UI, 4, 4294967296.0f}, {GL_R32I, 4, 2147483648.0f},
-                          {GL_R32F, 4, 1}, {GL_RGB16I, 6, 32767}, {GL_RGBA16F, 8, 1}, {GL_RGB32UI, 12, 4294967296.0f},
-                          {GL_RGB32F, 12, 1}, {GL_RGBA32I, 16, 2147483648.0f}, {GL_RGBA32F, 16, 1},
-                          {GL_DEPTH32F_STENCIL8, 0, 1}, {GL_RGBA16, 0, 1}};
+    struct Case {
+        GLenum f;
+        int bytes;
+        float max;
+    };
+    const Case cases[] = {{GL_R8, 1, 255},
+                          {GL_R8I, 1, 127},
+                          {GL_RG8UI, 2, 255},
+                          {GL_R16F, 2, 1},
+                          {GL_R16UI, 2, 65535},
+                          {GL_R16I, 2, 32767},
+                          {GL_RGB8, 3, 255},
+                          {GL_RGBA8, 4, 255},
+                          {GL_RG16UI, 4, 65535},
+                          {GL_R32UI, 4, 4294967296.0f},
+                          {GL_R32I, 4, 2147483648.0f},
+                          {GL_R32F, 4, 1},
+                          {GL_RGB16I, 6, 32767},
+                          {GL_RGBA16F, 8, 1},
+                          {GL_RGB32UI, 12, 4294967296.0f},
+                          {GL_RGB32F, 12, 1},
+                          {GL_RGBA32I, 16, 2147483648.0f},
+                          {GL_RGBA32F, 16, 1},
+                          {GL_DEPTH32F_STENCIL8, 0, 1},
+                          {GL_RGBA16, 0, 1}};
     for (const Case& c : cases) {
         CpuTexture t(1, 1, c.f);
         EXPECT_EQ(t.bytesPerPixel(), c.bytes) << std::hex << c.f;
@@ -134,7 +155,10 @@ TEST_F(TextureFileTest, PathRecordRoundTripsRelativeToTheSceneFolder)
 {
     sceneFolder = dir.filePath(QStringLiteral("scenes")).toStdString();
     QDir().mkpath(QString::fromStdString(sceneFolder));
-    struct Case { QString file; std::string stored; };
+    struct Case {
+        QString file;
+        std::string stored;
+    };
     const Case cases[] = {{QStringLiteral("scenes/here.png"), "here.png"},
                           {QStringLiteral("scenes/maps/deep.png"), "maps/deep.png"},
                           {QStringLiteral("textures/other.png"), "../textures/other.png"}};
@@ -223,9 +247,13 @@ TEST_F(TextureFileTest, DevicesAndFoldersAreNoImages)
 
 TEST(TextureManagerTest, FileExtension)
 {
-    struct Case { const char* path; const char* ext; };
-    const Case cases[] = {{"photo.Png", ".PNG"}, {"archive.tar.gz", ".GZ"}, {"noext", ""},
-                          {"dir.v2/file", ".V2/FILE"}, {"a.", "."}, {"", ""}};
+    struct Case {
+        const char* path;
+        const char* ext;
+    };
+    const Case cases[] = {{"photo.Png", ".PNG"}, {"archive.tar.gz", ".GZ"},
+                          {"noext", ""},         {"dir.v2/file", ".V2/FILE"},
+                          {"a.", "."},           {"", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(fileExtension(c.path), c.ext) << c.path;
 }

@@ -182,8 +182,8 @@ TEST_F(ToolTransformTest, ConstrainedRotations)
     // A turn about another axis only keeps its part about the constraint.
     std::unique_ptr<Tool> u(newTool());
     u->RotationConstraint = vec3(0, 0, 2);
-    const mat34 tilted = composeTransforms(turnZ(40), mat34(Matrix3<double>(dvec3(1, 0, 0), dvec3(0, 0.6, 0.8),
-                                                                             dvec3(0, -0.8, 0.6))));
+    const mat34 tilted =
+        composeTransforms(turnZ(40), mat34(Matrix3<double>(dvec3(1, 0, 0), dvec3(0, 0.6, 0.8), dvec3(0, -0.8, 0.6))));
     u->rotateFrameConstrained(out, tilted, false);
     EXPECT_EQ(out.zAxis(), dvec3(0, 0, 1));
 

@@ -281,8 +281,8 @@ TEST_F(ToolTreeTest, RenderMatrixFollowsTheOrientationMode)
         uint16_t bits;
         Matrix3<double> turn;
     };
-    const Case cases[] = {{0, Matrix3<double>()}, {Tool::FacesCamera, camera}, {Tool::FacesView, view},
-                          {Tool::OrientationBits, view}};
+    const Case cases[] = {
+        {0, Matrix3<double>()}, {Tool::FacesCamera, camera}, {Tool::FacesView, view}, {Tool::OrientationBits, view}};
     for (const Case& c : cases) {
         t->Flags = uint16_t(Tool::Shown | c.bits);
         const mat34 r = t->renderMatrix(base, camera, view);

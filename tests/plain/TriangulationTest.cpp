@@ -14,7 +14,10 @@ using namespace tam;
 
 namespace {
 
-PlaneOutline plane(std::initializer_list<PlanePoint> points) { return PlaneOutline(points); }
+PlaneOutline plane(std::initializer_list<PlanePoint> points)
+{
+    return PlaneOutline(points);
+}
 
 double cross2(const PlanePoint& o, const PlanePoint& a, const PlanePoint& b)
 {
@@ -155,8 +158,10 @@ TEST(TriangulatePolygon, AxisPlaneSquaresGiveTwoTrianglesOverTheirOwnCorners)
             EXPECT_EQ(points[i], c.outline[i]) << "corner " << i;
         ASSERT_EQ(triangles.size(), 2u);
         // Both triangles face the same way and together cover the square.
-        const dvec3 n0 = cross(points[triangles[0][1]] - points[triangles[0][0]], points[triangles[0][2]] - points[triangles[0][0]]);
-        const dvec3 n1 = cross(points[triangles[1][1]] - points[triangles[1][0]], points[triangles[1][2]] - points[triangles[1][0]]);
+        const dvec3 n0 =
+            cross(points[triangles[0][1]] - points[triangles[0][0]], points[triangles[0][2]] - points[triangles[0][0]]);
+        const dvec3 n1 =
+            cross(points[triangles[1][1]] - points[triangles[1][0]], points[triangles[1][2]] - points[triangles[1][0]]);
         EXPECT_GT(dot(n0, n1), 0);
         EXPECT_DOUBLE_EQ(n0.length() / 2 + n1.length() / 2, 1.0);
     }
@@ -277,9 +282,7 @@ TEST(CleanPolygon, DropsNearDuplicatesAndStraightCorners)
         {"folded-back spike",
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {2, 1, 0}, {1, 1, 0.5e-4}, {0, 1, 0}},
          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
-        {"collinear outline melts away",
-         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
-         {{2, 0, 0}}},
+        {"collinear outline melts away", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{2, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,7 +363,8 @@ TEST(TriangulateOutline, QualityRefinementKeepsTheCornersFirst)
         for (std::size_t i = c.outline.size(); i < points.size(); ++i) {
             const PlanePoint& p = points[i];
             if (c.boundaryPoints) // the rectangle, sides included
-                EXPECT_TRUE(p.x >= 0 && p.x <= 10 && p.y >= 0 && p.y <= 1) << "point " << i << " at " << p.x << ", " << p.y;
+                EXPECT_TRUE(p.x >= 0 && p.x <= 10 && p.y >= 0 && p.y <= 1)
+                    << "point " << i << " at " << p.x << ", " << p.y;
             else
                 EXPECT_TRUE(strictlyInside(c.outline, p)) << "point " << i << " at " << p.x << ", " << p.y;
         }
@@ -416,7 +420,8 @@ TEST(TriangulateSegments, InnerLoopRegionIsKept)
     const double points[] = {0, 0, 4, 0, 4, 4, 0, 4, 1, 1, 3, 1, 3, 3, 1, 3};
     const int segments[] = {3, 0, 0, 1, 1, 2, 2, 3, 4, 5, 5, 6, 6, 7, 7, 4};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 8, segments, 8, r.points, r.pointCount, r.triangles, r.triangleCount, false, false, false));
+    ASSERT_TRUE(triangulateSegments(points, 8, segments, 8, r.points, r.pointCount, r.triangles, r.triangleCount, false,
+                                    false, false));
     EXPECT_EQ(r.pointCount, 8) << "no point may be added";
     const PlaneOutline p = r.planePoints();
     const TriangleList t = r.triangleList();
@@ -447,8 +452,9 @@ TEST(TriangulateSegments, CrossingSegmentsMeetAtANewPoint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RawResult r;
-        ASSERT_TRUE(triangulateSegments(c.points.data(), int(c.points.size() / 2), c.segments.data(), int(c.segments.size() / 2),
-                                        r.points, r.pointCount, r.triangles, r.triangleCount, false, false, false));
+        ASSERT_TRUE(triangulateSegments(c.points.data(), int(c.points.size() / 2), c.segments.data(),
+                                        int(c.segments.size() / 2), r.points, r.pointCount, r.triangles,
+                                        r.triangleCount, false, false, false));
         ASSERT_EQ(r.pointCount, 5);
         EXPECT_EQ(r.points[8], 1.0);
         EXPECT_EQ(r.points[9], 1.0);
@@ -463,7 +469,8 @@ TEST(TriangulateSegments, DuplicatePointsStayListedButUnused)
     const double points[] = {0, 0, 1, 0, 1, 0, 1, 1, 0, 1};
     const int segments[] = {4, 0, 0, 1, 1, 2, 2, 3, 3, 4};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 5, segments, 5, r.points, r.pointCount, r.triangles, r.triangleCount, false, false, false));
+    ASSERT_TRUE(triangulateSegments(points, 5, segments, 5, r.points, r.pointCount, r.triangles, r.triangleCount, false,
+                                    false, false));
     ASSERT_EQ(r.pointCount, 5);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(r.points[i], points[i]);
@@ -480,7 +487,8 @@ TEST(TriangulateSegments, PlanarHullQualityMeetsTheAngleBound)
     // on the hull.
     const double points[] = {0, 0, 8, 0, 8, 1, 0, 1};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 4, nullptr, 0, r.points, r.pointCount, r.triangles, r.triangleCount, true, true, true));
+    ASSERT_TRUE(triangulateSegments(points, 4, nullptr, 0, r.points, r.pointCount, r.triangles, r.triangleCount, true,
+                                    true, true));
     const PlaneOutline p = r.planePoints();
     const TriangleList t = r.triangleList();
     expectSoundTriangles(p, t, 8.0);
@@ -500,14 +508,16 @@ TEST(TriangulateSegments, InvalidInputFailsWithNothingToRelease)
         const double* points;
         const int* segments;
     };
-    for (const Case& c : {Case{"coordinate not a number", bad, inRange}, Case{"segment index out of range", good, outOfRange}}) {
+    for (const Case& c :
+         {Case{"coordinate not a number", bad, inRange}, Case{"segment index out of range", good, outOfRange}}) {
         SCOPED_TRACE(c.name);
         double pointSentinel = 0;
         int triangleSentinel = 0;
         double* outPoints = &pointSentinel;
         int* outTriangles = &triangleSentinel;
         int pointCount = -1, triangleCount = -1;
-        EXPECT_FALSE(triangulateSegments(c.points, 3, c.segments, 3, outPoints, pointCount, outTriangles, triangleCount, false, false, false));
+        EXPECT_FALSE(triangulateSegments(c.points, 3, c.segments, 3, outPoints, pointCount, outTriangles, triangleCount,
+                                         false, false, false));
         EXPECT_EQ(outPoints, nullptr);
         EXPECT_EQ(outTriangles, nullptr);
         EXPECT_EQ(pointCount, 0);

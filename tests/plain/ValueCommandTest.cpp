@@ -27,8 +27,7 @@ struct ValueRow {
 const std::vector<ValueRow>& valueRows()
 {
     static const std::vector<ValueRow> rows{
-        {"Transform Objects",
-         [](int id, bool linked) { return new CommandTransformObjects(id, linked, false, false); },
+        {"Transform Objects", [](int id, bool linked) { return new CommandTransformObjects(id, linked, false, false); },
          [](Tool* t, int i) {
              t->Frame = translation(i + 1, 0, 0);
              t->Offset = turnZ(30.0 * (i + 1));
@@ -53,8 +52,7 @@ const std::vector<ValueRow>& valueRows()
          [](Tool* t, int i) { t->Delay = float(i) + 0.5f; }},
         {"Voxel Size", [](int id, bool linked) { return new CommandVoxelSizeObjects(id, linked, false); },
          [](Tool* t, int i) { t->VoxelSize = 0.5 * (i + 1); }},
-        {"Flip Normals Objects",
-         [](int id, bool linked) { return new CommandFlipNormalsObjects(id, linked, false); },
+        {"Flip Normals Objects", [](int id, bool linked) { return new CommandFlipNormalsObjects(id, linked, false); },
          [](Tool* t, int) { t->Material.Flags ^= Material::Flipped; }},
     };
     return rows;

@@ -14,6 +14,7 @@ namespace {
 class HiddenGLWidget : public QOpenGLWidget {
 public:
     bool initialised = false;
+
 protected:
     void initializeGL() override
     {

@@ -17,7 +17,10 @@ inline std::vector<uint8_t> encodeGif(int screenWidth, int screenHeight, const s
 {
     std::vector<uint8_t> out;
     auto u8 = [&](int v) { out.push_back(uint8_t(v)); };
-    auto u16 = [&](int v) { u8(v & 0xff); u8((v >> 8) & 0xff); };
+    auto u16 = [&](int v) {
+        u8(v & 0xff);
+        u8((v >> 8) & 0xff);
+    };
     for (char c : std::string("GIF89a"))
         u8(c);
     u16(screenWidth);
@@ -31,8 +34,19 @@ inline std::vector<uint8_t> encodeGif(int screenWidth, int screenHeight, const s
         u8(i / 2);
     }
     for (const GifFrame& f : frames) {
-        u8(0x21); u8(0xF9); u8(4); u8(0x04); u16(f.delayCentiseconds); u8(0); u8(0);
-        u8(0x2C); u16(0); u16(0); u16(f.width); u16(f.height); u8(0);
+        u8(0x21);
+        u8(0xF9);
+        u8(4);
+        u8(0x04);
+        u16(f.delayCentiseconds);
+        u8(0);
+        u8(0);
+        u8(0x2C);
+        u16(0);
+        u16(0);
+        u16(f.width);
+        u16(f.height);
+        u8(0);
         u8(8); // minimum code size
         std::vector<uint8_t> bits;
         uint32_t acc = 0;

@@ -13,11 +13,11 @@ namespace tam::test {
 class LogCapture {
 public:
     LogCapture()
-        : connection(QObject::connect(&Communicate::instance(), &Communicate::LogInfo,
-                                      [this](const QString& text, int level) {
-                                          logs << text;
-                                          levels.push_back(level);
-                                      }))
+        : connection(
+              QObject::connect(&Communicate::instance(), &Communicate::LogInfo, [this](const QString& text, int level) {
+                  logs << text;
+                  levels.push_back(level);
+              }))
     {
     }
     ~LogCapture() { QObject::disconnect(connection); }

@@ -51,7 +51,10 @@ inline void addTetrahedron(Mesh& m, int a, int b, int c, int d)
     m.addFace({c, a, d});
 }
 
-inline bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 inline void expectNear(const vec3& a, const vec3& b, float tolerance = 1e-5f)
 {

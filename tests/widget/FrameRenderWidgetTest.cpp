@@ -74,8 +74,8 @@ TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizm
     };
     const double pbr = toneMapped(double(r.linearColor(r.BackgroundColor)[0]) * double(r.Exposure), double(r.Gamma));
     const Expected cases[] = {
-        {tam::rsFlat, {grey, grey, grey}},     {tam::rsDepth, {0, 0, 0}},          {tam::rsIDs, {grey, grey, grey}},
-        {tam::rsNormals, {0.5, 0.5, 1.0}},     {tam::rsShaded, {grey, grey, grey}}, {tam::rsMatCap, {grey, grey, grey}},
+        {tam::rsFlat, {grey, grey, grey}}, {tam::rsDepth, {0, 0, 0}},           {tam::rsIDs, {grey, grey, grey}},
+        {tam::rsNormals, {0.5, 0.5, 1.0}}, {tam::rsShaded, {grey, grey, grey}}, {tam::rsMatCap, {grey, grey, grey}},
         {tam::rsPBR, {pbr, pbr, pbr}},
     };
     EXPECT_EQ(std::lround(grey * 255.0), 34);

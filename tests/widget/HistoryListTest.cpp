@@ -19,7 +19,7 @@ namespace {
 
 class LoggedCommand : public tam::Command {
 public:
-    LoggedCommand(std::vector<std::string>& log, std::string label) : Label(std::move(label)), log(log) {}
+    LoggedCommand(std::vector<std::string>& log, std::string label) : Label(std::move(label)), log(log) { }
     bool undo() override
     {
         log.push_back("undo " + Label);

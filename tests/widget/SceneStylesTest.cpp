@@ -31,7 +31,10 @@ struct Rgb {
     double distance(const Rgb& o) const { return std::fabs(r - o.r) + std::fabs(g - o.g) + std::fabs(b - o.b); }
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+std::ostream& operator<<(std::ostream& os, const Rgb& c)
+{
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 // A unit cube turned by (a, b) about x and y, scaled to size and centred at (x, y).
 Tool* cubeAt(double x, double y, double size, double a, double b, const Material& material)

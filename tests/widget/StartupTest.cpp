@@ -12,7 +12,10 @@
 
 namespace {
 
-QApp* app() { return static_cast<QApp*>(QCoreApplication::instance()); }
+QApp* app()
+{
+    return static_cast<QApp*>(QCoreApplication::instance());
+}
 
 TEST(StartupTest, MaximisedWindowWithTitleFontAndCleanExit)
 {

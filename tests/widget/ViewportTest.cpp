@@ -28,8 +28,8 @@ namespace {
 using tam::GLView;
 using tam::History;
 using tam::mouseState;
-using tam::test::toneMapped;
 using tam::viewMouseState;
+using tam::test::toneMapped;
 
 class ViewportTest : public ::testing::Test {
 protected:

@@ -34,7 +34,10 @@ void CommandReplaceElement::exchange()
     Stored = previous;
 }
 
-std::string CommandReplaceElement::name() const { return "Replace Element"; }
+std::string CommandReplaceElement::name() const
+{
+    return "Replace Element";
+}
 
 // --- CommandUniqueElement ---
 
@@ -56,7 +59,10 @@ void CommandUniqueElement::exchange()
     Stored = aside;
 }
 
-std::string CommandUniqueElement::name() const { return "Unique Element"; }
+std::string CommandUniqueElement::name() const
+{
+    return "Unique Element";
+}
 
 // --- CommandMeshType ---
 
@@ -77,6 +83,9 @@ void CommandMeshType::exchange()
     Kind = was;
 }
 
-std::string CommandMeshType::name() const { return "Mesh Type"; }
+std::string CommandMeshType::name() const
+{
+    return "Mesh Type";
+}
 
 } // namespace tam

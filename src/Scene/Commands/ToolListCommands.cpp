@@ -12,7 +12,10 @@ namespace tam {
 
 namespace {
 
-bool historyOn() { return History::instance().Enabled; }
+bool historyOn()
+{
+    return History::instance().Enabled;
+}
 
 void recordChildLinks(Tool* copy, Tool* source, std::vector<Tool*>& copies, std::vector<Tool*>& sources)
 {
@@ -84,7 +87,10 @@ bool CommandAddObjects::redo()
     return Done;
 }
 
-std::string CommandAddObjects::name() const { return "Add Objects"; }
+std::string CommandAddObjects::name() const
+{
+    return "Add Objects";
+}
 
 CommandAddObjectsOnParent::CommandAddObjectsOnParent(Tool* parent, Tool* tool, const mat34& base,
                                                      const std::vector<mat34>& placements)
@@ -151,7 +157,10 @@ bool CommandEraseObjects::redo()
     return Done;
 }
 
-std::string CommandEraseObjects::name() const { return "Erase Objects"; }
+std::string CommandEraseObjects::name() const
+{
+    return "Erase Objects";
+}
 
 // --- CommandRingPairs ---
 
@@ -192,7 +201,10 @@ CommandEraseTools::~CommandEraseTools()
         deleteTools(Tools, true, false);
 }
 
-std::string CommandEraseTools::name() const { return "Erase Tools"; }
+std::string CommandEraseTools::name() const
+{
+    return "Erase Tools";
+}
 
 // --- CommandCloneTools ---
 
@@ -233,7 +245,10 @@ CommandCloneTools::~CommandCloneTools()
         deleteTools(Tools, true, false);
 }
 
-std::string CommandCloneTools::name() const { return "Clone Tools"; }
+std::string CommandCloneTools::name() const
+{
+    return "Clone Tools";
+}
 
 // --- draw tool ---
 
@@ -266,7 +281,10 @@ bool CommandSetDrawTool::redo()
     return CommandCloneTools::redo();
 }
 
-std::string CommandSetDrawTool::name() const { return "Set Draw Tool"; }
+std::string CommandSetDrawTool::name() const
+{
+    return "Set Draw Tool";
+}
 
 CommandResetDrawTool::CommandResetDrawTool() : CommandEraseTools(one(Tool::DrawTool), false)
 {
@@ -286,7 +304,10 @@ bool CommandResetDrawTool::redo()
     return CommandEraseTools::redo();
 }
 
-std::string CommandResetDrawTool::name() const { return "Reset Draw Tool"; }
+std::string CommandResetDrawTool::name() const
+{
+    return "Reset Draw Tool";
+}
 
 // --- CommandCreateTool ---
 
@@ -317,6 +338,9 @@ bool CommandCreateTool::redo()
     return Done;
 }
 
-std::string CommandCreateTool::name() const { return "Create Tool"; }
+std::string CommandCreateTool::name() const
+{
+    return "Create Tool";
+}
 
 } // namespace tam

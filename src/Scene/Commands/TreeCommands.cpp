@@ -29,7 +29,10 @@ void CommandSetParent::exchange()
     OtherParent = old;
 }
 
-std::string CommandSetParent::name() const { return "Set Parent"; }
+std::string CommandSetParent::name() const
+{
+    return "Set Parent";
+}
 
 // --- CommandLinkObjects ---
 
@@ -45,7 +48,10 @@ void CommandLinkObjects::exchange()
         exchangeLinks(First, Second);
 }
 
-std::string CommandLinkObjects::name() const { return "Link Objects"; }
+std::string CommandLinkObjects::name() const
+{
+    return "Link Objects";
+}
 
 // --- CommandReplaceTool ---
 
@@ -102,7 +108,10 @@ void CommandReplaceTool::exchange()
     exchangeLinks(y, x);
 }
 
-std::string CommandReplaceTool::name() const { return "Replace Tool"; }
+std::string CommandReplaceTool::name() const
+{
+    return "Replace Tool";
+}
 
 // --- CommandUnlinkObject ---
 
@@ -135,9 +144,15 @@ bool CommandUnlinkObject::redo()
     return Done;
 }
 
-std::string CommandUnlinkObject::name() const { return "Unlink Object"; }
+std::string CommandUnlinkObject::name() const
+{
+    return "Unlink Object";
+}
 
-CommandArrayEdgeVert::CommandArrayEdgeVert(Tool* target) : Target(target) { Type = 0; }
+CommandArrayEdgeVert::CommandArrayEdgeVert(Tool* target) : Target(target)
+{
+    Type = 0;
+}
 
 bool CommandArrayEdgeVert::undo()
 {
@@ -147,8 +162,14 @@ bool CommandArrayEdgeVert::undo()
     return Done;
 }
 
-bool CommandArrayEdgeVert::redo() { return undo(); }
+bool CommandArrayEdgeVert::redo()
+{
+    return undo();
+}
 
-std::string CommandArrayEdgeVert::name() const { return "Array Edge/Vert"; }
+std::string CommandArrayEdgeVert::name() const
+{
+    return "Array Edge/Vert";
+}
 
 } // namespace tam

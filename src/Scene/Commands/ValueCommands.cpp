@@ -22,56 +22,80 @@ void CommandTransformObjects::apply()
     }
 }
 
-std::string CommandTransformObjects::name() const { return "Transform Objects"; }
+std::string CommandTransformObjects::name() const
+{
+    return "Transform Objects";
+}
 
 CommandConstrainRotationObjects::CommandConstrainRotationObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(16, &Tool::RotationConstraint, objectId, linked, sameParent)
 {
 }
 
-std::string CommandConstrainRotationObjects::name() const { return "Constrain Rotation"; }
+std::string CommandConstrainRotationObjects::name() const
+{
+    return "Constrain Rotation";
+}
 
 CommandConstrainTranslationObjects::CommandConstrainTranslationObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(17, &Tool::TranslationConstraint, objectId, linked, sameParent)
 {
 }
 
-std::string CommandConstrainTranslationObjects::name() const { return "Constrain Translation"; }
+std::string CommandConstrainTranslationObjects::name() const
+{
+    return "Constrain Translation";
+}
 
 CommandRotationMultiplicityObjects::CommandRotationMultiplicityObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(18, &Tool::RotationMultiplicity, objectId, linked, sameParent)
 {
 }
 
-std::string CommandRotationMultiplicityObjects::name() const { return "Rotation Multiplicity"; }
+std::string CommandRotationMultiplicityObjects::name() const
+{
+    return "Rotation Multiplicity";
+}
 
 CommandMaterialObjects::CommandMaterialObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(19, &Tool::Material, objectId, linked, sameParent)
 {
 }
 
-std::string CommandMaterialObjects::name() const { return "Objects Material"; }
+std::string CommandMaterialObjects::name() const
+{
+    return "Objects Material";
+}
 
 CommandSpeedObjects::CommandSpeedObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(20, &Tool::Speed, objectId, linked, sameParent)
 {
 }
 
-std::string CommandSpeedObjects::name() const { return "Objects Speed"; }
+std::string CommandSpeedObjects::name() const
+{
+    return "Objects Speed";
+}
 
 CommandDelayObjects::CommandDelayObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(21, &Tool::Delay, objectId, linked, sameParent)
 {
 }
 
-std::string CommandDelayObjects::name() const { return "Objects Delay"; }
+std::string CommandDelayObjects::name() const
+{
+    return "Objects Delay";
+}
 
 CommandVoxelSizeObjects::CommandVoxelSizeObjects(int objectId, bool linked, bool sameParent)
     : CommandObjectsValue(65, &Tool::VoxelSize, objectId, linked, sameParent)
 {
 }
 
-std::string CommandVoxelSizeObjects::name() const { return "Voxel Size"; }
+std::string CommandVoxelSizeObjects::name() const
+{
+    return "Voxel Size";
+}
 
 CommandFlipNormalsObjects::CommandFlipNormalsObjects(int objectId, bool linked, bool sameParent)
     : CommandChangeObjects(objectId, linked, sameParent, false)
@@ -85,6 +109,9 @@ void CommandFlipNormalsObjects::apply()
         t->Material.Flags ^= tam::Material::Flipped;
 }
 
-std::string CommandFlipNormalsObjects::name() const { return "Flip Normals Objects"; }
+std::string CommandFlipNormalsObjects::name() const
+{
+    return "Flip Normals Objects";
+}
 
 } // namespace tam

@@ -5,7 +5,10 @@
 
 namespace tam {
 
-Sprite::~Sprite() { Image = Shared<Texture>(); }
+Sprite::~Sprite()
+{
+    Image = Shared<Texture>();
+}
 
 int Sprite::type() const
 {
@@ -13,7 +16,10 @@ int Sprite::type() const
     return Image && Image->target() != GL_TEXTURE_2D ? etSPRITE3D : etSPRITE;
 }
 
-int Sprite::fileSize() const { return 8 + (Image ? Image->fileSize() : 0); }
+int Sprite::fileSize() const
+{
+    return 8 + (Image ? Image->fileSize() : 0);
+}
 
 void Sprite::write(OFile& out) const
 {

@@ -17,7 +17,7 @@ public:
     // Read as a sprite as well: the record tag of early files.
     static constexpr uint32_t LegacyRecordTag = 0xE0000006u;
 
-    Shared<Texture> Image;  // empty until read or loaded
+    Shared<Texture> Image; // empty until read or loaded
 
     Sprite() = default;
     ~Sprite() override;
@@ -42,8 +42,8 @@ public:
     // The rectangle drawn as a four-vertex strip placed by quadMatrix then
     // world (the placement of Offset and Scale is not applied); an animated
     // sprite shows the frame of time.
-    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
-                int elementId, const Material* material, float time) override;
+    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item, int elementId,
+                const Material* material, float time) override;
     void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
                      const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
                      const Material* material, float time, int instances) override;

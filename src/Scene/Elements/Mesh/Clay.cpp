@@ -4,14 +4,17 @@
 
 namespace tam {
 
-Clay::Clay() : Mesh(0) {}
+Clay::Clay() : Mesh(0) { }
 
 Clay::Clay(const Mesh& m) : Mesh(m)
 {
     resetBuffers();
 }
 
-Clay::~Clay() { Positions.clear(); }
+Clay::~Clay()
+{
+    Positions.clear();
+}
 
 void Clay::write(OFile& out) const
 {

@@ -17,16 +17,16 @@ class Clay : public Mesh {
 public:
     static constexpr uint32_t RecordTag = 0xE000000Au;
 
-    GLuint CornerBuffer = 0;          // triangle corners; 0 until compiled
-    FBO* fboV = nullptr;              // per-vertex targets
-    FBO* fboE = nullptr;              // per-half-edge targets
-    FBO* fboF = nullptr;              // per-face targets
+    GLuint CornerBuffer = 0;           // triangle corners; 0 until compiled
+    FBO* fboV = nullptr;               // per-vertex targets
+    FBO* fboE = nullptr;               // per-half-edge targets
+    FBO* fboF = nullptr;               // per-face targets
     std::vector<Texture2D*> Positions; // the three position textures once compiled
-    int Current = 0;                  // position texture being sculpted
-    int Alternate = 1;                // position texture a stamp stroke writes
-    int Snapshot = 2;                 // positions at the start of the stroke
-    int RenderIndex = 0;              // position texture bound for drawing
-    bool StampStroke = false;         // the stroke under way uses a stamp mode
+    int Current = 0;                   // position texture being sculpted
+    int Alternate = 1;                 // position texture a stamp stroke writes
+    int Snapshot = 2;                  // positions at the start of the stroke
+    int RenderIndex = 0;               // position texture bound for drawing
+    bool StampStroke = false;          // the stroke under way uses a stamp mode
 
     // An empty clay, as the scene reader makes one before reading its record.
     Clay();

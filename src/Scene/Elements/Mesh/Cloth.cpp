@@ -4,10 +4,12 @@
 #include "Scene/Elements/Mesh/ClothConstraints.h"
 #include "Scene/FileStream.h"
 
-
 namespace tam {
 
-Cloth::~Cloth() { RestLengths.clear(); }
+Cloth::~Cloth()
+{
+    RestLengths.clear();
+}
 
 void Cloth::release()
 {
@@ -21,7 +23,10 @@ void Cloth::buildConstraints(std::vector<int>& pairs, std::vector<std::vector<in
     buildClothConstraints(*this, pairs, perVertex);
 }
 
-std::deque<float> Cloth::restLengths(const std::vector<int>& pairs) const { return clothRestLengths(*this, pairs); }
+std::deque<float> Cloth::restLengths(const std::vector<int>& pairs) const
+{
+    return clothRestLengths(*this, pairs);
+}
 
 int Cloth::fileSize() const
 {

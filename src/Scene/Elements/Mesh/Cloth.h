@@ -14,13 +14,13 @@ class Cloth : public Clay {
 public:
     static constexpr uint32_t RecordTag = 0xE000001Au;
 
-    bool Interacting = false;   // a stroke is acting on the cloth
-    bool SimulationOn = true;   // the view steps the cloth while a stroke acts on it
+    bool Interacting = false;      // a stroke is acting on the cloth
+    bool SimulationOn = true;      // the view steps the cloth while a stroke acts on it
     std::deque<float> RestLengths; // read from a file, taken by the next compile
-    FBO* fboC = nullptr;        // constraint targets
+    FBO* fboC = nullptr;           // constraint targets
 
     Cloth() = default;
-    explicit Cloth(const Mesh& m) : Clay(m) {}
+    explicit Cloth(const Mesh& m) : Clay(m) { }
     ~Cloth() override;
 
     int type() const override { return etCLOTH; }

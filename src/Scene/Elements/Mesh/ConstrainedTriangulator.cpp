@@ -38,7 +38,8 @@ struct FaceMark {
 };
 
 using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<VertexIndex, Kernel>;
-using FaceBase = CGAL::Constrained_triangulation_face_base_2<Kernel, CGAL::Triangulation_face_base_with_info_2<FaceMark, Kernel>>;
+using FaceBase =
+    CGAL::Constrained_triangulation_face_base_2<Kernel, CGAL::Triangulation_face_base_with_info_2<FaceMark, Kernel>>;
 using Tds = CGAL::Triangulation_data_structure_2<VertexBase, FaceBase>;
 // Exact predicates with computed crossing points: constraints that cross are
 // both split at a new vertex instead of being rejected.
@@ -46,10 +47,19 @@ using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, Tds, CGAL::Exact_
 using VertexHandle = Cdt::Vertex_handle;
 using FaceHandle = Cdt::Face_handle;
 
-inline int ccw(int i) { return Cdt::ccw(i); }
-inline int cw(int i) { return Cdt::cw(i); }
+inline int ccw(int i)
+{
+    return Cdt::ccw(i);
+}
+inline int cw(int i)
+{
+    return Cdt::cw(i);
+}
 
-bool finite(const Point& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool finite(const Point& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // c lies strictly inside the circle whose diameter is the segment a b.
 bool encroaches(const Point& c, const Point& a, const Point& b)
@@ -59,7 +69,7 @@ bool encroaches(const Point& c, const Point& a, const Point& b)
 
 class Triangulator {
 public:
-    Triangulator(const TriangulationRules& rules, int inputCount) : rules(rules), inputCount(inputCount) {}
+    Triangulator(const TriangulationRules& rules, int inputCount) : rules(rules), inputCount(inputCount) { }
 
     // Points and segments. With segments the points go in in input order,
     // each segment as soon as both its ends are in: callers pass outlines,
@@ -272,7 +282,8 @@ private:
         const Point& p1 = f->vertex(1)->point();
         const Point& p2 = f->vertex(2)->point();
         // Squared length of the edge opposite each vertex.
-        const double l[3] = {CGAL::squared_distance(p1, p2), CGAL::squared_distance(p2, p0), CGAL::squared_distance(p0, p1)};
+        const double l[3] = {CGAL::squared_distance(p1, p2), CGAL::squared_distance(p2, p0),
+                             CGAL::squared_distance(p0, p1)};
         // The smallest angle is opposite the shortest edge; its sine is the
         // cross product over the lengths of the two edges that meet there.
         const int m = l[0] <= l[1] ? (l[0] <= l[2] ? 0 : 2) : (l[1] <= l[2] ? 1 : 2);

@@ -30,7 +30,7 @@ bool thinnedCode(unsigned code)
 
 class Grid {
 public:
-    Grid(float* values, int width, int height) : v(values), w(width), h(height) {}
+    Grid(float* values, int width, int height) : v(values), w(width), h(height) { }
 
     float* v;
     int w, h;
@@ -156,9 +156,10 @@ Mesh* createHeightfieldMesh(float* depth, int width, int height, float scale, bo
             if (missing == 0)
                 mesh->addFace({tl, tr, br, bl});
             else if (missing == 1)
-                mesh->addFace(bl < 0 ? std::vector<int>{tl, tr, br}
-                                     : br < 0 ? std::vector<int>{tl, tr, bl}
-                                              : tr < 0 ? std::vector<int>{tl, br, bl} : std::vector<int>{tr, br, bl});
+                mesh->addFace(bl < 0   ? std::vector<int>{tl, tr, br}
+                              : br < 0 ? std::vector<int>{tl, tr, bl}
+                              : tr < 0 ? std::vector<int>{tl, br, bl}
+                                       : std::vector<int>{tr, br, bl});
         }
     }
     // A grid masked away leaves no face: no solid at all.
@@ -178,8 +179,8 @@ Mesh* createHeightfieldMesh(float* depth, int width, int height, float scale, bo
     int border = 0;
     for (const Mesh::Edge& e : mesh->edges)
         border += e.twin < 0 ? 1 : 0;
-    if (!mesh->roomFor((long long)m + 4LL * border, (long long)mesh->faces.size() + border, "Height field")
-        || !appendMesh(*mesh, *mesh, mat34::identity())) {
+    if (!mesh->roomFor((long long)m + 4LL * border, (long long)mesh->faces.size() + border, "Height field") ||
+        !appendMesh(*mesh, *mesh, mat34::identity())) {
         delete mesh;
         return nullptr;
     }

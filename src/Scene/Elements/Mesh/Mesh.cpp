@@ -13,7 +13,10 @@ static_assert(sizeof(Mesh::Edge) == 32, "half-edge record: five indices, a half 
 static_assert(sizeof(Mesh::Face) == 24, "face record: two indices, half normal and centre, one packed word");
 static_assert(sizeof(Mesh::CornerMaterial) == 20, "corner record: the first 20 bytes of a Material");
 
-vec3 Mesh::Edge::normalVector() const { return halfToVector3(normal[0], normal[1], normal[2]); }
+vec3 Mesh::Edge::normalVector() const
+{
+    return halfToVector3(normal[0], normal[1], normal[2]);
+}
 
 void Mesh::Edge::setNormal(const vec3& n)
 {
@@ -22,11 +25,17 @@ void Mesh::Edge::setNormal(const vec3& n)
     normal[2] = floatToHalf(n.z);
 }
 
-vec3 Mesh::Face::normalVector() const { return halfToVector3(normal[0], normal[1], normal[2]); }
+vec3 Mesh::Face::normalVector() const
+{
+    return halfToVector3(normal[0], normal[1], normal[2]);
+}
 
-vec3 Mesh::Face::centreVector() const { return halfToVector3(centre[0], centre[1], centre[2]); }
+vec3 Mesh::Face::centreVector() const
+{
+    return halfToVector3(centre[0], centre[1], centre[2]);
+}
 
-Mesh::Mesh(int attributeKind) : MeshVBO(attributeKind) {}
+Mesh::Mesh(int attributeKind) : MeshVBO(attributeKind) { }
 
 Mesh::Mesh(const Mesh& other)
     : MeshVBO(other), verts(other.verts), edges(other.edges), cornerMaterials(other.cornerMaterials),
@@ -76,8 +85,8 @@ void Mesh::rebuild(int boundsMode)
 
 bool Mesh::roomFor(long long moreEdges, long long moreFaces, const char* what) const
 {
-    if (static_cast<long long>(edges.size()) + moreEdges <= RecordLimit
-        && static_cast<long long>(faces.size()) + moreFaces <= RecordLimit)
+    if (static_cast<long long>(edges.size()) + moreEdges <= RecordLimit &&
+        static_cast<long long>(faces.size()) + moreFaces <= RecordLimit)
         return true;
     Communicate::instance().logUnlessMuted(
         QString("%1 refused: the mesh would have more than %2 half-edges or faces. ").arg(what).arg(RecordLimit), 1);
@@ -153,7 +162,10 @@ int Mesh::addFaceRecord(int edge, int component, int patch)
     return int(faces.size()) - 1;
 }
 
-int Mesh::addFace(const std::vector<int>& indices) { return addFace(indices, {}, {}); }
+int Mesh::addFace(const std::vector<int>& indices)
+{
+    return addFace(indices, {}, {});
+}
 
 int Mesh::addFace(const std::vector<int>& indices, const std::vector<bool>& sharp)
 {
@@ -230,9 +242,15 @@ void Mesh::clear()
 
 // --- Sizing and copying ---
 
-void Mesh::resizeVertices(int n) { verts.resize(std::size_t(n)); }
+void Mesh::resizeVertices(int n)
+{
+    verts.resize(std::size_t(n));
+}
 
-void Mesh::resizeFaces(int n) { faces.resize(std::size_t(n)); }
+void Mesh::resizeFaces(int n)
+{
+    faces.resize(std::size_t(n));
+}
 
 void Mesh::resizeEdges(int n)
 {

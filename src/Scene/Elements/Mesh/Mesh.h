@@ -45,8 +45,8 @@ public:
     enum EdgeFlags : uint32_t {
         efAlive = 0x1,
         efSharp = 0x2,
-        efSpare = 0x4,   // unused, kept through files
-        efInside = 0x8,  // boolean operation marks
+        efSpare = 0x4,  // unused, kept through files
+        efInside = 0x8, // boolean operation marks
         efOutside = 0x10,
     };
     enum FaceFlags : uint32_t {
@@ -57,7 +57,7 @@ public:
 
     struct Vertex {
         vec3 position;
-        int32_t e : 27;     // a half-edge ending here (the border one on a border), or None
+        int32_t e : 27; // a half-edge ending here (the border one on a border), or None
         uint32_t flags : 5;
 
         bool alive() const { return flags & vfAlive; }
@@ -129,8 +129,8 @@ public:
     std::deque<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
     std::deque<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
     std::deque<Face> faces;
-    bool AutoNormals = true;  // the normal refresh recomputes normals only while set
-    int TriangleTotal = 0;    // sum over the face records of (corners - 2)
+    bool AutoNormals = true; // the normal refresh recomputes normals only while set
+    int TriangleTotal = 0;   // sum over the face records of (corners - 2)
     int ComponentCount = 0;
     int PatchCount = 0;
     bool NeedsCompaction = false; // dead records may exist

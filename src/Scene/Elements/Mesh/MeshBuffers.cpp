@@ -6,7 +6,10 @@ namespace tam {
 
 namespace {
 
-bool vertexInRange(const Mesh& m, int v) { return v >= 0 && v < int(m.verts.size()); }
+bool vertexInRange(const Mesh& m, int v)
+{
+    return v >= 0 && v < int(m.verts.size());
+}
 
 // Corners of a face that can be drawn (alive, intact loop of at least three
 // corners, every vertex in range), else 0. lastEdge receives the half-edge

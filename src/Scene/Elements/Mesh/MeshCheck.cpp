@@ -29,8 +29,7 @@ std::string checkMesh(const Mesh& mesh, const MeshCheckOptions& options)
         fail(str("kind ", mesh.AttributeKind, ": ", mesh.cornerMaterials.size(), " corner materials for ", E,
                  " half-edges"));
     if (mesh.cornerValues.size() != values)
-        fail(str("kind ", mesh.AttributeKind, ": ", mesh.cornerValues.size(), " corner values for ", E,
-                 " half-edges"));
+        fail(str("kind ", mesh.AttributeKind, ": ", mesh.cornerValues.size(), " corner values for ", E, " half-edges"));
 
     auto vertexOk = [&](int v) { return v >= 0 && v < V && mesh.verts[v].alive(); };
     auto edgeOk = [&](int h) { return h >= 0 && h < E && mesh.edges[h].alive(); };

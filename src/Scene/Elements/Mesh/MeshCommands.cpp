@@ -83,6 +83,9 @@ bool CommandSubdivideMesh::redo()
     return Done;
 }
 
-std::string CommandSubdivideMesh::name() const { return "Subdivide Mesh"; }
+std::string CommandSubdivideMesh::name() const
+{
+    return "Subdivide Mesh";
+}
 
 } // namespace tam

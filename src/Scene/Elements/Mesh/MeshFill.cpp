@@ -9,8 +9,7 @@ bool Mesh::fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool a
     cleanPolygon(outline, 1e-4);
     Outline3 points;
     TriangleList triangles;
-    if (!triangulatePolygon(outline, points, triangles, quality, allowBoundaryPoints, pointsOnly)
-        || triangles.empty())
+    if (!triangulatePolygon(outline, points, triangles, quality, allowBoundaryPoints, pointsOnly) || triangles.empty())
         return false;
     clear();
     for (const dvec3& p : points)

@@ -2,13 +2,16 @@
 
 namespace tam {
 
-MeshFromPoints::MeshFromPoints() : Mesh(0) {}
+MeshFromPoints::MeshFromPoints() : Mesh(0) { }
 
-MeshFromPoints::MeshFromPoints(const MeshFromPoints& other) : Mesh(other), Points(other.Points) {}
+MeshFromPoints::MeshFromPoints(const MeshFromPoints& other) : Mesh(other), Points(other.Points) { }
 
 MeshFromPoints::~MeshFromPoints() = default;
 
-void MeshFromPoints::setPoints(const std::deque<vec3>& points) { Points = points; }
+void MeshFromPoints::setPoints(const std::deque<vec3>& points)
+{
+    Points = points;
+}
 
 // The copy shares no vertex buffer with its source: copyPlacement gives it
 // fresh ones, as a cloned mesh gets.

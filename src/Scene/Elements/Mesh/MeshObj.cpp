@@ -31,7 +31,10 @@ namespace {
 
 // Lines end at "\r" or "\n"; empty lines are dropped. Both sources are
 // read twice (rewind), once to count and once to build.
-bool isBreak(char c) { return c == '\n' || c == '\r'; }
+bool isBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 const char* findBreak(const char* begin, const char* end)
 {
@@ -43,7 +46,7 @@ const char* findBreak(const char* begin, const char* end)
 
 class MemoryLines {
 public:
-    MemoryLines(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
+    MemoryLines(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) { }
 
     void rewind() { p_ = begin_; }
     bool failed() const { return false; }
@@ -68,7 +71,7 @@ private:
 // A file a block at a time, so that a large file is never held whole.
 class FileLines {
 public:
-    explicit FileLines(std::istream& in) : in_(in), buffer_(std::size_t(1) << 20) {}
+    explicit FileLines(std::istream& in) : in_(in), buffer_(std::size_t(1) << 20) { }
 
     void rewind()
     {
@@ -149,7 +152,7 @@ bool startsWith(const char* begin, const char* end, char lower)
 // Space-separated parts, empty ones dropped.
 class Parts {
 public:
-    Parts(const char* begin, const char* end) : p_(begin), end_(end) {}
+    Parts(const char* begin, const char* end) : p_(begin), end_(end) { }
 
     bool next(const char*& begin, const char*& end)
     {
@@ -169,7 +172,10 @@ private:
     const char* end_;
 };
 
-bool isBlank(char c) { return c == '\t' || c == '\v' || c == '\f'; }
+bool isBlank(char c)
+{
+    return c == '\t' || c == '\v' || c == '\f';
+}
 
 void trim(const char*& begin, const char*& end)
 {
@@ -234,7 +240,7 @@ Corner parseCorner(const char* begin, const char* end)
 // them after the rebuild.
 class NormalTable {
 public:
-    NormalTable(std::size_t corners, std::size_t faces) : corners_(corners), faces_(faces) {}
+    NormalTable(std::size_t corners, std::size_t faces) : corners_(corners), faces_(faces) { }
 
     void add(std::size_t face, std::size_t firstEdge, const std::vector<int>& normals)
     {

@@ -36,7 +36,10 @@ constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
 // stream makes one call per field.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
-std::size_t halfEdgeEntrySize(int kind) { return kind == 1 ? 29 : kind == 2 ? 13 : 9; }
+std::size_t halfEdgeEntrySize(int kind)
+{
+    return kind == 1 ? 29 : kind == 2 ? 13 : 9;
+}
 
 // The 5-bit flag fields are stored as signed bytes: bits 5 to 7 repeat bit 4.
 uint8_t flagByte(uint32_t flags)
@@ -63,7 +66,7 @@ uint8_t* store(uint8_t* p, const T& value)
 // Output through one buffer; flushed whenever an entry would not fit.
 class RecordSink {
 public:
-    RecordSink(OFile& out, uint64_t total) : out_(out), buffer_(std::size_t(std::min<uint64_t>(total, kChunkBytes))) {}
+    RecordSink(OFile& out, uint64_t total) : out_(out), buffer_(std::size_t(std::min<uint64_t>(total, kChunkBytes))) { }
 
     uint8_t* reserve(std::size_t bytes)
     {
@@ -120,7 +123,10 @@ bool damaged(const QString& why)
 
 } // namespace
 
-Mesh::Mesh(IFile& in) : Mesh(0) { read(in); }
+Mesh::Mesh(IFile& in) : Mesh(0)
+{
+    read(in);
+}
 
 // --- Writing ---
 
@@ -136,7 +142,10 @@ int Mesh::fileSize() const
     return size > RecordSizeLimit ? -1 : int(size);
 }
 
-void Mesh::write(OFile& out) const { writeWithTag(out, 0xE0000001u); }
+void Mesh::write(OFile& out) const
+{
+    writeWithTag(out, 0xE0000001u);
+}
 
 std::size_t Mesh::writeHalfEdge(int index, uint8_t* out) const
 {

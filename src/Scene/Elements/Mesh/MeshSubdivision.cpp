@@ -312,9 +312,15 @@ int splitEdgeAttributes(Mesh& mesh, Mesh::Edge& edge, int edgeIndex, int midVert
     return mid;
 }
 
-void subdivideMeshPlain(Mesh& mesh, bool smooth) { subdivideStep(mesh, smooth, false); }
+void subdivideMeshPlain(Mesh& mesh, bool smooth)
+{
+    subdivideStep(mesh, smooth, false);
+}
 
-void subdivideMeshAttributes(Mesh& mesh, bool smooth) { subdivideStep(mesh, smooth, true); }
+void subdivideMeshAttributes(Mesh& mesh, bool smooth)
+{
+    subdivideStep(mesh, smooth, true);
+}
 
 void Mesh::subdivide(bool smooth)
 {

@@ -40,8 +40,8 @@ bool Mesh::rebuildTopology()
     // Incoming twins are dropped first: every twin is derived again from the
     // vertex pairs, so a twin left pointing at a killed record cannot survive.
     // Working memory: the sort keys, then the bucket ends.
-    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t)
-                                    + (std::size_t(vertexCount) + 1) * sizeof(int));
+    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t) +
+                                    (std::size_t(vertexCount) + 1) * sizeof(int));
     uint64_t* keys = lease.as<uint64_t>();
     int* bucketEnd = reinterpret_cast<int*>(keys + edgeCount);
     std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
@@ -609,8 +609,8 @@ void Mesh::markSharpEdges(float angleDegrees)
         for (Edge& e : edges) {
             if (!e.alive())
                 continue;
-            const bool sharp = e.twin < 0
-                || c > dot(normals[std::size_t(edges[e.twin].face)], normals[std::size_t(e.face)]);
+            const bool sharp =
+                e.twin < 0 || c > dot(normals[std::size_t(edges[e.twin].face)], normals[std::size_t(e.face)]);
             e.set(efSharp, sharp);
         }
     }

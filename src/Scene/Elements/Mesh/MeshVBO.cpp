@@ -44,12 +44,9 @@ void buildBuffers(Mesh& m, bool attributes)
         char* data = nullptr;
     };
     Part parts[6] = {
-        {positions, m.positionBuffer(), kPositionBytes},
-        {ids, m.componentPatchFaceBuffer(), kIdBytes},
-        {corners, m.materialBuffer(), kMaterialBytes},
-        {normals, m.normalBuffer(), kNormalBytes},
-        {corners, m.colorBuffer(), kColorBytes},
-        {corners, m.lightBuffer(), kLightBytes},
+        {positions, m.positionBuffer(), kPositionBytes}, {ids, m.componentPatchFaceBuffer(), kIdBytes},
+        {corners, m.materialBuffer(), kMaterialBytes},   {normals, m.normalBuffer(), kNormalBytes},
+        {corners, m.colorBuffer(), kColorBytes},         {corners, m.lightBuffer(), kLightBytes},
     };
     const auto arraysOf = [&]() {
         MeshArrays a;
@@ -128,9 +125,15 @@ bool Mesh::compile()
     return true;
 }
 
-void Mesh::buildPlainBuffers() { buildBuffers(*this, false); }
+void Mesh::buildPlainBuffers()
+{
+    buildBuffers(*this, false);
+}
 
-void Mesh::buildAttributeBuffers() { buildBuffers(*this, true); }
+void Mesh::buildAttributeBuffers()
+{
+    buildBuffers(*this, true);
+}
 
 void Mesh::buildStrokePositions()
 {

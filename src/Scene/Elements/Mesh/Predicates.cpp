@@ -21,8 +21,8 @@ namespace {
 // Machine constants. They start at their IEEE double values so that the
 // predicates are sound even before exactinit runs; exactinit derives them from
 // the arithmetic itself.
-double epsilon = 0x1p-53;                                  // half an ulp of 1
-double splitter = 0x1p27 + 1;                              // splits a double into two 26-bit halves
+double epsilon = 0x1p-53;     // half an ulp of 1
+double splitter = 0x1p27 + 1; // splits a double into two 26-bit halves
 double resultErrBound = (3.0 + 8.0 * 0x1p-53) * 0x1p-53;
 double ccwErrBoundA = (3.0 + 16.0 * 0x1p-53) * 0x1p-53;
 double ccwErrBoundB = (2.0 + 12.0 * 0x1p-53) * 0x1p-53;
@@ -111,8 +111,14 @@ int fastExpansionSumZeroElim(int elen, const double* e, int flen, const double* 
 {
     int ei = 0, fi = 0, hi = 0;
     double eNow = e[0], fNow = f[0];
-    auto nextE = [&] { if (++ei < elen) eNow = e[ei]; };
-    auto nextF = [&] { if (++fi < flen) fNow = f[fi]; };
+    auto nextE = [&] {
+        if (++ei < elen)
+            eNow = e[ei];
+    };
+    auto nextF = [&] {
+        if (++fi < flen)
+            fNow = f[fi];
+    };
     // True when e's current component is the smaller in magnitude.
     auto takeE = [&] { return (fNow > eNow) == (fNow > -eNow); };
 

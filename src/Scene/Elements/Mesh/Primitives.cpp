@@ -70,7 +70,10 @@ Mesh* createTetrahedron()
                           {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, 1);
 }
 
-Mesh* createCube() { return solidFromLists(kCubeCorners, kCubeFaces, 2); }
+Mesh* createCube()
+{
+    return solidFromLists(kCubeCorners, kCubeFaces, 2);
+}
 
 Mesh* createXYZCubeMesh()
 {
@@ -99,9 +102,9 @@ Mesh* createOctahedron()
 Mesh* createDodecahedron()
 {
     const float a = 0.618034f, b = 1.618034f;
-    return solidFromLists({{-a, 0, b},  {a, 0, b},   {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1}, {1, -1, -1},
-                           {1, -1, 1},  {1, 1, -1},  {1, 1, 1},    {b, a, 0},   {b, -a, 0},  {-b, a, 0}, {-b, -a, 0},
-                           {-a, 0, -b}, {a, 0, -b},  {0, b, a},    {0, b, -a},  {0, -b, a},  {0, -b, -a}},
+    return solidFromLists({{-a, 0, b},  {a, 0, b},  {-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1}, {1, -1, -1},
+                           {1, -1, 1},  {1, 1, -1}, {1, 1, 1},    {b, a, 0},   {b, -a, 0},  {-b, a, 0}, {-b, -a, 0},
+                           {-a, 0, -b}, {a, 0, -b}, {0, b, a},    {0, b, -a},  {0, -b, a},  {0, -b, -a}},
                           {{0, 3, 18, 7, 1},
                            {0, 5, 12, 13, 3},
                            {1, 9, 16, 5, 0},
@@ -120,10 +123,20 @@ Mesh* createDodecahedron()
 Mesh* createIcosahedron()
 {
     const float p = 1.05146f, q = 1.7013f;
-    return solidFromLists({{-p, 0, q}, {p, 0, q}, {-p, 0, -q}, {p, 0, -q}, {0, q, p}, {0, q, -p}, {0, -q, p},
-                           {0, -q, -p}, {q, p, 0}, {-q, p, 0}, {q, -p, 0}, {-q, -p, 0}},
-                          {{0, 6, 1},  {0, 11, 6}, {1, 4, 0},  {1, 8, 4},  {1, 10, 8}, {2, 5, 3},  {2, 9, 5},
-                           {2, 11, 9}, {3, 7, 2},  {3, 10, 7}, {4, 8, 5},  {4, 9, 0},  {5, 8, 3},  {5, 9, 4},
+    return solidFromLists({{-p, 0, q},
+                           {p, 0, q},
+                           {-p, 0, -q},
+                           {p, 0, -q},
+                           {0, q, p},
+                           {0, q, -p},
+                           {0, -q, p},
+                           {0, -q, -p},
+                           {q, p, 0},
+                           {-q, p, 0},
+                           {q, -p, 0},
+                           {-q, -p, 0}},
+                          {{0, 6, 1},  {0, 11, 6}, {1, 4, 0},  {1, 8, 4},  {1, 10, 8}, {2, 5, 3}, {2, 9, 5},
+                           {2, 11, 9}, {3, 7, 2},  {3, 10, 7}, {4, 8, 5},  {4, 9, 0},  {5, 8, 3}, {5, 9, 4},
                            {6, 10, 1}, {6, 11, 7}, {7, 10, 6}, {7, 11, 2}, {8, 10, 3}, {9, 11, 0}},
                           1);
 }

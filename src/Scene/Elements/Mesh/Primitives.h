@@ -18,11 +18,11 @@ Mesh* createQuad();
 // anchor.
 Mesh* createPolygon(int n, bool sharp);
 // The Platonic solids, every edge sharp.
-Mesh* createTetrahedron();    // edge 1, base in z = 0
-Mesh* createCube();           // unit cube (0,0,0)-(1,1,1)
-Mesh* createOctahedron();     // radius 1
-Mesh* createDodecahedron();   // radius sqrt(3)
-Mesh* createIcosahedron();    // radius 2
+Mesh* createTetrahedron();  // edge 1, base in z = 0
+Mesh* createCube();         // unit cube (0,0,0)-(1,1,1)
+Mesh* createOctahedron();   // radius 1
+Mesh* createDodecahedron(); // radius sqrt(3)
+Mesh* createIcosahedron();  // radius 2
 // The unit cube of createCube with per-corner colours (attribute kind 1):
 // each axis full intensity on its positive side, half on its negative side.
 Mesh* createXYZCubeMesh();

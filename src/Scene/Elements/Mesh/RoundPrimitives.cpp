@@ -105,9 +105,9 @@ Mesh* createCapsuleHull(float r1, float r2, float length, int segments, bool sha
 
     // Polar angle (from +z) of the circles where the cone touches the spheres.
     const float f = float(double(float(std::asin(double(slope)))) + kPi / 2);
-    const int g = int(std::trunc(f / e)) + 1;                                 // top rings
+    const int g = int(std::trunc(f / e)) + 1; // top rings
     const float D = f / float(g);
-    const int F = 1 - int(std::trunc((double(f) - kPi) / double(e)));        // bottom rings
+    const int F = 1 - int(std::trunc((double(f) - kPi) / double(e))); // bottom rings
     const float G = float((kPi - double(f)) / double(F));
 
     mesh->addVertex(vec3(0, 0, r2 + L / 2));

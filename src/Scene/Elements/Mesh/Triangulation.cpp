@@ -34,7 +34,10 @@ dvec3 axisVector(int axis)
 // key range share the outermost cells, which only costs time.
 struct CellKey {
     int64_t c[3];
-    friend bool operator==(const CellKey& a, const CellKey& b) { return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2]; }
+    friend bool operator==(const CellKey& a, const CellKey& b)
+    {
+        return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2];
+    }
 };
 
 struct CellHash {

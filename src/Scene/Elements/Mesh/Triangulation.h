@@ -16,7 +16,7 @@ struct PlanePoint {
     double x = 0, y = 0;
 
     constexpr PlanePoint() = default;
-    constexpr PlanePoint(double x_, double y_) : x(x_), y(y_) {}
+    constexpr PlanePoint(double x_, double y_) : x(x_), y(y_) { }
 
     friend bool operator==(const PlanePoint& a, const PlanePoint& b) { return a.x == b.x && a.y == b.y; }
     friend bool operator!=(const PlanePoint& a, const PlanePoint& b) { return !(a == b); }
@@ -36,7 +36,7 @@ struct TriangleIndices {
     friend bool operator!=(const TriangleIndices& a, const TriangleIndices& b) { return !(a == b); }
 };
 
-using Outline3 = std::deque<dvec3>;            // corners of one closed polygon in order
+using Outline3 = std::deque<dvec3>; // corners of one closed polygon in order
 using PlaneOutline = std::deque<PlanePoint>;
 using TriangleList = std::deque<TriangleIndices>;
 
