@@ -1,0 +1,86 @@
+#include "Deformers/BrushFrames.h"
+
+namespace tam {
+
+namespace {
+
+// Nearly parallel vectors give too short a remainder to orthogonalise.
+constexpr float kParallelCosine = 0.95f;
+
+} // namespace
+
+BrushFrame BrushFrame::fromVectors(const vec3& a, const vec3& b, const vec3& c, bool transpose)
+{
+    const vec3 v[3] = {a, b, c};
+    BrushFrame f;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            if (transpose)
+                f.m[3 * k + i] = v[i][k];
+            else
+                f.m[3 * i + k] = v[i][k];
+        }
+    return f;
+}
+
+BrushFrame frameFromNormal(vec3 n, bool transpose)
+{
+    if (isZeroVector(n))
+        return BrushFrame();
+    n = normalized(n);
+    const vec3 u = normalized(perpendicularOf(n));
+    return BrushFrame::fromVectors(u, cross(n, u), n, transpose);
+}
+
+BrushFrame frameFromDirection(vec3 d, bool transpose)
+{
+    if (isZeroVector(d))
+        return BrushFrame();
+    d = normalized(d);
+    const vec3 u = normalized(perpendicularOf(d));
+    return BrushFrame::fromVectors(d, u, cross(d, u), transpose);
+}
+
+BrushFrame frameFromVectors(vec3 dir, vec3 up, bool transpose, bool flip)
+{
+    if (isZeroVector(dir - up) || isZeroVector(dir))
+        return frameFromNormal(up, transpose);
+    if (isZeroVector(up))
+        return frameFromDirection(dir, transpose);
+    dir = normalized(dir);
+    up = normalized(up);
+    const float c = dot(dir, up);
+    if (std::abs(c) > kParallelCosine)
+        return frameFromNormal(up, transpose);
+    dir = dir - c * up;
+    if (isZeroVector(dir))
+        return frameFromNormal(up, transpose);
+    dir = normalized(dir);
+    vec3 side = cross(up, dir);
+    if (flip)
+        side = -side;
+    return BrushFrame::fromVectors(dir, side, up, transpose);
+}
+
+BrushFrame frameFromVectorsKeepDirection(vec3 dir, vec3 up, bool transpose, bool flip)
+{
+    if (isZeroVector(dir - up) || isZeroVector(up))
+        return frameFromDirection(dir, transpose);
+    if (isZeroVector(dir))
+        return frameFromNormal(up, transpose);
+    dir = normalized(dir);
+    up = normalized(up);
+    const float c = dot(dir, up);
+    if (std::abs(c) > kParallelCosine)
+        return frameFromDirection(dir, transpose);
+    up = up - c * dir;
+    if (isZeroVector(up))
+        return frameFromDirection(dir, transpose);
+    up = normalized(up);
+    vec3 side = cross(up, dir);
+    if (flip)
+        side = -side;
+    return BrushFrame::fromVectors(dir, side, up, transpose);
+}
+
+} // namespace tam
