@@ -1,0 +1,261 @@
+#include "Deformers/Deformers.h"
+
+#include "memory/ScratchLease.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tam {
+
+namespace {
+
+// Points handled per pass: the displacements of one block stay in the cache
+// while every copy adds to them, so the points are read from memory once
+// and written once whatever the number of copies.
+constexpr int kBlock = 4096;
+
+inline float sat(float x)
+{
+    return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f);
+}
+
+// Smooth step on [0, 1].
+inline float smooth(float k)
+{
+    return (3.0f - 2.0f * k) * k * k;
+}
+
+// Zeroes the displacements, lets every copy add to them (each one reading
+// the points as they were on entry, since a block is only written after all
+// copies have seen it) and adds them to the points. move(copy, point, D)
+// adds one copy's displacement of one point to D.
+template <class Copy, class Move>
+void runKernel(int n, vec3* points, const std::vector<Copy>& copies, Move move)
+{
+    if (n <= 0)
+        return;
+    const int block = std::min(n, kBlock);
+    ScratchLease<ScratchPad2> lease(std::size_t(block) * sizeof(vec3));
+    vec3* D = lease.as<vec3>();
+    for (int start = 0; start < n; start += block) {
+        const int count = std::min(block, n - start);
+        vec3* P = points + start;
+        std::fill(D, D + count, vec3());
+        for (const Copy& c : copies)
+            for (int j = 0; j < count; ++j)
+                move(c, P[j], D[j]);
+        for (int j = 0; j < count; ++j)
+            P[j] += D[j];
+    }
+}
+
+// A copy's centre with the direction it pushes along.
+struct PushCopy {
+    vec3 centre;
+    vec3 along;
+};
+
+// A copy's centre with its brush frame and push direction.
+struct FrameCopy {
+    vec3 centre;
+    vec3 X, Y, Z;
+    vec3 along;
+};
+
+inline vec3 signedNormal(const vec3& n, bool keep)
+{
+    return keep ? n : -n;
+}
+
+} // namespace
+
+float falloffWeight(float s, float falloff)
+{
+    if (falloff >= 1.0f)
+        return s < 1.0f ? 1.0f : 0.0f;
+    return sat((s - 1.0f) / (falloff - 1.0f));
+}
+
+void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& normals,
+                    float radius, float falloff, float strength, float elevation, bool keepNormal)
+{
+    std::vector<PushCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < normals.size(); ++i)
+        copies.push_back({centres[i], signedNormal(normals[i], keepNormal)});
+    const float r2 = radius * radius;
+    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < r2))
+            return;
+        const float e = elevation - dot(d, c.along) / radius;
+        if (e >= 0.0f) {
+            const float k = falloffWeight(std::sqrt(q) / radius, falloff);
+            D += (strength * radius * smooth(k) * e) * c.along;
+        }
+    });
+}
+
+void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
+                       const std::vector<vec3>& normals, float radius, float /*falloff*/, float strength,
+                       float elevation, bool keepNormal)
+{
+    std::vector<FrameCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < directions.size() && i < normals.size(); ++i) {
+        const vec3 M = signedNormal(normals[i], keepNormal);
+        const BrushFrame F = frameFromVectors(directions[i], M, false, false);
+        copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
+    }
+    const float limit = 2.0f * radius * radius;
+    // Widths of the soft edges in units of the radius: along the stroke and across it.
+    const float alongEdge = 0.8f, acrossEdge = 0.3f;
+    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        if (!(d.lengthSquared() < limit))
+            return;
+        const float a = std::abs(dot(c.X, d) / radius), b = std::abs(dot(c.Y, d) / radius);
+        const float h = dot(c.Z, d) / radius;
+        const float e = ((a <= 1.0f && b <= 1.0f) ? elevation : 0.0f) - h;
+        if (!(e > 0.0f) || std::abs(h) > elevation)
+            return;
+        const float w = e * smooth(sat((1.0f - a) / alongEdge)) * smooth(sat((1.0f - b) / acrossEdge));
+        D += (strength * radius * w) * c.along;
+    });
+}
+
+void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
+                         const std::vector<vec3>& normals, const std::vector<bool>& mirrored, const StampImage& image,
+                         float strength, bool add, bool centred)
+{
+    if (directions.empty())
+        return;
+    const float L = directions[0].length();
+    const float w = float(image.width()), h = float(image.height()), top = image.maxValue();
+    // An image without texels or without a value range presses nothing.
+    if (!(L * L != 0.0f) || !(w > 0.0f) || !(h > 0.0f) || !(top != 0.0f))
+        return;
+    const float R = float(double(L) * 1.4142);
+    const float Mx = std::max(w, h);
+    const float hx = w * 0.707f / Mx, hy = h * 0.707f / Mx;
+    const float sx = (w * 0.5f) / hx, sy = (h * 0.5f) / hy;
+    const float alpha = strength * (add ? L : -L) / top;
+
+    std::vector<FrameCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < directions.size() && i < normals.size(); ++i) {
+        const bool flip = i < mirrored.size() && mirrored[i];
+        const BrushFrame F = centred ? frameFromVectors(directions[i], normals[i], false, flip)
+                                     : frameFromVectorsKeepDirection(directions[i], normals[i], false, flip);
+        copies.push_back({centres[i], F.X(), F.Y(), F.Z(), normals[i]});
+    }
+    const float R2 = R * R;
+    runKernel(n, points, copies, [&](const FrameCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        if (!(d.lengthSquared() < R2))
+            return;
+        const float u = dot(c.X, d) / R, v = dot(c.Y, d) / R;
+        if (std::abs(u) < hx && std::abs(v) < hy)
+            D += (alpha * image.sample(sx * u + w * 0.5f, sy * v + h * 0.5f)) * c.along;
+    });
+}
+
+void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
+                    const std::vector<vec3>& normals, float radius, float falloff, float strength, bool negateNormal)
+{
+    std::vector<FrameCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < directions.size() && i < normals.size(); ++i) {
+        const vec3 M = signedNormal(normals[i], !negateNormal);
+        const BrushFrame F = frameFromVectors(directions[i], M, false, false);
+        copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
+    }
+    const float limit = 2.0f * radius * radius;
+    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < limit))
+            return;
+        const float k = falloffWeight(std::sqrt(q) / radius, falloff);
+        const float a = dot(c.X, d) / radius, b = dot(c.Y, d) / radius;
+        const float t = 1.0f - std::abs(b);
+        const float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
+        D += (smooth(k) * smooth(sat(1.0f - std::abs(a))) * radius * strength * t8) * c.along;
+    });
+}
+
+void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& displacements,
+                    float radius, float falloff)
+{
+    std::vector<PushCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < displacements.size(); ++i)
+        copies.push_back({centres[i], displacements[i]});
+    const float r2 = radius * radius;
+    const float inner = radius * falloff, inner2 = inner * inner;
+    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < r2))
+            return;
+        // Inside the inner radius the drag is whole; a falloff of 1 or more
+        // puts every inside point there, so the ramp never divides by zero.
+        if (q < inner2 || falloff >= 1.0f)
+            D += c.along;
+        else
+            D += smooth(sat((std::sqrt(q) - radius) / (inner - radius))) * c.along;
+    });
+}
+
+void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<BrushFrame>& frames,
+                          float weight, float radius)
+{
+    std::vector<FrameCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < frames.size(); ++i)
+        copies.push_back({centres[i], frames[i].X(), frames[i].Y(), frames[i].Z(), frames[i].Z()});
+    const float r2 = radius * radius;
+    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < r2))
+            return;
+        const float t = std::sqrt(q / r2);
+        const float e = 1.0f - (4.0f - 3.0f * t) * t * t * t;
+        const float b = 12.0f * (t - t * t) / r2;
+        const vec3 swirl = dot(c.Y, d) * cross(d, c.X) - dot(c.X, d) * cross(d, c.Y);
+        D += (weight * e) * (e * c.Z + b * swirl);
+    });
+}
+
+void deformerPinch(int n, vec3* points, const std::vector<vec3>& centres, float amount, float radius)
+{
+    std::vector<PushCopy> copies;
+    for (const vec3& c : centres)
+        copies.push_back({c, vec3()});
+    const float r2 = radius * radius;
+    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < r2))
+            return;
+        const float w = 1.0f - q / r2;
+        D -= (amount * w * w) * d;
+    });
+}
+
+void deformerTwist(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& axes, float radius,
+                   float cosine, float sine)
+{
+    std::vector<PushCopy> copies;
+    for (std::size_t i = 0; i < centres.size() && i < axes.size(); ++i)
+        copies.push_back({centres[i], axes[i]});
+    const float r2 = radius * radius;
+    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+        const vec3 d = p - c.centre;
+        const float q = d.lengthSquared();
+        if (!(q < r2))
+            return;
+        const vec3& K = c.along;
+        const vec3 perp = d - dot(K, d) * K;
+        const float w = (1.0f - q / r2) * (1.0f - q / r2);
+        D += w * ((cosine - 1.0f) * perp + sine * cross(K, perp));
+    });
+}
+
+} // namespace tam

@@ -1,0 +1,352 @@
+// The processor brush kernels on small point sets.
+#include "Deformers/Deformers.h"
+#include "memory/ScratchLease.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace tam;
+
+namespace {
+
+using Kernel = std::function<void(int n, vec3* points)>;
+
+const vec3 kUp(0, 0, 1);
+const vec3 kOrigin(0, 0, 0);
+
+bool sameBits(const vec3& a, const vec3& b)
+{
+    return std::memcmp(&a, &b, sizeof(vec3)) == 0;
+}
+
+bool finite(const vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+void expectNear(const vec3& a, const vec3& b, float tol = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// A 10 x 10 grid of points in the plane z = 0, spacing 1, centred on the origin.
+std::vector<vec3> grid()
+{
+    std::vector<vec3> p;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            p.push_back(vec3(float(x) - 4.5f, float(y) - 4.5f, 0.0f));
+    return p;
+}
+
+std::vector<vec3> run(const Kernel& k, std::vector<vec3> p)
+{
+    k(int(p.size()), p.data());
+    return p;
+}
+
+// An image of width x height texels in one float channel.
+class Image : public StampImage {
+public:
+    Image(int w, int h, float top) : w_(w), h_(h), top_(top), values_(std::size_t(w * h), 0.0f) { }
+    float& at(int x, int y) { return values_[std::size_t(x + y * w_)]; }
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    float maxValue() const override { return top_; }
+    float sample(float x, float y) const override
+    {
+        const int i = int(std::floor(x)), j = int(std::floor(y));
+        auto v = [&](int c, int r) {
+            c = std::min(std::max(c, 0), w_ - 1);
+            r = std::min(std::max(r, 0), h_ - 1);
+            return values_[std::size_t(c + r * w_)];
+        };
+        const float fx = x - float(i), fy = y - float(j);
+        const float top = v(i, j) + (v(i + 1, j) - v(i, j)) * fx;
+        const float bottom = v(i, j + 1) + (v(i + 1, j + 1) - v(i, j + 1)) * fx;
+        return top + (bottom - top) * fy;
+    }
+
+private:
+    int w_, h_;
+    float top_;
+    std::vector<float> values_;
+};
+
+Image& centreImage()
+{
+    static Image image = [] {
+        Image i(4, 4, 255.0f);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                i.at(x, y) = 100.0f;
+        i.at(2, 2) = 255.0f;
+        return i;
+    }();
+    return image;
+}
+
+struct LimitCase {
+    std::string name;
+    Kernel kernel;
+    vec3 onLimit; // exactly on the kernel's limit around the origin
+    vec3 inside;  // a little inside, where the kernel does move points
+};
+
+// Radius 5 and the normal +z throughout; stamps span L = 2 (R = L * 1.4142).
+std::vector<LimitCase> limitCases()
+{
+    const float r = 5.0f;
+    const std::vector<vec3> C{kOrigin}, N{kUp}, X{vec3(1, 0, 0)};
+    const float R = float(2.0 * 1.4142);
+    return {
+        {"AddSub", [=](int n, vec3* p) { deformerAddSub(n, p, C, N, r, 1.0f, 1.0f, 1.0f, true); }, vec3(5, 0, 0),
+         vec3(4.5f, 0, 0)},
+        {"AddSubDir", [=](int n, vec3* p) { deformerAddSubDir(n, p, C, X, N, r, 0.0f, 1.0f, 2.0f, true); },
+         vec3(0, 1, -7), vec3(0, 0.9f, -6.3f)},
+        {"Stamp",
+         [=](int n, vec3* p) {
+             deformerAddSubStamp(n, p, C, {vec3(2, 0, 0)}, N, {false}, centreImage(), 1.0f, true, true);
+         },
+         vec3(0, 0, R), vec3(0, 0, 0.9f * R)},
+        {"Crease", [=](int n, vec3* p) { deformerCrease(n, p, C, X, N, r, 0.0f, 1.0f, false); }, vec3(0, 1, -7),
+         vec3(0, 1, -4.8f)},
+        {"Deform", [=](int n, vec3* p) { deformerDeform(n, p, C, {vec3(0, 0, 1)}, r, 0.5f); }, vec3(5, 0, 0),
+         vec3(4.5f, 0, 0)},
+        {"DeformVolume", [=](int n, vec3* p) { deformerDeformVolume(n, p, C, {frameFromNormal(kUp, false)}, 1.0f, r); },
+         vec3(5, 0, 0), vec3(4.5f, 0, 0)},
+        {"Pinch", [=](int n, vec3* p) { deformerPinch(n, p, C, 1.0f, r); }, vec3(0, 3, 4), vec3(0, 2.7f, 3.6f)},
+        {"Twist", [=](int n, vec3* p) { deformerTwist(n, p, C, N, r, 0.0f, 1.0f); }, vec3(3, 4, 0),
+         vec3(2.7f, 3.6f, 0)},
+    };
+}
+
+} // namespace
+
+TEST(DeformersTest, APointOnTheLimitStaysAndOneInsideMoves)
+{
+    for (const LimitCase& c : limitCases()) {
+        SCOPED_TRACE(c.name);
+        const std::vector<vec3> out = run(c.kernel, {c.onLimit, c.inside});
+        EXPECT_TRUE(sameBits(out[0], c.onLimit));
+        EXPECT_FALSE(sameBits(out[1], c.inside));
+        EXPECT_TRUE(finite(out[1]));
+    }
+}
+
+TEST(DeformersTest, NothingMovesWithoutPointsOrCopies)
+{
+    for (const LimitCase& c : limitCases()) {
+        SCOPED_TRACE(c.name);
+        vec3 p = c.inside;
+        c.kernel(0, &p);
+        EXPECT_TRUE(sameBits(p, c.inside));
+        c.kernel(-3, &p);
+        EXPECT_TRUE(sameBits(p, c.inside));
+    }
+    std::vector<vec3> p = grid();
+    const std::vector<vec3> before = p;
+    deformerAddSub(int(p.size()), p.data(), {}, {}, 5.0f, 0.0f, 1.0f, 1.0f, true);
+    deformerPinch(int(p.size()), p.data(), {}, 1.0f, 5.0f);
+    for (std::size_t j = 0; j < p.size(); ++j)
+        EXPECT_TRUE(sameBits(p[j], before[j]));
+}
+
+TEST(DeformersTest, FalloffOfOneOrMoreIsWholeInsideAndNothingOutside)
+{
+    struct Case {
+        float s, falloff, weight;
+    };
+    const Case cases[] = {{0.0f, 1.0f, 1.0f},  {0.999f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.2f, 1.0f, 0.0f},
+                          {0.5f, 1.5f, 1.0f},  {1.0f, 1.5f, 0.0f},   {0.5f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.0f},
+                          {0.25f, 0.5f, 1.0f}, {0.75f, 0.5f, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(falloffWeight(c.s, c.falloff), c.weight) << c.s << " " << c.falloff;
+
+    // Every point of the grid inside the radius rises by strength * r * e,
+    // none elsewhere, and nothing turns into NaN.
+    for (float falloff : {1.0f, 2.0f}) {
+        const float r = 3.0f;
+        std::vector<vec3> p = grid();
+        const std::vector<vec3> before = p;
+        deformerAddSub(int(p.size()), p.data(), {kOrigin}, {kUp}, r, falloff, 0.5f, 1.0f, true);
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            ASSERT_TRUE(finite(p[j]));
+            const bool inside = before[j].lengthSquared() < r * r;
+            expectNear(p[j], before[j] + vec3(0, 0, inside ? 0.5f * r : 0.0f));
+        }
+    }
+}
+
+TEST(DeformersTest, AddSubRisesTowardsItsHeight)
+{
+    const float r = 2.0f;
+    // On the plane, pushed down (keepNormal false): -strength * r * S(k) along
+    // the normal; falloff 0 at half the radius gives k = 0.5, S(k) = 0.5.
+    std::vector<vec3> p = run(
+        [&](int n, vec3* q) { deformerAddSub(n, q, {kOrigin}, {kUp}, r, 0.0f, 0.8f, 1.0f, false); }, {vec3(1, 0, 0)});
+    expectNear(p[0], vec3(1, 0, -0.8f * r * 0.5f));
+    // Above the height elevation * r over the plane (measured along M) nothing moves.
+    p = run([&](int n, vec3* q) { deformerAddSub(n, q, {kOrigin}, {kUp}, r, 0.0f, 1.0f, 0.25f, true); },
+            {vec3(0, 0, 0.6f), vec3(0, 0, 0.4f)});
+    EXPECT_TRUE(sameBits(p[0], vec3(0, 0, 0.6f)));
+    EXPECT_GT(p[1].z, 0.4f);
+}
+
+TEST(DeformersTest, AddSubDirKeepsToItsBoxAndHeight)
+{
+    const float r = 1.0f;
+    auto chisel = [&](int n, vec3* q) {
+        deformerAddSubDir(n, q, {kOrigin}, {vec3(1, 0, 0)}, {kUp}, r, 0.0f, 1.0f, 0.5f, true);
+    };
+    // Above the height, outside the box across and along the stroke: still.
+    const std::vector<vec3> still{vec3(0, 0, 0.6f), vec3(0, 1.05f, 0), vec3(1.05f, 0, 0), vec3(0, 0, -0.6f)};
+    const std::vector<vec3> out = run(chisel, still);
+    for (std::size_t j = 0; j < still.size(); ++j)
+        EXPECT_TRUE(sameBits(out[j], still[j])) << j;
+    // At the centre: w = elevation, along the normal.
+    expectNear(run(chisel, {kOrigin})[0], vec3(0, 0, 0.5f));
+}
+
+TEST(DeformersTest, DeformWithFalloffOneDragsEveryInsidePointWhole)
+{
+    const vec3 drag(0.25f, -0.5f, 1.0f);
+    std::vector<vec3> p = grid();
+    const std::vector<vec3> before = p;
+    deformerDeform(int(p.size()), p.data(), {vec3(0.5f, 0.5f, 0)}, {drag}, 3.0f, 1.0f);
+    int moved = 0;
+    for (std::size_t j = 0; j < p.size(); ++j) {
+        const bool inside = (before[j] - vec3(0.5f, 0.5f, 0)).lengthSquared() < 9.0f;
+        moved += inside;
+        EXPECT_TRUE(sameBits(p[j], inside ? before[j] + drag : before[j])) << j;
+    }
+    EXPECT_GT(moved, 20);
+}
+
+TEST(DeformersTest, DeformVolumeMovesTheCentreByTheWeightAlongZ)
+{
+    const BrushFrame f = frameFromNormal(vec3(0, 1, 1), false);
+    std::vector<vec3> p =
+        run([&](int n, vec3* q) { deformerDeformVolume(n, q, {vec3(1, 2, 3)}, {f}, 0.5f, 2.0f); }, {vec3(1, 2, 3)});
+    expectNear(p[0], vec3(1, 2, 3) + 0.5f * f.Z());
+    // Weight 0: nothing anywhere.
+    std::vector<vec3> g = grid();
+    const std::vector<vec3> before = g;
+    deformerDeformVolume(int(g.size()), g.data(), {kOrigin}, {f}, 0.0f, 4.0f);
+    for (std::size_t j = 0; j < g.size(); ++j)
+        EXPECT_TRUE(sameBits(g[j], before[j])) << j;
+}
+
+TEST(DeformersTest, TwistOfNoAngleMovesNothingAndTheAxisStays)
+{
+    std::vector<vec3> p = grid();
+    p.push_back(vec3(0, 0, 1)); // on the axis through the centre
+    const std::vector<vec3> before = p;
+    deformerTwist(int(p.size()), p.data(), {kOrigin}, {kUp}, 4.0f, 1.0f, 0.0f);
+    for (std::size_t j = 0; j < p.size(); ++j)
+        EXPECT_TRUE(sameBits(p[j], before[j])) << j;
+    // A quarter turn: the axis point stays, a point near it turns by w.
+    const float w = (1.0f - 0.01f / 16.0f) * (1.0f - 0.01f / 16.0f);
+    const std::vector<vec3> q = run([](int n, vec3* x) { deformerTwist(n, x, {kOrigin}, {kUp}, 4.0f, 0.0f, 1.0f); },
+                                    {vec3(0, 0, 1), vec3(0.1f, 0, 0)});
+    EXPECT_TRUE(sameBits(q[0], vec3(0, 0, 1)));
+    expectNear(q[1], vec3(0.1f, 0, 0) + w * vec3(-0.1f, 0.1f, 0));
+}
+
+TEST(DeformersTest, PinchPullsInAndGrowPushesOut)
+{
+    const std::vector<vec3> in =
+        run([](int n, vec3* p) { deformerPinch(n, p, {kOrigin}, 0.5f, 2.0f); }, {vec3(1, 0, 0)});
+    expectNear(in[0], vec3(1.0f - 0.5f * 0.75f * 0.75f, 0, 0));
+    const std::vector<vec3> out =
+        run([](int n, vec3* p) { deformerPinch(n, p, {kOrigin}, -0.5f, 2.0f); }, {vec3(1, 0, 0)});
+    expectNear(out[0], vec3(1.0f + 0.5f * 0.75f * 0.75f, 0, 0));
+}
+
+TEST(DeformersTest, StampPressesTheImageAlongTheNormal)
+{
+    const vec3 normal = normalized(vec3(0, 1, 1));
+    const float L = 2.0f, strength = 0.75f;
+    for (bool add : {true, false}) {
+        const std::vector<vec3> p = run(
+            [&](int n, vec3* q) {
+                deformerAddSubStamp(n, q, {kOrigin}, {vec3(L, 0, 0)}, {normal}, {false}, centreImage(), strength, add,
+                                    true);
+            },
+            {kOrigin});
+        expectNear(p[0], normal * (add ? strength * L : -strength * L));
+    }
+    // A zero first direction leaves every point where it was.
+    std::vector<vec3> g = grid();
+    const std::vector<vec3> before = g;
+    deformerAddSubStamp(int(g.size()), g.data(), {kOrigin, kOrigin}, {vec3(), vec3(1, 0, 0)}, {kUp, kUp}, {false, true},
+                        centreImage(), 1.0f, true, true);
+    for (std::size_t j = 0; j < g.size(); ++j)
+        EXPECT_TRUE(sameBits(g[j], before[j])) << j;
+}
+
+TEST(DeformersTest, CopiesAddUpEachReadingTheEntryPositions)
+{
+    const vec3 a(0.5f, 0, 0), b(-0.5f, 1, 0);
+    struct Case {
+        std::string name;
+        std::function<void(int, vec3*, const std::vector<vec3>&)> kernel;
+    };
+    const std::vector<Case> cases{
+        {"AddSub",
+         [](int n, vec3* p, const std::vector<vec3>& c) {
+             deformerAddSub(n, p, c, std::vector<vec3>(c.size(), kUp), 3.0f, 0.3f, 0.5f, 1.0f, true);
+         }},
+        {"Deform",
+         [](int n, vec3* p, const std::vector<vec3>& c) {
+             deformerDeform(n, p, c, std::vector<vec3>(c.size(), vec3(0.3f, 0, 0.2f)), 3.0f, 0.4f);
+         }},
+        {"Pinch", [](int n, vec3* p, const std::vector<vec3>& c) { deformerPinch(n, p, c, 0.7f, 3.0f); }},
+        {"Twist",
+         [](int n, vec3* p, const std::vector<vec3>& c) {
+             deformerTwist(n, p, c, std::vector<vec3>(c.size(), kUp), 3.0f, 0.8f, 0.6f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<vec3> p = grid();
+        std::vector<vec3> pa = p, pb = p, both = p;
+        c.kernel(int(p.size()), pa.data(), {a});
+        c.kernel(int(p.size()), pb.data(), {b});
+        c.kernel(int(p.size()), both.data(), {a, b});
+        for (std::size_t j = 0; j < p.size(); ++j)
+            expectNear(both[j], p[j] + (pa[j] - p[j]) + (pb[j] - p[j]));
+    }
+}
+
+TEST(DeformersTest, LargeInputsAndABusyPadGiveTheSameResult)
+{
+    // More points than one block, once on the pad and once while another
+    // user holds it (the kernel then works in memory of its own).
+    std::vector<vec3> p;
+    for (int j = 0; j < 10000; ++j)
+        p.push_back(vec3(float(j % 100) * 0.1f - 5.0f, float(j / 100) * 0.1f - 5.0f, 0.0f));
+    std::vector<vec3> onPad = p, busy = p;
+    const auto kernel = [](std::vector<vec3>& q) {
+        deformerAddSub(int(q.size()), q.data(), {kOrigin, vec3(2, 2, 0)}, {kUp, kUp}, 3.0f, 0.2f, 0.5f, 1.0f, true);
+    };
+    kernel(onPad);
+    {
+        ScratchLease<ScratchPad2> holder(16);
+        ASSERT_TRUE(holder.onPad());
+        kernel(busy);
+    }
+    int moved = 0;
+    for (std::size_t j = 0; j < p.size(); ++j) {
+        EXPECT_TRUE(sameBits(onPad[j], busy[j])) << j;
+        moved += !sameBits(onPad[j], p[j]);
+    }
+    EXPECT_GT(moved, 4096);
+}
