@@ -1,4 +1,5 @@
 #pragma once
+#include "Deformers/StampImage.h"
 #include "OpenGL/GLAtom.h"
 
 #include <QtGui/qopengl.h>
@@ -38,7 +39,7 @@ constexpr uint32_t kTextureRecord3D = 0xC0000030;
 // One OpenGL texture with an optional CPU copy of its pixels. The GPU texture
 // is made lazily by compile(); the CPU copy goes after the upload unless
 // KeepData is set.
-class Texture : public GLAtom {
+class Texture : public GLAtom, public StampImage {
 public:
     bool LoadError = false;
     std::string path;
@@ -76,14 +77,14 @@ public:
     virtual void write(OFile& out);
     virtual void read(IFile& in);
     virtual bool download(std::vector<uint8_t>& out);
-    virtual int width() const;
-    virtual int height() const;
+    int width() const override;
+    int height() const override;
     virtual int depth() const;
     virtual int bytesPerPixel() const;
-    virtual float maxValue() const;
+    float maxValue() const override;
     virtual float value(int index) const;
     virtual float valueAt(int x, int y) const;
-    virtual float sample(float x, float y) const;
+    float sample(float x, float y) const override;
 
 protected:
     // The path as stored in a texture record: relative to the scene folder.

@@ -279,7 +279,7 @@ void GLView::flushBrushChange()
     if (!BrushChangePending)
         return;
     if (Tool* tool = PickedSample.Tool)
-        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha != nullptr);
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
     BrushChangePending = false;
 }
 

@@ -18,6 +18,7 @@ class Element;
 class Mesh;
 class Shader;
 class Sculptor;
+class StampImage;
 class IFile;
 class OFile;
 class VertexBuffer;
@@ -137,7 +138,10 @@ public:
     virtual bool isEditing() const { return false; }
     virtual void drawEditCurve(const mat34& parent, const uint8_t rgba[4]) { }
     virtual mat34 editTransform(const mat34& transform, bool) { return transform; }
-    virtual void sculpt(const StrokeList& strokes) { }
+    // One frame of a sculpt stroke. self is the handle the caller holds this
+    // element by (commands recorded at the end of the stroke keep it);
+    // stamp is the stamp image, null when there is none.
+    virtual void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) { }
     virtual uint32_t fileTag() const = 0;
     virtual int fileSize() const { return 0; }
     virtual void write(OFile& out) const { }

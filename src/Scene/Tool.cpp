@@ -279,13 +279,13 @@ void Tool::animate()
         c->animate();
 }
 
-void Tool::sculpt(const StrokeList& strokes, int mode, bool haveStampImage)
+void Tool::sculpt(const StrokeList& strokes, int mode, const StampImage* stamp)
 {
     if (isKind6() || !ElementRef || strokes.empty())
         return;
-    if (isStampMode(mode) && !haveStampImage)
+    if (isStampMode(mode) && !stamp)
         return;
-    ElementRef->sculpt(strokes);
+    ElementRef->sculpt(strokes, ElementRef, stamp);
 }
 
 // --- properties ---

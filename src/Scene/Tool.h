@@ -270,8 +270,8 @@ public:
     void setOrientation(uint8_t bits, bool linked, bool sameParent);
 
     // Hands sculpt strokes to the element. mode is the strokes' sculpt mode;
-    // the stamp modes need a stamp image.
-    virtual void sculpt(const StrokeList& strokes, int mode, bool haveStampImage);
+    // the stamp modes need a stamp image (null: none).
+    virtual void sculpt(const StrokeList& strokes, int mode, const StampImage* stamp);
 
     // --- file record (scene and object files) ---
     // Bytes of the whole record, header included.

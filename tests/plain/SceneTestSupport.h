@@ -42,12 +42,17 @@ struct FakeElement : Element {
         animatedTo = time;
         return false;
     }
-    void sculpt(const StrokeList& strokes) override { sculpted += int(strokes.size()); }
+    void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage*) override
+    {
+        sculpted += int(strokes.size());
+        sculptedSelf = self.get() == this;
+    }
     void resolveLinks(const std::vector<Shared<Element>>&) override { ++resolved; }
 
     int kind;
     bool beginResult = true;
     int begun = 0, ended = 0, rendered = 0, sculpted = 0, resolved = 0;
+    bool sculptedSelf = false;
     double animatedTo = -1;
     TRenderState shaderState, beginState, renderState;
     mat34 renderWorld;

@@ -1,5 +1,6 @@
 #include "SceneTestSupport.h"
 
+#include "Deformers/StampImage.h"
 #include "Scene/Tool.h"
 
 #include <gtest/gtest.h>
@@ -344,13 +345,21 @@ TEST_F(ToolTreeTest, SculptReachesTheElementOnlyWhenItCan)
     std::unique_ptr<Tool> t(newTool(fakeElement()));
     std::unique_ptr<Tool> group(newTool());
     const StrokeList strokes(2, nullptr);
-    t->sculpt(StrokeList(), 12, false);
-    group->sculpt(strokes, 12, true);
-    t->sculpt(strokes, 16, false); // stamp mode without a stamp image
+    struct Image : StampImage {
+        int width() const override { return 1; }
+        int height() const override { return 1; }
+        float maxValue() const override { return 1; }
+        float sample(float, float) const override { return 1; }
+    } image;
+    t->sculpt(StrokeList(), 12, nullptr);
+    group->sculpt(strokes, 12, &image);
+    t->sculpt(strokes, 16, nullptr); // stamp mode without a stamp image
     EXPECT_EQ(fakeOf(t.get())->sculpted, 0);
-    t->sculpt(strokes, 16, true);
-    t->sculpt(strokes, 20, false);
+    t->sculpt(strokes, 16, &image);
+    t->sculpt(strokes, 20, nullptr);
     EXPECT_EQ(fakeOf(t.get())->sculpted, 4);
+    // The element gets the handle the tool holds it by.
+    EXPECT_TRUE(fakeOf(t.get())->sculptedSelf);
 }
 
 // A tool with linked copies: one in the scene under the same parent, one in

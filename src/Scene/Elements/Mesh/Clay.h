@@ -26,7 +26,6 @@ public:
     int Alternate = 1;                 // position texture a stamp stroke writes
     int Snapshot = 2;                  // positions at the start of the stroke
     int RenderIndex = 0;               // position texture bound for drawing
-    bool StampStroke = false;          // the stroke under way uses a stamp mode
 
     // An empty clay, as the scene reader makes one before reading its record.
     Clay();

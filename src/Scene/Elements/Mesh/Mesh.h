@@ -1,11 +1,13 @@
 #pragma once
 #include "Scene/Element.h"
 #include "math/Vector3.h"
+#include "memory/ScratchLease.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -138,6 +140,18 @@ public:
     // mesh sculpting keeps while a stroke runs; the stroke compile draws
     // from it. Null: the records' own positions.
     const vec3* StrokePositions = nullptr;
+    // The stroke under way uses a stamp mode: every frame starts again from
+    // the untouched positions.
+    bool StampStroke = false;
+
+    // The position a vertex had before a sculpt stroke (or after it, once
+    // undone), as a "Sculpt Positions" command keeps it.
+    struct PositionEntry {
+        int32_t index;
+        vec3 position;
+    };
+    // Where a sculpt step stands in its stroke.
+    enum class BrushPhase { First = 0, Running = 1, Finishing = 2 };
 
     explicit Mesh(int attributeKind = 0);
     Mesh(const Mesh& other);
@@ -160,6 +174,11 @@ public:
     // One subdivision step: quads around a face point for polygons, four
     // triangles for a triangle; smooth moves the old vertices.
     void subdivide(bool smooth) override;
+    // One frame of a sculpt stroke (MeshSculpt.cpp): the stroke copy is
+    // taken when it starts, the brush of its mode runs on the copy every
+    // frame, and when it finishes the copy is written back as one "Sculpt
+    // Positions" command.
+    void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) override;
     int pointCount() const override { return int(verts.size()); }
     vec3 pointAt(int i) const override { return verts[i].position; }
 
@@ -303,6 +322,18 @@ public:
     // --- Subdivision (MeshSubdivision.cpp) ---
     CornerMaterial faceAverageAttributes(const Face& face) const;
 
+    // --- Sculpting (MeshSculpt.cpp) ---
+    // One brush step of the strokes' mode on the stroke copy, at sample
+    // pointIndex of each stroke.
+    void applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phase, const StampImage* stamp);
+    // Moves the stroke copy's first n points towards their ring averages,
+    // weighted by the distance to the centres.
+    void smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius);
+    // Exchanges the entries' positions with the vertices' own.
+    void swapPositions(std::deque<PositionEntry>& entries);
+    // The stroke copy, null outside a stroke.
+    vec3* strokeCopy() const { return StrokeMemory ? StrokeMemory->as<vec3>() : nullptr; }
+
     // --- Record of scene and object files (MeshRecord.cpp) ---
     // The mesh body is written under three tags: 0xE0000001 (meshes),
     // 0xE000000A (clay) and 0xE000001A (cloth, whose own data follows it).
@@ -344,6 +375,13 @@ public:
     bool roomFor(long long moreEdges, long long moreFaces, const char* what) const;
 
 private:
+    // The memory of the stroke copy while a stroke runs.
+    std::unique_ptr<ScratchLease<ScratchPad3>> StrokeMemory;
+    // Takes the stroke copy of the vertex positions.
+    void beginStrokeCopy();
+    // Writes the stroke copy back into the vertices, recording the old
+    // positions in entries when given.
+    void writeBackStrokeCopy(std::deque<PositionEntry>* entries);
     // Walks the smooth group of corners opening at half-edge first forward
     // around their vertex, until a sharp or border edge leaves the vertex or
     // the walk is back at stop, adding the normals of its faces to sum (a

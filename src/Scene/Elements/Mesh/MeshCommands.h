@@ -49,4 +49,22 @@ public:
     std::string name() const override;
 };
 
+// Undo of a sculpt stroke: the positions the stroke moved (before it, or
+// after it once undone), exchanged with the element's own on undo and redo.
+// The element is held by its handle, so the command never outlives it.
+// Target is the element class; it names the entry type and swaps entries.
+template <class Target>
+class CommandSculptPositions : public ExchangeCommand {
+public:
+    explicit CommandSculptPositions(const Shared<::tam::Element>& element) : Element(element) { Type = 33; }
+
+    void exchange() override { static_cast<Target*>(Element.get())->swapPositions(Entries); }
+    std::string name() const override { return "Sculpt Positions"; }
+
+    Shared<::tam::Element> Element;
+    std::deque<typename Target::PositionEntry> Entries; // in vertex order
+};
+
+using CommandSculptMeshPositions = CommandSculptPositions<Mesh>;
+
 } // namespace tam

@@ -1,0 +1,364 @@
+// Sculpt strokes on a polygon mesh: the brushes run on a copy of the vertex
+// positions for the length of a stroke, and the stroke ends in one undoable
+// write-back.
+#include "BrushProperties.h"
+#include "Deformers/Deformers.h"
+#include "Interaction/Sculptor.h"
+#include "OpenGL/InteractionTypes.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshCommands.h"
+#include "Scene/Elements/Mesh/MeshMerge.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/VertexBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tam {
+
+namespace {
+
+inline float sat(float x)
+{
+    return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f);
+}
+
+// The samples a brush step reads from one stroke copy: the first, the
+// previous and the current one.
+struct Samples {
+    const BrushPoint* first;
+    const BrushPoint* prev;
+    const BrushPoint* cur;
+};
+
+// What every brush of one step shares.
+struct Step {
+    const StrokeList& strokes;
+    int prevIndex; // of the reference copy's samples
+    int curIndex;
+    int n;          // points of the stroke copy
+    vec3* points;   // the stroke copy
+    float strength; // of the mode's brush, halved on a stroke's first step
+    const BrushProperties& current;
+
+    // Indices clamped to the copy's own samples; null samples for a copy
+    // without any.
+    Samples of(std::size_t copy) const
+    {
+        const Sculptor* s = strokes[copy];
+        if (!s || s->Points.empty())
+            return {nullptr, nullptr, nullptr};
+        const int last = int(s->Points.size()) - 1;
+        const BrushPoint* p = s->Points.data();
+        return {p, p + std::min(prevIndex, last), p + std::min(curIndex, last)};
+    }
+    std::size_t copies() const { return strokes.size(); }
+};
+
+// Chisel, Carve, Crease and Ridge: along the last stroke segment. Nothing
+// until the stroke has three samples.
+void directionalStep(const Step& s, int mode)
+{
+    if (s.prevIndex == 0)
+        return;
+    std::vector<vec3> centres, directions, normals;
+    float radius = 0;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        centres.push_back(p.prev->position);
+        normals.push_back(p.prev->normal);
+        directions.push_back(p.cur->position - p.prev->position);
+        radius = p.prev->radius;
+    }
+    const float falloff = s.current.Falloff;
+    if (mode == smChisel || mode == smCarve)
+        deformerAddSubDir(s.n, s.points, centres, directions, normals, radius, falloff, s.strength, s.current.Elevation,
+                          mode == smChisel);
+    else
+        deformerCrease(s.n, s.points, centres, directions, normals, radius, falloff, s.strength, mode == smCrease);
+}
+
+// The four stamps: the image between the first and the current sample.
+void stampStep(const Step& s, int mode, const StampImage* image)
+{
+    const bool centred = mode == smAddStampCenter || mode == smSubStampCenter;
+    std::vector<vec3> centres, directions, normals;
+    std::vector<bool> mirrored;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        const vec3 span = p.cur->position - p.first->position;
+        centres.push_back(centred ? p.first->position : (p.cur->position + p.first->position) * 0.5f);
+        directions.push_back(centred ? span : span * 0.5f);
+        normals.push_back(p.first->normal);
+        mirrored.push_back(s.strokes[i]->Sign < 0);
+    }
+    if (!image || directions.empty() || directions[0] == vec3())
+        return;
+    const bool add = mode == smAddStampCenter || mode == smAddStampEnds;
+    deformerAddSubStamp(s.n, s.points, centres, directions, normals, mirrored, *image, s.current.Strength, add,
+                        centred);
+}
+
+// Add, Sub, Clay, Scrape and Flatten: towards a height over the sample's
+// plane; Flatten against the plane through the stroke's first sample.
+void addSubStep(const Step& s, int mode)
+{
+    const bool flatten = mode == smFlatten;
+    std::vector<vec3> centres, normals;
+    float radius = 0;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        const BrushPoint& at = flatten ? *p.first : *p.prev;
+        centres.push_back(at.position);
+        normals.push_back(at.normal);
+        if (flatten || centres.size() == 1)
+            radius = p.prev->radius;
+    }
+    const bool addSub = mode == smAdd || mode == smSub;
+    const float elevation = addSub ? 1.0f : s.current.Elevation;
+    const bool keep = mode == smAdd || mode == smClay;
+    deformerAddSub(s.n, s.points, centres, normals, radius, s.current.Falloff, s.strength, elevation, keep);
+}
+
+// Deform and DeformVolume: drag along the last stroke segment.
+void deformStep(const Step& s, int mode)
+{
+    std::vector<vec3> centres, drags;
+    std::vector<BrushFrame> frames;
+    float radius = 0, weight = 0;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        const vec3 drag = p.cur->position - p.prev->position;
+        centres.push_back(p.prev->position);
+        drags.push_back(drag);
+        frames.push_back(frameFromNormal(drag, false));
+        if (centres.size() == 1) {
+            radius = mode == smDeform ? p.prev->radius : p.first->radius;
+            weight = drag.length();
+        }
+    }
+    if (mode == smDeform)
+        deformerDeform(s.n, s.points, centres, drags, radius, s.current.Falloff);
+    else
+        deformerDeformVolume(s.n, s.points, centres, frames, weight, radius);
+}
+
+// Smooth, Grow and Pinch: scaled by how far the reference copy moved,
+// relative to its radius.
+void pullStep(Mesh& mesh, const Step& s, int mode)
+{
+    std::vector<vec3> centres;
+    float radius = 0, k = 0;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        centres.push_back(p.prev->position);
+        if (centres.size() == 1) {
+            radius = p.prev->radius;
+            k = p.prev->weight * (p.cur->position - p.prev->position).length() / radius;
+        }
+    }
+    if (!(radius > 0.0f))
+        return;
+    if (mode == smSmooth)
+        mesh.smoothBrush(s.n, centres, s.strength * std::min(0.5f, 4.0f * k), radius);
+    else
+        deformerPinch(s.n, s.points, centres, mode == smGrow ? -s.strength * k : s.strength * k, radius);
+}
+
+// The angle the pointer swept about the reference copy's axis through the
+// stroke's start since the previous sample, reduced near the centre.
+float twistAngle(const Samples& p, const vec3& K, float radius)
+{
+    const vec3 a = p.prev->position - p.first->position, b = p.cur->position - p.first->position;
+    const vec3 aPerp = a - dot(K, a) * K, bPerp = b - dot(K, b) * K;
+    if (aPerp == vec3() || bPerp == vec3())
+        return 0.0f;
+    const vec3 ua = normalized(aPerp), ub = bPerp / bPerp.length();
+    return std::atan2(dot(K, cross(ua, ub)), dot(ua, ub)) * sat(bPerp.length() / radius);
+}
+
+void twistStep(const Step& s)
+{
+    std::vector<vec3> centres, axes;
+    float radius = 0, angle = 0;
+    for (std::size_t i = 0; i < s.copies(); ++i) {
+        const Samples p = s.of(i);
+        if (!p.first)
+            continue;
+        centres.push_back(p.first->position);
+        axes.push_back(p.first->normal * float(s.strokes[i]->Sign));
+        radius = p.first->radius;
+        if (centres.size() == 1)
+            angle = twistAngle(p, s.strokes[i]->Axis, p.first->radius);
+    }
+    deformerTwist(s.n, s.points, centres, axes, radius, std::cos(angle), std::sin(angle));
+}
+
+bool isPaintMode(int mode)
+{
+    return mode == smPaintMaterial || mode == smGradientMaterial;
+}
+
+} // namespace
+
+void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp)
+{
+    if (strokes.empty() || !strokes.front())
+        return;
+    const Sculptor& s0 = *strokes.front();
+    const bool started = s0.isStarted(), finished = s0.isFinished(), paint = isPaintMode(s0.Mode);
+
+    if (!paint && (started || (StampStroke && !finished)))
+        beginStrokeCopy();
+    if (!finished || strokes.size() >= 3) {
+        const BrushPhase phase = started ? BrushPhase::First : (finished ? BrushPhase::Finishing : BrushPhase::Running);
+        applyBrush(strokes, int(s0.Points.size()) - 1, phase, stamp);
+    }
+    if (!paint) {
+        positionBuffer()->Dirty = true;
+        normalBuffer()->Dirty = true;
+        AutoNormals = true;
+    }
+    if (!finished)
+        return;
+
+    if (!paint && StrokeMemory) {
+        if (History::instance().Enabled) {
+            auto* command = new CommandSculptMeshPositions(self);
+            writeBackStrokeCopy(&command->Entries);
+            History::instance().push(command);
+        } else {
+            writeBackStrokeCopy(nullptr);
+        }
+    }
+    Sculpting = false;
+    StampStroke = false;
+    StrokePositions = nullptr;
+    StrokeMemory.reset();
+}
+
+void Mesh::beginStrokeCopy()
+{
+    const std::size_t n = verts.size();
+    // The pad when the mesh fits it, heap memory of its own otherwise.
+    if (!StrokeMemory || StrokeMemory->size() < n * sizeof(vec3))
+        StrokeMemory = std::make_unique<ScratchLease<ScratchPad3>>(n * sizeof(vec3));
+    vec3* copy = strokeCopy();
+    for (std::size_t i = 0; i < n; ++i)
+        copy[i] = verts[i].position;
+    StrokePositions = copy;
+    Sculpting = true;
+    SculptFrame = 0;
+}
+
+void Mesh::writeBackStrokeCopy(std::deque<PositionEntry>* entries)
+{
+    const vec3* copy = strokeCopy();
+    const std::size_t n = std::min(verts.size(), StrokeMemory->size() / sizeof(vec3));
+    for (std::size_t i = 0; i < n; ++i) {
+        vec3& p = verts[i].position;
+        // Bits, not values: a NaN differs from everything, and a moved -0
+        // is still recorded.
+        if (std::memcmp(&p, &copy[i], sizeof(vec3)) == 0)
+            continue;
+        if (entries)
+            entries->push_back({int32_t(i), p});
+        p = copy[i];
+    }
+}
+
+void Mesh::applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phase, const StampImage* stamp)
+{
+    vec3* points = strokeCopy();
+    if (strokes.empty() || !strokes.front() || strokes.front()->Points.empty() || !points)
+        return;
+    const Sculptor& s0 = *strokes.front();
+    const int mode = s0.Mode;
+    const int a = pointIndex;
+    const int cur = std::min(std::max(a, 0), int(s0.Points.size()) - 1);
+    const int prev = a >= 1 ? a - 1 : 0;
+    const float half = phase == BrushPhase::First ? 0.5f : 1.0f;
+    const int n = int(std::min(verts.size(), StrokeMemory->size() / sizeof(vec3)));
+    const Step step{strokes, prev, cur, n, points, brushProperties(mode).Strength * half, currentBrush()};
+
+    if (mode >= smAddStampCenter && mode <= smSubStampEnds)
+        StampStroke = true;
+    switch (mode) {
+    case smChisel:
+    case smCarve:
+    case smCrease:
+    case smRidge:
+        return directionalStep(step, mode);
+    case smAddStampCenter:
+    case smSubStampCenter:
+    case smAddStampEnds:
+    case smSubStampEnds:
+        return stampStep(step, mode, stamp);
+    case smAdd:
+    case smSub:
+    case smClay:
+    case smScrape:
+    case smFlatten:
+        return addSubStep(step, mode);
+    case smDeform:
+    case smDeformVolume:
+        return deformStep(step, mode);
+    case smSmooth:
+    case smGrow:
+    case smPinch:
+        return pullStep(*this, step, mode);
+    case smTwist:
+        return twistStep(step);
+    default:
+        return;
+    }
+}
+
+void Mesh::smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius)
+{
+    vec3* P = strokeCopy();
+    if (n <= 0 || !P || !(radius > 0.0f))
+        return;
+    ScratchLease<ScratchPad2> lease(std::size_t(n) * sizeof(float));
+    float* W = lease.as<float>();
+    std::fill(W, W + n, 0.0f);
+    const float r2 = radius * radius;
+    for (const vec3& c : centres)
+        for (int j = 0; j < n; ++j) {
+            const float q = (P[j] - c).lengthSquared();
+            if (q < r2) {
+                const float w = 1.0f - q / r2;
+                W[j] += w * w * amount / radius;
+            }
+        }
+    // In index order on the copy itself: a vertex sees the new positions of
+    // the neighbours that came before it.
+    for (int j = 0; j < n; ++j)
+        if (W[j] > 0.0f && verts[j].alive()) {
+            const float t = std::min(W[j], 1.0f);
+            P[j] += t * (ringAverageOfCopy(*this, j, P) - P[j]);
+        }
+}
+
+void Mesh::swapPositions(std::deque<PositionEntry>& entries)
+{
+    for (PositionEntry& e : entries)
+        if (e.index >= 0 && std::size_t(e.index) < verts.size())
+            std::swap(verts[e.index].position, e.position);
+    positionBuffer()->Dirty = true;
+    normalBuffer()->Dirty = true;
+    AutoNormals = true;
+}
+
+} // namespace tam
