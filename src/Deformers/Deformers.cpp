@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tam {
 
 namespace {
@@ -19,33 +23,108 @@ inline float sat(float x)
     return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f);
 }
 
+// falloffWeight, inlined into the kernels.
+inline float rampWeight(float s, float falloff)
+{
+    if (falloff >= 1.0f)
+        return s < 1.0f ? 1.0f : 0.0f;
+    return sat((s - 1.0f) / (falloff - 1.0f));
+}
+
 // Smooth step on [0, 1].
 inline float smooth(float k)
 {
     return (3.0f - 2.0f * k) * k * k;
 }
 
-// Zeroes the displacements, lets every copy add to them (each one reading
-// the points as they were on entry, since a block is only written after all
-// copies have seen it) and adds them to the points. move(copy, point, D)
-// adds one copy's displacement of one point to D.
+#if defined(__SSE2__)
+// Squared distances of the four consecutive points at p from c: the three
+// vectors of x, y and z coordinates are picked out of the 48 bytes with
+// shuffles, then the sums are formed in the scalar order, so that both
+// paths agree on every point.
+inline __m128 squaredDistances4(const vec3* p, __m128 cx, __m128 cy, __m128 cz)
+{
+    const float* f = &p->x;
+    const __m128 a = _mm_loadu_ps(f);                               // x0 y0 z0 x1
+    const __m128 b = _mm_loadu_ps(f + 4);                           // y1 z1 x2 y2
+    const __m128 c = _mm_loadu_ps(f + 8);                           // z2 x3 y3 z3
+    const __m128 t = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 1, 3, 2)); // x2 y2 x3 z2
+    const __m128 u = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 0, 2, 1)); // y0 z0 y1 y2
+    const __m128 w = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 2, 1, 3)); // y2 z1 y3 z2
+    const __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)); // z0 z0 z1 z1
+    const __m128 dx = _mm_sub_ps(_mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 3, 0)), cx);
+    const __m128 dy = _mm_sub_ps(_mm_shuffle_ps(u, w, _MM_SHUFFLE(2, 0, 2, 0)), cy);
+    const __m128 dz = _mm_sub_ps(_mm_shuffle_ps(s, c, _MM_SHUFFLE(3, 0, 2, 0)), cz);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+}
+#endif
+
+// The displacements of one block: cleared only over the span some copy
+// reaches, since most points of a large mesh lie outside the brush.
+struct BlockDisplacements {
+    vec3* D;
+    int lo, hi; // D is cleared over [lo, hi)
+
+    explicit BlockDisplacements(vec3* d) : D(d), lo(0), hi(0) { }
+    vec3& at(int j)
+    {
+        if (lo == hi) {
+            lo = hi = j;
+        } else if (j < lo) {
+            std::fill(D + j, D + lo, vec3());
+            lo = j;
+        }
+        if (j >= hi) {
+            std::fill(D + hi, D + j + 1, vec3());
+            hi = j + 1;
+        }
+        return D[j];
+    }
+};
+
+// Lets every copy add its displacements to D (each one reading the points
+// as they were on entry, since a block is only written after all copies
+// have seen it) and adds D to the points. move(copy, point, q, D) adds the
+// copy's displacement of a point at squared distance q < limit to D; the
+// distances are tested four points at a time where the processor can.
 template <class Copy, class Move>
-void runKernel(int n, vec3* points, const std::vector<Copy>& copies, Move move)
+void runKernel(int n, vec3* points, const std::vector<Copy>& copies, float limit, Move move)
 {
     if (n <= 0)
         return;
     const int block = std::min(n, kBlock);
     ScratchLease<ScratchPad2> lease(std::size_t(block) * sizeof(vec3));
-    vec3* D = lease.as<vec3>();
     for (int start = 0; start < n; start += block) {
         const int count = std::min(block, n - start);
         vec3* P = points + start;
-        std::fill(D, D + count, vec3());
-        for (const Copy& c : copies)
-            for (int j = 0; j < count; ++j)
-                move(c, P[j], D[j]);
-        for (int j = 0; j < count; ++j)
-            P[j] += D[j];
+        BlockDisplacements D(lease.as<vec3>());
+        for (const Copy& shared : copies) {
+            // A copy of its own, which no store to D can alias: it stays in registers.
+            const Copy c = shared;
+            int j = 0;
+#if defined(__SSE2__)
+            const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
+            const __m128 lim = _mm_set1_ps(limit);
+            alignas(16) float q4[4];
+            for (; j + 4 <= count; j += 4) {
+                const __m128 q = squaredDistances4(P + j, cx, cy, cz);
+                const int inside = _mm_movemask_ps(_mm_cmplt_ps(q, lim));
+                if (!inside)
+                    continue;
+                _mm_store_ps(q4, q);
+                for (int k = 0; k < 4; ++k)
+                    if (inside & (1 << k))
+                        move(c, P[j + k], q4[k], D.at(j + k));
+            }
+#endif
+            for (; j < count; ++j) {
+                const float q = (P[j] - c.centre).lengthSquared();
+                if (q < limit)
+                    move(c, P[j], q, D.at(j));
+            }
+        }
+        for (int j = D.lo; j < D.hi; ++j)
+            P[j] += D.D[j];
     }
 }
 
@@ -71,9 +150,7 @@ inline vec3 signedNormal(const vec3& n, bool keep)
 
 float falloffWeight(float s, float falloff)
 {
-    if (falloff >= 1.0f)
-        return s < 1.0f ? 1.0f : 0.0f;
-    return sat((s - 1.0f) / (falloff - 1.0f));
+    return rampWeight(s, falloff);
 }
 
 void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& normals,
@@ -82,15 +159,11 @@ void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < normals.size(); ++i)
         copies.push_back({centres[i], signedNormal(normals[i], keepNormal)});
-    const float r2 = radius * radius;
-    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, radius * radius, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < r2))
-            return;
         const float e = elevation - dot(d, c.along) / radius;
         if (e >= 0.0f) {
-            const float k = falloffWeight(std::sqrt(q) / radius, falloff);
+            const float k = rampWeight(std::sqrt(q) / radius, falloff);
             D += (strength * radius * smooth(k) * e) * c.along;
         }
     });
@@ -106,13 +179,10 @@ void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, co
         const BrushFrame F = frameFromVectors(directions[i], M, false, false);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
     }
-    const float limit = 2.0f * radius * radius;
     // Widths of the soft edges in units of the radius: along the stroke and across it.
     const float alongEdge = 0.8f, acrossEdge = 0.3f;
-    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, 2.0f * radius * radius, [=](const FrameCopy& c, const vec3& p, float, vec3& D) {
         const vec3 d = p - c.centre;
-        if (!(d.lengthSquared() < limit))
-            return;
         const float a = std::abs(dot(c.X, d) / radius), b = std::abs(dot(c.Y, d) / radius);
         const float h = dot(c.Z, d) / radius;
         const float e = ((a <= 1.0f && b <= 1.0f) ? elevation : 0.0f) - h;
@@ -147,11 +217,8 @@ void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, 
                                      : frameFromVectorsKeepDirection(directions[i], normals[i], false, flip);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), normals[i]});
     }
-    const float R2 = R * R;
-    runKernel(n, points, copies, [&](const FrameCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, R * R, [&](const FrameCopy& c, const vec3& p, float, vec3& D) {
         const vec3 d = p - c.centre;
-        if (!(d.lengthSquared() < R2))
-            return;
         const float u = dot(c.X, d) / R, v = dot(c.Y, d) / R;
         if (std::abs(u) < hx && std::abs(v) < hy)
             D += (alpha * image.sample(sx * u + w * 0.5f, sy * v + h * 0.5f)) * c.along;
@@ -167,13 +234,9 @@ void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const
         const BrushFrame F = frameFromVectors(directions[i], M, false, false);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
     }
-    const float limit = 2.0f * radius * radius;
-    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, 2.0f * radius * radius, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < limit))
-            return;
-        const float k = falloffWeight(std::sqrt(q) / radius, falloff);
+        const float k = rampWeight(std::sqrt(q) / radius, falloff);
         const float a = dot(c.X, d) / radius, b = dot(c.Y, d) / radius;
         const float t = 1.0f - std::abs(b);
         const float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
@@ -187,13 +250,8 @@ void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < displacements.size(); ++i)
         copies.push_back({centres[i], displacements[i]});
-    const float r2 = radius * radius;
     const float inner = radius * falloff, inner2 = inner * inner;
-    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
-        const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < r2))
-            return;
+    runKernel(n, points, copies, radius * radius, [=](const PushCopy& c, const vec3&, float q, vec3& D) {
         // Inside the inner radius the drag is whole; a falloff of 1 or more
         // puts every inside point there, so the ramp never divides by zero.
         if (q < inner2 || falloff >= 1.0f)
@@ -210,11 +268,8 @@ void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres,
     for (std::size_t i = 0; i < centres.size() && i < frames.size(); ++i)
         copies.push_back({centres[i], frames[i].X(), frames[i].Y(), frames[i].Z(), frames[i].Z()});
     const float r2 = radius * radius;
-    runKernel(n, points, copies, [=](const FrameCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < r2))
-            return;
         const float t = std::sqrt(q / r2);
         const float e = 1.0f - (4.0f - 3.0f * t) * t * t * t;
         const float b = 12.0f * (t - t * t) / r2;
@@ -229,13 +284,9 @@ void deformerPinch(int n, vec3* points, const std::vector<vec3>& centres, float 
     for (const vec3& c : centres)
         copies.push_back({c, vec3()});
     const float r2 = radius * radius;
-    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
-        const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < r2))
-            return;
+    runKernel(n, points, copies, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const float w = 1.0f - q / r2;
-        D -= (amount * w * w) * d;
+        D -= (amount * w * w) * (p - c.centre);
     });
 }
 
@@ -246,11 +297,8 @@ void deformerTwist(int n, vec3* points, const std::vector<vec3>& centres, const 
     for (std::size_t i = 0; i < centres.size() && i < axes.size(); ++i)
         copies.push_back({centres[i], axes[i]});
     const float r2 = radius * radius;
-    runKernel(n, points, copies, [=](const PushCopy& c, const vec3& p, vec3& D) {
+    runKernel(n, points, copies, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float q = d.lengthSquared();
-        if (!(q < r2))
-            return;
         const vec3& K = c.along;
         const vec3 perp = d - dot(K, d) * K;
         const float w = (1.0f - q / r2) * (1.0f - q / r2);

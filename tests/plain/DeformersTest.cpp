@@ -134,10 +134,14 @@ TEST(DeformersTest, APointOnTheLimitStaysAndOneInsideMoves)
 {
     for (const LimitCase& c : limitCases()) {
         SCOPED_TRACE(c.name);
-        const std::vector<vec3> out = run(c.kernel, {c.onLimit, c.inside});
-        EXPECT_TRUE(sameBits(out[0], c.onLimit));
-        EXPECT_FALSE(sameBits(out[1], c.inside));
-        EXPECT_TRUE(finite(out[1]));
+        // Five points: four go through the grouped distance test, the last alone.
+        const std::vector<vec3> in{c.onLimit, c.inside, c.onLimit, c.inside, c.onLimit};
+        const std::vector<vec3> out = run(c.kernel, in);
+        for (std::size_t j = 0; j < in.size(); ++j) {
+            EXPECT_EQ(sameBits(out[j], in[j]), j % 2 == 0) << j;
+            EXPECT_TRUE(finite(out[j]));
+        }
+        EXPECT_TRUE(sameBits(out[1], out[3]));
     }
 }
 

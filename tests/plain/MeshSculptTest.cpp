@@ -1,0 +1,311 @@
+// Sculpt strokes on polygon meshes: the stroke copy, the brush steps and the
+// undoable write-back.
+#include "MeshBuilders.h"
+
+#include "BrushProperties.h"
+#include "Deformers/StampImage.h"
+#include "Interaction/Sculptor.h"
+#include "OpenGL/InteractionTypes.h"
+#include "Scene/Elements/Mesh/MeshCommands.h"
+#include "Scene/SceneHistory.h"
+#include "memory/ScratchLease.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace tam;
+using namespace tam::test;
+
+namespace {
+
+// A stroke of one or more copies, driven the way the view drives it: each
+// frame every copy changes state and takes one sample, then the element
+// sculpts.
+class Stroke {
+public:
+    Stroke(Shared<Element> element, int mode, int copies) : element_(std::move(element))
+    {
+        for (int i = 0; i < copies; ++i) {
+            copies_.push_back(std::make_unique<Sculptor>());
+            copies_.back()->Mode = mode;
+            copies_.back()->Axis = vec3(0, 0, 1);
+            list_.push_back(copies_.back().get());
+        }
+    }
+    // One sample per copy: the same point for every copy unless given per copy.
+    void start(const std::vector<BrushPoint>& p) { frame(&Gesture::start, p); }
+    void update(const std::vector<BrushPoint>& p) { frame(&Gesture::update, p); }
+    void finish(const std::vector<BrushPoint>& p) { frame(&Gesture::finish, p); }
+    Sculptor& copy(int i) { return *copies_[std::size_t(i)]; }
+    const StampImage* stamp = nullptr;
+
+private:
+    void frame(void (Gesture::*step)(), const std::vector<BrushPoint>& p)
+    {
+        for (std::size_t i = 0; i < copies_.size(); ++i) {
+            (copies_[i].get()->*step)();
+            copies_[i]->Points.push_back(p[std::min(i, p.size() - 1)]);
+        }
+        element_->sculpt(list_, element_, stamp);
+    }
+
+    Shared<Element> element_;
+    std::vector<std::unique_ptr<Sculptor>> copies_;
+    StrokeList list_;
+};
+
+BrushPoint at(float x, float y, float z, float radius)
+{
+    BrushPoint p;
+    p.position = vec3(x, y, z);
+    p.normal = vec3(0, 0, 1);
+    p.radius = radius;
+    return p;
+}
+
+std::vector<vec3> positionsOf(const Mesh& m)
+{
+    std::vector<vec3> p;
+    for (const Mesh::Vertex& v : m.verts)
+        p.push_back(v.position);
+    return p;
+}
+
+bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
+}
+
+std::vector<vec3> strokeCopyOf(const Mesh& m)
+{
+    const vec3* c = m.strokeCopy();
+    return c ? std::vector<vec3>(c, c + m.verts.size()) : std::vector<vec3>();
+}
+
+class AllMax : public StampImage {
+public:
+    int width() const override { return 4; }
+    int height() const override { return 4; }
+    float maxValue() const override { return 1.0f; }
+    float sample(float, float) const override { return 1.0f; }
+};
+
+class MeshSculptTest : public MeshFixture {
+protected:
+    void SetUp() override
+    {
+        MeshFixture::SetUp();
+        History::instance().clear();
+        History::instance().Enabled = true;
+        savedBrushId = CurrentBrushId;
+        for (int mode : {int(smAdd), int(smSmooth), int(smAddStampCenter)})
+            saved.push_back(brushProperties(mode));
+        mesh = new Mesh;
+        element = Shared<Element>(mesh);
+        addGrid(*mesh, 10); // vertex x + 11 y at (x, y, 0)
+        mesh->rebuild(0);
+        original = positionsOf(*mesh);
+    }
+    void TearDown() override
+    {
+        History::instance().clear();
+        History::instance().Enabled = true;
+        CurrentBrushId = savedBrushId;
+        int i = 0;
+        for (int mode : {int(smAdd), int(smSmooth), int(smAddStampCenter)})
+            brushProperties(mode) = saved[std::size_t(i++)];
+        element = Shared<Element>();
+        MeshFixture::TearDown();
+    }
+    // The brush of mode in use, with strength, falloff and elevation.
+    void useBrush(int mode, float strength, float falloff, float elevation)
+    {
+        CurrentBrushId = mode;
+        BrushProperties& p = brushProperties(mode);
+        p.Strength = strength;
+        p.Falloff = falloff;
+        p.Elevation = elevation;
+    }
+
+    Mesh* mesh = nullptr;
+    Shared<Element> element;
+    std::vector<vec3> original;
+    int savedBrushId = 0;
+    std::vector<BrushProperties> saved;
+};
+
+} // namespace
+
+TEST_F(MeshSculptTest, AnAddStrokeEndsInOneCommandThatUndoesBitForBit)
+{
+    for (bool padBusy : {false, true}) {
+        SCOPED_TRACE(padBusy ? "stroke copy on the heap" : "stroke copy on the pad");
+        // Another user of the pad: the stroke copy takes memory of its own.
+        std::unique_ptr<ScratchLease<ScratchPad3>> holder;
+        if (padBusy)
+            holder = std::make_unique<ScratchLease<ScratchPad3>>(16);
+        useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+        Stroke s(element, smAdd, 1);
+        s.start({at(5, 5, 0, 2)});
+        // The first call: one dab at half strength, on the copy only.
+        EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+        EXPECT_TRUE(mesh->Sculpting);
+        EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 1.0f);
+        s.update({at(5, 5, 0, 2)});
+        EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 2.0f);
+        const std::vector<vec3> sculpted = strokeCopyOf(*mesh);
+        s.finish({at(5, 5, 0, 2)});
+        EXPECT_FALSE(mesh->Sculpting);
+        EXPECT_EQ(mesh->strokeCopy(), nullptr);
+        ASSERT_TRUE(sameBits(positionsOf(*mesh), sculpted));
+
+        ASSERT_EQ(History::instance().count(), 1);
+        auto* c = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->Type, 33);
+        EXPECT_EQ(c->name(), "Sculpt Positions");
+        ASSERT_EQ(c->Entries.size(), 9u); // the vertices within distance 2
+        for (std::size_t i = 1; i < c->Entries.size(); ++i)
+            EXPECT_LT(c->Entries[i - 1].index, c->Entries[i].index);
+
+        History::instance().undo();
+        EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+        History::instance().redo();
+        EXPECT_TRUE(sameBits(positionsOf(*mesh), sculpted));
+        History::instance().undo();
+        EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+        History::instance().clear();
+    }
+}
+
+TEST_F(MeshSculptTest, TheFinishingCallRunsTheBrushOnlyWithThreeCopies)
+{
+    useBrush(smAdd, 1.0f, 0.0f, 0.0f);
+    for (int copies : {1, 2, 3}) {
+        SCOPED_TRACE(copies);
+        Stroke s(element, smAdd, copies);
+        const std::vector<BrushPoint> points{at(2, 2, 0, 1.5f), at(5, 5, 0, 1.5f), at(8, 8, 0, 1.5f)};
+        s.start(points);
+        s.update(points);
+        const std::vector<vec3> beforeFinish = strokeCopyOf(*mesh);
+        s.finish(points);
+        EXPECT_EQ(sameBits(positionsOf(*mesh), beforeFinish), copies < 3);
+        History::instance().undo();
+        EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+        History::instance().clear();
+    }
+}
+
+TEST_F(MeshSculptTest, OnePointStrokesOfDraggingBrushesMoveNothing)
+{
+    // Deform, DeformVolume, Smooth, Grow, Pinch and Twist need a drag;
+    // Chisel, Carve, Crease and Ridge need three samples.
+    struct Case {
+        int mode;
+        int updates;
+    };
+    const Case cases[] = {{smDeform, 0}, {smDeformVolume, 0}, {smSmooth, 0}, {smGrow, 0},   {smPinch, 0},
+                          {smTwist, 0},  {smChisel, 1},       {smCarve, 1},  {smCrease, 1}, {smRidge, 1}};
+    // A bump, so that Smooth has something to do once it runs.
+    mesh->verts[60].position.z = 0.5f;
+    original = positionsOf(*mesh);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sculptModeName(c.mode));
+        useBrush(c.mode, 1.0f, 0.0f, 0.5f);
+        Stroke s(element, c.mode, 1);
+        s.start({at(5, 5, 0, 3)});
+        for (int i = 0; i < c.updates; ++i)
+            s.update({at(6, 5, 0, 3)});
+        EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
+        s.update({at(6, 5, 0, 3)});
+        s.update({at(7, 5.5f, 0, 3)});
+        s.finish({at(7, 5.5f, 0, 3)});
+        EXPECT_FALSE(sameBits(positionsOf(*mesh), original)); // the brush works once it can
+        History::instance().undo();
+        History::instance().clear();
+    }
+}
+
+TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecordsNone)
+{
+    Stroke relax(element, smRelax, 1);
+    relax.start({at(5, 5, 0, 3)});
+    relax.update({at(6, 5, 0, 3)});
+    relax.finish({at(6, 5, 0, 3)});
+    ASSERT_EQ(History::instance().count(), 1);
+    EXPECT_TRUE(static_cast<CommandSculptMeshPositions*>(History::instance().last())->Entries.empty());
+    EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+
+    History::instance().clear();
+    History::instance().Enabled = false;
+    useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+    Stroke add(element, smAdd, 1);
+    add.start({at(5, 5, 0, 2)});
+    add.finish({at(5, 5, 0, 2)});
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_FLOAT_EQ(mesh->verts[60].position.z, 1.0f);
+}
+
+TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)
+{
+    Stroke paint(element, smPaintMaterial, 1);
+    paint.start({at(5, 5, 0, 3)});
+    EXPECT_FALSE(mesh->Sculpting);
+    paint.finish({at(5, 5, 0, 3)});
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+}
+
+TEST_F(MeshSculptTest, TheCommandKeepsItsMeshAlive)
+{
+    useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+    {
+        Stroke s(element, smAdd, 1);
+        s.start({at(5, 5, 0, 2)});
+        s.finish({at(5, 5, 0, 2)});
+    }
+    const int live = Element::COUNT;
+    element = Shared<Element>(); // the object lets go of its mesh
+    EXPECT_EQ(Element::COUNT, live);
+    History::instance().undo(); // still a valid mesh to swap into
+    EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+    History::instance().clear();
+    EXPECT_EQ(Element::COUNT, live - 1);
+}
+
+TEST_F(MeshSculptTest, SmoothMovesAFullyWeightedVertexToItsRingAverage)
+{
+    mesh->verts[60].position.z = 1.0f;
+    original = positionsOf(*mesh);
+    useBrush(smSmooth, 1.0f, 0.0f, 0.0f);
+    Stroke s(element, smSmooth, 1);
+    s.start({at(5, 5, 1, 0.5f)});
+    s.update({at(5, 5.2f, 1, 0.5f)}); // k = min(0.5, 4 * 0.2 / 0.5): amount 0.5, weight 1 at the centre
+    s.finish({at(5, 5.2f, 1, 0.5f)});
+    std::vector<vec3> expected = original;
+    expected[60] = vec3(5, 5, 0);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expectNear(mesh->verts[i].position, expected[i], 1e-6f);
+}
+
+TEST_F(MeshSculptTest, AStampStartsEveryFrameFromTheUntouchedMesh)
+{
+    AllMax image;
+    useBrush(smAddStampCenter, 0.5f, 0.0f, 0.0f);
+    Stroke s(element, smAddStampCenter, 1);
+    s.stamp = &image;
+    s.start({at(5, 5, 0, 1)}); // the current point on the first: nothing
+    EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
+    s.update({at(6, 5, 0, 1)}); // L = 1: the centre rises by strength * L
+    EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 0.5f);
+    s.update({at(6.5f, 5, 0, 1)});
+    EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 0.75f); // not piled onto the last frame's
+    s.update({at(5, 5, 0, 1)});                        // back on the first point: no stamp at all
+    EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
+    s.finish({at(5, 5, 0, 1)});
+    EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
+    EXPECT_FALSE(mesh->StampStroke);
+}
