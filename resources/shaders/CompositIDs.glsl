@@ -2,11 +2,7 @@
 // Mask = (first from the component target, its channel, second from the
 // component target, its channel).
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform isampler2D ObjectItemsElement;
 uniform isampler2D ComponentPatchFaces;

@@ -1,21 +1,5 @@
-// MatCap style: the lit sphere image looked up by the view-space normal.
+// MatCap style.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D iNormal;
-uniform sampler2D iMatCap;
-out vec4 FragColor;
-void main()
-{
-    vec4 nf = texelFetch(iNormal, ivec2(gl_FragCoord.xy), 0);
-    int flags = floatBitsToInt(nf.w);
-    if ((flags & 0x100000) != 0) {
-        FragColor = vec4(0.0, 1.0, 0.0, 1.0);
-        return;
-    }
-    FragColor = textureLod(iMatCap, nf.xy * 0.48 + 0.5, 0.0);
-}
+#include "Common/MatCapStyle.glsl"

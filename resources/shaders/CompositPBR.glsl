@@ -1,11 +1,7 @@
 // Physically based style: image-based lighting from the environment with
 // the split-sum approximation; with GLOW the layer's light is added.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform samplerCube sky;
 uniform sampler2D brdfLUT;

@@ -1,52 +1,18 @@
-// Contours as in Contour.glsl, with the selection outlined: a pixel is
-// selected when its identifiers, ANDed with the masks, equal the given ones.
-// The fourth component channel is replaced by the render flags before the
-// test, so the component mask's fourth channel tests flag bits. The
-// selection outline takes the selection colour and its alpha.
+// Contours as in Contour.glsl, with the selection outlined
+// (Common/SelectionInputs). The fourth component channel is replaced by the
+// render flags before the selection test, so the component mask's fourth
+// channel tests flag bits.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D Input;
-uniform isampler2D ObjectItemsElement;
-uniform isampler2D ComponentPatchFaces;
-uniform sampler2D NormalRenderFlags;
-uniform vec4 Contour;
-uniform vec4 Selection;
-uniform ivec4 OIEMask;
-uniform ivec4 OIEIds;
-uniform ivec4 CPFMask;
-uniform ivec4 CPFIds;
+#include "Common/ContourInputs.glsl"
+#include "Common/SelectionInputs.glsl"
 out vec4 FragColor;
-
-const ivec2 neighbours[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
-
-bool greaterIds(uvec4 a, uvec4 b)
-{
-    for (int i = 0; i < 4; ++i)
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    return false;
-}
-
-bool contoursAllowed(int flags)
-{
-    return (flags & 0x40000000) != 0 || flags == 0;
-}
-
-int flagsAt(ivec2 q)
-{
-    return floatBitsToInt(texelFetch(NormalRenderFlags, q, 0).w);
-}
 
 bool selectedAt(ivec2 q)
 {
-    ivec4 oie = texelFetch(ObjectItemsElement, q, 0);
     ivec4 cpf = ivec4(texelFetch(ComponentPatchFaces, q, 0).xyz, flagsAt(q));
-    return all(equal(oie & OIEMask, OIEIds)) && all(equal(cpf & CPFMask, CPFIds));
+    return selectedIds(texelFetch(ObjectItemsElement, q, 0), cpf);
 }
 
 void main()
@@ -63,12 +29,11 @@ void main()
     bool featureBorder = false;
     bool idBorder = false;
     bool contours = contoursAllowed(f);
-    bool features = (f & 0x20000000) != 0;
+    bool features = featuresAllowed(f);
     bool allExt = true;
     bool anyExt = false;
     for (int k = 0; k < 4; ++k) {
-        // Beyond the image edge there is no neighbour to differ from.
-        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
+        ivec2 q = neighbourOf(p, k);
         ivec4 o = texelFetch(ObjectItemsElement, q, 0);
         if (greaterIds(oie, uvec4(o)))
             objectBorder = true;
@@ -79,12 +44,12 @@ void main()
             featureBorder = true;
         int g = flagsAt(q);
         contours = contours && contoursAllowed(g);
-        features = features && (g & 0x20000000) != 0;
+        features = features && featuresAllowed(g);
         bool ext = selectedAt(q);
         allExt = allExt && ext;
         anyExt = anyExt || ext;
     }
-    bool onSelection = (selected && (!allExt || idBorder)) || ((!selected || idBorder) && anyExt);
+    bool onSelection = onSelectionOutline(selected, allExt, anyExt, idBorder);
     contours = contours || selected || onSelection;
     if (contours && (objectBorder || (features && featureBorder))) {
         vec4 c = onSelection ? Selection : Contour;

@@ -1,39 +1,15 @@
 // Solid-wire contours as in ContourWire.glsl, with the selection outlined
-// in the selection colour (no render-flag substitution in the test).
+// (Common/SelectionInputs; no render-flag substitution in the test).
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D Input;
-uniform isampler2D ObjectItemsElement;
-uniform isampler2D ComponentPatchFaces;
-uniform sampler2D NormalRenderFlags;
-uniform vec4 Contour;
-uniform vec4 Selection;
-uniform ivec4 OIEMask;
-uniform ivec4 OIEIds;
-uniform ivec4 CPFMask;
-uniform ivec4 CPFIds;
+#include "Common/ContourInputs.glsl"
+#include "Common/SelectionInputs.glsl"
 out vec4 FragColor;
-
-const ivec2 neighbours[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
-
-bool greaterIds(uvec4 a, uvec4 b)
-{
-    for (int i = 0; i < 4; ++i)
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    return false;
-}
 
 bool selectedAt(ivec2 q)
 {
-    ivec4 oie = texelFetch(ObjectItemsElement, q, 0);
-    ivec4 cpf = ivec4(texelFetch(ComponentPatchFaces, q, 0));
-    return all(equal(oie & OIEMask, OIEIds)) && all(equal(cpf & CPFMask, CPFIds));
+    return selectedIds(texelFetch(ObjectItemsElement, q, 0), ivec4(texelFetch(ComponentPatchFaces, q, 0)));
 }
 
 void main()
@@ -51,8 +27,7 @@ void main()
     bool allExt = true;
     bool anyExt = false;
     for (int k = 0; k < 4; ++k) {
-        // Beyond the image edge there is no neighbour to differ from.
-        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
+        ivec2 q = neighbourOf(p, k);
         ivec4 o = texelFetch(ObjectItemsElement, q, 0);
         ivec3 n = texelFetch(ComponentPatchFaces, q, 0).xyz;
         if (greaterIds(oie, uvec4(o)) || cpf.x > n.x || cpf.y > n.y)
@@ -65,7 +40,7 @@ void main()
         allExt = allExt && ext;
         anyExt = anyExt || ext;
     }
-    bool onSelection = (selected && (!allExt || idBorder)) || ((!selected || idBorder) && anyExt);
+    bool onSelection = onSelectionOutline(selected, allExt, anyExt, idBorder);
     if (contour || wire) {
         vec4 c = onSelection ? Selection : Contour;
         float opacity = contour ? c.a : c.a * 0.5;

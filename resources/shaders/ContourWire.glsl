@@ -1,29 +1,11 @@
 // Contours over a solid-wire image: object and feature borders in the
 // contour colour, face borders at half its opacity; the render flags are not
-// consulted. Each border is marked on the side with the greater identifiers.
+// consulted (Common/ContourInputs).
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D Input;
-uniform isampler2D ObjectItemsElement;
-uniform isampler2D ComponentPatchFaces;
-uniform sampler2D NormalRenderFlags;
-uniform vec4 Contour;
+#include "Common/ContourInputs.glsl"
 out vec4 FragColor;
-
-const ivec2 neighbours[4] = ivec2[4](ivec2(-1, 0), ivec2(1, 0), ivec2(0, -1), ivec2(0, 1));
-
-bool greaterIds(uvec4 a, uvec4 b)
-{
-    for (int i = 0; i < 4; ++i)
-        if (a[i] != b[i])
-            return a[i] > b[i];
-    return false;
-}
 
 void main()
 {
@@ -35,8 +17,7 @@ void main()
     bool contour = false;
     bool wire = false;
     for (int k = 0; k < 4; ++k) {
-        // Beyond the image edge there is no neighbour to differ from.
-        ivec2 q = clamp(p + neighbours[k], ivec2(0), textureSize(ObjectItemsElement, 0) - 1);
+        ivec2 q = neighbourOf(p, k);
         ivec3 n = texelFetch(ComponentPatchFaces, q, 0).xyz;
         if (greaterIds(oie, uvec4(texelFetch(ObjectItemsElement, q, 0))) || cpf.x > n.x || cpf.y > n.y)
             contour = true;

@@ -1,13 +1,7 @@
 // Depth map of a perspective view: the depth-buffer value made linear
 // before the offset and scale; nearer is brighter.
 ##VERTEX
-out vec2 uv;
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    uv = corner;
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreenUV.glsl"
 ##FRAGMENT
 uniform sampler2D Depth;
 uniform vec2 offset_scale;

@@ -1,10 +1,6 @@
 // Depth style: nearer is brighter, by the stored offset and scale.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform sampler2D Depth;
 uniform vec2 offset_scale;

@@ -1,16 +1,7 @@
 // One blur step of the environment: the centre sample and a ring of six at
 // half a texel, the ring turned from the face's centre to this direction.
 ##VERTEX
-uniform mat4 ProjectionModelViewMatrix;
-uniform mat3 Rotation;
-out vec3 eye;
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    vec3 p = vec3(2.0 * corner - 1.0, -1.0);
-    eye = Rotation * p;
-    gl_Position = ProjectionModelViewMatrix * vec4(p, 1.0);
-}
+#include "Common/CubeFaceVertex.glsl"
 ##FRAGMENT
 in vec3 eye;
 uniform samplerCube box;

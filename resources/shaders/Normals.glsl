@@ -1,13 +1,7 @@
 // Normals from the depth buffer while sculpting: the slope of the view
 // distance across neighbouring pixels. The flags in w are kept.
 ##VERTEX
-out vec2 uv;
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    uv = corner;
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreenUV.glsl"
 ##FRAGMENT
 in vec2 uv;
 uniform sampler2D iDepth;

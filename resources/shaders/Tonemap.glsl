@@ -1,10 +1,6 @@
 // Filmic tone curve with a white point of 11.2, then the display gamma.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform sampler2D Image;
 uniform vec4 InvGamma_Exposure;

@@ -9,9 +9,23 @@ namespace tam {
 
 namespace {
 
+const std::string kShaderFolder = ":/shaders/";
+
 std::string readText(const std::string& file)
 {
     return readResourceText(QString::fromStdString(file)).toStdString();
+}
+
+// A built-in file with its shared pieces in place. A file that cannot be read
+// stays empty, so that it still makes no program.
+std::string readBuiltIn(const std::string& file)
+{
+    const std::string text = readText(file);
+    if (text.empty())
+        return text;
+    const bool inFolder = file.compare(0, kShaderFolder.size(), kShaderFolder) == 0;
+    const std::string name = inFolder ? file.substr(kShaderFolder.size()) : file;
+    return resolveShaderIncludes(text, name, [](const std::string& path) { return readText(kShaderFolder + path); });
 }
 
 } // namespace
@@ -31,15 +45,15 @@ Shared<Shader> ShaderManager::load(const std::string& file, const std::string& v
                                    const std::string& fragmentDefines)
 {
     TAM_ASSERT(!file.empty());
-    return get(readText(file), vertexDefines, fragmentDefines);
+    return get(readBuiltIn(file), vertexDefines, fragmentDefines);
 }
 
 Shared<Shader> ShaderManager::load(const std::string& vertexFile, const std::string& fragmentFile,
                                    const std::string& vertexDefines, const std::string& fragmentDefines)
 {
     TAM_ASSERT(!vertexFile.empty() && !fragmentFile.empty());
-    const std::string vertex = readText(vertexFile);
-    const std::string fragment = readText(fragmentFile);
+    const std::string vertex = readBuiltIn(vertexFile);
+    const std::string fragment = readBuiltIn(fragmentFile);
     // Half a program is no program.
     if (vertex.empty() || fragment.empty())
         return Shared<Shader>();

@@ -163,13 +163,16 @@ public:
     Shader* ShaderMixRefractTestOpaque = nullptr;
     Shader* ShaderPoint = nullptr;
 
-    // A program from one resource file holding both sections.
+    // A program from one resource file holding both sections. The include
+    // lines of built-in files are resolved here, before the define lists
+    // reach the program; `get` takes its text as it is.
     Shared<Shader> load(const std::string& file, const std::string& vertexDefines, const std::string& fragmentDefines);
     // A program from a vertex file followed by a fragment file.
     Shared<Shader> load(const std::string& vertexFile, const std::string& fragmentFile,
                         const std::string& vertexDefines, const std::string& fragmentDefines);
     // The cached program for a source text, made on the first request; an
-    // empty handle for an empty source.
+    // empty handle for an empty source. User texts come this way and are
+    // taken as written: no include line is resolved in them.
     Shared<Shader> get(const std::string& source, const std::string& vertexDefines, const std::string& fragmentDefines);
     static std::string stripComments(const std::string& text);
     // Deletes the GPU objects of every cached program (the context must be

@@ -1,5 +1,8 @@
 #include "OpenGL/ShaderSource.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tam {
 
 namespace {
@@ -9,7 +12,108 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+enum class IncludeLine { None, Valid, Malformed };
+
+// Whether a line is an include line ("#include", blanks allowed around the
+// "#", then the quoted path, then nothing but blanks or a line comment) and,
+// when it is well formed, its path.
+IncludeLine parseIncludeLine(const std::string& line, std::string& path)
+{
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#')
+        return IncludeLine::None;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0)
+        return IncludeLine::None;
+    i += 7;
+    if (i < line.size() && line[i] != '"' && !isBlank(line[i]))
+        return IncludeLine::None;
+    i = line.find_first_not_of(" \t", i);
+    if (i == std::string::npos || line[i] != '"')
+        return IncludeLine::Malformed;
+    const size_t end = line.find('"', i + 1);
+    if (end == std::string::npos || end == i + 1)
+        return IncludeLine::Malformed;
+    const size_t rest = line.find_first_not_of(" \t\r", end + 1);
+    if (rest != std::string::npos && line.compare(rest, 2, "//") != 0)
+        return IncludeLine::Malformed;
+    path = line.substr(i + 1, end - i - 1);
+    return IncludeLine::Valid;
+}
+
+// A name as it may stand in an "#error" line: no quote, no comment opener.
+std::string errorName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' ||
+                           c == ':' || (c == '/' && (out.empty() || out.back() != '/'));
+        out += plain ? c : '?';
+    }
+    return out.empty() ? "?" : out;
+}
+
+std::string includeChain(const std::vector<std::string>& chain, const std::string& last)
+{
+    std::string out;
+    for (const std::string& name : chain)
+        out += errorName(name) + " > ";
+    return out + errorName(last);
+}
+
+// Appends `text` to `out` with its include lines resolved; `chain` holds the
+// names being resolved, the includer of `text` last.
+void appendResolved(const std::string& text, std::vector<std::string>& chain, const ShaderPieceReader& read,
+                    std::string& out)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool ended = end != std::string::npos;
+        if (!ended)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::string path;
+        const IncludeLine kind = parseIncludeLine(line, path);
+        if (kind == IncludeLine::None) {
+            out += line;
+            if (ended)
+                out += '\n';
+            continue;
+        }
+        const std::string& includer = chain.back();
+        if (kind == IncludeLine::Malformed) {
+            out += "#error malformed include line in " + errorName(includer) + "\n";
+            continue;
+        }
+        if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+            out += "#error shader piece includes itself: " + includeChain(chain, path) + "\n";
+            continue;
+        }
+        const std::string piece = read(path);
+        if (piece.empty()) {
+            out += "#error missing shader piece " + errorName(path) + " included by " + errorName(includer) + "\n";
+            continue;
+        }
+        chain.push_back(path);
+        appendResolved(piece, chain, read, out);
+        chain.pop_back();
+        if (!out.empty() && out.back() != '\n')
+            out += '\n';
+    }
+}
+
 } // namespace
+
+std::string resolveShaderIncludes(const std::string& text, const std::string& name, const ShaderPieceReader& read)
+{
+    std::vector<std::string> chain{name};
+    std::string out;
+    out.reserve(text.size());
+    appendResolved(text, chain, read, out);
+    return out;
+}
 
 ShaderSections splitShaderSource(const std::string& text)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ struct ShaderSections {
 };
 
 ShaderSections splitShaderSource(const std::string& text);
+
+// The text of a built-in piece by its path under the built-in shader folder;
+// empty when there is no such piece.
+using ShaderPieceReader = std::function<std::string(const std::string& path)>;
+
+// Built-in sources share pieces through lines of the form
+//     #include "Common/Piece.glsl"
+// whose path is relative to the built-in shader folder. Each such line is
+// replaced by the piece's text, whose own include lines are resolved in turn.
+// A missing or empty piece, a piece that includes itself through any chain
+// and a malformed include line become an "#error" line naming the piece and
+// its includer, so the program fails to compile with that message instead of
+// compiling something else. `name` names the source in those messages.
+std::string resolveShaderIncludes(const std::string& text, const std::string& name, const ShaderPieceReader& read);
 
 // "#define NAME\n" for every blank-separated name of the list, in order.
 std::string shaderDefineLines(const std::string& list);

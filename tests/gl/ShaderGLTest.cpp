@@ -1,4 +1,5 @@
 #include "OpenGL/ShaderManager.h"
+#include "OpenGL/ShaderSource.h"
 #include "OpenGL/ShaderTable.h"
 #include "RenderFixture.h"
 
@@ -75,6 +76,15 @@ TEST_F(ShaderGLTest, FailuresAndTheCheckingLog)
     log = "stale";
     EXPECT_TRUE(good.compile(log));
     EXPECT_TRUE(log.empty());
+
+    // A piece that is not there fails the compile with its name in the log.
+    Shader missing("", "");
+    missing.text = resolveShaderIncludes(
+        "##VERTEX\n#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n##FRAGMENT\n#version 330 core\n"
+        "#include \"Common/Missing.glsl\"\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+        "Top.glsl", [](const std::string&) { return std::string(); });
+    EXPECT_FALSE(missing.compile(log));
+    EXPECT_NE(log.find("Common/Missing.glsl"), std::string::npos) << log;
 }
 
 TEST_F(ShaderGLTest, VertexOnlyProgramRegistersItsVaryings)

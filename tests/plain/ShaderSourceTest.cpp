@@ -5,6 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -76,7 +77,92 @@ TEST(ShaderSourceTest, CacheKeyIgnoresCommentsAndWhiteSpace)
     EXPECT_EQ(shaderCacheKey("a\n", "V", "F"), "##VERT_DEFS( V ) ##FRAG_DEFS( F ) a");
 }
 
+// Pieces by path, as the built-in folder would serve them.
+ShaderPieceReader pieces(const std::map<std::string, std::string>& files)
+{
+    return [files](const std::string& path) {
+        const auto it = files.find(path);
+        return it == files.end() ? std::string() : it->second;
+    };
+}
+
+TEST(ShaderSourceTest, IncludeLinesResolveNestedPieces)
+{
+    const ShaderPieceReader read = pieces({
+        {"Common/A.glsl", "a1\n#include \"Common/B.glsl\"\na2\n"},
+        {"Common/B.glsl", "b1"}, // no line end after its last line
+    });
+    EXPECT_EQ(resolveShaderIncludes("##VERTEX\n  #  include \"Common/A.glsl\"  // shared\nmain\n##FRAGMENT\n"
+                                    "#include \"Common/B.glsl\"\nend",
+                                    "Top.glsl", read),
+              "##VERTEX\na1\nb1\na2\nmain\n##FRAGMENT\nb1\nend");
+    // A piece may stand twice when neither is inside the other.
+    EXPECT_EQ(resolveShaderIncludes("#include \"Common/B.glsl\"\n#include \"Common/B.glsl\"\n", "Top.glsl", read),
+              "b1\nb1\n");
+    // Other directives and texts without include lines pass unchanged.
+    const std::string plain = "#define include 1\n#includeA\n// #include \"Common/B.glsl\"\nint x;";
+    EXPECT_EQ(resolveShaderIncludes(plain, "Top.glsl", read), plain);
+}
+
+TEST(ShaderSourceTest, BrokenIncludesBecomeErrorLines)
+{
+    const ShaderPieceReader read = pieces({
+        {"Common/Loop1.glsl", "l1\n#include \"Common/Loop2.glsl\"\n"},
+        {"Common/Loop2.glsl", "#include \"Common/Loop1.glsl\"\nl2\n"},
+        {"Common/Self.glsl", "#include \"Top.glsl\"\n"},
+        {"Common/Empty.glsl", ""},
+    });
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"#include \"Common/None.glsl\"\nx;\n",
+         "#error missing shader piece Common/None.glsl included by Top.glsl\nx;\n"},
+        {"#include \"Common/Empty.glsl\"\n", "#error missing shader piece Common/Empty.glsl included by Top.glsl\n"},
+        {"#include \"Common/Loop1.glsl\"\n", "l1\n#error shader piece includes itself: Top.glsl > Common/Loop1.glsl > "
+                                             "Common/Loop2.glsl > Common/Loop1.glsl\n"
+                                             "l2\n"},
+        {"#include \"Common/Self.glsl\"\n",
+         "#error shader piece includes itself: Top.glsl > Common/Self.glsl > Top.glsl\n"},
+        {"#include Common/A.glsl\n", "#error malformed include line in Top.glsl\n"},
+        {"#include \"\"\n", "#error malformed include line in Top.glsl\n"},
+        {"#include \"Common/Loop2.glsl\" more\n", "#error malformed include line in Top.glsl\n"},
+        {"#include \"Common/Loop2.glsl\n", "#error malformed include line in Top.glsl\n"},
+        // A name never opens a comment or a string in the message.
+        {"#include \"a//b*\"c\"\n", "#error malformed include line in Top.glsl\n"},
+        {"#include \"a//b*c.glsl\"\n", "#error missing shader piece a/?b?c.glsl included by Top.glsl\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolveShaderIncludes(c.in, "Top.glsl", read), c.out) << c.in;
+}
+
 using ShaderManagerTest = ::testing::Test;
+
+TEST_F(ShaderManagerTest, BuiltInProgramsHaveTheirPiecesInPlace)
+{
+    ShaderManager& sm = ShaderManager::instance();
+    int withPieces = 0;
+    for (const ShaderTableRow& row : shaderTable) {
+        const Shader* s = sm.*row.member;
+        if (!s)
+            continue;
+        EXPECT_EQ(s->text.find("#include"), std::string::npos) << row.name;
+        EXPECT_EQ(s->text.find("#error"), std::string::npos) << row.name;
+        QFile file(QString::fromStdString(shaderResourcePath(row.vertexFile)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << row.name;
+        if (file.readAll().contains("#include"))
+            ++withPieces;
+    }
+    EXPECT_GT(withPieces, 0);
+
+    // Texts handed to `get` (the user's shader layers) are taken as written.
+    const std::string user =
+        "##VERTEX\n#include \"Common/FullScreen.glsl\"\n##FRAGMENT\nuniform float userPieceTest;\n";
+    Shared<Shader> program = sm.get(user, "", "");
+    ASSERT_TRUE(program);
+    EXPECT_NE(program->text.find("#include \"Common/FullScreen.glsl\""), std::string::npos);
+}
 
 TEST_F(ShaderManagerTest, TableOrderAndMembers)
 {

@@ -3,11 +3,7 @@
 // background (depth 1) count for the minimum only; later steps carry the
 // maximum in the second channel.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform sampler2D Image;
 uniform int CarryMax;

@@ -1,11 +1,7 @@
 // Overlay mixing: where the overlay (input 1) lies behind the image only the
 // fraction t of it shows.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform sampler2D Input0;
 uniform sampler2D Depth0;

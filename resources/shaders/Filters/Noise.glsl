@@ -1,11 +1,7 @@
 // Film grain: one channel of the 512 x 512 noise texture per frame, the
 // texture shifted by 111 texels every fourth frame.
 ##VERTEX
-void main()
-{
-    vec2 corner = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * corner - 1.0, 0.0, 1.0);
-}
+#include "Common/FullScreen.glsl"
 ##FRAGMENT
 uniform sampler2D Image;
 uniform sampler2D Noise;

@@ -1,5 +1,5 @@
 // Paint pass: material, colour and light only, into the targets 3 to 5 of
-// the layer convention (fMeshRender). Per-corner records (Material, Color,
+// the layer convention (Common/LayerTargets). Per-corner records (Material, Color,
 // Light at 1 to 3) tint and replace the object's as in the painted-mesh
 // programs; a plain mesh binds no record arrays and gives the constant
 // values its bind sets: white, no light and no material of its own.

@@ -1,7 +1,4 @@
 // Vertex stage of the mesh programs (shared fragment stage: fMeshRender).
-// Attributes by location: Position 0, ComponentPatchFace 1, then with
-// MESH_PBR the per-corner Material, Color and Light at 2 to 4 and Normal at
-// 5, else Normal at 2; the fast programs of a sculpt stroke read no normal.
 // Every vertex stage of fMeshRender writes the same varyings: vIds, vNormal
 // (view space) and, with MESH_PBR, vRoughMetal, vColor and vLight.
 ##VERTEX
@@ -9,38 +6,14 @@ uniform mat4 ProjectionModelViewMatrix;
 #ifndef RENDER_FAST
 uniform mat3 NormalMatrix;
 #endif
-layout(location = 0) in vec3 Position;
-layout(location = 1) in ivec3 ComponentPatchFace;
-#ifdef MESH_PBR
-layout(location = 2) in ivec2 Material;
-layout(location = 3) in vec4 Color;
-layout(location = 4) in vec4 Light;
-layout(location = 5) in vec3 Normal;
-#else
-#ifndef RENDER_FAST
-layout(location = 2) in vec3 Normal;
-#endif
-#endif
-flat out ivec3 vIds;
-out vec3 vNormal;
-#ifdef MESH_PBR
-out vec2 vRoughMetal;
-out vec4 vColor;
-out vec4 vLight;
-#endif
+#include "Common/MeshCorners.glsl"
 void main()
 {
-    vIds = ComponentPatchFace;
+    passCorner();
 #ifdef RENDER_FAST
     vNormal = vec3(0.0, 0.0, 1.0);
 #else
     vNormal = NormalMatrix * Normal;
-#endif
-#ifdef MESH_PBR
-    // Corner roughness and metalness span -32766..32766 for 0..1.
-    vRoughMetal = vec2(Material) / 65532.0 + 0.5;
-    vColor = Color;
-    vLight = Light;
 #endif
     gl_Position = ProjectionModelViewMatrix * vec4(Position, 1.0);
 }

@@ -1,14 +1,6 @@
 // A frame of an animated image laid on a surface.
 ##VERTEX
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec2 texcoord;
-uniform mat4 ProjectionModelViewMatrix;
-out vec2 uv;
-void main()
-{
-    uv = texcoord;
-    gl_Position = ProjectionModelViewMatrix * vec4(position, 1.0);
-}
+#include "Common/DecalVertex.glsl"
 ##FRAGMENT
 in vec2 uv;
 uniform sampler3D Image;

@@ -1,0 +1,37 @@
+// The per-corner inputs of the mesh vertex stages and the varyings they hand
+// to fMeshRender. Attributes by location: Position 0, ComponentPatchFace 1,
+// then with MESH_PBR the per-corner Material, Color and Light at 2 to 4 and
+// Normal at 5, else Normal at 2; the fast programs of a sculpt stroke read no
+// normal.
+layout(location = 0) in vec3 Position;
+layout(location = 1) in ivec3 ComponentPatchFace;
+#ifdef MESH_PBR
+layout(location = 2) in ivec2 Material;
+layout(location = 3) in vec4 Color;
+layout(location = 4) in vec4 Light;
+layout(location = 5) in vec3 Normal;
+#else
+#ifndef RENDER_FAST
+layout(location = 2) in vec3 Normal;
+#endif
+#endif
+flat out ivec3 vIds;
+out vec3 vNormal;
+#ifdef MESH_PBR
+out vec2 vRoughMetal;
+out vec4 vColor;
+out vec4 vLight;
+#endif
+
+// Hands on the corner's ids and, with MESH_PBR, its painted material; the
+// normal is the caller's.
+void passCorner()
+{
+    vIds = ComponentPatchFace;
+#ifdef MESH_PBR
+    // Corner roughness and metalness span -32766..32766 for 0..1.
+    vRoughMetal = vec2(Material) / 65532.0 + 0.5;
+    vColor = Color;
+    vLight = Light;
+#endif
+}
