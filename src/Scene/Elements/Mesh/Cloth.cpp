@@ -40,6 +40,7 @@ void Cloth::write(OFile& out) const
 {
     // The size field the mesh writer puts down is this record's fileSize,
     // which covers the cloth's data after the mesh body.
+    readBackForWriting();
     if (!writeWithTag(out, RecordTag))
         return;
     out.write(uint8_t(SimulationOn ? 1 : 0));

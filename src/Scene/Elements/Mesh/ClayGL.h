@@ -1,0 +1,33 @@
+#pragma once
+// Pieces shared by the clay's GPU code (compile, passes, strokes, undo).
+#include "OpenGL/GLAtom.h"
+
+namespace tam {
+
+// Makes the main view's context current for GPU work outside the frame
+// (undo, deletion, saving) and releases it again; does nothing when the
+// main view's widget is already the current one.
+class MainContextScope {
+public:
+    MainContextScope() : switched_(currentGLWidget != mainGLWidget)
+    {
+        if (switched_)
+            makeMainContextCurrent();
+    }
+    ~MainContextScope()
+    {
+        if (switched_)
+            doneContextCurrent();
+    }
+    MainContextScope(const MainContextScope&) = delete;
+    MainContextScope& operator=(const MainContextScope&) = delete;
+
+private:
+    bool switched_;
+};
+
+// Depth test, stencil test and face culling off: every fragment of a
+// record pass is computed.
+void switchOffTests();
+
+} // namespace tam
