@@ -85,40 +85,6 @@ void uploadStaged(Texture2D* t, std::size_t records, int channels, T filler, Fil
     t->compile(lease.data());
 }
 
-// A compile may run in the middle of a draw (bindBuffers): the passes it
-// runs leave the draw's viewport, program and tests as they found them.
-class DrawStateKeeper {
-public:
-    DrawStateKeeper() : program_(Shader::CURRENT)
-    {
-        gl->glGetIntegerv(GL_VIEWPORT, viewport_);
-        for (int i = 0; i < 3; ++i)
-            enabled_[i] = gl->glIsEnabled(kTests[i]);
-    }
-    ~DrawStateKeeper()
-    {
-        gl->glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
-        for (int i = 0; i < 3; ++i) {
-            if (enabled_[i])
-                gl->glEnable(kTests[i]);
-            else
-                gl->glDisable(kTests[i]);
-        }
-        if (program_)
-            program_->enable();
-        else
-            Shader::unbind();
-    }
-    DrawStateKeeper(const DrawStateKeeper&) = delete;
-    DrawStateKeeper& operator=(const DrawStateKeeper&) = delete;
-
-private:
-    static constexpr GLenum kTests[3] = {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE};
-    Shader* program_;
-    GLint viewport_[4];
-    GLboolean enabled_[3];
-};
-
 } // namespace
 
 Clay::Clay() : Mesh(0) { }

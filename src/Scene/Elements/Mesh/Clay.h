@@ -1,9 +1,11 @@
 #pragma once
+#include "Scene/Command.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 
 #include <QtGui/qopengl.h>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@ namespace tam {
 
 class FBO;
 class Texture2D;
+struct BrushFrame;
 
 // A mesh sculpted on the graphics card. compile mirrors every vertex,
 // half-edge and face record into one texel of a set of textures, and the
@@ -101,15 +104,45 @@ public:
     void computeFaceNormals();
     void computeCornerNormals();
 
+    // --- Brush passes (ClayBrush.cpp): each draws into Deformations of the
+    // bound fboV, one quad per copy, added up ---
+    void addSub(const std::vector<vec3>& centres, const std::vector<vec3>& normals, float r, float falloff,
+                float strength, float height, bool add);
+    void addSubDir(const std::vector<vec3>& centres, const std::vector<vec3>& directions,
+                   const std::vector<vec3>& normals, float r, float falloff, float strength, float elevation, bool add);
+    void addSubStamp(const std::vector<vec3>& centres, const std::vector<vec3>& directions,
+                     const std::vector<vec3>& normals, uint32_t mirrorBits, float strength, bool add, bool centred);
+    void crease(const std::vector<vec3>& centres, const std::vector<vec3>& directions, const std::vector<vec3>& normals,
+                float r, float falloff, float strength, bool crease);
+    void deform(const std::vector<vec3>& centres, const std::vector<vec3>& directions, float r, float falloff);
+    void deformVolume(const std::vector<vec3>& centres, const std::vector<BrushFrame>& frames, float length, float r);
+    void smooth(const std::vector<vec3>& centres, float intensity, float r);
+    void pinch(const std::vector<vec3>& centres, float intensity, float r);
+    void twist(const std::vector<vec3>& centres, const std::vector<vec3>& axes, float cosA, float sinA, float r);
     // Adds Deformations into the positions (into Positions[Alternate] from
     // Positions[Current] during a stamp stroke).
     void applyDeformations();
+
+    // --- Strokes (ClayStroke.cpp) ---
+    // The per-frame step of a stroke: snapshot at its start, one brush step,
+    // and at its end new normals and one "Sculpt Clay" command holding self.
+    void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) override;
+    // One brush step: the newest samples of every stroke copy turned into
+    // one pass chosen by the first copy's mode.
+    void applyBrush(const StrokeList& strokes, int last, bool finishing);
+    // Vertex index -> position at stroke start, for every vertex whose
+    // current position differs from it.
+    std::unordered_map<int, vec3> changedVertices();
+    // Exchanges the map's positions with the current ones (undo and redo);
+    // the records when not compiled.
+    void exchangePositions(std::unordered_map<int, vec3>& positions);
 
 protected:
     // readBack for the record writers, which hold the clay as const.
     void readBackForWriting() const;
 
 private:
+    void takeSnapshot();
     bool fitsTextures();
     bool compileChecked();
     void createTargets();
@@ -117,6 +150,21 @@ private:
     bool uploadCorners();
     // Logs why the clay cannot be compiled.
     void refuse(const char* what, long long count);
+};
+
+// The undo entry of a clay stroke: for every vertex the stroke moved, the
+// position that is not in the clay now (the one before the stroke, right
+// after it). Undo and redo are the same exchange.
+class CommandSculptClay : public ExchangeCommand {
+public:
+    // The change list of the stroke that has just finished on clay.
+    explicit CommandSculptClay(const Shared<::tam::Element>& clay);
+
+    void exchange() override;
+    std::string name() const override { return "Sculpt Clay"; }
+
+    Shared<::tam::Element> Element;
+    std::unordered_map<int, vec3> Positions;
 };
 
 } // namespace tam

@@ -2,6 +2,8 @@
 // Pieces shared by the clay's GPU code (compile, passes, strokes, undo).
 #include "OpenGL/GLAtom.h"
 
+#include <QtGui/qopengl.h>
+
 namespace tam {
 
 // Makes the main view's context current for GPU work outside the frame
@@ -24,6 +26,24 @@ public:
 
 private:
     bool switched_;
+};
+
+class Shader;
+
+// Keeps the viewport, the program and the depth test, stencil test and face
+// culling switches of the caller across GPU work of the clay's own (a
+// compile in the middle of a draw, a stroke step in the frame).
+class DrawStateKeeper {
+public:
+    DrawStateKeeper();
+    ~DrawStateKeeper();
+    DrawStateKeeper(const DrawStateKeeper&) = delete;
+    DrawStateKeeper& operator=(const DrawStateKeeper&) = delete;
+
+private:
+    Shader* program_;
+    GLint viewport_[4];
+    GLboolean enabled_[3];
 };
 
 // Depth test, stencil test and face culling off: every fragment of a

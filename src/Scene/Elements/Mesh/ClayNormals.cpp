@@ -14,6 +14,34 @@
 
 namespace tam {
 
+namespace {
+
+constexpr GLenum kTests[3] = {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE};
+
+} // namespace
+
+DrawStateKeeper::DrawStateKeeper() : program_(Shader::CURRENT)
+{
+    gl->glGetIntegerv(GL_VIEWPORT, viewport_);
+    for (int i = 0; i < 3; ++i)
+        enabled_[i] = gl->glIsEnabled(kTests[i]);
+}
+
+DrawStateKeeper::~DrawStateKeeper()
+{
+    gl->glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    for (int i = 0; i < 3; ++i) {
+        if (enabled_[i])
+            gl->glEnable(kTests[i]);
+        else
+            gl->glDisable(kTests[i]);
+    }
+    if (program_)
+        program_->enable();
+    else
+        Shader::unbind();
+}
+
 void switchOffTests()
 {
     gl->glDisable(GL_DEPTH_TEST);

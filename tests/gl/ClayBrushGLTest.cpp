@@ -1,0 +1,383 @@
+// Sculpting a clay on the graphics card: the brush passes against the
+// processor kernels they mirror, Smooth's guards, and strokes with their
+// snapshot, finishing step and undo.
+#include "BrushProperties.h"
+#include "Deformers/Deformers.h"
+#include "Interaction/Sculptor.h"
+#include "MeshBuilders.h"
+#include "OpenGL/FBO.h"
+#include "OpenGL/InteractionTypes.h"
+#include "RenderFixture.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/ClayGL.h"
+#include "Scene/SceneHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tam::test {
+namespace {
+
+// A wavy grid of n x n quads, vertex x + (n + 1) y.
+Clay* gridClay(int n)
+{
+    Mesh m;
+    addGrid(m, n);
+    for (auto& v : m.verts)
+        v.position.z = 0.3f * std::sin(v.position.x * 0.7f) * std::cos(v.position.y * 0.5f);
+    m.rebuild(0);
+    return new Clay(m);
+}
+
+std::vector<vec3> positionsOf(Clay& c, int index)
+{
+    std::vector<vec3> out(size_t(c.vertexTexels()));
+    c.readPositions(index, out.data());
+    return out;
+}
+
+std::vector<vec3> currentPositions(Clay& c)
+{
+    return positionsOf(c, c.Current);
+}
+
+bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
+}
+
+bool sameValues(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a == b;
+}
+
+class ClayBrushTest : public RenderTest {
+protected:
+    int elements = 0;
+    bool history = true;
+    std::vector<std::pair<int, BrushProperties>> saved;
+    int brushId = 0;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        elements = Element::COUNT;
+        history = History::instance().Enabled;
+        History::instance().clear();
+        History::instance().Enabled = true;
+        brushId = CurrentBrushId;
+        for (int id : {int(smAdd), int(smDeform), int(smAddStampCenter)})
+            saved.emplace_back(id, brushProperties(id));
+    }
+    void TearDown() override
+    {
+        History::instance().clear();
+        History::instance().Enabled = history;
+        Rendering::instance().Alpha = nullptr;
+        for (const auto& b : saved)
+            brushProperties(b.first) = b.second;
+        CurrentBrushId = brushId;
+        EXPECT_EQ(Element::COUNT, elements);
+        RenderTest::TearDown();
+    }
+
+    // Runs one pass the way the stroke step does: fboV bound for drawing,
+    // its viewport, tests off, then the displacements added in.
+    static void runPass(Clay& c, const std::function<void()>& pass)
+    {
+        DrawStateKeeper keep;
+        ASSERT_TRUE(c.fboV->enableDraw());
+        gl->glViewport(0, 0, c.fboV->Width, c.fboV->Height);
+        switchOffTests();
+        pass();
+        c.applyDeformations();
+        FBO::bindDefault(0);
+    }
+};
+
+// The GPU passes move every vertex as the processor kernel moves the same
+// point, for two copies at once, with the falloff inside (0, 0.3) and at 1
+// (where the ramp has no width), to 1e-5.
+TEST_F(ClayBrushTest, PassesMatchTheProcessorKernels)
+{
+    const std::vector<vec3> centres = {vec3(5.0f, 5.0f, 0.1f), vec3(3.5f, 6.0f, -0.1f)};
+    const std::vector<vec3> normals = {normalized(vec3(0.2f, 0.1f, 1.0f)), normalized(vec3(-0.3f, 0.0f, 1.0f))};
+    const std::vector<vec3> drags = {vec3(0.4f, -0.2f, 0.3f), vec3(-0.1f, 0.5f, 0.0f)};
+    const float r = 3.0f;
+    struct Case {
+        const char* name;
+        std::function<void(Clay&, float)> gpu;
+        std::function<void(int, vec3*, float)> cpu;
+    };
+    const Case cases[] = {
+        {"add", [&](Clay& c, float f) { c.addSub(centres, normals, r, f, 0.7f, 1.0f, true); },
+         [&](int n, vec3* p, float f) { deformerAddSub(n, p, centres, normals, r, f, 0.7f, 1.0f, true); }},
+        {"scrape", [&](Clay& c, float f) { c.addSub(centres, normals, r, f, 0.4f, 0.3f, false); },
+         [&](int n, vec3* p, float f) { deformerAddSub(n, p, centres, normals, r, f, 0.4f, 0.3f, false); }},
+        {"deform", [&](Clay& c, float f) { c.deform(centres, drags, r, f); },
+         [&](int n, vec3* p, float f) { deformerDeform(n, p, centres, drags, r, f); }},
+        {"pinch", [&](Clay& c, float) { c.pinch(centres, 0.35f, r); },
+         [&](int n, vec3* p, float) { deformerPinch(n, p, centres, 0.35f, r); }},
+        {"grow", [&](Clay& c, float) { c.pinch(centres, -0.2f, r); },
+         [&](int n, vec3* p, float) { deformerPinch(n, p, centres, -0.2f, r); }},
+        {"twist", [&](Clay& c, float) { c.twist(centres, normals, std::cos(0.6f), std::sin(0.6f), r); },
+         [&](int n, vec3* p, float) { deformerTwist(n, p, centres, normals, r, std::cos(0.6f), std::sin(0.6f)); }},
+    };
+    for (const Case& k : cases)
+        for (float falloff : {0.0f, 0.3f, 1.0f}) {
+            std::unique_ptr<Clay> clay(gridClay(10));
+            ASSERT_TRUE(clay->compile());
+            const std::vector<vec3> before = currentPositions(*clay);
+            std::vector<vec3> expected(before.begin(), before.begin() + clay->verts.size());
+            k.cpu(int(expected.size()), expected.data(), falloff);
+            runPass(*clay, [&] { k.gpu(*clay, falloff); });
+            const std::vector<vec3> after = currentPositions(*clay);
+            int moved = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const vec3 d = after[i] - before[i], e = expected[i] - before[i];
+                ASSERT_TRUE(finite(after[i])) << k.name << " " << falloff << " " << i;
+                EXPECT_NEAR(d.x, e.x, 1e-5f) << k.name << " " << falloff << " " << i;
+                EXPECT_NEAR(d.y, e.y, 1e-5f) << k.name << " " << falloff << " " << i;
+                EXPECT_NEAR(d.z, e.z, 1e-5f) << k.name << " " << falloff << " " << i;
+                moved += !(d == vec3());
+            }
+            EXPECT_GT(moved, 10) << k.name;
+            EXPECT_LT(moved, int(expected.size())) << k.name;
+            // Spare texels are never touched.
+            for (size_t i = clay->verts.size(); i < after.size(); ++i)
+                EXPECT_EQ(after[i], vec3()) << k.name;
+        }
+}
+
+// The passes without a kernel counterpart here, at their defining points.
+TEST_F(ClayBrushTest, DirectionalVolumeAndStampPassesAtKnownPoints)
+{
+    std::unique_ptr<Clay> clay(gridClay(10));
+    ASSERT_TRUE(clay->compile());
+    const std::vector<vec3> before = currentPositions(*clay);
+    const int centre = 5 + 11 * 5;
+    const vec3 c = before[size_t(centre)];
+    // The volume drag moves the centre by the drag length along the frame's
+    // third axis; everything at or beyond the radius stays.
+    const vec3 drag = normalized(vec3(0.0f, 1.0f, 1.0f));
+    runPass(*clay, [&] { clay->deformVolume({c}, {frameFromNormal(drag, false)}, 0.25f, 2.0f); });
+    auto after = currentPositions(*clay);
+    expectNear(after[size_t(centre)] - c, drag * 0.25f, 1e-5f);
+    for (size_t i = 0; i < clay->verts.size(); ++i)
+        if ((before[i] - c).length() >= 2.0f) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        }
+
+    // A chisel stroke along x raises the centre (inside the box) along the
+    // normal and leaves points off the stroke's line beyond the box alone.
+    const std::vector<vec3> moved = after;
+    runPass(*clay, [&] { clay->addSubDir({c}, {vec3(1, 0, 0)}, {vec3(0, 0, 1)}, 2.0f, 0.0f, 0.5f, 0.5f, true); });
+    after = currentPositions(*clay);
+    EXPECT_GT(after[size_t(centre)].z, moved[size_t(centre)].z);
+    for (size_t i = 0; i < clay->verts.size(); ++i)
+        if (std::abs(moved[i].y - c.y) > 2.0f) {
+            EXPECT_EQ(after[i], moved[i]) << i;
+        }
+}
+
+// Smooth pulls a smooth vertex towards the mean of its neighbours; an
+// anchor and a corner of three sharp edges stay, and so does a vertex none
+// of whose neighbours counts (no division by zero).
+TEST_F(ClayBrushTest, SmoothMovesOnlyWhatItShould)
+{
+    Mesh m;
+    addGrid(m, 2);
+    m.rebuild(0);
+    const int mid = 4;
+    m.verts[mid].position.z = 1.0f;
+    {
+        Clay clay(m);
+        ASSERT_TRUE(clay.compile());
+        runPass(clay, [&] { clay.smooth({vec3(1, 1, 1)}, 0.5f, 10.0f); });
+        EXPECT_NEAR(currentPositions(clay)[mid].z, 0.5f, 1e-6f);
+    }
+    {
+        // All four edges at the middle vertex sharp, the vertex itself
+        // smooth: none of its neighbours counts.
+        Clay clay(m);
+        for (auto& e : clay.edges)
+            if (e.v0 == mid || e.v1 == mid)
+                e.set(Mesh::efSharp, true);
+        clay.verts[mid].set(Mesh::vfSharp, false);
+        ASSERT_TRUE(clay.compile());
+        const auto before = currentPositions(clay);
+        runPass(clay, [&] { clay.smooth({vec3(1, 1, 1)}, 0.5f, 10.0f); });
+        const auto after = currentPositions(clay);
+        EXPECT_EQ(after[mid], before[mid]);
+        for (size_t i = 0; i < clay.verts.size(); ++i)
+            EXPECT_TRUE(finite(after[i])) << i;
+    }
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(0);
+    cube.markSharpEdges(0.0f);
+    cube.verts[0].set(Mesh::vfAnchor, true);
+    for (auto& v : cube.verts)
+        v.position = v.position * 1.3f;
+    Clay clay(cube);
+    ASSERT_TRUE(clay.compile());
+    const auto before = currentPositions(clay);
+    runPass(clay, [&] { clay.smooth({vec3(0.6f, 0.6f, 0.6f)}, 0.5f, 10.0f); });
+    EXPECT_TRUE(sameBits(currentPositions(clay), before));
+}
+
+// Drives the stroke copies through start, updates and finish, one sample
+// per call, as the view does.
+struct StrokeDriver {
+    std::vector<std::unique_ptr<Sculptor>> copies;
+    StrokeList list;
+
+    StrokeDriver(int mode, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            copies.emplace_back(new Sculptor);
+            copies.back()->Mode = mode;
+            copies.back()->Sign = int8_t(i % 2 ? -1 : 1);
+            copies.back()->Axis = vec3(0, 0, 1);
+            list.push_back(copies.back().get());
+        }
+    }
+    void step(Clay& clay, const Shared<Element>& self, const vec3& at, float radius, int state)
+    {
+        for (auto& s : copies) {
+            if (state == Gesture::Started)
+                s->start();
+            else if (state == Gesture::Updated)
+                s->update();
+            else
+                s->finish();
+            BrushPoint p;
+            p.position = at;
+            p.normal = vec3(0, 0, 1);
+            p.radius = radius;
+            s->Points.push_back(p);
+        }
+        clay.sculpt(list, self, nullptr);
+    }
+};
+
+// A stroke ends in one "Sculpt Clay" entry whose undo and redo exchange
+// the moved positions bit for bit; a stroke that moved nothing still
+// records one, with nothing in it.
+TEST_F(ClayBrushTest, StrokesRecordOneUndoableCommand)
+{
+    Clay* clay = gridClay(10);
+    Shared<Element> handle(clay);
+    ASSERT_TRUE(clay->compile());
+    const auto start = currentPositions(*clay);
+    brushProperties(smAdd).Strength = 0.5f;
+    CurrentBrushId = smAdd;
+    StrokeDriver add(smAdd, 1);
+    add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
+    add.step(*clay, handle, vec3(5.5f, 5, 0), 2.0f, Gesture::Updated);
+    add.step(*clay, handle, vec3(6, 5, 0), 2.0f, Gesture::Finished);
+    const auto sculpted = currentPositions(*clay);
+    EXPECT_FALSE(sameBits(sculpted, start));
+    ASSERT_EQ(History::instance().count(), 1);
+    auto* command = dynamic_cast<CommandSculptClay*>(History::instance().last());
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->name(), "Sculpt Clay");
+    EXPECT_EQ(command->Element.get(), clay);
+    EXPECT_FALSE(command->Positions.empty());
+    EXPECT_LT(command->Positions.size(), clay->verts.size());
+
+    // Undo gives back the values (a -0 the blending made +0 compares
+    // equal); undo, redo, undo repeats them bit for bit.
+    History::instance().undo();
+    const auto undone = currentPositions(*clay);
+    EXPECT_TRUE(sameValues(undone, start));
+    History::instance().redo();
+    EXPECT_TRUE(sameBits(currentPositions(*clay), sculpted));
+    History::instance().undo();
+    EXPECT_TRUE(sameBits(currentPositions(*clay), undone));
+
+    // No drag: Deform moves nothing, and the entry is empty.
+    History::instance().clear();
+    CurrentBrushId = smDeform;
+    StrokeDriver still(smDeform, 1);
+    for (int state : {Gesture::Started, Gesture::Updated, Gesture::Updated, Gesture::Finished})
+        still.step(*clay, handle, vec3(5, 5, 0), 2.0f, state);
+    ASSERT_EQ(History::instance().count(), 1);
+    command = dynamic_cast<CommandSculptClay*>(History::instance().last());
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Positions.empty());
+    History::instance().undo();
+    EXPECT_TRUE(sameValues(currentPositions(*clay), start));
+}
+
+// The finishing call runs a brush step only with three or more stroke
+// copies; with the history off the stroke still sculpts but nothing is
+// recorded.
+TEST_F(ClayBrushTest, TheFinishingCallStepsOnlyWithThreeCopies)
+{
+    brushProperties(smAdd).Strength = 0.5f;
+    CurrentBrushId = smAdd;
+    for (int copies : {1, 2, 3}) {
+        Clay* clay = gridClay(10);
+        Shared<Element> handle(clay);
+        ASSERT_TRUE(clay->compile());
+        StrokeDriver add(smAdd, copies);
+        add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
+        add.step(*clay, handle, vec3(5.2f, 5, 0), 2.0f, Gesture::Updated);
+        const auto before = currentPositions(*clay);
+        add.step(*clay, handle, vec3(5.4f, 5, 0), 2.0f, Gesture::Finished);
+        EXPECT_EQ(sameBits(currentPositions(*clay), before), copies < 3) << copies;
+        History::instance().clear();
+    }
+    History::instance().Enabled = false;
+    Clay* clay = gridClay(10);
+    Shared<Element> handle(clay);
+    ASSERT_TRUE(clay->compile());
+    const auto start = currentPositions(*clay);
+    StrokeDriver add(smAdd, 1);
+    add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
+    add.step(*clay, handle, vec3(5.2f, 5, 0), 2.0f, Gesture::Finished);
+    EXPECT_FALSE(sameBits(currentPositions(*clay), start));
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+// A stamp stroke shows its other positions texture while it lasts, adopts
+// it at the end, and its undo restores the shape before the stroke.
+TEST_F(ClayBrushTest, AStampStrokeWorksOnItsOtherTextureAndUndoes)
+{
+    std::vector<float> white(4 * 4 * 4, 1.0f);
+    Shared<Texture2D> stamp = floatImage(4, 4, white);
+    Rendering::instance().Alpha = stamp.get();
+    brushProperties(smAddStampCenter).Strength = 0.5f;
+    CurrentBrushId = smAddStampCenter;
+    Clay* clay = gridClay(10);
+    Shared<Element> handle(clay);
+    ASSERT_TRUE(clay->compile());
+    const auto start = currentPositions(*clay);
+    StrokeDriver stroke(smAddStampCenter, 1);
+    stroke.step(*clay, handle, vec3(5, 5, 0), 1.0f, Gesture::Started);
+    EXPECT_FALSE(clay->StampStroke); // no drag yet: nothing happens
+    stroke.step(*clay, handle, vec3(5.5f, 5, 0), 1.0f, Gesture::Updated);
+    EXPECT_TRUE(clay->StampStroke);
+    EXPECT_TRUE(sameBits(currentPositions(*clay), start));
+    const auto stamped = positionsOf(*clay, clay->Alternate);
+    EXPECT_FALSE(sameBits(stamped, start));
+    const int current = clay->Current;
+    stroke.step(*clay, handle, vec3(5.5f, 5, 0), 1.0f, Gesture::Finished);
+    EXPECT_FALSE(clay->StampStroke);
+    EXPECT_NE(clay->Current, current);
+    EXPECT_TRUE(sameBits(currentPositions(*clay), stamped));
+    History::instance().undo();
+    EXPECT_TRUE(sameValues(currentPositions(*clay), start));
+}
+
+} // namespace
+} // namespace tam::test
