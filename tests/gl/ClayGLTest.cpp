@@ -292,7 +292,8 @@ TEST_F(ClayGLTest, AFailedCompileReleasesEverythingAndWaitsForAChange)
 TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
 {
     RenderingSnapshot keep;
-    Rendering::instance().Sculpting = 0;
+    Rendering& r = Rendering::instance();
+    r.Sculpting = 0;
     resetViewTransforms();
     WorldToScreen[2][2] = -0.5;
     constexpr int S = 64;
@@ -301,39 +302,56 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
     t.setAxis(0, dvec3(0.6, 0.3, 0.2));
     t.setAxis(1, dvec3(-0.3, 0.6, 0.2));
     t.setAxis(2, dvec3(-0.2, -0.2, 0.65));
-    std::vector<int32_t> ids[2];
-    std::vector<float> normals[2];
-    for (int pass = 0; pass < 2; ++pass) {
-        Mesh* m = new Mesh;
-        addCube(*m);
-        m->rebuild(0);
-        m->markSharpEdges(0.0f);
-        Element* e = m;
-        if (pass == 1) {
-            e = new Clay(*m);
-            delete m;
+    Material material;
+    material.Color = {65535, 40000, 20000, 0xFF00};
+    // Plain pass of a kind-0 cube, then the physically based pass of a cube
+    // with painted corners; the mesh first, then the clay made from it.
+    for (int kind : {0, 1}) {
+        const int type = kind == 0 ? rtPLAIN : rtPBR;
+        r.RenderStyle = kind == 0 ? rsFlat : rsPBR;
+        std::vector<int32_t> ids[2];
+        std::vector<float> normals[2], colours[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            Mesh* m = new Mesh(kind);
+            addCube(*m);
+            m->rebuild(0);
+            m->markSharpEdges(0.0f);
+            for (size_t i = 0; i < m->cornerMaterials.size(); ++i)
+                m->cornerMaterials[i].Color = {uint16_t(0xFF00 - 0x1000 * (i % 8)), 0xFF00, uint16_t(0x800 * i),
+                                               0xFF00};
+            Element* e = m;
+            if (pass == 1) {
+                e = new Clay(*m);
+                delete m;
+                EXPECT_EQ(e->renderShader(TRenderState(rtDEPTH, false, false, false)), nullptr);
+            }
+            Root root;
+            root.addChild(new Tool(Shared<Element>(e), t, mat34(), material));
+            InstanceList list;
+            list.collect(&root);
+            list.classify(true, true);
+            GLLayer layer(S, S);
+            gl->glViewport(0, 0, S, S);
+            r.IdBase = 1;
+            layer.draw(TRenderState(type, false, false, false), true, list);
+            ids[pass] = readInts(*layer.ComponentPatchFaces);
+            normals[pass] = readFloats(*layer.Normal);
+            if (kind == 1)
+                colours[pass] = readFloats(*layer.Color);
+            root.deleteChildren();
         }
-        Root root;
-        root.addChild(new Tool(Shared<Element>(e), t, mat34(), Material()));
-        InstanceList list;
-        list.collect(&root);
-        list.classify(true, true);
-        GLLayer layer(S, S);
-        gl->glViewport(0, 0, S, S);
-        Rendering::instance().IdBase = 1;
-        layer.draw(TRenderState(rtPLAIN, false, false, false), true, list);
-        ids[pass] = readInts(*layer.ComponentPatchFaces);
-        normals[pass] = readFloats(*layer.Normal);
-        root.deleteChildren();
+        int covered = 0;
+        for (size_t i = 0; i < size_t(S * S); ++i) {
+            EXPECT_EQ(ids[1][4 * i + 2], ids[0][4 * i + 2]) << kind << " " << i;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(normals[1][4 * i + k], normals[0][4 * i + k], 2e-3f) << kind << " " << i;
+            // Meshes send corner colours in 8 bits, a clay in 16.
+            for (size_t k = 0; k < colours[0].size() / size_t(S * S); ++k)
+                EXPECT_NEAR(colours[1][4 * i + k], colours[0][4 * i + k], 2.0f / 255.0f) << kind << " " << i;
+            covered += ids[0][4 * i + 2] > 0;
+        }
+        EXPECT_GT(covered, 200);
     }
-    int covered = 0;
-    for (size_t i = 0; i < size_t(S * S); ++i) {
-        EXPECT_EQ(ids[1][4 * i + 2], ids[0][4 * i + 2]) << i;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(normals[1][4 * i + k], normals[0][4 * i + k], 2e-3f) << i;
-        covered += ids[0][4 * i + 2] > 0;
-    }
-    EXPECT_GT(covered, 200);
     keep.restore();
     resetViewTransforms();
 }
