@@ -26,13 +26,242 @@ Mesh::CornerMaterial meanOfTwo(const Mesh::CornerMaterial& a, const Mesh::Corner
     return s.dividedBy(2).pack();
 }
 
-void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
+// Face-point table of one step: a vertex per face (-1 for triangles) and, for
+// attribute meshes, the face point's corner record.
+struct FacePoints {
+    int* vertex;
+    Mesh::CornerMaterial* record;
+};
+
+// 1. Face points, in face order; triangles get none.
+void addFacePoints(Mesh& mesh, int F0, bool attributes, const FacePoints& points)
+{
+    for (int f = 0; f < F0; ++f) {
+        const Mesh::Face& face = mesh.faces[f];
+        points.vertex[f] = -1;
+        if (!face.alive() || mesh.faceSize(face) == 3)
+            continue;
+        points.vertex[f] = mesh.addVertex(mesh.faceCentre(face));
+        if (attributes)
+            points.record[f] = mesh.faceAverageAttributes(face);
+    }
+}
+
+// The edge point of smooth half-edge h: the mean of its ends and of the face
+// points beside it, split in with its corner record for attribute meshes.
+void splitAtEdgePoint(Mesh& mesh, int h, bool attributes, const FacePoints& points)
 {
     auto& verts = mesh.verts;
     auto& edges = mesh.edges;
-    auto& faces = mesh.faces;
     auto& corners = mesh.cornerMaterials;
-    const int V0 = int(verts.size()), E0 = int(edges.size()), F0 = int(faces.size());
+    Mesh::Edge& e = edges[h];
+    const int fa = points.vertex[e.face];
+    const int fb = points.vertex[edges[e.twin].face];
+    vec3 sum = verts[e.v0].position + verts[e.v1].position;
+    int n = 2;
+    CornerAttributeSum s;
+    if (attributes) {
+        s.add(corners[h]);
+        s.add(corners[e.prev]);
+    }
+    if (fa >= 0) {
+        sum += verts[fa].position;
+        ++n;
+        if (attributes)
+            s.add(points.record[e.face]);
+    }
+    if (fb >= 0) {
+        sum += verts[fb].position;
+        ++n;
+        if (attributes)
+            s.add(points.record[edges[e.twin].face]);
+    }
+    const int mid = mesh.addVertex(sum / float(n));
+    if (attributes) {
+        Mesh::CornerMaterial record = s.dividedBy(n).pack();
+        splitEdgeAttributes(mesh, e, h, mid, record);
+    } else {
+        mesh.splitEdge(e, h, mid);
+    }
+}
+
+// 2. Edge points: each interior edge once, from its higher-numbered half,
+// and every border half-edge. Hard edges are cut at their midpoints.
+void addEdgePoints(Mesh& mesh, int E0, bool attributes, const FacePoints& points)
+{
+    for (int h = 0; h < E0; ++h) {
+        Mesh::Edge& e = mesh.edges[h];
+        if (!e.alive() || e.twin > h)
+            continue;
+        if (!e.isSharpOrBorder()) {
+            splitAtEdgePoint(mesh, h, attributes, points);
+        } else if (attributes) {
+            Mesh::CornerMaterial record;
+            splitEdgeAttributes(mesh, e, h, -1, record);
+        } else {
+            mesh.splitEdge(e, h, -1);
+        }
+    }
+}
+
+// A face loop after the edge splits: old corners c_i alternate with edge
+// points m_i; A(i) runs c_i -> m_i and B(i) runs m_i -> c_(i+1). Indices
+// wrap around the k old corners.
+struct SplitLoop {
+    const std::vector<int>& loop;
+    const std::deque<Mesh::Edge>& edges;
+    int k;
+
+    int A(int i) const { return loop[std::size_t(2 * ((i + k) % k))]; }
+    int B(int i) const { return loop[std::size_t(2 * ((i + k) % k) + 1)]; }
+    int m(int i) const { return int(edges[A(i)].v1); }
+};
+
+// Three corner triangles F .. F+2 and the centre triangle, which keeps the
+// old record of face f.
+void splitTriangle(Mesh& mesh, int f, const SplitLoop& l, bool attributes)
+{
+    auto& edges = mesh.edges;
+    auto& corners = mesh.cornerMaterials;
+    const int component = mesh.faces[f].component;
+    const int patch = mesh.faces[f].patch;
+    const int n = int(edges.size());
+    const int F = int(mesh.faces.size());
+    const int a0 = l.A(0), a1 = l.A(1), a2 = l.A(2), b0 = l.B(0), b1 = l.B(1), b2 = l.B(2);
+    const int m0 = l.m(0), m1 = l.m(1), m2 = l.m(2);
+    mesh.addHalfEdge(m0, m2, a0, b2, n + 1, F);
+    mesh.addHalfEdge(m2, m0, n + 5, n + 3, n, f);
+    mesh.addHalfEdge(m1, m0, a1, b0, n + 3, F + 1);
+    mesh.addHalfEdge(m0, m1, n + 1, n + 5, n + 2, f);
+    mesh.addHalfEdge(m2, m1, a2, b1, n + 5, F + 2);
+    mesh.addHalfEdge(m1, m2, n + 3, n + 1, n + 4, f);
+    const int outer[3][3] = {{a0, n, b2}, {a1, n + 2, b0}, {a2, n + 4, b1}};
+    for (int i = 0; i < 3; ++i) {
+        const int x = outer[i][0], y = outer[i][1], z = outer[i][2];
+        edges[x].next = y;
+        edges[x].prev = z;
+        edges[z].next = x;
+        edges[z].prev = y;
+        edges[x].face = F + i;
+        edges[z].face = F + i;
+        mesh.addFaceRecord(x, component, patch);
+    }
+    mesh.faces[f].edge = n + 1;
+    if (attributes) {
+        // A new corner at an edge point takes this face's record there.
+        const Mesh::CornerMaterial r0 = corners[a0], r1 = corners[a1], r2 = corners[a2];
+        corners[n] = r2;
+        corners[n + 1] = r0;
+        corners[n + 2] = r0;
+        corners[n + 3] = r1;
+        corners[n + 4] = r1;
+        corners[n + 5] = r2;
+    }
+}
+
+// Quads (c_j, m_j, face point, m_(j-1)) around the face point of face f; the
+// quad at c0 keeps the old record and the others follow in loop order.
+void splitPolygon(Mesh& mesh, int f, const SplitLoop& l, bool attributes, const FacePoints& points)
+{
+    auto& edges = mesh.edges;
+    auto& corners = mesh.cornerMaterials;
+    const int k = l.k;
+    const int component = mesh.faces[f].component;
+    const int patch = mesh.faces[f].patch;
+    const int n = int(edges.size());
+    const int F = int(mesh.faces.size());
+    const int centre = points.vertex[f];
+    mesh.verts[centre].e = n;
+    auto quad = [&](int j) { return j % k == 0 ? f : F + (j % k) - 1; };
+    auto X = [&](int j) { return n + 2 * ((j + k) % k); };     // m_j -> centre
+    auto Y = [&](int j) { return n + 2 * ((j + k) % k) + 1; }; // centre -> m_j
+    for (int j = 0; j < k; ++j) {
+        mesh.addHalfEdge(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j));
+        mesh.addHalfEdge(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1));
+    }
+    for (int j = 0; j < k; ++j) {
+        Mesh::Edge& a = edges[l.A(j)];
+        a.next = X(j);
+        a.face = quad(j);
+        Mesh::Edge& b = edges[l.B(j)];
+        b.prev = Y(j);
+        b.face = quad(j + 1);
+    }
+    for (int j = 1; j < k; ++j)
+        mesh.addFaceRecord(X(j), component, patch);
+    mesh.TriangleTotal += 2;
+    if (attributes) {
+        for (int j = 0; j < k; ++j) {
+            corners[std::size_t(X(j))] = points.record[f];
+            corners[std::size_t(Y(j))] = corners[std::size_t(l.A(j))];
+        }
+    }
+}
+
+// 3. Faces, over the first F0 in face order: four triangles per triangle,
+// quads around the face point of a polygon.
+void splitFaces(Mesh& mesh, int V0, int F0, bool attributes, const FacePoints& points)
+{
+    auto& edges = mesh.edges;
+    std::vector<int> loop;
+    for (int f = 0; f < F0; ++f) {
+        if (!mesh.faces[f].alive())
+            continue;
+        loop.clear();
+        const int first = mesh.faces[f].edge;
+        int h = first;
+        do {
+            loop.push_back(h);
+            h = edges[h].next;
+        } while (h != first);
+        // The loop starts at an old corner.
+        if (edges[loop[0]].v0 >= V0)
+            std::rotate(loop.begin(), loop.begin() + 1, loop.end());
+        const SplitLoop l{loop, edges, int(loop.size()) / 2};
+        if (points.vertex[f] < 0)
+            splitTriangle(mesh, f, l, attributes);
+        else
+            splitPolygon(mesh, f, l, attributes, points);
+    }
+}
+
+// 4. Smoothing of the old vertices. Their rings now hold only edge points,
+// which do not move, so the order does not matter.
+void smoothOldVertices(Mesh& mesh, int V0)
+{
+    auto& verts = mesh.verts;
+    auto& edges = mesh.edges;
+    for (int v = 0; v < V0; ++v) {
+        Mesh::Vertex& vertex = verts[v];
+        if (!vertex.alive() || vertex.e == Mesh::None || vertex.isAnchor())
+            continue;
+        const vec3 p = vertex.position;
+        if (vertex.isSharp()) {
+            vertex.position = (mesh.ringAverage(vertex) + p) * 0.5f;
+            continue;
+        }
+        vec3 s1, s2;
+        int n = 0;
+        const int start = vertex.e;
+        int d = start;
+        while (true) {
+            const Mesh::Edge& in = edges[d];
+            const Mesh::Edge& out = edges[in.next];
+            s1 += verts[in.v0].position;
+            s2 += verts[out.v1].position;
+            ++n;
+            if (out.twin < 0 || out.twin == start)
+                break;
+            d = out.twin;
+        }
+        const float nf = float(n);
+        vertex.position = (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
+    }
+}
+
+void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
+{
+    const int V0 = int(mesh.verts.size()), E0 = int(mesh.edges.size()), F0 = int(mesh.faces.size());
 
     // Every half-edge is split and each face adds twice its corners in new
     // half-edges, four times as many in all; each face adds at most as many
@@ -40,195 +269,16 @@ void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
     if (!mesh.roomFor(3LL * E0, E0, "Subdivision"))
         return;
 
-    // 1. Face points, in face order; triangles get none.
     const std::size_t recordBytes = attributes ? sizeof(Mesh::CornerMaterial) : 0;
     ScratchLease<ScratchPad0> table(std::size_t(F0) * (sizeof(int) + recordBytes));
-    int* facePoint = table.as<int>();
-    auto* faceRecord = reinterpret_cast<Mesh::CornerMaterial*>(facePoint + F0);
-    for (int f = 0; f < F0; ++f) {
-        const Mesh::Face& face = faces[f];
-        facePoint[f] = -1;
-        if (!face.alive())
-            continue;
-        vec3 sum;
-        int size = 0;
-        int h = face.edge;
-        do {
-            sum += verts[edges[h].v0].position;
-            ++size;
-            h = edges[h].next;
-        } while (h != face.edge);
-        if (size == 3)
-            continue;
-        facePoint[f] = mesh.addVertex(sum / float(size)); // faceCentre
-        if (attributes)
-            faceRecord[f] = mesh.faceAverageAttributes(face);
-    }
-
-    // 2. Edge points: each interior edge once, from its higher-numbered
-    // half, and every border half-edge.
-    for (int h = 0; h < E0; ++h) {
-        Mesh::Edge& e = edges[h];
-        if (!e.alive() || e.twin > h)
-            continue;
-        Mesh::CornerMaterial record;
-        if (e.isSharpOrBorder()) {
-            if (attributes)
-                splitEdgeAttributes(mesh, e, h, -1, record);
-            else
-                mesh.splitEdge(e, h, -1);
-            continue;
-        }
-        const int fa = facePoint[e.face];
-        const int fb = facePoint[edges[e.twin].face];
-        vec3 sum = verts[e.v0].position + verts[e.v1].position;
-        int n = 2;
-        CornerAttributeSum s;
-        if (attributes) {
-            s.add(corners[h]);
-            s.add(corners[e.prev]);
-        }
-        if (fa >= 0) {
-            sum += verts[fa].position;
-            ++n;
-            if (attributes)
-                s.add(faceRecord[e.face]);
-        }
-        if (fb >= 0) {
-            sum += verts[fb].position;
-            ++n;
-            if (attributes)
-                s.add(faceRecord[edges[e.twin].face]);
-        }
-        const int mid = mesh.addVertex(sum / float(n));
-        if (attributes) {
-            record = s.dividedBy(n).pack();
-            splitEdgeAttributes(mesh, e, h, mid, record);
-        } else {
-            mesh.splitEdge(e, h, mid);
-        }
-    }
-
-    // 3. Faces: each loop now alternates old corners c_i and edge points
-    // m_i; A_i runs c_i -> m_i and B_i runs m_i -> c_(i+1).
-    std::vector<int> loop;
-    for (int f = 0; f < F0; ++f) {
-        if (!faces[f].alive())
-            continue;
-        loop.clear();
-        const int first = faces[f].edge;
-        int h = first;
-        do {
-            loop.push_back(h);
-            h = edges[h].next;
-        } while (h != first);
-        if (edges[loop[0]].v0 >= V0)
-            std::rotate(loop.begin(), loop.begin() + 1, loop.end());
-        const int k = int(loop.size()) / 2;
-        auto A = [&](int i) { return loop[std::size_t(2 * ((i + k) % k))]; };
-        auto B = [&](int i) { return loop[std::size_t(2 * ((i + k) % k) + 1)]; };
-        auto m = [&](int i) { return int(edges[A(i)].v1); };
-        const int component = faces[f].component;
-        const int patch = faces[f].patch;
-        const int n = int(edges.size());
-        const int F = int(faces.size());
-
-        if (facePoint[f] < 0) {
-            // Three corner triangles F .. F+2 and the centre triangle, which
-            // keeps the old record.
-            const int a0 = A(0), a1 = A(1), a2 = A(2), b0 = B(0), b1 = B(1), b2 = B(2);
-            const int m0 = m(0), m1 = m(1), m2 = m(2);
-            mesh.addHalfEdge(m0, m2, a0, b2, n + 1, F);
-            mesh.addHalfEdge(m2, m0, n + 5, n + 3, n, f);
-            mesh.addHalfEdge(m1, m0, a1, b0, n + 3, F + 1);
-            mesh.addHalfEdge(m0, m1, n + 1, n + 5, n + 2, f);
-            mesh.addHalfEdge(m2, m1, a2, b1, n + 5, F + 2);
-            mesh.addHalfEdge(m1, m2, n + 3, n + 1, n + 4, f);
-            const int outer[3][3] = {{a0, n, b2}, {a1, n + 2, b0}, {a2, n + 4, b1}};
-            for (int i = 0; i < 3; ++i) {
-                const int x = outer[i][0], y = outer[i][1], z = outer[i][2];
-                edges[x].next = y;
-                edges[x].prev = z;
-                edges[z].next = x;
-                edges[z].prev = y;
-                edges[x].face = F + i;
-                edges[z].face = F + i;
-                mesh.addFaceRecord(x, component, patch);
-            }
-            faces[f].edge = n + 1;
-            if (attributes) {
-                // A new corner at an edge point takes this face's record there.
-                const Mesh::CornerMaterial r0 = corners[a0], r1 = corners[a1], r2 = corners[a2];
-                corners[n] = r2;
-                corners[n + 1] = r0;
-                corners[n + 2] = r0;
-                corners[n + 3] = r1;
-                corners[n + 4] = r1;
-                corners[n + 5] = r2;
-            }
-        } else {
-            // Quads (c_j, m_j, face point, m_(j-1)); the quad at c0 keeps the
-            // old record and the others follow in loop order.
-            const int centre = facePoint[f];
-            verts[centre].e = n;
-            auto quad = [&](int j) { return j % k == 0 ? f : F + (j % k) - 1; };
-            auto X = [&](int j) { return n + 2 * ((j + k) % k); };     // m_j -> centre
-            auto Y = [&](int j) { return n + 2 * ((j + k) % k) + 1; }; // centre -> m_j
-            for (int j = 0; j < k; ++j) {
-                mesh.addHalfEdge(m(j), centre, A(j), Y(j - 1), Y(j), quad(j));
-                mesh.addHalfEdge(centre, m(j), X(j + 1), B(j), X(j), quad(j + 1));
-            }
-            for (int j = 0; j < k; ++j) {
-                Mesh::Edge& a = edges[A(j)];
-                a.next = X(j);
-                a.face = quad(j);
-                Mesh::Edge& b = edges[B(j)];
-                b.prev = Y(j);
-                b.face = quad(j + 1);
-            }
-            for (int j = 1; j < k; ++j)
-                mesh.addFaceRecord(X(j), component, patch);
-            mesh.TriangleTotal += 2;
-            if (attributes) {
-                for (int j = 0; j < k; ++j) {
-                    corners[std::size_t(X(j))] = faceRecord[f];
-                    corners[std::size_t(Y(j))] = corners[std::size_t(A(j))];
-                }
-            }
-        }
-    }
-
-    // 4. Smoothing of the old vertices. Their rings now hold only edge
-    // points, which do not move, so the order does not matter.
-    if (smooth) {
-        for (int v = 0; v < V0; ++v) {
-            Mesh::Vertex& vertex = verts[v];
-            if (!vertex.alive() || vertex.e == Mesh::None || vertex.isAnchor())
-                continue;
-            const vec3 p = vertex.position;
-            if (vertex.isSharp()) {
-                vertex.position = (mesh.ringAverage(vertex) + p) * 0.5f;
-                continue;
-            }
-            vec3 s1, s2;
-            int n = 0;
-            const int start = vertex.e;
-            int d = start;
-            while (true) {
-                const Mesh::Edge& in = edges[d];
-                const Mesh::Edge& out = edges[in.next];
-                s1 += verts[in.v0].position;
-                s2 += verts[out.v1].position;
-                ++n;
-                if (out.twin < 0 || out.twin == start)
-                    break;
-                d = out.twin;
-            }
-            const float nf = float(n);
-            vertex.position = (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
-        }
-    }
-
+    FacePoints points;
+    points.vertex = table.as<int>();
+    points.record = reinterpret_cast<Mesh::CornerMaterial*>(points.vertex + F0);
+    addFacePoints(mesh, F0, attributes, points);
+    addEdgePoints(mesh, E0, attributes, points);
+    splitFaces(mesh, V0, F0, attributes, points);
+    if (smooth)
+        smoothOldVertices(mesh, V0);
     mesh.setBuffersDirty(true);
 }
 

@@ -24,30 +24,65 @@ struct PairState {
     int entry[2] = {-1, -1}; // map value for lo -> hi and hi -> lo
 };
 
-} // namespace
-
-bool Mesh::rebuildTopology()
-{
-    const int edgeCount = int(edges.size());
-    const int vertexCount = int(verts.size());
-    bool nonManifold = false, conflict = false, fixedOrientation = false;
+// What the pairing and the orientation repair found.
+struct RepairState {
+    bool nonManifold = false;
+    bool conflict = false;
+    bool fixedOrientation = false;
     // Every flip of the orientation repair, so that it can be undone.
     std::vector<int> flips;
+};
 
-    // 1. Twin pairing. Half-edges are bucketed by their lower vertex (a
-    // stable counting sort keeps index order), each bucket is sorted by the
-    // other vertex, and each run of one vertex pair is paired on its own.
-    // Incoming twins are dropped first: every twin is derived again from the
-    // vertex pairs, so a twin left pointing at a killed record cannot survive.
-    // Working memory: the sort keys, then the bucket ends.
-    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t) +
-                                    (std::size_t(vertexCount) + 1) * sizeof(int));
-    uint64_t* keys = lease.as<uint64_t>();
-    int* bucketEnd = reinterpret_cast<int*>(keys + edgeCount);
+// Pairs the half-edges of one vertex pair: keys[run .. runEnd) of a bucket,
+// sorted by index; loop: both ends are one vertex (a degenerate half-edge is
+// its own reverse).
+void pairRun(std::deque<Mesh::Edge>& edges, const uint64_t* keys, std::size_t run, std::size_t runEnd, bool loop,
+             RepairState& state)
+{
+    PairState map;
+    for (std::size_t k = run; k < runEnd; ++k) {
+        const int h = int(uint32_t(keys[k]) >> 1);
+        const int dir = loop ? 0 : int(keys[k] & 1u);
+        const int forward = dir, reverse = loop ? 0 : 1 - dir;
+        if (map.entry[forward] >= 0) {
+            if (map.entry[reverse] >= 0) {
+                edges[h].twin = -1;
+                edges[map.entry[forward]].twin = -1;
+                edges[map.entry[reverse]].twin = -1;
+                state.nonManifold = true;
+            } else {
+                edges[h].flip();
+                state.flips.push_back(h);
+                edges[h].twin = map.entry[forward];
+                edges[map.entry[forward]].twin = h;
+                map.entry[reverse] = h;
+                state.conflict = true;
+            }
+        } else {
+            if (map.entry[reverse] >= 0) {
+                const int t = map.entry[reverse];
+                edges[h].twin = t;
+                edges[t].twin = h;
+            }
+            map.entry[forward] = h;
+        }
+    }
+}
+
+// 1. Twin pairing. Half-edges are bucketed by their lower vertex (a stable
+// counting sort keeps index order), each bucket is sorted by the other
+// vertex, and each run of one vertex pair is paired on its own. Incoming
+// twins are dropped first: every twin is derived again from the vertex
+// pairs, so a twin left pointing at a killed record cannot survive.
+// keys holds one entry per half-edge, bucketEnd one per vertex and one more.
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, RepairState& state)
+{
+    auto& edges = mesh.edges;
+    const int vertexCount = int(mesh.verts.size());
     std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
-    for (Edge& e : edges) {
+    for (Mesh::Edge& e : edges) {
         if (!e.alive()) {
-            NeedsCompaction = true;
+            mesh.NeedsCompaction = true;
             continue;
         }
         e.twin = -1;
@@ -57,16 +92,14 @@ bool Mesh::rebuildTopology()
         bucketEnd[v + 1] += bucketEnd[v];
     // Sort key: other vertex, then half-edge index, then the direction bit
     // (0 when the half-edge starts at the bucket's vertex).
-    {
-        uint32_t h = 0;
-        for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++h) {
-            const Edge& e = *it;
-            if (!e.alive())
-                continue;
-            const bool up = e.v0 <= e.v1;
-            const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
-            keys[bucketEnd[lo]++] = (uint64_t(hi) << 32) | (uint64_t(h) << 1) | (up ? 0u : 1u);
-        }
+    uint32_t index = 0;
+    for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++index) {
+        const Mesh::Edge& e = *it;
+        if (!e.alive())
+            continue;
+        const bool up = e.v0 <= e.v1;
+        const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
+        keys[bucketEnd[lo]++] = (uint64_t(hi) << 32) | (uint64_t(index) << 1) | (up ? 0u : 1u);
     }
     std::size_t begin = 0;
     for (int v = 0; v < vertexCount; ++v) {
@@ -79,175 +112,184 @@ bool Mesh::rebuildTopology()
                 std::size_t runEnd = run + 1;
                 while (runEnd < end && (keys[runEnd] >> 32) == hi)
                     ++runEnd;
-                if (runEnd - run >= 2) {
-                    // A degenerate half-edge (both ends one vertex) is its own reverse.
-                    const bool loop = hi == uint64_t(v);
-                    PairState map;
-                    for (std::size_t k = run; k < runEnd; ++k) {
-                        const int h = int(uint32_t(keys[k]) >> 1);
-                        const int dir = loop ? 0 : int(keys[k] & 1u);
-                        const int forward = dir, reverse = loop ? 0 : 1 - dir;
-                        if (map.entry[forward] >= 0) {
-                            if (map.entry[reverse] >= 0) {
-                                edges[h].twin = -1;
-                                edges[map.entry[forward]].twin = -1;
-                                edges[map.entry[reverse]].twin = -1;
-                                nonManifold = true;
-                            } else {
-                                edges[h].flip();
-                                flips.push_back(h);
-                                edges[h].twin = map.entry[forward];
-                                edges[map.entry[forward]].twin = h;
-                                map.entry[reverse] = h;
-                                conflict = true;
-                            }
-                        } else {
-                            if (map.entry[reverse] >= 0) {
-                                const int t = map.entry[reverse];
-                                edges[h].twin = t;
-                                edges[t].twin = h;
-                            }
-                            map.entry[forward] = h;
-                        }
-                    }
-                }
+                if (runEnd - run >= 2)
+                    pairRun(edges, keys, run, runEnd, hi == uint64_t(v), state);
                 run = runEnd;
             }
         }
         begin = end;
     }
+}
 
-    // 2. Orientation: each connected piece takes the orientation of its
-    // lowest-indexed half-edge, spread across twins and along face loops.
-    if (conflict) {
-        std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
-        std::vector<int> queue;
-        for (int s = 0; s < edgeCount; ++s) {
-            if (visited[std::size_t(s)] || !edges[s].alive())
-                continue;
-            visited[std::size_t(s)] = 1;
-            queue.clear();
-            queue.push_back(s);
-            // Takes q into the piece; reversed: q runs against the half-edge
-            // it was reached from and is turned round.
-            const auto reach = [&](int q, bool reversed) {
-                if (visited[std::size_t(q)])
-                    return;
-                visited[std::size_t(q)] = 1;
-                queue.push_back(q);
-                if (reversed) {
-                    edges[q].flip();
-                    flips.push_back(q);
-                    fixedOrientation = true;
-                }
-            };
-            for (std::size_t head = 0; head < queue.size(); ++head) {
-                const int r = queue[head];
-                const int t = edges[r].twin;
-                if (t >= 0)
-                    reach(t, edges[t].v0 == edges[r].v0);
-                const int p = edges[r].prev;
-                reach(p, edges[p].prev == r);
-                const int n = edges[r].next;
-                reach(n, edges[n].next == r);
-            }
+// 2. Orientation: each connected piece takes the orientation of its
+// lowest-indexed half-edge, spread across twins and along face loops.
+void orientPieces(std::deque<Mesh::Edge>& edges, RepairState& state)
+{
+    const int edgeCount = int(edges.size());
+    std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
+    std::vector<int> queue;
+    // Takes q into the piece; reversed: q runs against the half-edge it was
+    // reached from and is turned round.
+    const auto reach = [&](int q, bool reversed) {
+        if (visited[std::size_t(q)])
+            return;
+        visited[std::size_t(q)] = 1;
+        queue.push_back(q);
+        if (reversed) {
+            edges[q].flip();
+            state.flips.push_back(q);
+            state.fixedOrientation = true;
+        }
+    };
+    for (int s = 0; s < edgeCount; ++s) {
+        if (visited[std::size_t(s)] || !edges[s].alive())
+            continue;
+        visited[std::size_t(s)] = 1;
+        queue.clear();
+        queue.push_back(s);
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const int r = queue[head];
+            const int t = edges[r].twin;
+            if (t >= 0)
+                reach(t, edges[t].v0 == edges[r].v0);
+            const int p = edges[r].prev;
+            reach(p, edges[p].prev == r);
+            const int n = edges[r].next;
+            reach(n, edges[n].next == r);
         }
     }
+}
 
-    // 2b. A surface that cannot be oriented (a Moebius band, faces that
-    // disagree around a loop) defeats the propagation: it leaves loops whose
-    // links no longer agree, or twins that run the same way. Broken loops
-    // take back every flip; then each twin pair that does not run both ways
-    // is cut apart, as non-manifold edges are.
-    if (conflict) {
-        bool loopsHold = true;
-        for (int r = 0; r < edgeCount && loopsHold; ++r) {
-            const Edge& e = edges[r];
-            if (e.alive())
-                loopsHold = edges[e.next].prev == r && edges[e.prev].next == r && edges[e.prev].v1 == e.v0;
-        }
-        if (!loopsHold) {
-            for (int h : flips)
-                edges[h].flip();
-            fixedOrientation = false;
-        }
-        for (int h = 0; h < edgeCount; ++h) {
-            Edge& e = edges[h];
-            if (!e.alive() || e.twin < 0)
-                continue;
-            Edge& t = edges[e.twin];
-            if (t.v0 != e.v1 || t.v1 != e.v0) {
-                t.twin = -1;
-                e.twin = -1;
-                nonManifold = true;
-            }
+// 2b. A surface that cannot be oriented (a Moebius band, faces that disagree
+// around a loop) defeats the propagation: it leaves loops whose links no
+// longer agree, or twins that run the same way. Broken loops take back every
+// flip; then each twin pair that does not run both ways is cut apart, as
+// non-manifold edges are.
+void cutUnorientable(std::deque<Mesh::Edge>& edges, RepairState& state)
+{
+    const int edgeCount = int(edges.size());
+    bool loopsHold = true;
+    for (int r = 0; r < edgeCount && loopsHold; ++r) {
+        const Mesh::Edge& e = edges[r];
+        if (e.alive())
+            loopsHold = edges[e.next].prev == r && edges[e.prev].next == r && edges[e.prev].v1 == e.v0;
+    }
+    if (!loopsHold) {
+        for (int h : state.flips)
+            edges[h].flip();
+        state.fixedOrientation = false;
+    }
+    for (int h = 0; h < edgeCount; ++h) {
+        Mesh::Edge& e = edges[h];
+        if (!e.alive() || e.twin < 0)
+            continue;
+        Mesh::Edge& t = edges[e.twin];
+        if (t.v0 != e.v1 || t.v1 != e.v0) {
+            t.twin = -1;
+            e.twin = -1;
+            state.nonManifold = true;
         }
     }
+}
 
-    // 3. Stored half-edges, chosen again from scratch (the last incoming one
-    // wins) so that none refers to a killed record. In the same pass a sharp
-    // mark on either side of an edge marks both sides; this comes before the
-    // vertex flags so that an edge marked from one face only still makes both
-    // of its vertices sharp. Vertices that a sharp or border half-edge ends
-    // at are noted (over the bucket ends, no longer needed).
-    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd);
-    std::fill(hard, hard + vertexCount, uint8_t(0));
-    for (Vertex& v : verts)
-        v.e = None;
-    {
-        int h = 0;
-        for (auto it = edges.begin(); it != edges.end(); ++it, ++h) {
-            Edge& e = *it;
-            if (!e.alive())
-                continue;
-            verts[e.v1].e = h;
-            if (e.twin >= 0 && e.twin < h) {
-                Edge& t = edges[e.twin];
-                const bool sharp = e.isSharp() || t.isSharp();
-                e.set(efSharp, sharp);
-                t.set(efSharp, sharp);
-                if (sharp)
-                    hard[t.v1] = 1;
-            }
-            if (e.isSharpOrBorder())
-                hard[e.v1] = 1;
+// 3. Stored half-edges, chosen again from scratch (the last incoming one
+// wins) so that none refers to a killed record. In the same pass a sharp
+// mark on either side of an edge marks both sides; this comes before the
+// vertex flags so that an edge marked from one face only still makes both of
+// its vertices sharp. hard[v] is set for the vertices a sharp or border
+// half-edge ends at.
+void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
+{
+    auto& edges = mesh.edges;
+    std::fill(hard, hard + mesh.verts.size(), uint8_t(0));
+    for (Mesh::Vertex& v : mesh.verts)
+        v.e = Mesh::None;
+    int h = 0;
+    for (auto it = edges.begin(); it != edges.end(); ++it, ++h) {
+        Mesh::Edge& e = *it;
+        if (!e.alive())
+            continue;
+        mesh.verts[e.v1].e = h;
+        if (e.twin >= 0 && e.twin < h) {
+            Mesh::Edge& t = edges[e.twin];
+            const bool sharp = e.isSharp() || t.isSharp();
+            e.set(Mesh::efSharp, sharp);
+            t.set(Mesh::efSharp, sharp);
+            if (sharp)
+                hard[t.v1] = 1;
         }
+        if (e.isSharpOrBorder())
+            hard[e.v1] = 1;
     }
+}
 
-    // 4. Vertex liveness: a vertex no alive half-edge ends at goes.
+// 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
+// dead vertex was met or made.
+bool dropUnusedVertices(std::deque<Mesh::Vertex>& verts)
+{
     bool compactVertices = false;
-    for (Vertex& v : verts) {
+    for (Mesh::Vertex& v : verts) {
         if (!v.alive()) {
             compactVertices = true;
-        } else if (v.e == None) {
-            v.set(vfAlive, false);
+        } else if (v.e == Mesh::None) {
+            v.set(Mesh::vfAlive, false);
             compactVertices = true;
         }
     }
+    return compactVertices;
+}
 
-    // 5. Vertex sharp, border and anchor bits. Only vertices with a sharp or
-    // border edge need the walks; on the others they would clear all three.
+// 5. Vertex sharp, border and anchor bits. Only vertices with a sharp or
+// border edge need the walks; on the others they would clear all three.
+void updateHardVertexFlags(Mesh& mesh, const uint8_t* hard)
+{
+    const int vertexCount = int(mesh.verts.size());
     for (int v = 0; v < vertexCount; ++v) {
-        Vertex& vertex = verts[v];
+        Mesh::Vertex& vertex = mesh.verts[v];
         if (!vertex.alive())
             continue;
         if (hard[v]) {
-            updateVertexSharpness(v);
-            updateVertexAnchor(v);
+            mesh.updateVertexSharpness(v);
+            mesh.updateVertexAnchor(v);
         } else {
-            vertex.set(vfSharp | vfAnchor | vfBorder, false);
+            vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
         }
     }
+}
+
+} // namespace
+
+bool Mesh::rebuildTopology()
+{
+    const int edgeCount = int(edges.size());
+    const int vertexCount = int(verts.size());
+    RepairState state;
+
+    // Working memory: the sort keys, then the bucket ends (reused for the
+    // hard-vertex marks once the pairing is done).
+    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t) +
+                                    (std::size_t(vertexCount) + 1) * sizeof(int));
+    uint64_t* keys = lease.as<uint64_t>();
+    int* bucketEnd = reinterpret_cast<int*>(keys + edgeCount);
+    pairTwins(*this, keys, bucketEnd, state);
+    if (state.conflict) {
+        orientPieces(edges, state);
+        cutUnorientable(edges, state);
+    }
+    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd);
+    chooseStoredEdges(*this, hard);
+    const bool compactVertices = dropUnusedVertices(verts);
+    updateHardVertexFlags(*this, hard);
 
     // 6. Dead records go; compaction is forced when vertices died here or
     // edges were cut apart.
-    compactMesh(compactVertices || nonManifold);
+    compactMesh(compactVertices || state.nonManifold);
 
     // 7. Report.
     QString text;
-    if (nonManifold)
+    if (state.nonManifold)
         text += "Mesh has non-manifold features. ";
-    if (fixedOrientation)
+    if (state.fixedOrientation)
         text += "Fixed orientations. ";
     if (!text.isEmpty())
         Communicate::instance().logUnlessMuted(text, 1);
