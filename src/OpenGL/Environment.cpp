@@ -64,6 +64,28 @@ void drawFaces(TextureCube& target, TextureCube& source, int size, const std::ve
     gl->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
+// The filter's sample directions for faces of size s: per face the centre
+// and a ring of six one texel out, 21 floats a face.
+void ringSamples(int s, std::vector<float>& samples)
+{
+    const double d = 1.0 / s;
+    float ring[7][3] = {{0, 0, -1}};
+    for (int k = 0; k < 6; ++k) {
+        const double angle = k * kPi / 3.0;
+        const double x = d * std::cos(angle), y = d * std::sin(angle);
+        const double length = std::sqrt(x * x + y * y + 1.0);
+        ring[k + 1][0] = float(x / length);
+        ring[k + 1][1] = float(y / length);
+        ring[k + 1][2] = float(-1.0 / length);
+    }
+    for (int f = 0; f < 6; ++f) {
+        float rotation[9];
+        faceRotation(f, rotation);
+        for (int i = 0; i < 7; ++i)
+            rotate(rotation, ring[i], &samples[size_t(21 * f + 3 * i)]);
+    }
+}
+
 } // namespace
 
 Environment::Environment(const std::string& path_, int size, int levels)
@@ -121,20 +143,11 @@ bool Environment::compile()
     const int S = width();
     std::unique_ptr<TextureCube> a(new TextureCube(path, S));
     if (a->panoramaWidth <= 0 || a->panoramaHeight <= 0) {
-        // Nothing to filter: black levels rather than whatever the driver left there.
         Communicate::instance().logUnlessMuted(
             QStringLiteral("Cannot read the environment image %1: it is shown black.")
                 .arg(QString::fromStdString(path)),
             1);
-        TAM_ASSERT(enable());
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        std::vector<float> black(size_t(S) * size_t(S) * 3, 0.0f);
-        int s = S;
-        for (int level = 0; level < Levels && s > 0; ++level, s /= 2)
-            for (int f = 0; f < 6; ++f)
-                gl->glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), level, 0, 0, s, s, format, type,
-                                    black.data());
-        disable();
+        fillBlack();
         return Compiled;
     }
 
@@ -158,22 +171,7 @@ bool Environment::compile()
             const int passes = filterPasses(level);
             if (passes < 0)
                 TAM_ASSERT(false);
-            const double d = 1.0 / s;
-            float ring[7][3] = {{0, 0, -1}};
-            for (int k = 0; k < 6; ++k) {
-                const double angle = k * kPi / 3.0;
-                const double x = d * std::cos(angle), y = d * std::sin(angle);
-                const double length = std::sqrt(x * x + y * y + 1.0);
-                ring[k + 1][0] = float(x / length);
-                ring[k + 1][1] = float(y / length);
-                ring[k + 1][2] = float(-1.0 / length);
-            }
-            for (int f = 0; f < 6; ++f) {
-                float rotation[9];
-                faceRotation(f, rotation);
-                for (int i = 0; i < 7; ++i)
-                    rotate(rotation, ring[i], &samples[size_t(21 * f + 3 * i)]);
-            }
+            ringSamples(s, samples);
             TAM_ASSERT(ShaderManager::instance().ShaderFilterSkyBox->enable());
             TextureCube* src = result;
             TextureCube* dst = scratch;
@@ -186,22 +184,7 @@ bool Environment::compile()
             scratch = dst;
         }
 
-        // This level into the environment, through processor memory.
-        const size_t faceFloats = size_t(s) * size_t(s) * 3;
-        faces.assign(faceFloats * 6, 0.0f);
-        TextureCube* t = result;
-        TAM_ASSERT(t->enable());
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        for (int f = 0; f < 6; ++f)
-            gl->glGetTexImage(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, format, type,
-                              faces.data() + faceFloats * size_t(f));
-        t->disable();
-        TAM_ASSERT(enable());
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        for (int f = 0; f < 6; ++f)
-            gl->glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), level, 0, 0, s, s, format, type,
-                                faces.data() + faceFloats * size_t(f));
-        disable();
+        storeLevel(*result, level, s, faces);
 
         // The start image of the next level: the result at half size.
         const int half = std::max(1, s / 2);
@@ -228,6 +211,41 @@ bool Environment::compile()
     FBO::bindDefault(0);
     gl->glDeleteFramebuffers(1, &fbo);
     return Compiled;
+}
+
+// Nothing to filter: black levels rather than whatever the driver left there.
+void Environment::fillBlack()
+{
+    const int S = width();
+    TAM_ASSERT(enable());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<float> black(size_t(S) * size_t(S) * 3, 0.0f);
+    int s = S;
+    for (int level = 0; level < Levels && s > 0; ++level, s /= 2)
+        for (int f = 0; f < 6; ++f)
+            gl->glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), level, 0, 0, s, s, format, type,
+                                black.data());
+    disable();
+}
+
+// One filtered level (faces of size s, in level 0 of source) into this
+// level, through processor memory (faces is the buffer).
+void Environment::storeLevel(TextureCube& source, int level, int s, std::vector<float>& faces)
+{
+    const size_t faceFloats = size_t(s) * size_t(s) * 3;
+    faces.assign(faceFloats * 6, 0.0f);
+    TAM_ASSERT(source.enable());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int f = 0; f < 6; ++f)
+        gl->glGetTexImage(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, format, type,
+                          faces.data() + faceFloats * size_t(f));
+    source.disable();
+    TAM_ASSERT(enable());
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int f = 0; f < 6; ++f)
+        gl->glTexSubImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), level, 0, 0, s, s, format, type,
+                            faces.data() + faceFloats * size_t(f));
+    disable();
 }
 
 } // namespace tam

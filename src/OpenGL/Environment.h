@@ -23,6 +23,10 @@ public:
 
     // Filter passes of level 1 to 5 (level 0 is the panorama itself).
     static int filterPasses(int level);
+
+private:
+    void fillBlack();
+    void storeLevel(TextureCube& source, int level, int s, std::vector<float>& faces);
 };
 
 } // namespace tam

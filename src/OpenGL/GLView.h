@@ -304,6 +304,12 @@ public:
     void runImageLayer(ShaderLayer& layer);
 
 private:
+    // Steps of the frame render.
+    void markCurrent(Tool& current, std::vector<Tool*>& marks);
+    bool hoverAndPick();
+    void drawPreview(bool previewChanged);
+    void drawFrameContours();
+    void drawInfo(Texture2D& result);
     void runOpaqueLayers(std::deque<ShaderLayer>& list);
     // Accumulation, bloom, tone map, lens chroma, film noise and the image
     // layers; the image target that holds the result.

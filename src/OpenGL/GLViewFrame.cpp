@@ -103,20 +103,9 @@ Texture2D* GLView::render()
     scene.rebuildIdMap();
     scene.update(!(InAction != 0 && Interaction == itInsertPaint));
 
-    // The objects the current interaction acts on are marked for this frame;
-    // the current object remembers that it was current.
     std::vector<Tool*> marks;
-    if (current) {
-        if (Mode == vmAssemble) {
-            if ((Interaction >= 0 && Interaction <= 5) || (Interaction >= 78 && Interaction <= 89))
-                current->mark(marks, addOnLinked(), false);
-            else if (Interaction != itBase)
-                current->mark(marks, isLinkedMode(), false);
-        } else if (Mode == vmSculpt) {
-            current->mark(marks, false, false);
-        }
-        current->Flags |= Tool::WasCurrent;
-    }
+    if (current)
+        markCurrent(*current, marks);
 
     prepareInstances(scene.Main);
     gl->glViewport(0, 0, Width, Height);
@@ -136,56 +125,14 @@ Texture2D* GLView::render()
     drawScene(scene.Main, true, false);
     clearMarks(marks);
 
-    // Hover and pick: what runs depends on the mode and the interaction.
-    bool previewChanged = false;
-    if (isMouseInside()) {
-        if (Mode == vmAssemble && InAction == 0) {
-            if (!(Interaction == itDraw && !Recorder.empty()))
-                updateDrag(nullptr);
-        }
-        if (Mode == vmSculpt)
-            updatePickedFrame(InAction == 0, true);
-        if (Mode == vmAssemble && InAction != 0) {
-            const int t = Interaction;
-            if (isInsertVariant(t) || t == itMultiply) {
-                previewChanged = updateDrag(nullptr);
-            } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == itDraw) {
-                previewChanged = updateHover();
-            } else if (t == itInsertPaint) {
-                if (InAction == 1) {
-                    InAction = 2;
-                    previewChanged = updateDrag(nullptr);
-                } else {
-                    previewChanged = updateDrag(&PickedSample);
-                }
-            } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
-                HoverSample = pickAtMouse(1, &HoverSample);
-            } else {
-                HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
-            }
-        }
-        if (Mode == vmAssemble && Interaction == itDrawPickAxis && PickedSample.Tool) {
-            PickedSample.Tool->stopEdit();
-            updatePickedFrame(true, false);
-        }
-    }
+    // Hover and pick, then the preview they or a drawing change.
+    const bool previewChanged = isMouseInside() && hoverAndPick();
 
     // Depth under the cursor (the shader layers' iMouse, the focus of the
     // depth of field).
     rendering.Mouse.z = PickedSample.Kind == PickSample::None ? imagePlaneDepth() : PickedSample.Depth;
 
-    // A drawing in progress is previewed as the objects it will add.
-    if (ModeChosen == vmAssemble && InteractionChosen == itDraw && Mode <= 1 && Recorder.sampleCount() > 1) {
-        scene.previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
-        previewChanged = true;
-    }
-
-    prepareInstances(scene.Preview);
-    gl->glViewport(0, 0, Width, Height);
-    if (previewChanged) {
-        scene.Preview.classify(rendering.ShowCurves != 0, rendering.ShowTransparent != 0);
-        drawScene(scene.Preview, false, false);
-    }
+    drawPreview(previewChanged);
 
     ++Element::CLOCK;
 
@@ -204,13 +151,7 @@ Texture2D* GLView::render()
         startSample.Tool->endEdit();
 
     // Contours (the picked element outlined while idle), then transparency.
-    if (!Accumulating && !MouseOutside && isIdle() && PickedSample.Hit && !objectMenuOpen) {
-        ivec4 values0{0, 0, 0, 0}, mask0{0, 0, 0, 0}, values1{0, 0, 0, 0}, mask1{0, 0, 0, 0};
-        hoverHighlightMasks(values0, mask0, values1, mask1);
-        drawSelectionContours(values0, mask0, values1, mask1);
-    } else {
-        drawContours();
-    }
+    drawFrameContours();
     mixTransparent();
 
     TAM_ASSERT(enableDraw());
@@ -222,16 +163,8 @@ Texture2D* GLView::render()
 
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);
-    if (DisplayInfo) {
-        if (result == Layers->Color)
-            TAM_ASSERT(Layers->enableDraw());
-        else
-            TAM_ASSERT(enableDraw());
-        gl->glDrawBuffer(GLenum(result->attachment));
-        if (!isRenderScaled())
-            drawHud();
-        drawAxisCube();
-    }
+    if (DisplayInfo)
+        drawInfo(*result);
 
     // Unless an axis is being picked, the current object's edit stops.
     if (!(Mode == vmAssemble && Interaction == itDrawPickAxis) && PickedSample.Tool)
@@ -241,6 +174,102 @@ Texture2D* GLView::render()
     FBO::bindDefault(0);
     Dirty = false;
     return result;
+}
+
+// The objects the current interaction acts on are marked for this frame;
+// the current object remembers that it was current.
+void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
+{
+    if (Mode == vmAssemble) {
+        if ((Interaction >= 0 && Interaction <= 5) || (Interaction >= 78 && Interaction <= 89))
+            current.mark(marks, addOnLinked(), false);
+        else if (Interaction != itBase)
+            current.mark(marks, isLinkedMode(), false);
+    } else if (Mode == vmSculpt) {
+        current.mark(marks, false, false);
+    }
+    current.Flags |= Tool::WasCurrent;
+}
+
+// Hover and pick, with the cursor on the view: what runs depends on the
+// mode and the interaction. True when the preview changed.
+bool GLView::hoverAndPick()
+{
+    bool previewChanged = false;
+    if (Mode == vmAssemble && InAction == 0) {
+        if (!(Interaction == itDraw && !Recorder.empty()))
+            updateDrag(nullptr);
+    }
+    if (Mode == vmSculpt)
+        updatePickedFrame(InAction == 0, true);
+    if (Mode == vmAssemble && InAction != 0) {
+        const int t = Interaction;
+        if (isInsertVariant(t) || t == itMultiply) {
+            previewChanged = updateDrag(nullptr);
+        } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == itDraw) {
+            previewChanged = updateHover();
+        } else if (t == itInsertPaint) {
+            if (InAction == 1) {
+                InAction = 2;
+                previewChanged = updateDrag(nullptr);
+            } else {
+                previewChanged = updateDrag(&PickedSample);
+            }
+        } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
+            HoverSample = pickAtMouse(1, &HoverSample);
+        } else {
+            HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
+        }
+    }
+    if (Mode == vmAssemble && Interaction == itDrawPickAxis && PickedSample.Tool) {
+        PickedSample.Tool->stopEdit();
+        updatePickedFrame(true, false);
+    }
+    return previewChanged;
+}
+
+// A drawing in progress is previewed as the objects it will add; the
+// preview list is drawn when it changed.
+void GLView::drawPreview(bool previewChanged)
+{
+    Scene& scene = Scene::instance();
+    if (ModeChosen == vmAssemble && InteractionChosen == itDraw && Mode <= 1 && Recorder.sampleCount() > 1) {
+        scene.previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
+        previewChanged = true;
+    }
+
+    prepareInstances(scene.Preview);
+    gl->glViewport(0, 0, Width, Height);
+    if (previewChanged) {
+        const Rendering& rendering = Rendering::instance();
+        scene.Preview.classify(rendering.ShowCurves != 0, rendering.ShowTransparent != 0);
+        drawScene(scene.Preview, false, false);
+    }
+}
+
+// The picked element outlined while idle, else the contours of the style.
+void GLView::drawFrameContours()
+{
+    if (!Accumulating && !MouseOutside && isIdle() && PickedSample.Hit && !objectMenuOpen) {
+        ivec4 values0{0, 0, 0, 0}, mask0{0, 0, 0, 0}, values1{0, 0, 0, 0}, mask1{0, 0, 0, 0};
+        hoverHighlightMasks(values0, mask0, values1, mask1);
+        drawSelectionContours(values0, mask0, values1, mask1);
+    } else {
+        drawContours();
+    }
+}
+
+// The heads-up text and the axis cube, into the frame's result.
+void GLView::drawInfo(Texture2D& result)
+{
+    if (&result == Layers->Color)
+        TAM_ASSERT(Layers->enableDraw());
+    else
+        TAM_ASSERT(enableDraw());
+    gl->glDrawBuffer(GLenum(result.attachment));
+    if (!isRenderScaled())
+        drawHud();
+    drawAxisCube();
 }
 
 void GLView::mouseEntered()

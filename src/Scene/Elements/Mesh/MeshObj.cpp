@@ -337,59 +337,64 @@ vec3 storedNormal(const vec3& n)
 
 namespace {
 
+// What the first pass over an OBJ text counts.
+struct ObjCounts {
+    long long vertices = 0;
+    std::size_t faceLines = 0;
+    std::size_t corners = 0;
+};
+
+// Indices refer to the file's whole vertex list, which may follow a face, so
+// the vertex lines are counted first; faces and their corners with them (at
+// most that many faces and half-edges come).
 template <class Lines>
-bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
+ObjCounts countObjLines(Lines& lines)
 {
-    emptyMesh(mesh);
-
-    // Indices refer to the file's whole vertex list, which may follow a
-    // face, so the vertex lines are counted first; faces and their corners
-    // with them (at most that many faces and half-edges come).
-    long long vertexCount = 0;
-    std::size_t faceLines = 0, cornerCount = 0;
-    {
-        bool first = true;
-        const char *a, *b;
-        while (nextLine(lines, first, a, b)) {
-            if (startsWith(a, b, 'v')) {
-                ++vertexCount;
-            } else if (startsWith(a, b, 'f')) {
-                ++faceLines;
-                for (const char* p = a + 1; p + 1 < b; ++p)
-                    cornerCount += p[0] == ' ' && p[1] != ' ';
-            }
-        }
-    }
-    lines.rewind();
-
-    NormalTable normals(cornerCount, faceLines);
-    std::vector<int> corners;
-    std::vector<int> cornerNormals;
-    std::unordered_set<int> kept;
-    long long outsideFaces = 0, smallFaces = 0;
+    ObjCounts counts;
     bool first = true;
     const char *a, *b;
     while (nextLine(lines, first, a, b)) {
         if (startsWith(a, b, 'v')) {
-            Parts parts(a, b);
-            const char *p, *q;
-            parts.next(p, q); // "v"
-            float xyz[3] = {0.0f, 0.0f, 0.0f};
-            for (int i = 0; i < 3 && parts.next(p, q); ++i)
-                xyz[i] = parseFloat(p, q);
-            mesh.addVertex(vec3(xyz[0], xyz[1], xyz[2]));
-            continue;
+            ++counts.vertices;
+        } else if (startsWith(a, b, 'f')) {
+            ++counts.faceLines;
+            for (const char* p = a + 1; p + 1 < b; ++p)
+                counts.corners += p[0] == ' ' && p[1] != ' ';
         }
-        if (!startsWith(a, b, 'f'))
-            continue;
+    }
+    return counts;
+}
 
+void addObjVertex(Mesh& mesh, const char* a, const char* b)
+{
+    Parts parts(a, b);
+    const char *p, *q;
+    parts.next(p, q); // "v"
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3 && parts.next(p, q); ++i)
+        xyz[i] = parseFloat(p, q);
+    mesh.addVertex(vec3(xyz[0], xyz[1], xyz[2]));
+}
+
+// The corners of one face line, each vertex once, with their normal indices
+// when every corner has one (and normals are not ignored).
+struct ObjFace {
+    std::vector<int> corners;
+    std::vector<int> normals;
+    std::unordered_set<int> kept; // the corners of a long face, for the repeat test
+    bool allNormals = true;
+    bool outside = false; // a vertex index beyond the file's vertices
+
+    void parse(const char* a, const char* b, long long vertexCount, bool ignoreNormals)
+    {
         Parts parts(a, b);
         const char *p, *q;
         parts.next(p, q); // "f"
         corners.clear();
-        cornerNormals.clear();
+        normals.clear();
         kept.clear();
-        bool allNormals = true, outside = false;
+        allNormals = true;
+        outside = false;
         while (parts.next(p, q)) {
             const Corner c = parseCorner(p, q);
             if (c.vertex == 0)
@@ -399,45 +404,30 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
                 continue;
             }
             const int v = int(c.vertex - 1);
-            // Repeated corners go: a face visits each vertex once. Short
-            // faces are searched directly, long ones through a set.
-            if (corners.size() < 16) {
-                if (std::find(corners.begin(), corners.end(), v) != corners.end())
-                    continue;
-            } else {
-                if (kept.empty())
-                    kept.insert(corners.begin(), corners.end());
-                if (!kept.insert(v).second)
-                    continue;
-            }
+            if (repeats(v))
+                continue;
             corners.push_back(v);
             if (c.hasNormal && !ignoreNormals)
-                cornerNormals.push_back(c.normal);
+                normals.push_back(c.normal);
             else
                 allNormals = false;
         }
-        if (outside) {
-            ++outsideFaces;
-            continue;
-        }
-        if (corners.size() < 3) {
-            ++smallFaces;
-            continue;
-        }
-        if (!mesh.roomFor((long long)corners.size(), 1, "Importing the OBJ file")) {
-            emptyMesh(mesh);
-            return false;
-        }
-        const std::size_t firstEdge = mesh.edges.size();
-        const int face = mesh.addFace(corners);
-        if (allNormals)
-            normals.add(std::size_t(face), firstEdge, cornerNormals);
-    }
-    if (lines.failed()) {
-        emptyMesh(mesh);
-        return false;
     }
 
+    // Repeated corners go: a face visits each vertex once. Short faces are
+    // searched directly, long ones through a set.
+    bool repeats(int v)
+    {
+        if (corners.size() < 16)
+            return std::find(corners.begin(), corners.end(), v) != corners.end();
+        if (kept.empty())
+            kept.insert(corners.begin(), corners.end());
+        return !kept.insert(v).second;
+    }
+};
+
+void logSkippedFaces(long long outsideFaces, long long smallFaces, long long vertexCount)
+{
     if (outsideFaces > 0)
         Communicate::instance().logUnlessMuted(
             QString("Skipped %1 faces of the OBJ file: their vertex indices are negative or beyond its %2 vertices.")
@@ -447,6 +437,50 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
     if (smallFaces > 0)
         Communicate::instance().logUnlessMuted(
             QString("Skipped %1 faces of the OBJ file with fewer than three distinct corners.").arg(smallFaces), 1);
+}
+
+template <class Lines>
+bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
+{
+    emptyMesh(mesh);
+    const ObjCounts counts = countObjLines(lines);
+    lines.rewind();
+
+    NormalTable normals(counts.corners, counts.faceLines);
+    ObjFace face;
+    long long outsideFaces = 0, smallFaces = 0;
+    bool first = true;
+    const char *a, *b;
+    while (nextLine(lines, first, a, b)) {
+        if (startsWith(a, b, 'v')) {
+            addObjVertex(mesh, a, b);
+            continue;
+        }
+        if (!startsWith(a, b, 'f'))
+            continue;
+        face.parse(a, b, counts.vertices, ignoreNormals);
+        if (face.outside) {
+            ++outsideFaces;
+            continue;
+        }
+        if (face.corners.size() < 3) {
+            ++smallFaces;
+            continue;
+        }
+        if (!mesh.roomFor((long long)face.corners.size(), 1, "Importing the OBJ file")) {
+            emptyMesh(mesh);
+            return false;
+        }
+        const std::size_t firstEdge = mesh.edges.size();
+        const int index = mesh.addFace(face.corners);
+        if (face.allNormals)
+            normals.add(std::size_t(index), firstEdge, face.normals);
+    }
+    if (lines.failed()) {
+        emptyMesh(mesh);
+        return false;
+    }
+    logSkippedFaces(outsideFaces, smallFaces, counts.vertices);
 
     // The import's own rebuild: the normal indices are followed through the
     // orientation repair, which may reverse whole faces. The repair moves
