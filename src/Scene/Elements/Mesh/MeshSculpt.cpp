@@ -234,7 +234,9 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
         return;
 
     if (!paint && StrokeMemory) {
-        if (History::instance().Enabled) {
+        // The command keeps the mesh through the caller's handle; without
+        // one it could outlive the mesh, so nothing is recorded.
+        if (History::instance().Enabled && self.get() == this) {
             auto* command = new CommandSculptMeshPositions(self);
             writeBackStrokeCopy(&command->Entries);
             History::instance().push(command);
