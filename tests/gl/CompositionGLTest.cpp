@@ -1,5 +1,6 @@
 // Composition by render style: each style pass on synthetic layer contents
 // against a processor twin of its formula, read back from a 64 x 64 visual.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "OpenGL/Camera.h"
 #include "OpenGL/Environment.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace tam::test {
 namespace {
@@ -148,25 +150,15 @@ Rgba bilinear(const std::vector<float>& texels, int tw, int th, float u, float v
     return out;
 }
 
-// Compares a read-back image with the twin, reporting the first few mismatches.
+// Compares a read-back image with the twin.
 void expectImage(const std::vector<float>& got, const std::function<Rgba(int, int)>& want, float absTol,
                  float relTol = 0.0f)
 {
-    int bad = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Rgba w = want(x, y);
-            const float* g = &got[4 * size_t(y * W + x)];
-            for (int c = 0; c < 4; ++c) {
-                const float tol = absTol + relTol * std::fabs(w[size_t(c)]);
-                if (!(std::fabs(g[c] - w[size_t(c)]) <= tol)) {
-                    if (++bad <= 5)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": got " << g[c] << ", want "
-                                      << w[size_t(c)];
-                }
-            }
-        }
-    EXPECT_EQ(bad, 0);
+    const Image expected = Image::generate(W, H, 4, [&](int x, int y, float* out) {
+        const Rgba w = want(x, y);
+        std::copy(w.begin(), w.end(), out);
+    });
+    EXPECT_TRUE(imagesMatch(Image::fromFloats(W, H, got), expected, ImageLimits{absTol, relTol}, {}, "composite"));
 }
 
 class CompositionTest : public RenderTest {
@@ -553,10 +545,12 @@ TEST_F(PBRCompositionTest, ClearedAlbedoHoldsTheBackgroundThroughGammaAndExposur
     v.clearLayers();
     v.compositePBR(true, 30.0f);
     const auto want = r.linearColor(r.BackgroundColor);
-    const auto got = image(v);
-    for (size_t i = 0; i < got.size(); i += 4)
-        for (size_t c = 0; c < 4; ++c)
-            ASSERT_NEAR(got[i + c], want[c], 1e-3f * std::max(1.0f, want[c])); // half-float albedo
+    const Image got = Image::fromFloats(W, H, image(v));
+    for (int c = 0; c < 4; ++c) {
+        const ImageLimits halfFloat{1e-3f * std::max(1.0f, want[size_t(c)])};
+        ASSERT_TRUE(imagesMatch(got.channel(c), Image::filled(W, H, {want[size_t(c)]}), halfFloat, {},
+                                "albedo channel " + std::to_string(c)));
+    }
 }
 
 TEST_F(PBRCompositionTest, SeeThroughLayerIsComposedOnlyWhenItHasContent)
@@ -646,25 +640,25 @@ TEST_F(CompositionTest, AmbientOcclusionShadesCreasesWithTheLimitedContourColour
         r.SSAO = uint8_t(mode == 0);
         r.Wireframe = uint8_t(mode == 1); // turns on both image passes
         v->compositeFlat();
-        const auto got = image(*v);
+        const Image got = Image::fromFloats(W, H, image(*v));
+        const auto isShade = [&](int x, int y) {
+            const float* g = got.pixel(x, y);
+            return std::fabs(g[0] - shade[0]) < 1e-5f && std::fabs(g[1] - shade[1]) < 1e-5f &&
+                   std::fabs(g[2] - shade[2]) < 1e-5f && g[3] == shade[3];
+        };
         int shaded = 0;
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const float* g = &got[4 * size_t(y * W + x)];
-                const Rgba want = y < 4 ? background : objects;
-                const bool isShade = std::fabs(g[0] - shade[0]) < 1e-5f && std::fabs(g[1] - shade[1]) < 1e-5f &&
-                                     std::fabs(g[2] - shade[2]) < 1e-5f && g[3] == shade[3];
-                shaded += isShade;
-                if (y < 4 || x < 24) {
-                    // Uncovered pixels and the plane away from the crease keep their colour.
-                    for (size_t c = 0; c < 4; ++c)
-                        EXPECT_NEAR(g[c], want[c], 1e-6f) << x << "," << y;
-                } else if (mode == 0 && !isShade) {
-                    // Without the edge pass a pixel is either untouched or fully shaded.
-                    for (size_t c = 0; c < 4; ++c)
-                        EXPECT_NEAR(g[c], want[c], 1e-6f) << x << "," << y;
-                }
-            }
+            for (int x = 0; x < W; ++x)
+                shaded += isShade(x, y);
+        // Uncovered pixels and the plane away from the crease keep their
+        // colour; without the edge pass a pixel is either untouched or fully
+        // shaded.
+        const Image unshaded = Image::generate(W, H, 4, [&](int, int y, float* out) {
+            const Rgba& want = y < 4 ? background : objects;
+            std::copy(want.begin(), want.end(), out);
+        });
+        const auto kept = [&](int x, int y) { return y < 4 || x < 24 || (mode == 0 && !isShade(x, y)); };
+        EXPECT_TRUE(imagesMatch(got, unshaded, ImageLimits{1e-6f}, kept, mode ? "wireframe" : "ssao"));
         EXPECT_GT(shaded, 10);
     }
 }

@@ -1,5 +1,6 @@
 // Contours, the selection outline and the see-through mix over a visual's
 // image, against a processor twin of the contour programs.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "OpenGL/Environment.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -173,13 +175,11 @@ protected:
         const ContourTwin twin(pixels);
         const auto contourColor = r.linearColor(r.ContourColor);
         const auto selColor = r.linearColor(r.SelectionColor);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const auto expected = twin.at(x, y, contourColor, wire, selection, selColor);
-                for (size_t c = 0; c < 4; ++c)
-                    ASSERT_NEAR(image[size_t(4 * (y * W + x)) + c], expected[c], 1e-6f)
-                        << "pixel " << x << ", " << y << " channel " << c;
-            }
+        const Image expected = Image::generate(W, H, 4, [&](int x, int y, float* out) {
+            const auto e = twin.at(x, y, contourColor, wire, selection, selColor);
+            std::copy(e.begin(), e.end(), out);
+        });
+        ASSERT_TRUE(imagesMatch(Image::fromFloats(W, H, image), expected, ImageLimits{1e-6f}, {}, "contours"));
     }
 
     Rendering& r = Rendering::instance();
@@ -243,9 +243,8 @@ TEST_F(ContoursGLTest, NoContourInWireframeDepthNormalsOrWhenOff)
         visual->drawContours();
         visual->drawSelectionContours({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
         EXPECT_EQ(visual->Current, before) << c.name;
-        const std::vector<float> image = readFloats(*visual->currentTarget());
-        for (size_t i = 0; i < image.size(); ++i)
-            ASSERT_EQ(image[i], kInput[i % 4]) << c.name;
+        ASSERT_TRUE(imagesMatch(Image::fromFloats(W, H, readFloats(*visual->currentTarget())),
+                                Image::filled(W, H, {kInput, kInput + 4}), ImageLimits{}, {}, c.name));
     }
 }
 
@@ -304,9 +303,9 @@ TEST_F(TransparencyGLTest, NothingChangesWithoutSeeThroughContentOrOutsideThePhy
         visual->mixTransparent();
         EXPECT_EQ(visual->Current, before) << c.style;
         EXPECT_EQ(visual->Transparent->Current, beforeT) << c.style;
-        const std::vector<float> image = readFloats(*visual->currentTarget());
-        for (size_t i = 0; i < image.size(); ++i)
-            ASSERT_EQ(image[i], opaque[i % 4]) << c.style;
+        ASSERT_TRUE(imagesMatch(Image::fromFloats(W, H, readFloats(*visual->currentTarget())),
+                                Image::filled(W, H, {opaque, opaque + 4}), ImageLimits{}, {},
+                                "style " + std::to_string(c.style)));
     }
 }
 
@@ -347,18 +346,16 @@ TEST_F(TransparencyGLTest, SeeThroughPixelsMixOverTheOpaqueImage)
     visual->TransparentPasses = 1;
 
     visual->mixTransparent();
-    const std::vector<float> image = readFloats(*visual->currentTarget());
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const size_t i = size_t(4 * (y * W + x));
-            const bool covered = pixels[size_t(y * W + x)].covered;
-            const float a = shaded[i + 3];
-            for (size_t c = 0; c < 3; ++c) {
-                const float expected = covered ? opaque[i + c] + (shaded[i + c] - opaque[i + c]) * a : opaque[i + c];
-                ASSERT_NEAR(image[i + c], expected, 1e-5f) << x << ", " << y << " channel " << c;
-            }
-            ASSERT_EQ(image[i + 3], 1.0f);
-        }
+    const Image image = Image::fromFloats(W, H, readFloats(*visual->currentTarget()));
+    const Image mixed = Image::generate(W, H, 3, [&](int x, int y, float* out) {
+        const size_t i = size_t(4 * (y * W + x));
+        const bool covered = pixels[size_t(y * W + x)].covered;
+        const float a = shaded[i + 3];
+        for (size_t c = 0; c < 3; ++c)
+            out[c] = covered ? opaque[i + c] + (shaded[i + c] - opaque[i + c]) * a : opaque[i + c];
+    });
+    ASSERT_TRUE(imagesMatch(image, mixed, ImageLimits{1e-5f}, {}, "mixed"));
+    ASSERT_TRUE(imagesMatch(image.channel(3), Image::filled(W, H, {1.0f}), ImageLimits{}, {}, "alpha"));
 }
 
 } // namespace

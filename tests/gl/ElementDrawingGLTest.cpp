@@ -3,6 +3,7 @@
 // culling of mirrored objects, picking through the instance list, and the
 // layer convention as the composition reads it.
 #include "FileBytes.h"
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
@@ -137,20 +138,13 @@ TEST_F(ElementDrawingTest, ACubeWithObjectIdOneCoversExactlyItsPixels)
     GLLayer layer(S, S);
     drawInto(layer, rtPLAIN);
     const auto ids = readInts(*layer.ObjectItemsElement);
-    int covered = 0;
-    for (int y = 0; y < S; ++y)
-        for (int x = 0; x < S; ++x) {
-            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
-            const size_t i = at(x, y);
-            ASSERT_EQ(ids[4 * i], inside ? 1 : 0) << x << ", " << y;
-            if (inside) {
-                ++covered;
-                EXPECT_EQ(ids[4 * i + 1], 1);        // draw number
-                EXPECT_EQ(ids[4 * i + 2], -1);       // item
-                EXPECT_EQ(ids[4 * i + 3], cube->Id); // the element's own id
-            }
-        }
-    EXPECT_EQ(covered, 32 * 32);
+    const Image idImage = Image::fromInts(S, S, ids);
+    const auto inside = [](int x, int y) { return x >= 16 && x < 48 && y >= 16 && y < 48; };
+    const Image coverage = Image::generate(S, S, 1, [&](int x, int y, float* out) { *out = inside(x, y) ? 1 : 0; });
+    ASSERT_TRUE(imagesMatch(idImage, coverage, ImageLimits{}, {}, "object ids"));
+    // Draw number, item and the element's own id.
+    const Image drawn = Image::filled(S, S, {1, 1, -1, float(cube->Id)});
+    EXPECT_TRUE(imagesMatch(idImage, drawn, ImageLimits{}, inside, "ids inside"));
 
     // The face seen is the one at z = 1; its index, and the normal towards
     // the viewer with the material's render flags.
@@ -573,16 +567,14 @@ TEST_F(ElementDrawingTest, ASpriteIsItsImagesRectangleCutOutByAlpha)
         // covers pixel centres 6..57 by 13..50; the physically based pass
         // cuts the transparent left half away, the plain pass samples nothing.
         const int firstX = style == rsPBR ? 32 : 6;
-        for (int y = 0; y < S; ++y)
-            for (int x = 0; x < S; ++x) {
-                const bool inside = x >= firstX && x <= 57 && y >= 13 && y <= 50;
-                const size_t i = at(x, y);
-                ASSERT_EQ(ids[4 * i], inside ? 1 : 0) << x << ", " << y;
-                if (inside) {
-                    ASSERT_EQ(ids[4 * i + 3], sprite->Id);
-                    ASSERT_EQ(cpf[4 * i], 0);
-                }
-            }
+        const auto inside = [&](int x, int y) { return x >= firstX && x <= 57 && y >= 13 && y <= 50; };
+        const Image idImage = Image::fromInts(S, S, ids);
+        const Image coverage = Image::generate(S, S, 1, [&](int x, int y, float* out) { *out = inside(x, y) ? 1 : 0; });
+        ASSERT_TRUE(imagesMatch(idImage, coverage, ImageLimits{}, {}, "object ids"));
+        ASSERT_TRUE(imagesMatch(idImage.channel(3), Image::filled(S, S, {float(sprite->Id)}), ImageLimits{}, inside,
+                                "element ids"));
+        ASSERT_TRUE(
+            imagesMatch(Image::fromInts(S, S, cpf), Image::filled(S, S, {0}), ImageLimits{}, inside, "components"));
         // Seen from its front (+z), where the image reads right: the normal
         // faces the viewer, and a one-sided sprite is not culled there.
         const auto n = readFloats(*layer.Normal);

@@ -1,4 +1,5 @@
 #include "Communicate.h"
+#include "ImageCompare.h"
 #include "OpenGL/Environment.h"
 #include "image/HdrImage.h"
 #include "RenderFixture.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,13 +52,15 @@ TEST_F(EnvironmentTest, ConstantPanoramaGivesThatColourInEveryLevel)
     Environment env(writeHdr("flat.hdr", w, h, rgb), 16, 5);
     ASSERT_TRUE(env.compile());
     EXPECT_EQ(env.mipLevels, 5);
+    const float colour[3] = {0.5f, 2.0f, 8.0f}, limit[3] = {1e-4f, 1e-4f, 1e-3f};
     for (int i = 0; i < 5; ++i) {
-        const std::vector<float> faces = level(env, i);
-        for (size_t k = 0; k < faces.size(); k += 3) {
-            ASSERT_NEAR(faces[k], 0.5f, 1e-4f) << "level " << i;
-            ASSERT_NEAR(faces[k + 1], 2.0f, 1e-4f) << "level " << i;
-            ASSERT_NEAR(faces[k + 2], 8.0f, 1e-3f) << "level " << i;
-        }
+        // The six faces stacked, each (16 >> i) pixels square.
+        const int s = 16 >> i;
+        const test::Image faces = test::Image::fromFloats(s, 6 * s, level(env, i), 3);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_TRUE(test::imagesMatch(faces.channel(c), test::Image::filled(s, 6 * s, {colour[c]}),
+                                          test::ImageLimits{limit[c]}, {},
+                                          "level " + std::to_string(i) + " channel " + std::to_string(c)));
     }
     EXPECT_EQ(Shader::CURRENT, nullptr);
     EXPECT_EQ(boundDrawFBO, 0u);

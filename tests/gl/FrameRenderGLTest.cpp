@@ -1,6 +1,7 @@
 // The view's frame render on the GPU: shader layers at their places and their
 // stencil codes, the post chain (tone map once, accumulation mean, chroma and
 // noise by style), and the built-in final layer.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLView.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -67,10 +69,9 @@ TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
     const std::vector<float> pbr = frame();
     const float once = float(toneMapped(0.5 * double(r.Exposure), double(r.Gamma)));
     ASSERT_EQ(pbr.size(), 24u * 16u * 4u);
-    for (size_t i = 0; i < pbr.size(); i += 4) {
-        ASSERT_NEAR(pbr[i], 2.0f * once, 2e-4f) << "texel " << i / 4;
-        ASSERT_NEAR(pbr[i + 3], 2.0f, 1e-6f);
-    }
+    const Image image = Image::fromFloats(24, 16, pbr);
+    ASSERT_TRUE(imagesMatch(image.channel(0), Image::filled(24, 16, {2.0f * once}), ImageLimits{2e-4f}, {}, "red"));
+    ASSERT_TRUE(imagesMatch(image.channel(3), Image::filled(24, 16, {2.0f}), ImageLimits{1e-6f}, {}, "alpha"));
 
     // Lens chroma and film noise run in Flat, Shaded, MatCap and PBR only.
     view->LensChroma = true;
@@ -95,10 +96,11 @@ TEST_F(FrameGLTest, WithoutLayersAndPostStepsTheCompositeImageIsTheResult)
     Texture2D* out = view->render();
     EXPECT_EQ(out, view->Targets[view->Current]);
     EXPECT_EQ(view->Current, 1 - before) << "the contour pass is the only step that moved the image";
-    const std::vector<float> image = readFloats(*out);
+    const Image image = Image::fromFloats(20, 10, readFloats(*out));
     const float background = float(r.BackgroundColor.x) / 65535.0f;
-    for (size_t i = 0; i < image.size(); i += 4)
-        ASSERT_FLOAT_EQ(image[i], background);
+    // Four units in the last place, as a float comparison allows.
+    const ImageLimits ulps{4.0 * double(std::nextafter(background, 1.0f) - background)};
+    ASSERT_TRUE(imagesMatch(image.channel(0), Image::filled(20, 10, {background}), ulps, {}, "red"));
 }
 
 TEST_F(FrameGLTest, AccumulatedFramesShowTheMeanOfAllFramesSinceItBegan)
@@ -184,15 +186,13 @@ TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
                                s.code);
         ASSERT_TRUE(l.prepare(rsFlat));
         view->runOpaqueLayer(l, false);
-        const std::vector<int32_t> ids = readInts(*view->Layers->ObjectItemsElement);
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 16; ++x) {
-                const bool covered = y >= 2 && y <= 5;
-                const int expected = x < 8 ? (covered ? s.leftCovered : s.leftBackground)
-                                           : (covered ? s.rightCovered : s.rightBackground);
-                ASSERT_EQ(ids[size_t(4 * (y * 16 + x))], expected) << "code " << s.code << " at " << x << ", " << y;
-            }
-        }
+        const Image ids = Image::fromInts(16, 8, readInts(*view->Layers->ObjectItemsElement));
+        const Image expected = Image::generate(16, 8, 1, [&](int x, int y, float* out) {
+            const bool covered = y >= 2 && y <= 5;
+            *out = float(x < 8 ? (covered ? s.leftCovered : s.leftBackground)
+                               : (covered ? s.rightCovered : s.rightBackground));
+        });
+        ASSERT_TRUE(imagesMatch(ids, expected, ImageLimits{}, {}, "code " + std::to_string(s.code)));
     }
     const std::vector<uint8_t> stencil = readStencil(*view->Layers);
     EXPECT_EQ(stencil[0], 4) << "a code-0 layer marks its pixels with 4";
@@ -222,13 +222,12 @@ TEST_F(FrameGLTest, ImageLayerWithStencilKeepsThePreviousImageOutsideItsPixels)
     const int before = view->Current;
     view->runImageLayer(l);
     EXPECT_EQ(view->Current, 1 - before);
-    const std::vector<float> image = readFloats(*view->currentTarget());
-    for (size_t i = 0; i < 64; ++i) {
-        for (size_t c = 0; c < 4; ++c) {
-            const float expected = pixels[i].covered ? (c == 3 ? 1.0f : 9.0f) : ramp[4 * i + c];
-            ASSERT_EQ(image[4 * i + c], expected) << "pixel " << i;
-        }
-    }
+    const Image expected = Image::generate(8, 8, 4, [&](int x, int y, float* out) {
+        const size_t i = size_t(y * 8 + x);
+        for (size_t c = 0; c < 4; ++c)
+            out[c] = pixels[i].covered ? (c == 3 ? 1.0f : 9.0f) : ramp[4 * i + c];
+    });
+    ASSERT_TRUE(imagesMatch(Image::fromFloats(8, 8, readFloats(*view->currentTarget())), expected, ImageLimits{}));
 }
 
 TEST_F(FrameGLTest, PreOpaqueLayerIsDrawnBeforeTheComposite)
@@ -269,17 +268,15 @@ TEST_F(FrameGLTest, BuiltInFinalLayerPaintsAGradientOverTheBackground)
     l.setSource(l.Source);
     l.Enabled = true;
     r.Time = 0.25;
-    const std::vector<float> image = frame();
+    const Image image = Image::fromFloats(32, 16, frame());
     const float blue = 0.5f * (0.5f + 0.5f * std::sin(3.0f * 0.25f));
-    for (int y = 0; y < 16; y += 5) {
-        for (int x = 0; x < 32; x += 7) {
-            const size_t i = size_t(4 * (y * 32 + x));
-            EXPECT_NEAR(image[i], 0.5f * (float(x) + 0.5f) / 32.0f, 1e-5f);
-            EXPECT_NEAR(image[i + 1], 0.5f * (float(y) + 0.5f) / 16.0f, 1e-5f);
-            EXPECT_NEAR(image[i + 2], blue, 1e-5f);
-            EXPECT_NEAR(image[i + 3], 0.5f, 1e-6f);
-        }
-    }
+    const Image gradient = Image::generate(32, 16, 3, [&](int x, int y, float* out) {
+        out[0] = 0.5f * (float(x) + 0.5f) / 32.0f;
+        out[1] = 0.5f * (float(y) + 0.5f) / 16.0f;
+        out[2] = blue;
+    });
+    EXPECT_TRUE(imagesMatch(image, gradient, ImageLimits{1e-5f}, {}, "gradient"));
+    EXPECT_TRUE(imagesMatch(image.channel(3), Image::filled(32, 16, {0.5f}), ImageLimits{1e-6f}, {}, "alpha"));
 }
 
 TEST_F(FrameGLTest, ViewGivesUpProgramObjectsAndProgramsMakeNoCallsWithoutAContext)

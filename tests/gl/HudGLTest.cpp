@@ -1,5 +1,6 @@
 // The heads-up text (its lines, the bitmap font against the atlas image),
 // the orientation gizmo and the unit cube.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/Fonts.h"
@@ -278,12 +279,14 @@ TEST_F(HudGLTest, GlyphsComeFromTheAtlasCellByCell)
     for (size_t i = 0; i < expected.size(); ++i)
         expected[i] |= second[i];
     int lit = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = size_t(y * w + x);
-            lit += expected[i];
-            ASSERT_EQ(pixels[4 * i] != 0, expected[i] != 0) << "pixel " << x << ", " << y;
-        }
+    for (uint8_t e : expected)
+        lit += e;
+    // Lit or not, by the red channel.
+    const Image drawn = Image::generate(
+        w, h, 1, [&](int x, int y, float* out) { *out = pixels[4 * size_t(y * w + x)] != 0 ? 1.0f : 0.0f; });
+    const Image twin = Image::generate(
+        w, h, 1, [&](int x, int y, float* out) { *out = expected[size_t(y * w + x)] != 0 ? 1.0f : 0.0f; });
+    ASSERT_TRUE(imagesMatch(drawn, twin, ImageLimits{}, {}, "glyphs"));
     EXPECT_GT(lit, 300);
 }
 
@@ -328,14 +331,17 @@ TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
         return image[i] != background || image[i + 1] != background || image[i + 2] != background;
     };
     EXPECT_TRUE(differs(view->Width - 40, view->Height - 40)) << "the gizmo's centre";
-    int inside = 0, outside = 0;
+    int inside = 0;
+    const auto square = [&](int x, int y) { return x >= view->Width - 80 && y >= view->Height - 80; };
     for (int y = 0; y < view->Height; ++y)
-        for (int x = 200; x < view->Width; ++x) {
-            const bool square = x >= view->Width - 80 && y >= view->Height - 80;
-            (square ? inside : outside) += differs(x, y) ? 1 : 0;
-        }
+        for (int x = 200; x < view->Width; ++x)
+            inside += square(x, y) && differs(x, y) ? 1 : 0;
     EXPECT_GT(inside, 2000) << "a disc of radius 0.9 x 40 pixels";
-    EXPECT_EQ(outside, 0);
+    // Right of the status lines and outside the square: background only.
+    const Image shown = Image::fromFloats(view->Width, view->Height, image);
+    EXPECT_TRUE(imagesMatch(
+        shown, Image::filled(view->Width, view->Height, {background, background, background}), ImageLimits{},
+        [&](int x, int y) { return x >= 200 && !square(x, y); }, "around the gizmo"));
     // The navigation circle around its centre.
     view->MouseX = view->Width - 40;
     view->MouseY = view->Height - 40;
@@ -394,10 +400,14 @@ void main()
     // The built-in program takes the same corners from the vertex number.
     const std::vector<uint8_t> built = draw(ShaderManager::instance().ShaderDrawCube, false);
     int covered = 0;
-    for (size_t i = 0; i < buffered.size(); i += 4) {
+    for (size_t i = 0; i < buffered.size(); i += 4)
         covered += buffered[i + 3] != 0 ? 1 : 0;
-        ASSERT_EQ(buffered[i + 3] != 0, built[i + 3] != 0) << "pixel " << i / 4;
-    }
+    // Covered or not, by alpha.
+    const auto coverage = [&](const std::vector<uint8_t>& pixels) {
+        return Image::generate(
+            w, h, 1, [&](int x, int y, float* out) { *out = pixels[4 * size_t(y * w + x) + 3] != 0 ? 1.0f : 0.0f; });
+    };
+    ASSERT_TRUE(imagesMatch(coverage(buffered), coverage(built), ImageLimits{}, {}, "cube coverage"));
     EXPECT_GT(covered, 400);
     EXPECT_EQ(GLCube::instance().Count, 16);
     EXPECT_EQ(sizeof(GLCube::Vertices), 192u);

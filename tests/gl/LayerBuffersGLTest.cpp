@@ -1,5 +1,6 @@
 // Layer frame buffers: sizes, attachments, clearing, scene passes, copies and
 // normal passes of GLLayer, GLComposit and GLVisual.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "OpenGL/Camera.h"
 #include "OpenGL/GLLayer.h"
@@ -191,22 +192,24 @@ TEST_F(LayerBuffersTest, ClearEmptiesTheTargetsOfThePassAndTakesTheSourceDepth)
             EXPECT_EQ(d, 1.0f);
         for (uint8_t s : readStencil(l))
             EXPECT_EQ(s, 0);
-        const auto color = readFloats(*l.Color);
+        const Image color = Image::fromFloats(w, h, readFloats(*l.Color));
         const auto material = readFloats(*l.Material);
-        const auto light = readFloats(*l.Light);
-        for (size_t i = 0; i < color.size(); i += 4) {
-            for (int k = 0; k < 4; ++k) {
-                if (type == rtPBR) {
-                    // Half floats: three significant decimals.
-                    EXPECT_NEAR(color[i + k], background[size_t(k)], 1e-3f * std::max(1.0f, background[size_t(k)]));
-                    EXPECT_EQ(light[i + k], 0.0f);
-                } else {
-                    EXPECT_EQ(color[i + k], 1.0f); // left as drawn
-                    EXPECT_EQ(light[i + k], 1.0f);
-                }
+        const Image light = Image::fromFloats(w, h, readFloats(*l.Light));
+        for (int k = 0; k < 4; ++k) {
+            if (type == rtPBR) {
+                // Half floats: three significant decimals.
+                const float want = background[size_t(k)];
+                EXPECT_TRUE(imagesMatch(color.channel(k), Image::filled(w, h, {want}),
+                                        ImageLimits{1e-3f * std::max(1.0f, want)}, {}, "albedo"));
             }
-            EXPECT_EQ(material[i], type == rtPBR ? 0.0f : 0.5f);
         }
+        if (type != rtPBR) { // left as drawn
+            EXPECT_TRUE(imagesMatch(color, Image::filled(w, h, {1, 1, 1, 1}), ImageLimits{}, {}, "albedo"));
+        }
+        const float lit = type == rtPBR ? 0.0f : 1.0f;
+        EXPECT_TRUE(imagesMatch(light, Image::filled(w, h, {lit, lit, lit, lit}), ImageLimits{}, {}, "light"));
+        for (size_t i = 0; i < material.size(); i += 4)
+            EXPECT_EQ(material[i], type == rtPBR ? 0.0f : 0.5f);
     }
 
     // With a source layer the depth is taken over: what follows is depth-tested against it.
@@ -479,21 +482,23 @@ TEST_F(LayerBuffersTest, NormalizeNormalsKeepsFlagsAndLeavesTheBackgroundEmpty)
     fillLayer(l, pixels);
     l.normalizeNormals();
     const auto n = readFloats(*l.Normal);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const LayerPixel& p = pixels[i];
-        const float* q = &n[4 * i];
-        EXPECT_EQ(floatAsFlags(q[3]), p.flags);
-        if (p.covered) {
-            const float len =
-                std::sqrt(p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2]);
-            for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(q[c], p.normal[c] / len, 1e-6f);
-        } else {
-            // Uncovered pixels are not normalised, so nothing there turns into NaN.
-            for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(q[c], p.normal[c]);
-        }
-    }
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(floatAsFlags(n[4 * i + 3]), pixels[i].flags);
+    const Image normals = Image::fromFloats(w, h, n);
+    const auto covered = [&](int x, int y) { return pixels[size_t(y * w + x)].covered; };
+    const Image unit = Image::generate(w, h, 3, [&](int x, int y, float* out) {
+        const LayerPixel& p = pixels[size_t(y * w + x)];
+        const float len = std::sqrt(p.normal[0] * p.normal[0] + p.normal[1] * p.normal[1] + p.normal[2] * p.normal[2]);
+        for (int c = 0; c < 3; ++c)
+            out[c] = p.normal[c] / len;
+    });
+    EXPECT_TRUE(imagesMatch(normals, unit, ImageLimits{1e-6f}, covered, "covered"));
+    // Uncovered pixels are not normalised, so nothing there turns into NaN.
+    const Image stored = Image::generate(w, h, 3, [&](int x, int y, float* out) {
+        std::copy(pixels[size_t(y * w + x)].normal, pixels[size_t(y * w + x)].normal + 3, out);
+    });
+    EXPECT_TRUE(imagesMatch(
+        normals, stored, ImageLimits{}, [&](int x, int y) { return !covered(x, y); }, "uncovered"));
 }
 
 TEST_F(LayerBuffersTest, ComputeNormalsRunsOnlyForLayersThatWereDrawn)
@@ -522,17 +527,14 @@ TEST_F(LayerBuffersTest, ComputeNormalsRunsOnlyForLayersThatWereDrawn)
     v.OpaquePasses = 1;
     v.computeNormals(Matrix4::identity());
     const auto after = readFloats(*v.Layers->Normal);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const float* q = &after[4 * i];
-        EXPECT_EQ(floatAsFlags(q[3]), pixels[i].flags);
-        if (pixels[i].covered) {
-            EXPECT_NEAR(q[0], 0.0f, 1e-6f);
-            EXPECT_NEAR(q[1], 0.0f, 1e-6f);
-            EXPECT_NEAR(q[2], 1.0f, 1e-6f);
-        } else {
-            EXPECT_EQ(q[0], before[4 * i]);
-        }
-    }
+    for (size_t i = 0; i < pixels.size(); ++i)
+        EXPECT_EQ(floatAsFlags(after[4 * i + 3]), pixels[i].flags);
+    const Image normals = Image::fromFloats(w, h, after);
+    const auto covered = [&](int x, int y) { return pixels[size_t(y * w + x)].covered; };
+    EXPECT_TRUE(imagesMatch(normals, Image::filled(w, h, {0, 0, 1}), ImageLimits{1e-6f}, covered, "covered"));
+    EXPECT_TRUE(imagesMatch(
+        normals, Image::fromFloats(w, h, before).channel(0), ImageLimits{},
+        [&](int x, int y) { return !covered(x, y); }, "uncovered"));
     EXPECT_EQ(readFloats(*v.Transparent->Layers->Normal), before);
 }
 

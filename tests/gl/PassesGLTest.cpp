@@ -1,3 +1,4 @@
+#include "ImageCompare.h"
 #include "OpenGL/Overlay.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"
@@ -11,6 +12,9 @@ namespace {
 
 using namespace tam;
 using test::filmicCurve;
+using test::Image;
+using test::ImageLimits;
+using test::imagesMatch;
 
 constexpr int N = 64;
 
@@ -230,13 +234,16 @@ TEST_F(PassTest, BlurSpreadsAnImpulseByItsWeights)
     blurTexture(*a, *b, 1);
     const std::vector<float> out = readFloats(*a);
     const float w[9] = {0.05f, 0.09f, 0.12f, 0.155f, 0.17f, 0.155f, 0.12f, 0.09f, 0.05f};
+    const Image spread = Image::generate(N, N, 1, [&](int x, int y, float* v) {
+        const int dx = x - 32, dy = y - 32;
+        *v = std::abs(dx) <= 4 && std::abs(dy) <= 4 ? w[dx + 4] * w[dy + 4] : 0.0f;
+    });
+    const auto around = [](int x, int y) { return std::abs(x - 32) <= 5 && std::abs(y - 32) <= 5; };
+    EXPECT_TRUE(imagesMatch(Image::fromFloats(N, N, out).channel(0), spread, ImageLimits{1e-6f}, around, "blur"));
     float sum = 0;
     for (int dy = -5; dy <= 5; ++dy)
-        for (int dx = -5; dx <= 5; ++dx) {
-            const float expected = std::abs(dx) <= 4 && std::abs(dy) <= 4 ? w[dx + 4] * w[dy + 4] : 0.0f;
-            EXPECT_NEAR(at(out, 32 + dx, 32 + dy)[0], expected, 1e-6f) << dx << " " << dy;
+        for (int dx = -5; dx <= 5; ++dx)
             sum += at(out, 32 + dx, 32 + dy)[0];
-        }
     EXPECT_NEAR(sum, 1.0f, 1e-5f);
 }
 
@@ -360,23 +367,22 @@ TEST_F(PassTest, AmbientOcclusionMatchesItsProcessorTwin)
     Shared<Texture2D> normal = floatImage(N, N, twin.normal);
     ssao(*a, depth.get(), normal.get(), *b, shade, twin.intensity, twin.time, twin.radius, twin.samples,
          Matrix4::identity(), 1.0);
-    const std::vector<float> out = readFloats(*a);
-    double total = 0, occluded = 0;
-    int far = 0;
+    const Image expected = Image::generate(N, N, 4, [&](int x, int y, float* out) {
+        for (int k = 0; k < 4; ++k)
+            out[k] = twin.pixel(x, y, k);
+    });
+    // Sample positions on texel borders may round the other way: fewer than
+    // one value in a hundred may be far off, and the mean stays below 2e-3.
+    ImageLimits limits;
+    limits.maxDiff = 0.02f;
+    limits.outliers = N * N * 4 / 100 - 1;
+    limits.meanDiff = std::nextafter(2e-3, 0.0);
+    EXPECT_TRUE(imagesMatch(Image::fromFloats(N, N, readFloats(*a)), expected, limits, {}, "ambient occlusion"));
+    double occluded = 0;
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x)
-            for (int k = 0; k < 4; ++k) {
-                const float expected = twin.pixel(x, y, k);
-                const float d = std::abs(at(out, x, y)[k] - expected);
-                total += d;
-                if (d > 0.02f)
-                    ++far;
-                if (k == 0)
-                    occluded += 0.8f - expected;
-            }
-    EXPECT_LT(total / (N * N * 4), 2e-3);
-    EXPECT_LT(far, N * N * 4 / 100); // sample positions on texel borders may round the other way
-    EXPECT_GT(occluded, 1.0);        // the block does occlude its surroundings
+            occluded += 0.8f - expected.at(x, y, 0);
+    EXPECT_GT(occluded, 1.0); // the block does occlude its surroundings
 
     // Matrix of the program: (0..1, depth) -> (-1..1) times the inverse projection over the pixel scale.
     Matrix4 g;

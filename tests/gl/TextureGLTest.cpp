@@ -1,4 +1,5 @@
 #include "FileBytes.h"
+#include "ImageCompare.h"
 #include "GifWriter.h"
 #include "RenderFixture.h"
 #include "image/AnimationFrames.h"
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -128,11 +130,20 @@ TEST_F(TextureGLTest, SaveWritesAnUprightImageAndReportsFailure)
     ASSERT_TRUE(t.save(path.toStdString()));
     QImage image(path);
     ASSERT_EQ(image.size(), QSize(w, h));
-    for (int j = 0; j < h; ++j)
-        for (int k = 0; k < w; ++k) {
-            const uint8_t* texel = &bytes[size_t((j * w + k) * 4)];
-            EXPECT_EQ(image.pixelColor(k, h - 1 - j), QColor(texel[0], texel[1], texel[2]));
-        }
+    // Row 0 of the texture is the bottom row of the file; colour only.
+    using tam::test::Image;
+    const Image saved = Image::generate(
+        w, h, 3,
+        [&](int x, int y, float* out) {
+            const QColor c = image.pixelColor(x, h - 1 - y);
+            out[0] = float(c.red());
+            out[1] = float(c.green());
+            out[2] = float(c.blue());
+        },
+        255.0f);
+    const Image texels = Image::generate(
+        w, h, 3, [&](int x, int y, float* out) { std::copy_n(&bytes[size_t((y * w + x) * 4)], 3, out); }, 255.0f);
+    EXPECT_TRUE(tam::test::imagesMatch(saved, texels, tam::test::ImageLimits{}, {}, "saved"));
     EXPECT_FALSE(t.save(dir.filePath(QStringLiteral("no/such/folder/x.png")).toStdString()));
 }
 

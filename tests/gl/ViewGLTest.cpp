@@ -1,5 +1,6 @@
 // The view's frame step on the GPU: tiny views, the frame guard, the mouse
 // copy, the turntable and progressive accumulation.
+#include "ImageCompare.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/Rendering.h"
@@ -14,6 +15,9 @@
 namespace {
 
 using namespace tam;
+using test::Image;
+using test::ImageLimits;
+using test::imagesMatch;
 
 class ViewGLTest : public test::ViewTest {
 protected:
@@ -98,8 +102,8 @@ TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
     // Every frame of an empty scene is the background: so is their mean.
     const std::vector<float> mean = image(view->Output);
     ASSERT_EQ(mean.size(), first.size());
-    for (size_t i = 0; i < mean.size(); i += 97)
-        EXPECT_NEAR(mean[i], first[i], 1e-5f) << "texel value " << i;
+    EXPECT_TRUE(
+        imagesMatch(Image::fromFloats(32, 32, mean), Image::fromFloats(32, 32, first), ImageLimits{1e-5f}, {}, "mean"));
 
     // A change stops it and the count starts over.
     view->setDofStrength(0.2f);

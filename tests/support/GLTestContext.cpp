@@ -2,7 +2,6 @@
 
 #include "OpenGL/GLAtom.h"
 
-#include <QApplication>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
 
@@ -35,10 +34,10 @@ QOpenGLWidget* GLTestContext::widget()
         theWidget->resize(64, 64);
         theWidget->setAttribute(Qt::WA_DontShowOnScreen);
         theWidget->show();
-        for (int i = 0; i < 100 && !theWidget->initialised; ++i)
-            QApplication::processEvents();
+        // A widget that is never shown on screen initialises only when it is
+        // asked for an image: ask now rather than wait on the window system.
         if (!theWidget->initialised)
-            theWidget->grabFramebuffer(); // forces initialisation
+            theWidget->grabFramebuffer();
     }
     return theWidget;
 }

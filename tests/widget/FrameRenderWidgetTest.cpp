@@ -1,6 +1,7 @@
 // The running application's viewport, seen as the user sees it: a
 // screenshot of the empty scene in each render style, with the status text in
 // the top-left corner and the orientation gizmo in the top-right one.
+#include "ImageCompare.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/GLWidget.h"
 #include "OpenGL/Rendering.h"
@@ -18,9 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
+using tam::test::Image;
+using tam::test::ImageLimits;
+using tam::test::imagesMatch;
 using tam::test::toneMapped;
 
 class FrameRenderWidgetTest : public ::testing::Test {
@@ -100,17 +105,15 @@ TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizm
         const int text = int(std::lround(8 + 26 * 7 * viewport->devicePixelRatioF()));
         const int gizmo = int(std::lround(80 * viewport->devicePixelRatioF())) + 2;
         int checked = 0;
-        for (int y = 0; y < h; y += 3) {
-            for (int x = text; x < w; x += 3) {
-                if (x >= w - gizmo && y < gizmo)
-                    continue;
-                const QColor p = shot.pixelColor(x, y);
-                const int got[3] = {p.red(), p.green(), p.blue()};
-                for (int k = 0; k < 3; ++k)
-                    ASSERT_NEAR(got[k], c.rgb[k] * 255.0, 0.51) << "at " << x << ", " << y;
-                ++checked;
-            }
-        }
+        const auto clear = [&](int x, int y) {
+            const bool in = x >= text && !(x >= w - gizmo && y < gizmo);
+            checked += in ? 1 : 0;
+            return in;
+        };
+        const Image expected = Image::filled(
+            w, h, {float(c.rgb[0] * 255.0), float(c.rgb[1] * 255.0), float(c.rgb[2] * 255.0)}, 255.0f, false);
+        ASSERT_TRUE(imagesMatch(Image::fromQImage(shot), expected, ImageLimits{0.51}, clear,
+                                "style " + std::to_string(c.style)));
         EXPECT_GT(checked, 1000);
 
         // The first status line ("FPS ...") is drawn in the top-left corner.

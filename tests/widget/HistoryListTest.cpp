@@ -1,11 +1,13 @@
 #include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
+#include "TestApp.h"
 #include "mainwindow.h"
 
 #include <QAction>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -86,17 +88,21 @@ protected:
             push(label);
     }
 
+    // Scrolling and the item layout are done by the time visualItemRect
+    // returns; the click counts once the list reports it on that line.
     void click(int row)
     {
         QListWidgetItem* item = list->item(row);
         ASSERT_NE(item, nullptr);
         list->scrollToItem(item);
-        QTest::qWait(20);
         const QPoint at = list->visualItemRect(item).center();
+        ASSERT_TRUE(list->viewport()->rect().contains(at));
+        QSignalSpy clicked(list, &QAbstractItemView::clicked);
         QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::qWait(20);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::qWait(20);
+        ASSERT_TRUE(tam::test::waitFor([&] { return clicked.count() > 0; }, 2000));
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).value<QModelIndex>().row(), row);
     }
 
     // The check marks as a string: 'x' applied, '.' undone.

@@ -33,8 +33,12 @@ TEST(StartupTest, MaximisedWindowWithTitleFontAndCleanExit)
     EXPECT_EQ(font.pointSize(), 10);
     EXPECT_EQ(QFontInfo(window.font()).family(), QStringLiteral("Inconsolata")) << "the font really loaded";
 
-    QTimer::singleShot(50, &window, &QWidget::close);
-    QTimer::singleShot(60, [] { QCoreApplication::quit(); });
+    // Closed from inside the running loop, which then ends with the window's
+    // close handled.
+    QTimer::singleShot(0, &window, [&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(window.isVisible());
     app()->mainWindow = nullptr;

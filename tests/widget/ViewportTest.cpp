@@ -72,7 +72,8 @@ protected:
         return tam::test::waitFor([&] { return frames() >= target; }, timeoutMs);
     }
 
-    // Frames stepped while the event loop runs for ms milliseconds.
+    // Frames stepped while the event loop runs for ms milliseconds: the
+    // pacing is a rate, so this one wait is a measured span, not a delay.
     double framesDuring(int ms)
     {
         const double start = frames();
@@ -161,9 +162,10 @@ TEST_F(ViewportTest, TheCapPacesFramesWithItsTimer)
     EXPECT_FALSE(viewport->Timer.isActive());
     EXPECT_GE(framesDuring(500), 3.0);
 
-    // A new limit while off touches no timer; switching on uses it.
+    // A new limit while off touches no timer, however many frames pass;
+    // switching on uses it.
     viewport->setFPS_MAX(100.0f);
-    QTest::qWait(30);
+    ASSERT_TRUE(stepFrames(3));
     EXPECT_FALSE(viewport->Timer.isActive());
     viewport->setCAP_FPS(true);
     EXPECT_TRUE(viewport->Timer.isActive());
