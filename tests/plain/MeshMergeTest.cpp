@@ -147,9 +147,10 @@ TEST_F(MeshMergeTest, WeldingACapClosesTheBox)
         EXPECT_FALSE(v.isBorder());
 }
 
-// A src vertex the map does not name, and a border the destination does not
-// have: the welding goes on, the unmatched edges stay open and the log says
-// so; no vertex is silently mapped onto another.
+// A src vertex the map does not name, a border the destination does not
+// have, and two src vertices named onto one: the welding goes on, the
+// unmatched edges stay open and the log says so; no vertex is silently
+// mapped onto another, and no face folds onto itself.
 TEST_F(MeshMergeTest, AMismatchedWeldLeavesEdgesOpenWithAWarning)
 {
     struct Case {
@@ -157,11 +158,13 @@ TEST_F(MeshMergeTest, AMismatchedWeldLeavesEdgesOpenWithAWarning)
         std::unordered_map<int, int> map;
         std::size_t vertices;
         int open;
+        vec3 appended; // the cap corner added as a vertex of its own, placed by the transform
     };
     const Case cases[] = {
-        {"missing key", {{0, 0}, {1, 1}, {2, 2}}, 9, 2},
-        {"no such border", {{0, 0}, {1, 1}, {2, 2}, {3, -4}}, 8, 2},
-        {"outside the destination", {{0, 0}, {1, 1}, {2, 2}, {3, 100}}, 9, 2},
+        {"missing key", {{0, 0}, {1, 1}, {2, 2}}, 9, 2, vec3(1, 1, 6)},
+        {"no such border", {{0, 0}, {1, 1}, {2, 2}, {3, -4}}, 8, 2, vec3()},
+        {"outside the destination", {{0, 0}, {1, 1}, {2, 2}, {3, 100}}, 9, 2, vec3(1, 1, 6)},
+        {"two keys on one vertex", {{0, 0}, {1, 1}, {2, 3}, {3, 3}}, 9, 3, vec3(1, 1, 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +173,8 @@ TEST_F(MeshMergeTest, AMismatchedWeldLeavesEdgesOpenWithAWarning)
         ASSERT_TRUE(tam::appendMeshWelded(o.box, o.cap, c.map, 4, tam::mat34::translation(tam::dvec3(0, 0, 5))));
         EXPECT_MESH_VALID(o.box);
         ASSERT_EQ(o.box.verts.size(), c.vertices);
-        if (c.vertices == 9) { // the unmapped cap corner, placed by the transform
-            EXPECT_EQ(o.box.verts[8].position, vec3(1, 1, 6));
+        if (c.vertices == 9) {
+            EXPECT_EQ(o.box.verts[8].position, c.appended);
         }
         int open = 0;
         for (const Mesh::Edge& e : o.box.edges)

@@ -4,6 +4,8 @@
 
 #include "Communicate.h"
 
+#include <unordered_set>
+
 namespace tam {
 
 namespace {
@@ -170,16 +172,20 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
 
     // Where each src vertex lands. One the map does not name (or names
     // outside dst) would otherwise have no place in dst: it is added as a
-    // vertex of its own, and the border half-edges at it stay open.
+    // vertex of its own, and the border half-edges at it stay open. So is
+    // one that names a dst vertex another src vertex already took: two
+    // corners of a face on one vertex would leave a face that folds onto
+    // itself, which no later rebuild can repair.
     const bool identity = m == mat34::identity();
     const int existing = int(dst.verts.size());
     std::vector<int> landing(src.verts.size(), -1);
+    std::unordered_set<int> taken;
     auto land = [&](int k) {
         int& to = landing[std::size_t(k)];
         if (to < 0) {
             const auto found = vertexMap.find(k);
             const int mapped = found != vertexMap.end() ? base + found->second : -1;
-            if (mapped >= 0 && mapped < existing) {
+            if (mapped >= 0 && mapped < existing && taken.insert(mapped).second) {
                 to = mapped;
             } else {
                 const vec3 p = src.verts[k].position;
