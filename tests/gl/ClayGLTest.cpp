@@ -1,6 +1,7 @@
 // The clay element on the graphics card: the textures that mirror its
 // records, the corner buffer, the normal passes, read-back, subdivision,
 // refused compiles, drawing with face ids and writing a sculpted clay.
+#include "ImageCompare.h"
 #include "LayerContent.h"
 #include "LogCapture.h"
 #include "MeshBuilders.h"
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tam::test {
@@ -340,16 +342,24 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
                 colours[pass] = readFloats(*layer.Color);
             root.deleteChildren();
         }
-        int covered = 0;
-        for (size_t i = 0; i < size_t(S * S); ++i) {
-            EXPECT_EQ(ids[1][4 * i + 2], ids[0][4 * i + 2]) << kind << " " << i;
+        const std::string name = kind == 0 ? "plain " : "physically based ";
+        EXPECT_TRUE(imagesMatch(Image::fromInts(S, S, ids[1]).channel(2), Image::fromInts(S, S, ids[0]).channel(2),
+                                ImageLimits{}, {}, name + "face ids"));
+        const Image meshNormals = Image::fromFloats(S, S, normals[0]);
+        const Image normalsXYZ = Image::generate(S, S, 3, [&](int x, int y, float* out) {
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(normals[1][4 * i + k], normals[0][4 * i + k], 2e-3f) << kind << " " << i;
-            // Meshes send corner colours in 8 bits, a clay in 16.
-            for (size_t k = 0; k < colours[0].size() / size_t(S * S); ++k)
-                EXPECT_NEAR(colours[1][4 * i + k], colours[0][4 * i + k], 2.0f / 255.0f) << kind << " " << i;
-            covered += ids[0][4 * i + 2] > 0;
+                out[k] = meshNormals.at(x, y, k);
+        });
+        EXPECT_TRUE(
+            imagesMatch(Image::fromFloats(S, S, normals[1]), normalsXYZ, ImageLimits{2e-3f}, {}, name + "normals"));
+        // Meshes send corner colours in 8 bits, a clay in 16.
+        if (kind == 1) {
+            EXPECT_TRUE(imagesMatch(Image::fromFloats(S, S, colours[1]), Image::fromFloats(S, S, colours[0]),
+                                    ImageLimits{2.0f / 255.0f}, {}, name + "colours"));
         }
+        int covered = 0;
+        for (size_t i = 0; i < size_t(S * S); ++i)
+            covered += ids[0][4 * i + 2] > 0;
         EXPECT_GT(covered, 200);
     }
     keep.restore();
