@@ -347,6 +347,13 @@ TEST_F(ClayBrushTest, TheFinishingCallStepsOnlyWithThreeCopies)
     add.step(*clay, handle, vec3(5.2f, 5, 0), 2.0f, Gesture::Finished);
     EXPECT_FALSE(sameBits(currentPositions(*clay), start));
     EXPECT_EQ(History::instance().count(), 0);
+
+    // Without the handle that keeps the clay alive nothing is recorded.
+    History::instance().Enabled = true;
+    StrokeDriver unowned(smAdd, 1);
+    unowned.step(*clay, Shared<Element>(), vec3(5, 5, 0), 2.0f, Gesture::Started);
+    unowned.step(*clay, Shared<Element>(), vec3(5.2f, 5, 0), 2.0f, Gesture::Finished);
+    EXPECT_EQ(History::instance().count(), 0);
 }
 
 // A stamp stroke shows its other positions texture while it lasts, adopts

@@ -240,7 +240,9 @@ void Clay::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
             if (!painting) {
                 computeFaceNormals();
                 computeCornerNormals();
-                if (history)
+                // The command keeps the clay through the caller's handle;
+                // without one it could outlive the clay.
+                if (history && self.get() == this)
                     History::instance().push(new CommandSculptClay(self));
             }
             StampStroke = false;
