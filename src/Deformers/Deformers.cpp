@@ -181,14 +181,22 @@ void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, co
     }
     // Widths of the soft edges in units of the radius: along the stroke and across it.
     const float alongEdge = 0.8f, acrossEdge = 0.3f;
+    // Multiplied rather than divided: most points of the region take this path.
+    const float inverse = 1.0f / radius, inverseAlong = 1.0f / alongEdge, inverseAcross = 1.0f / acrossEdge;
     runKernel(n, points, copies, 2.0f * radius * radius, [=](const FrameCopy& c, const vec3& p, float, vec3& D) {
         const vec3 d = p - c.centre;
-        const float a = std::abs(dot(c.X, d) / radius), b = std::abs(dot(c.Y, d) / radius);
-        const float h = dot(c.Z, d) / radius;
-        const float e = ((a <= 1.0f && b <= 1.0f) ? elevation : 0.0f) - h;
+        const float a = std::abs(dot(c.X, d) * inverse);
+        // Beyond the box the soft edges weigh 0: nothing moves there.
+        if (!(a <= 1.0f))
+            return;
+        const float b = std::abs(dot(c.Y, d) * inverse);
+        if (!(b <= 1.0f))
+            return;
+        const float h = dot(c.Z, d) * inverse;
+        const float e = elevation - h;
         if (!(e > 0.0f) || std::abs(h) > elevation)
             return;
-        const float w = e * smooth(sat((1.0f - a) / alongEdge)) * smooth(sat((1.0f - b) / acrossEdge));
+        const float w = e * smooth(sat((1.0f - a) * inverseAlong)) * smooth(sat((1.0f - b) * inverseAcross));
         D += (strength * radius * w) * c.along;
     });
 }
@@ -234,10 +242,13 @@ void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const
         const BrushFrame F = frameFromVectors(directions[i], M, false, false);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
     }
-    runKernel(n, points, copies, 2.0f * radius * radius, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
+    // The region is the sphere of radius r * sqrt(2), but the falloff weighs
+    // 0 from the radius on, so only the points within r can move.
+    const float r2 = radius * radius, inverse = 1.0f / radius;
+    runKernel(n, points, copies, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float k = rampWeight(std::sqrt(q) / radius, falloff);
-        const float a = dot(c.X, d) / radius, b = dot(c.Y, d) / radius;
+        const float k = rampWeight(std::sqrt(q) * inverse, falloff);
+        const float a = dot(c.X, d) * inverse, b = dot(c.Y, d) * inverse;
         const float t = 1.0f - std::abs(b);
         const float t2 = t * t, t4 = t2 * t2, t8 = t4 * t4;
         D += (smooth(k) * smooth(sat(1.0f - std::abs(a))) * radius * strength * t8) * c.along;
@@ -267,12 +278,12 @@ void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres,
     std::vector<FrameCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < frames.size(); ++i)
         copies.push_back({centres[i], frames[i].X(), frames[i].Y(), frames[i].Z(), frames[i].Z()});
-    const float r2 = radius * radius;
+    const float r2 = radius * radius, inverse2 = 1.0f / r2;
     runKernel(n, points, copies, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
-        const float t = std::sqrt(q / r2);
+        const float t = std::sqrt(q * inverse2);
         const float e = 1.0f - (4.0f - 3.0f * t) * t * t * t;
-        const float b = 12.0f * (t - t * t) / r2;
+        const float b = 12.0f * (t - t * t) * inverse2;
         const vec3 swirl = dot(c.Y, d) * cross(d, c.X) - dot(c.X, d) * cross(d, c.Y);
         D += (weight * e) * (e * c.Z + b * swirl);
     });
