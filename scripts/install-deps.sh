@@ -11,7 +11,7 @@ packages=(
   fonts-inconsolata
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libopenmesh-dev libosd-dev libtinyobjloader-dev
+  libopenmesh-dev libosd-dev libtinyobjloader-dev libopenvdb-dev
   clang libclang-rt-14-dev clang-format clang-tidy
 )
 

@@ -15,6 +15,10 @@ namespace tam {
 void buildCrossingMap(const VoxelColumns& record, CrossingMap& map)
 {
     map.axis = record.axis;
+    size_t crossings = 0;
+    for (const auto& entry : record.columns)
+        crossings += entry.second.size();
+    map.z.reserve(crossings);
     for (const auto& [key, list] : record.columns) {
         const int a = columnA(key);
         const int b = columnB(key);
@@ -102,26 +106,38 @@ public:
         buildCrossingMap(axis2, maps_[2]);
     }
 
-    // Visits the cubes next to every inside run of the axis-0 columns.
+    // Visits every cube with a cut edge: the cubes around each crossing of
+    // an axis-0 column (cut z-edges) and around the lattice points where a
+    // column and a neighbour disagree (cut x- and y-edges). The cubes deeper
+    // inside a run have all corners inside and yield nothing, so the work
+    // follows the surface, not the volume.
     void run()
     {
+        size_t crossings = 0;
+        for (const auto& entry : axis0_.columns)
+            crossings += entry.second.size();
+        visited_.reserve(crossings * 8);
+        // Every cut edge has one crossing of its own record (or a fallback).
+        for (int d = 0; d < 3; ++d)
+            edgeVertices_[d].reserve(maps_[kMapOfDirection[d]].z.size());
+        std::vector<int> own;
+        std::vector<int> other;
         for (const auto& [key, z] : axis0_.columns) {
             const int x = columnA(key);
             const int y = columnB(key);
-            for (size_t k = 0; k + 1 < z.size(); k += 2) {
-                const int z0 = int(std::floor(z[k]));
-                const int z1 = int(std::floor(z[k + 1]));
-                TAM_ASSERT(z0 < z1);
-                for (int zc = z0; zc <= z1; ++zc) {
-                    visit(x - 1, y - 1, zc);
-                    visit(x, y - 1, zc);
-                    visit(x, y, zc);
-                    visit(x - 1, y, zc);
-                }
+            latticeBreaks(&z, own);
+            for (size_t k = 0; k + 1 < own.size(); k += 2) {
+                TAM_ASSERT(own[k] < own[k + 1]);
+                visitAroundZEdge(x, y, own[k] - 1);
+                visitAroundZEdge(x, y, own[k + 1] - 1);
+            }
+            static constexpr int kNeighbours[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& d : kNeighbours) {
+                latticeBreaks(column(x + d[0], y + d[1]), other);
+                visitDisagreements(own, other, x, y, d[0], d[1]);
             }
         }
     }
-
     const std::deque<int>& fallbackVertices() const { return fallback_; }
 
 private:
@@ -136,6 +152,58 @@ private:
     {
         const auto it = axis0_.columns.find(columnKey(x, y));
         return it == axis0_.columns.end() ? nullptr : &it->second;
+    }
+
+    // The lattice heights where a column's inside state flips (one above
+    // the cell of each crossing), over its complete runs.
+    static void latticeBreaks(const VoxelColumns::List* list, std::vector<int>& out)
+    {
+        out.clear();
+        if (!list)
+            return;
+        const size_t n = list->size() & ~size_t(1);
+        for (size_t k = 0; k < n; ++k)
+            out.push_back(int(std::floor((*list)[k])) + 1);
+    }
+
+    void visitAroundZEdge(int x, int y, int z)
+    {
+        visit(x - 1, y - 1, z);
+        visit(x, y - 1, z);
+        visit(x, y, z);
+        visit(x - 1, y, z);
+    }
+
+    // The cubes around each lattice edge from (x, y, z) to (x + dx, y + dy, z)
+    // whose two ends differ.
+    void visitDisagreements(const std::vector<int>& a, const std::vector<int>& b, int x, int y, int dx, int dy)
+    {
+        const int lx = std::min(x, x + dx);
+        const int ly = std::min(y, y + dy);
+        size_t i = 0;
+        size_t j = 0;
+        bool differ = false;
+        int from = 0;
+        while (i < a.size() || j < b.size()) {
+            const int at = j == b.size() || (i < a.size() && a[i] <= b[j]) ? a[i++] : b[j++];
+            if (differ) {
+                for (int z = from; z < at; ++z) {
+                    if (dx != 0) {
+                        visit(lx, y - 1, z - 1);
+                        visit(lx, y, z - 1);
+                        visit(lx, y - 1, z);
+                        visit(lx, y, z);
+                    } else {
+                        visit(x - 1, ly, z - 1);
+                        visit(x, ly, z - 1);
+                        visit(x - 1, ly, z);
+                        visit(x, ly, z);
+                    }
+                }
+            }
+            differ = !differ;
+            from = at;
+        }
     }
 
     // Odd number of crossings strictly below cz.
