@@ -211,6 +211,120 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
 
 // --- Reading ---
 
+namespace {
+
+// The vertex list; false, reported, when it does not fit or ends early.
+bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
+{
+    vertexCount = in.get<uint32_t>();
+    if (!in.good() || !holds(in, vertexCount, kVertexEntry))
+        return damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
+    mesh.resizeVertices(int(vertexCount));
+    const bool current = version >= kAttributeKindVersion;
+    const bool ok = readEntries(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
+        Mesh::Vertex& v = mesh.verts[i];
+        v.position = loadAs<vec3>(p);
+        v.e = Mesh::None;
+        const uint8_t b = p[12];
+        if (current)
+            v.flags = b & 0x1Fu;
+        else
+            v.flags = Mesh::vfAlive | ((b & 0x20u) ? (Mesh::vfSharp | Mesh::vfAnchor) : 0u);
+    });
+    return ok || damaged("it ends early");
+}
+
+// The half-edge list with its corner data, and the trailer of older files
+// (skipped); false, reported, when it does not fit or ends early.
+bool readHalfEdges(Mesh& mesh, IFile& in, int version, int kind)
+{
+    const uint32_t edgeCount = in.get<uint32_t>();
+    const bool current = version >= kAttributeKindVersion;
+    const std::size_t entry = current ? halfEdgeEntrySize(kind) : 9 + kLegacyCorner;
+    if (!in.good())
+        return damaged("it ends early");
+    if (!mesh.roomFor(edgeCount, edgeCount / 3, "Reading the mesh record"))
+        return false;
+    if (!holds(in, edgeCount, entry))
+        return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
+    mesh.resizeEdges(int(edgeCount));
+    const bool ok = readEntries(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
+        Mesh::Edge& e = mesh.edges[i];
+        e.v0 = 0;
+        e.v1 = loadAs<int32_t>(p);
+        e.prev = loadAs<int32_t>(p + 4);
+        e.next = -1;
+        e.twin = -1;
+        e.normal[0] = e.normal[1] = e.normal[2] = 0;
+        e.face = Mesh::None;
+        const uint8_t b = p[8];
+        if (!current) {
+            e.flags = Mesh::efAlive | ((b & 0x04u) ? Mesh::efSharp : 0u);
+            return; // the corner image is not kept
+        }
+        e.flags = b & 0x1Fu;
+        if (kind == 1) {
+            Mesh::CornerMaterial& c = mesh.cornerMaterials[i];
+            c.Color = loadAs<wvec4>(p + 9);
+            c.Light = loadAs<wvec4>(p + 17);
+            c.Metal = loadAs<int16_t>(p + 25);
+            c.Rough = loadAs<int16_t>(p + 27);
+        } else if (kind == 2) {
+            mesh.cornerValues[i] = loadAs<uint32_t>(p + 9);
+        }
+    });
+    if (!ok)
+        return damaged("it ends early");
+
+    if (!current) {
+        const int32_t n = in.get<int32_t>();
+        if (!in.good() || n < 0 || !holds(in, uint64_t(n), 5) || !in.skip(5 * std::size_t(n)))
+            return damaged("its trailer does not fit in the bytes left");
+    }
+    return true;
+}
+
+// The links must describe closed loops of alive half-edges between alive
+// vertices before the rebuild follows them: every alive half-edge is the
+// previous one of exactly one alive half-edge (a permutation), and each loop
+// has at least three. Dead half-edges get harmless links.
+bool checkLoops(Mesh& mesh, uint32_t vertexCount)
+{
+    auto& edges = mesh.edges;
+    const int E = int(edges.size());
+    bool ok = true;
+    std::vector<uint8_t> state(std::size_t(E), 0); // 1: someone's prev, 2: loop walked
+    for (int h = 0; h < E && ok; ++h) {
+        Mesh::Edge& e = edges[h];
+        if (!e.alive()) {
+            e.v1 = e.prev = 0;
+            continue;
+        }
+        if (e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive())
+            ok = damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
+        else if (e.prev < 0 || e.prev >= E || !edges[e.prev].alive())
+            ok = damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
+        else if (state[std::size_t(e.prev)]++)
+            ok = damaged(QString("half-edge %1 is followed twice").arg(e.prev));
+    }
+    for (int h = 0; h < E && ok; ++h) {
+        if (!edges[h].alive() || state[std::size_t(h)] == 2)
+            continue;
+        int length = 0;
+        int g = h;
+        do {
+            state[std::size_t(g)] = 2;
+            ++length;
+            g = edges[g].prev;
+        } while (g != h);
+        if (length < 3)
+            ok = damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
+    }
+    return ok;
+}
+
+} // namespace
+
 void Mesh::read(IFile& in)
 {
     clear();
@@ -236,116 +350,15 @@ void Mesh::read(IFile& in)
 
     // 3. Vertices.
     uint32_t vertexCount = 0;
-    if (ok) {
-        vertexCount = in.get<uint32_t>();
-        if (!in.good() || !holds(in, vertexCount, kVertexEntry))
-            ok = damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
-    }
-    if (ok) {
-        resizeVertices(int(vertexCount));
-        const bool current = version >= kAttributeKindVersion;
-        ok = readEntries(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
-            Vertex& v = verts[i];
-            v.position = loadAs<vec3>(p);
-            v.e = None;
-            const uint8_t b = p[12];
-            if (current)
-                v.flags = b & 0x1Fu;
-            else
-                v.flags = vfAlive | ((b & 0x20u) ? (vfSharp | vfAnchor) : 0u);
-        });
-        if (!ok)
-            damaged("it ends early");
-    }
+    ok = ok && readVertices(*this, in, version, vertexCount);
 
-    // 4. The oldest files hold a triangle list instead of half-edges.
+    // 4. The oldest files hold a triangle list instead of half-edges; the
+    // others (5.) half-edges and (6.) a trailer in older files, then (7.)
+    // their loops are checked and rebuilt.
     if (ok && version < kHalfEdgeVersion) {
         ok = readLegacyTriangles(in);
     } else if (ok) {
-        // 5. Half-edges.
-        const uint32_t edgeCount = in.get<uint32_t>();
-        const bool current = version >= kAttributeKindVersion;
-        const std::size_t entry = current ? halfEdgeEntrySize(kind) : 9 + kLegacyCorner;
-        if (!in.good())
-            ok = damaged("it ends early");
-        else if (!roomFor(edgeCount, edgeCount / 3, "Reading the mesh record"))
-            ok = false;
-        else if (!holds(in, edgeCount, entry))
-            ok = damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
-        if (ok) {
-            resizeEdges(int(edgeCount));
-            ok = readEntries(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
-                Edge& e = edges[i];
-                e.v0 = 0;
-                e.v1 = loadAs<int32_t>(p);
-                e.prev = loadAs<int32_t>(p + 4);
-                e.next = -1;
-                e.twin = -1;
-                e.normal[0] = e.normal[1] = e.normal[2] = 0;
-                e.face = None;
-                const uint8_t b = p[8];
-                if (!current) {
-                    e.flags = efAlive | ((b & 0x04u) ? efSharp : 0u);
-                    return; // the corner image is not kept
-                }
-                e.flags = b & 0x1Fu;
-                if (kind == 1) {
-                    CornerMaterial& c = cornerMaterials[i];
-                    c.Color = loadAs<wvec4>(p + 9);
-                    c.Light = loadAs<wvec4>(p + 17);
-                    c.Metal = loadAs<int16_t>(p + 25);
-                    c.Rough = loadAs<int16_t>(p + 27);
-                } else if (kind == 2) {
-                    cornerValues[i] = loadAs<uint32_t>(p + 9);
-                }
-            });
-            if (!ok)
-                damaged("it ends early");
-        }
-
-        // 6. A trailer of older files, skipped.
-        if (ok && !current) {
-            const int32_t n = in.get<int32_t>();
-            if (!in.good() || n < 0 || !holds(in, uint64_t(n), 5) || !in.skip(5 * std::size_t(n)))
-                ok = damaged("its trailer does not fit in the bytes left");
-        }
-
-        // The links must describe closed loops of alive half-edges between
-        // alive vertices before the rebuild follows them: every alive
-        // half-edge is the previous one of exactly one alive half-edge
-        // (a permutation), and each loop has at least three.
-        if (ok) {
-            const int E = int(edgeCount);
-            std::vector<uint8_t> state(std::size_t(E), 0); // 1: someone's prev, 2: loop walked
-            for (int h = 0; h < E && ok; ++h) {
-                Edge& e = edges[h];
-                if (!e.alive()) {
-                    e.v1 = e.prev = 0;
-                    continue;
-                }
-                if (e.v1 < 0 || e.v1 >= int(vertexCount) || !verts[e.v1].alive())
-                    ok = damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
-                else if (e.prev < 0 || e.prev >= E || !edges[e.prev].alive())
-                    ok = damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
-                else if (state[std::size_t(e.prev)]++)
-                    ok = damaged(QString("half-edge %1 is followed twice").arg(e.prev));
-            }
-            for (int h = 0; h < E && ok; ++h) {
-                if (!edges[h].alive() || state[std::size_t(h)] == 2)
-                    continue;
-                int length = 0;
-                int g = h;
-                do {
-                    state[std::size_t(g)] = 2;
-                    ++length;
-                    g = edges[g].prev;
-                } while (g != h);
-                if (length < 3)
-                    ok = damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
-            }
-        }
-
-        // 7.
+        ok = readHalfEdges(*this, in, version, kind) && checkLoops(*this, vertexCount);
         if (ok)
             rebuildFromEdges();
     }
