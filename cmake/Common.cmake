@@ -1,7 +1,7 @@
 # Common compile options of every target of ours.
 add_library(tam_options INTERFACE)
 target_compile_options(tam_options INTERFACE
-  -Wall -Wextra -Wno-unused-parameter
+  -Wall -Wextra -Wshadow -Wno-unused-parameter
   # Assertion reports name files relative to the source tree, not this
   # machine (the last matching map wins: sources under src/ drop that too).
   "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/="

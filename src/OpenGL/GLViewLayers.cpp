@@ -77,7 +77,7 @@ bool configureStencil(int code, bool opaque)
 // uniforms. Names the program lacks are skipped by the setters.
 class LayerInputs {
 public:
-    LayerInputs(ShaderLayer& layer, const GLView& view) : layer(layer), view(view) { m.add(layer.Program.get()); }
+    LayerInputs(ShaderLayer& layer_, const GLView& view_) : layer(layer_), view(view_) { m.add(layer.Program.get()); }
 
     void addSampler(const char* name, Texture* texture)
     {

@@ -24,9 +24,9 @@ Texture2D::Texture2D(IFile& in)
     read(in);
 }
 
-Texture2D::Texture2D(const std::string& path, bool flip, GLint wrap, GLint filter)
+Texture2D::Texture2D(const std::string& path_, bool flip, GLint wrap_, GLint filter_)
 {
-    load(path, flip, wrap, filter);
+    load(path_, flip, wrap_, filter_);
 }
 
 Texture2D::Texture2D(int width, int height, GLenum internalFormat_, GLenum format_, GLenum type_, GLint wrap_,

@@ -290,9 +290,9 @@ TEST_F(CompositionTest, IdsPickTheHueTexelOfTheSelectedChannels)
     const auto id = [&](int x, int y, int selector) {
         const size_t i = s.at(x, y);
         // The three-channel component target reads 1 in its fourth channel.
-        const int32_t v =
+        const int32_t value =
             selector < 4 ? s.oie[4 * i + size_t(selector)] : (selector == 7 ? 1 : s.cpf[4 * i + size_t(selector - 4)]);
-        return v & 0x0FFFFFFF;
+        return value & 0x0FFFFFFF;
     };
     const int selectors[][2] = {{0, 1}, {4, 4}, {3, 6}, {2, 5}};
     for (const auto& sel : selectors) {

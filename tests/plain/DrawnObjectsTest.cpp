@@ -139,7 +139,7 @@ TEST_F(DrawnObjectsTest, NoPlacementsStillPushesBothCommands)
 TEST_F(DrawnObjectsTest, WithTheHistoryOffTheDrawingIsStillAdded)
 {
     Tool* slot = slotTool();
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History& h = History::instance();
     h.Enabled = false;
     startDrawing(slot);
@@ -154,7 +154,7 @@ TEST_F(DrawnObjectsTest, WithTheHistoryOffTheDrawingIsStillAdded)
     EXPECT_EQ(root()->Children.back()->linkCount(), 2);
     EXPECT_FALSE(slot->isLinked());
     // The two copies stay; the draw tool is gone.
-    EXPECT_EQ(Tool::COUNT, tools + 2);
+    EXPECT_EQ(Tool::COUNT, toolCount + 2);
 }
 
 } // namespace

@@ -9,8 +9,8 @@ namespace {
 
 // Records every call in a shared log so that orders can be checked.
 struct FakeAtom : tam::GLAtom {
-    FakeAtom(std::string name, std::vector<std::string>& log, bool compiles = true, bool enables = true)
-        : name(std::move(name)), log(log), compiles(compiles), enables(enables)
+    FakeAtom(std::string name_, std::vector<std::string>& log_, bool compiles_ = true, bool enables_ = true)
+        : name(std::move(name_)), log(log_), compiles(compiles_), enables(enables_)
     {
     }
     bool compile() override

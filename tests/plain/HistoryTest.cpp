@@ -20,8 +20,8 @@ using Log = std::vector<std::string>;
 // the previous command's label, so the surviving entry shows what it holds.
 class FakeCommand : public Command {
 public:
-    FakeCommand(Log& log, std::string label, int type = 1, bool mergeable = false, bool agrees = true)
-        : Label(std::move(label)), Agrees(agrees), log(log)
+    FakeCommand(Log& log_, std::string label, int type = 1, bool mergeable = false, bool agrees = true)
+        : Label(std::move(label)), Agrees(agrees), log(log_)
     {
         Type = type;
         Mergeable = mergeable;
@@ -390,7 +390,7 @@ TEST_F(HistoryTest, RemovalsReportOneLineEachUnlessMuted)
 // A value edit over the objects in TARGETS, as a slider would make one.
 class FakeValueCommand : public tam::CommandChangeObjects {
 public:
-    explicit FakeValueCommand(int& applied) : applied(applied) { }
+    explicit FakeValueCommand(int& applied_) : applied(applied_) { }
     void apply() override { ++applied; }
 
 private:

@@ -304,19 +304,19 @@ TEST_F(LinkRingTest, DamagedReferencesAreRefusedAndLeaveToolsDeletable)
         {"ring without return", {{}, {}, {}}, {1, 1, -1}},   {"two rings into one", {{}, {}, {}}, {2, 2, 0}},
     };
     for (const Case& c : cases) {
-        std::vector<Tool*> tools;
+        std::vector<Tool*> ring;
         for (int i = 0; i < 3; ++i) {
-            tools.push_back(newTool());
-            tools.back()->ChildIndices = c.children[std::size_t(i)];
-            tools.back()->LinkIndex = c.links[std::size_t(i)];
+            ring.push_back(newTool());
+            ring.back()->ChildIndices = c.children[std::size_t(i)];
+            ring.back()->LinkIndex = c.links[std::size_t(i)];
         }
-        EXPECT_FALSE(resolveLoadedTools(tools, {})) << c.name;
-        for (Tool* t : tools) {
+        EXPECT_FALSE(resolveLoadedTools(ring, {})) << c.name;
+        for (Tool* t : ring) {
             EXPECT_TRUE(t->Children.empty()) << c.name;
             EXPECT_EQ(t->Parent, nullptr) << c.name;
             EXPECT_EQ(t->Next, t) << c.name;
         }
-        for (Tool* t : tools)
+        for (Tool* t : ring)
             delete t;
     }
 }

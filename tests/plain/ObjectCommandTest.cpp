@@ -117,7 +117,7 @@ TEST_F(ObjectCommandTest, AddObjectsUndoesRedoesAndDeletesTheCopiesOnlyWhenUndon
     Tool* stamp = keep(newTool(fakeElement(), translation(0, 0, 1)));
     Tool* stampChild = stamp->addChild(newTool(fakeElement()));
     const SceneState before = SceneState::capture({stamp, stampChild});
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
 
     // Target 2 with A1's id is A; with all links also its linked copy B.
     auto* c = new CommandAddObjects(id(a1), stamp, scaling(2), kTwoPlaces, 2, true, false);
@@ -135,17 +135,17 @@ TEST_F(ObjectCommandTest, AddObjectsUndoesRedoesAndDeletesTheCopiesOnlyWhenUndon
     EXPECT_EQ(c->Tools[1]->Offset, kTwoPlaces[1]);
     EXPECT_TRUE(near(c->Tools[1]->Frame, composeTransforms(stamp->matrix(), scaling(2))));
     EXPECT_EQ(stamp->linkCount(), 5);
-    EXPECT_EQ(Tool::COUNT, tools + 8);
+    EXPECT_EQ(Tool::COUNT, toolCount + 8);
 
     cycle(c, before, {stamp, stampChild});
     // Destroyed while undone: the copies (and their copied children) go.
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools);
+    EXPECT_EQ(Tool::COUNT, toolCount);
 
     // Destroyed while done: the copies stay in the scene.
     History::instance().push(new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, 1, false, false));
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools + 4);
+    EXPECT_EQ(Tool::COUNT, toolCount + 4);
     EXPECT_EQ(root()->Children.size(), 5u);
 }
 
@@ -207,20 +207,20 @@ TEST_F(ObjectCommandTest, EraseObjectsUndoPutsTheObjectBackInItsPlace)
     EXPECT_EQ(root()->Children.front(), a);
 
     // Destroyed while done, the erased subtree goes.
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().redo();
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools - 2);
+    EXPECT_EQ(Tool::COUNT, toolCount - 2);
     EXPECT_EQ(root()->Children, (std::deque<Tool*>{b, g}));
 }
 
 TEST_F(ObjectCommandTest, EraseObjectsWithTheHistoryOffDeletesAtOnce)
 {
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().Enabled = false;
     History::instance().push(new CommandEraseObjects(a));
     History::instance().push(new CommandEraseObjects(nullptr));
-    EXPECT_EQ(Tool::COUNT, tools - 2);
+    EXPECT_EQ(Tool::COUNT, toolCount - 2);
     EXPECT_EQ(root()->Children, (std::deque<Tool*>{b, g}));
     EXPECT_FALSE(b->isLinked());
     EXPECT_FALSE(g1->isLinked());
@@ -244,9 +244,9 @@ TEST_F(ObjectCommandTest, EraseToolsUndoesAndDeletesItsToolsWhenDoneOrOwning)
         cycle(c, before, {p, p->Children[0]});
         if (k.endDone)
             History::instance().redo();
-        const int tools = Tool::COUNT;
+        const int toolCount = Tool::COUNT;
         History::instance().clear();
-        EXPECT_EQ(Tool::COUNT, k.deleted ? tools - 2 : tools) << k.owns << k.endDone;
+        EXPECT_EQ(Tool::COUNT, k.deleted ? toolCount - 2 : toolCount) << k.owns << k.endDone;
         if (!k.deleted)
             delete p;
         EXPECT_EQ(a->linkCount(), 2);
@@ -255,12 +255,12 @@ TEST_F(ObjectCommandTest, EraseToolsUndoesAndDeletesItsToolsWhenDoneOrOwning)
 
 TEST_F(ObjectCommandTest, EraseToolsWithTheHistoryOffDeletesAtOnce)
 {
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().Enabled = false;
     Tool* p = a->clone(false);
     auto* c = new CommandEraseTools({p, newTool()}, false);
     EXPECT_EQ(c->Tools, (std::vector<Tool*>{nullptr, nullptr}));
-    EXPECT_EQ(Tool::COUNT, tools);
+    EXPECT_EQ(Tool::COUNT, toolCount);
     EXPECT_EQ(a->linkCount(), 2);
     History::instance().push(c);
 }
@@ -304,10 +304,10 @@ TEST_F(ObjectCommandTest, CloneToolsDeletesItsCopiesOnlyWhenUndoneAndOwning)
         History::instance().push(c);
         if (!k.endDone)
             History::instance().undo();
-        const int tools = Tool::COUNT;
+        const int toolCount = Tool::COUNT;
         History::instance().clear();
         const bool deleted = k.owns && !k.endDone;
-        EXPECT_EQ(Tool::COUNT, deleted ? tools - 2 : tools) << k.owns << k.endDone;
+        EXPECT_EQ(Tool::COUNT, deleted ? toolCount - 2 : toolCount) << k.owns << k.endDone;
         if (!deleted)
             delete copy;
     }
@@ -318,7 +318,7 @@ TEST_F(ObjectCommandTest, CloneToolsDeletesItsCopiesOnlyWhenUndoneAndOwning)
 TEST_F(ObjectCommandTest, CloneToolsWithUniqueElementsSkipsGroupsAndSharedOnlyElements)
 {
     Tool* meshTool = root()->addChild(newTool(meshElement()));
-    const int elements = Element::COUNT;
+    const int elementCount = Element::COUNT;
     auto* c = new CommandCloneTools({meshTool, g, a}, true, true);
     ASSERT_EQ(c->Tools.size(), 3u);
     EXPECT_NE(c->Tools[0]->element(), nullptr);
@@ -327,7 +327,7 @@ TEST_F(ObjectCommandTest, CloneToolsWithUniqueElementsSkipsGroupsAndSharedOnlyEl
     EXPECT_EQ(c->Tools[1]->element(), nullptr);
     EXPECT_EQ(c->Tools[1]->Children.size(), 1u);
     EXPECT_EQ(c->Tools[2]->ElementRef, a->ElementRef);
-    EXPECT_EQ(Element::COUNT, elements + 1);
+    EXPECT_EQ(Element::COUNT, elementCount + 1);
     History::instance().push(c);
     History::instance().undo();
 }
@@ -342,9 +342,9 @@ TEST_F(ObjectCommandTest, CreateToolUndoTakesTheNewToolOutOfItsRings)
     cycle(c, before);
     EXPECT_FALSE(created->isLinked());
     // Undone, the command deletes it.
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools - 2);
+    EXPECT_EQ(Tool::COUNT, toolCount - 2);
 }
 
 TEST_F(ObjectCommandTest, DrawToolIsSetAndResetByCommands)
@@ -458,9 +458,9 @@ TEST_F(ObjectCommandTest, ReplaceToolTakesThePlaceInTreeAndRing)
     EXPECT_FALSE(b->isLinked());
     // Ends undone: the new tool is outside and is deleted with the command.
     cycle(c, before);
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools - 1);
+    EXPECT_EQ(Tool::COUNT, toolCount - 1);
 }
 
 TEST_F(ObjectCommandTest, ReplaceToolCanSwapChildrenAndHonoursOtherHolders)
@@ -477,9 +477,9 @@ TEST_F(ObjectCommandTest, ReplaceToolCanSwapChildrenAndHonoursOtherHolders)
     // Done: the old tool is outside; a second holder keeps it alive.
     History::instance().redo();
     a->HolderCount = 2;
-    const int tools = Tool::COUNT;
+    const int toolCount = Tool::COUNT;
     History::instance().clear();
-    EXPECT_EQ(Tool::COUNT, tools);
+    EXPECT_EQ(Tool::COUNT, toolCount);
     EXPECT_EQ(a->HolderCount, 1);
     delete a;
 }

@@ -759,15 +759,15 @@ TEST_F(SceneFileTest, ChainsBeyondTheNestingLimitAreRejected)
     const int v = fvCurrent;
     for (int depth : {1024, 1025}) {
         SCOPED_TRACE(depth);
-        std::vector<Bytes> tools;
+        std::vector<Bytes> records;
         for (int i = 0; i < depth; ++i) {
             ToolFields t;
             if (i + 1 < depth)
                 t.children = {i + 1};
-            tools.push_back(toolRecord(t, v));
+            records.push_back(toolRecord(t, v));
         }
         Bytes file = versionRecord(v);
-        append(file, group(tools, v));
+        append(file, group(records, v));
         clearLogs();
         Scene scene;
         scene.clear(false);

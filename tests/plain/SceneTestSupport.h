@@ -11,7 +11,7 @@ namespace tam::test {
 
 // A small element that records what the tool asks of it.
 struct FakeElement : Element {
-    explicit FakeElement(int kind = etMESH) : kind(kind) { }
+    explicit FakeElement(int kind_ = etMESH) : kind(kind_) { }
 
     int type() const override { return kind; }
     uint32_t fileTag() const override { return 0; }

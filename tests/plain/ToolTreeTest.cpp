@@ -171,14 +171,14 @@ TEST_F(ToolTreeTest, DeletingAToolTakesItsChildrenAndLeavesParentAndRing)
     t->addChild(newTool());
     Tool* partner = root.addChild(newTool());
     t->link(partner);
-    const int elements = Element::COUNT;
+    const int elementCount = Element::COUNT;
     e = Shared<Element>();
-    EXPECT_EQ(Element::COUNT, elements); // the tool still holds it
+    EXPECT_EQ(Element::COUNT, elementCount); // the tool still holds it
 
     const int before = Tool::COUNT;
     delete t;
     EXPECT_EQ(Tool::COUNT, before - 3);
-    EXPECT_EQ(Element::COUNT, elements - 1);
+    EXPECT_EQ(Element::COUNT, elementCount - 1);
     EXPECT_EQ(root.Children, (std::deque<Tool*>{partner}));
     EXPECT_FALSE(partner->isLinked());
 
@@ -507,20 +507,20 @@ TEST_F(ToolTreeTest, CollectInstancesListsParentsAndTags)
     Tool* b1 = b->addChild(newTool());
     Tool* c = root.addChild(newTool());
 
-    std::vector<Tool*> tools;
+    std::vector<Tool*> instances;
     std::vector<mat34> matrices;
     std::vector<int> parents, tags;
-    a->collectInstances(tools, matrices, parents, tags, false, translation(0, 0, 9), 4, 3);
-    EXPECT_EQ(tools, std::vector<Tool*>{a});
+    a->collectInstances(instances, matrices, parents, tags, false, translation(0, 0, 9), 4, 3);
+    EXPECT_EQ(instances, std::vector<Tool*>{a});
     EXPECT_EQ(parents, std::vector<int>{4});
     EXPECT_EQ(tags, std::vector<int>{3});
 
-    tools.clear();
+    instances.clear();
     matrices.clear();
     parents.clear();
     tags.clear();
-    root.collectInstances(tools, matrices, parents, tags, true, mat34(), 0, -1);
-    EXPECT_EQ(tools, (std::vector<Tool*>{a, b, b1, c}));
+    root.collectInstances(instances, matrices, parents, tags, true, mat34(), 0, -1);
+    EXPECT_EQ(instances, (std::vector<Tool*>{a, b, b1, c}));
     EXPECT_EQ(parents, (std::vector<int>{0, 0, 1, 3}));
     EXPECT_EQ(tags, (std::vector<int>{-1, -1, -1, -1}));
     EXPECT_EQ(matrices[0], mat34());

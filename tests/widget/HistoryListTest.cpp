@@ -21,7 +21,7 @@ namespace {
 
 class LoggedCommand : public tam::Command {
 public:
-    LoggedCommand(std::vector<std::string>& log, std::string label) : Label(std::move(label)), log(log) { }
+    LoggedCommand(std::vector<std::string>& log_, std::string label) : Label(std::move(label)), log(log_) { }
     bool undo() override
     {
         log.push_back("undo " + Label);

@@ -69,7 +69,7 @@ bool encroaches(const Point& c, const Point& a, const Point& b)
 
 class Triangulator {
 public:
-    Triangulator(const TriangulationRules& rules, int inputCount) : rules(rules), inputCount(inputCount) { }
+    Triangulator(const TriangulationRules& rules_, int inputCount_) : rules(rules_), inputCount(inputCount_) { }
 
     // Points and segments. With segments the points go in in input order,
     // each segment as soon as both its ends are in: callers pass outlines,

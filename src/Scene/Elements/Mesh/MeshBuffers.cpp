@@ -83,11 +83,11 @@ int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePosi
                 out.materials[2 * i] = c.Rough;
                 out.materials[2 * i + 1] = c.Metal;
             }
-            const auto highBytes = [](uint8_t* to, const wvec4& v) {
-                to[0] = uint8_t(v.x >> 8);
-                to[1] = uint8_t(v.y >> 8);
-                to[2] = uint8_t(v.z >> 8);
-                to[3] = uint8_t(v.w >> 8);
+            const auto highBytes = [](uint8_t* to, const wvec4& w) {
+                to[0] = uint8_t(w.x >> 8);
+                to[1] = uint8_t(w.y >> 8);
+                to[2] = uint8_t(w.z >> 8);
+                to[3] = uint8_t(w.w >> 8);
             };
             if (out.colors)
                 highBytes(out.colors + 4 * i, c.Color);
