@@ -32,15 +32,15 @@ struct CrossingMap {
     std::unordered_map<uint64_t, float> z;
     int8_t axis = 0;
 
-    uint64_t key(int x, int y, int z) const
+    uint64_t key(int cx, int cy, int cz) const
     {
         switch (axis) {
         case 1:
-            return packCell(y, z, x);
+            return packCell(cy, cz, cx);
         case 2:
-            return packCell(z, x, y);
+            return packCell(cz, cx, cy);
         default:
-            return packCell(x, y, z);
+            return packCell(cx, cy, cz);
         }
     }
     bool contains(int x, int y, int zc) const { return z.count(key(x, y, zc)) != 0; }
