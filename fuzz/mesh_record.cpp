@@ -4,8 +4,7 @@
 // writer can write again.
 #include "FuzzCheck.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "Scene/FileStream.h"
-#include "Scene/Scene.h"
+#include "io/FileStream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const int versions[] = {0, 20060411, 20160915, 20171222, 20180605, 20190212, 20200406, 20210211};
     if (size == 0)
         return 0;
-    tam::Scene::FileVersion = versions[data[0] % (sizeof versions / sizeof versions[0])];
     tam::IFile in(data + 1, size - 1);
+    in.setVersion(versions[data[0] % (sizeof versions / sizeof versions[0])]);
     tam::Mesh mesh(0);
     mesh.read(in);
     tam::fuzz::expectValid(mesh, mesh.Invalid ? "a rejected record" : "an accepted record");

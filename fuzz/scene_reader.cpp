@@ -4,7 +4,7 @@
 #include "FilePaths.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Mesh/Predicates.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneFile.h"
 #include "Scene/Tool.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "OpenGL/FBO.h"
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
 #include "memory/Shared.h"

@@ -3,7 +3,7 @@
 #include "BrushProperties.h"
 #include "OpenGL/CurrentContext.h"
 #include "OpenGL/Fonts.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/Texture.h"

@@ -10,7 +10,7 @@
 #include "Communicate.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
@@ -101,7 +101,8 @@ Texture2D* GLView::render()
 
     // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
-    scene.update(!(InAction != 0 && Interaction == itInsertPaint));
+    scene.update(!(InAction != 0 && Interaction == itInsertPaint), rendering.ShowCurves != 0,
+                 rendering.ShowTransparent != 0);
 
     std::vector<Tool*> marks;
     if (current)

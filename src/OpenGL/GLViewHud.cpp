@@ -3,7 +3,7 @@
 #include "Assert.h"
 #include "OpenGL/Fonts.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ViewTransforms.h"

@@ -4,7 +4,7 @@
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"

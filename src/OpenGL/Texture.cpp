@@ -3,7 +3,7 @@
 #include "Communicate.h"
 #include "FilePaths.h"
 #include "OpenGL/CurrentContext.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "Assert.h"
 #include "image/ImageFile.h"
 #include "memory/ScratchLease.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "image/AnimationFrames.h"
 #include "image/ImageFile.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
 #include <QFile>

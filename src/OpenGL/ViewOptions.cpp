@@ -2,7 +2,7 @@
 #include "BrushProperties.h"
 #include "Communicate.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Tool.h"
 #include "platform/KeyboardState.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "memory/Singleton.h"
 
 #include <QtGui/qopengl.h>

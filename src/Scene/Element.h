@@ -1,6 +1,6 @@
 #pragma once
 #include "OpenGL/GLAtom.h"
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "Scene/Material.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"

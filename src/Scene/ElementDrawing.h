@@ -2,7 +2,7 @@
 // What every element draw sends its program, shared by the vertex-buffer
 // elements and the sprite. The program must be current; uniforms it does not
 // declare are skipped. GUI thread, GL context current.
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "Scene/Material.h"
 #include "math/Transform.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "math/Transform.h"
 
 #include <deque>

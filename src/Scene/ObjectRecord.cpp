@@ -1,7 +1,7 @@
 // The record of a tool in scene and object files: header, body of every
 // file version, and the indices that stand for children, link and element
 // until the whole file is read.
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "Scene/FileVersions.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"

@@ -1,8 +1,6 @@
 #include "Scene/Scene.h"
 
 #include "Assert.h"
-#include "OpenGL/GLAtom.h"
-#include "OpenGL/Rendering.h"
 #include "Scene/Commands/ToolDeletion.h"
 #include "Scene/Tool.h"
 
@@ -60,14 +58,13 @@ void Scene::clear(bool noRoot)
         RootTool = new Root();
 }
 
-void Scene::update(bool withPreview)
+void Scene::update(bool withPreview, bool showCurves, bool showTransparent)
 {
     if (withPreview)
         Preview.clearEntries();
     Main.clearEntries();
     Main.collect(RootTool);
-    const Rendering& r = Rendering::instance();
-    Main.classify(r.ShowCurves != 0, r.ShowTransparent != 0);
+    Main.classify(showCurves, showTransparent);
 }
 
 void Scene::rebuildIdMap()

@@ -51,8 +51,10 @@ public:
     // Deletes the tree; unless noRoot, starts a new empty one. On the scene
     // on screen it also resets the drawing in progress.
     void clear(bool noRoot);
-    // Rebuilds the main list (and empties the preview list when asked).
-    void update(bool withPreview);
+    // Rebuilds the main list (and empties the preview list when asked),
+    // sorting it by the view's curve and see-through display switches (both
+    // shown in fresh render settings).
+    void update(bool withPreview, bool showCurves = true, bool showTransparent = true);
     void rebuildIdMap();
     void setTime(double time);
     // Moves other's top-level objects under this root, in order, and deletes

@@ -8,7 +8,7 @@
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Sprite.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "Scene/FileVersions.h"
 #include "Scene/SafeSave.h"
 #include "Scene/Scene.h"
@@ -408,6 +408,7 @@ public:
         Tool::SlotObjects.clear();
         log(QStringLiteral("Loading ") + quoted(path_) + QStringLiteral(" ..."), 0);
         Scene::FileVersion = 0;
+        in_.setVersion(0);
         if (!in_.isOpen()) {
             log(QStringLiteral("Cannot open ") + quoted(path_) + QStringLiteral("."), 2);
             return false;
@@ -418,8 +419,10 @@ public:
                 return damaged(QStringLiteral("it ends inside a record header"));
             const uint32_t tag = in_.get<uint32_t>();
             const uint32_t size = in_.get<uint32_t>();
-            if (tag == ftVERSION)
+            if (tag == ftVERSION) {
                 Scene::FileVersion = int(std::min<uint32_t>(size, uint32_t(INT_MAX)));
+                in_.setVersion(Scene::FileVersion);
+            }
             if (first) {
                 first = false;
                 if (tag == ftVERSION && size > uint32_t(fvCurrent)) {

@@ -1,6 +1,6 @@
 #include "Scene/Tool.h"
 
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 
 namespace tam {
 

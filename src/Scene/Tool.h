@@ -1,5 +1,5 @@
 #pragma once
-#include "OpenGL/RenderState.h"
+#include "Scene/RenderState.h"
 #include "OpenGL/Shader.h"
 #include "Scene/Element.h"
 #include "Scene/Material.h"

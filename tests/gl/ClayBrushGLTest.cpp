@@ -6,7 +6,7 @@
 #include "Interaction/Sculptor.h"
 #include "MeshBuilders.h"
 #include "OpenGL/FBO.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "RenderFixture.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/ClayGL.h"

@@ -5,7 +5,7 @@
 #include "OpenGL/Environment.h"
 #include "OpenGL/Fonts.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/XYZCube.h"
 #include "QApp.h"
 #include "Scene/Elements/Mesh/Mesh.h"

@@ -9,7 +9,7 @@
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/ClothConstraints.h"
 #include "Scene/Elements/Sprite.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 #include <set>
 

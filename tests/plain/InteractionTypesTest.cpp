@@ -1,4 +1,4 @@
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // one per version boundary) and damaged records.
 #include "MeshBuilders.h"
 
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "Scene/Scene.h"
 
 #include <QTemporaryDir>
@@ -75,8 +75,8 @@ protected:
     // Reads a body (the bytes after tag and size) under a file version.
     static void readBody(Mesh& m, const std::vector<char>& body, int fileVersion)
     {
-        tam::Scene::FileVersion = fileVersion;
         IFile in(body.data(), body.size());
+        in.setVersion(fileVersion);
         m.read(in);
     }
     // A damaged body leaves an empty, invalid mesh and one message.
@@ -296,7 +296,7 @@ TEST_F(MeshRecordTest, EveryLayoutBoundaryReads)
         SCOPED_TRACE(c.version);
         const std::vector<char> body = triangleBody(c.layout);
         IFile in(body.data(), body.size());
-        tam::Scene::FileVersion = c.version;
+        in.setVersion(c.version);
         Mesh m(in);
         ASSERT_FALSE(m.Invalid) << logs.join("|").toStdString();
         EXPECT_TRUE(in.eof()) << "the whole body is consumed";

@@ -5,7 +5,7 @@
 #include "BrushProperties.h"
 #include "Deformers/StampImage.h"
 #include "Interaction/Sculptor.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/SceneHistory.h"
 #include "memory/ScratchLease.h"

@@ -4,7 +4,7 @@
 #include "GifWriter.h"
 
 #include "Scene/Elements/Sprite.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 #include <QDirIterator>
 #include <QFileDevice>

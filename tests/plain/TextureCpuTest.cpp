@@ -3,7 +3,7 @@
 #include "GifWriter.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/TextureManager.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "BrushProperties.h"
 #include "Communicate.h"
 #include "OpenGL/GLView.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Scene.h"
 #include "platform/KeyboardState.h"

@@ -3,7 +3,7 @@
 // actions while an interaction runs, and the rendered frame.
 #include "OpenGL/GLView.h"
 #include "OpenGL/GLWidget.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Command.h"
 #include "Scene/Element.h"

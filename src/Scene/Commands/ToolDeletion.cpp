@@ -1,6 +1,5 @@
 #include "Scene/Commands/ToolDeletion.h"
 
-#include "OpenGL/GLAtom.h"
 #include "Scene/Tool.h"
 
 namespace tam {

@@ -1,7 +1,7 @@
 #include "Scene/Elements/Sprite.h"
 
 #include "OpenGL/TextureManager.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 namespace tam {
 

@@ -9,7 +9,7 @@
 #include "OpenGL/Shader.h"
 #include "Scene/Elements/Mesh/ClayGL.h"
 #include "OpenGL/Texture.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 #include "memory/ScratchLease.h"
 
 #include <QOpenGLFunctions_3_3_Core>

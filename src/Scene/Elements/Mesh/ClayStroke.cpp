@@ -6,7 +6,7 @@
 #include "Deformers/BrushFrames.h"
 #include "Interaction/Sculptor.h"
 #include "OpenGL/FBO.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "Scene/Elements/Mesh/Clay.h"

@@ -2,7 +2,7 @@
 
 #include "OpenGL/FBO.h"
 #include "Scene/Elements/Mesh/ClothConstraints.h"
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 namespace tam {
 

@@ -358,7 +358,7 @@ public:
     // One half-edge entry (9, 29 or 13 bytes by kind) at out; returns its size.
     std::size_t writeHalfEdge(int index, uint8_t* out) const;
     // Reads a body positioned just after the size field, in the layout of
-    // Scene::FileVersion, and rebuilds the mesh. Counts, indices and links
+    // the stream's file version, and rebuilds the mesh. Counts, indices and links
     // are checked against the bytes present: a damaged body (truncated,
     // counts beyond the bytes or the index fields, vertex or link indices
     // outside the lists, links that are not a permutation, loops of fewer

@@ -11,8 +11,7 @@
 
 #include "Assert.h"
 #include "Communicate.h"
-#include "Scene/FileStream.h"
-#include "Scene/Scene.h"
+#include "io/FileStream.h"
 
 #include <QString>
 
@@ -329,7 +328,7 @@ void Mesh::read(IFile& in)
 {
     clear();
 
-    const int version = Scene::FileVersion;
+    const int version = in.version();
     bool ok = true;
 
     // 1. Placement.
@@ -373,7 +372,7 @@ void Mesh::read(IFile& in)
 bool Mesh::readLegacyTriangles(IFile& in)
 {
     const int32_t count = in.get<int32_t>();
-    const bool wide = Scene::FileVersion >= kWideColourVersion;
+    const bool wide = in.version() >= kWideColourVersion;
     // Corner: index, then 16-bit colour, light, rough and metal; or index,
     // then 8-bit colour and light. Trailer: edge bits, after 4 unused bytes
     // in the narrow form.

@@ -4,7 +4,7 @@
 #include "BrushProperties.h"
 #include "Deformers/Deformers.h"
 #include "Interaction/Sculptor.h"
-#include "OpenGL/InteractionTypes.h"
+#include "Interaction/InteractionTypes.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"

@@ -1,4 +1,4 @@
-#include "Scene/FileStream.h"
+#include "io/FileStream.h"
 
 #include <cstdint>
 #include <filesystem>

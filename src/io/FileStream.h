@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -39,6 +40,13 @@ public:
     // Forgets a failed read, so that reading can go on at the next record.
     void recover() { failed_ = false; }
 
+    // The format version of the file the bytes come from, which versioned
+    // records take their layout from. A stream holds the newest layout until
+    // its reader meets the file's version.
+    static constexpr int kNewestVersion = INT_MAX;
+    int version() const { return version_; }
+    void setVersion(int version) { version_ = version; }
+
     bool readBytes(void* out, std::size_t bytes);
 
     template <class T>
@@ -60,6 +68,7 @@ private:
     std::vector<char> data_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0; // reading limit, at most data_.size()
+    int version_ = kNewestVersion;
     bool open_ = false;
     bool failed_ = false;
 };
