@@ -5,9 +5,9 @@
 // Under llvmpipe both run on the processor, so the ratio there says little
 // about a real graphics card; absolute times only mean something on one.
 //
-// Needs a display (run under xvfb-run): a hidden OpenGL widget provides the
-// 3.3 core context, as the viewport does in the program.
+// Needs a display (run under xvfb-run).
 #include "Assert.h"
+#include "BenchGL.h"
 #include "BenchMain.h"
 #include "Deformers/Deformers.h"
 #include "MessageHandler.h"
@@ -18,14 +18,11 @@
 #include "Startup.h"
 
 #include <QApplication>
-#include <QOpenGLFunctions_3_3_Core>
-#include <QOpenGLWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -33,19 +30,6 @@ namespace {
 
 constexpr int kSide = 1000; // quads per side: 1,002,001 vertices
 const float kRadius = float(kSide) * std::sqrt(0.1f / 3.14159265f);
-
-class HiddenGLWidget : public QOpenGLWidget {
-public:
-    bool initialised = false;
-
-protected:
-    void initializeGL() override
-    {
-        initGLFunctions(this);
-        setMainGLWidget(this);
-        initialised = true;
-    }
-};
 
 tam::Mesh* gridMesh()
 {
@@ -120,30 +104,12 @@ int main(int argc, char** argv)
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);
     QApplication app(argc, argv);
-    HiddenGLWidget widget;
-    widget.resize(64, 64);
-    widget.setAttribute(Qt::WA_DontShowOnScreen);
-    widget.show();
-    for (int i = 0; i < 100 && !widget.initialised; ++i)
-        QApplication::processEvents();
-    if (!widget.initialised)
-        widget.grabFramebuffer();
-    if (!widget.initialised) {
-        std::fprintf(stderr, "clay_addsub: no OpenGL 3.3 context (run under xvfb-run)\n");
+    tam::bench::BenchGLContext context("clay_addsub");
+    if (!context.ok())
         return 1;
-    }
-    makeMainContextCurrent();
-    GLuint vao = 0;
-    gl->glGenVertexArrays(1, &vao);
-    gl->glBindVertexArray(vao);
-    resetGLState();
 
     tam::bench::RatioReporter reporter(tam::bench::RatioPairs{{"BM_ClayAddSubPass", "BM_KernelAddSub"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    makeMainContextCurrent();
-    gl->glDeleteVertexArrays(1, &vao);
-    doneContextCurrent();
     return 0;
 }

@@ -5,9 +5,9 @@
 // The ratio to the baseline is what counts: it is the cost of the pipeline
 // over the bare memory traffic of its targets on this driver.
 //
-// Needs a display (run under xvfb-run): a hidden OpenGL widget provides the
-// 3.3 core context, as the viewport does in the program.
+// Needs a display (run under xvfb-run).
 #include "Assert.h"
+#include "BenchGL.h"
 #include "MessageHandler.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLAtom.h"
@@ -20,31 +20,15 @@
 #include "Startup.h"
 
 #include <QApplication>
-#include <QOpenGLFunctions_3_3_Core>
-#include <QOpenGLWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
-
-class HiddenGLWidget : public QOpenGLWidget {
-public:
-    bool initialised = false;
-
-protected:
-    void initializeGL() override
-    {
-        initGLFunctions(this);
-        setMainGLWidget(this);
-        initialised = true;
-    }
-};
 
 // Mean seconds per frame of the baseline, set by its benchmark (run first).
 double baselineSeconds = 0.0;
@@ -153,35 +137,16 @@ int main(int argc, char** argv)
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);
     QApplication app(argc, argv);
-    int result = 0;
     {
-        HiddenGLWidget widget;
-        widget.resize(64, 64);
-        widget.setAttribute(Qt::WA_DontShowOnScreen);
-        widget.show();
-        for (int i = 0; i < 100 && !widget.initialised; ++i)
-            QApplication::processEvents();
-        if (!widget.initialised)
-            widget.grabFramebuffer();
-        if (!widget.initialised) {
-            std::fprintf(stderr, "frame_render: no OpenGL 3.3 context (run under xvfb-run)\n");
+        tam::bench::BenchGLContext context("frame_render");
+        if (!context.ok())
             return 1;
-        }
-        makeMainContextCurrent();
-        GLuint vao = 0;
-        gl->glGenVertexArrays(1, &vao);
-        gl->glBindVertexArray(vao);
-        resetGLState();
         tam::Rendering& rendering = tam::Rendering::instance();
         TAM_ASSERT(rendering.environment()->compile());
         TAM_ASSERT(rendering.BRDF->compile());
 
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-
-        makeMainContextCurrent();
-        gl->glDeleteVertexArrays(1, &vao);
-        doneContextCurrent();
     }
-    return result;
+    return 0;
 }
