@@ -7,13 +7,12 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec4 PARAMETERS;
-uniform vec3 center;
 uniform vec3 normal;
 
 void main()
 {
     vertexInfo();
-    vec3 p = (vertexPosition() - center) * PARAMETERS.x;
+    vec3 p = fromCenter() * PARAMETERS.x;
     float f = falloff(length(p), PARAMETERS.y);
     oDisplacement = vec4(f * PARAMETERS.w * max(PARAMETERS.z - dot(p, normal), 0.0) * normal, 0.0);
 }

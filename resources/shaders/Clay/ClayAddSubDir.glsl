@@ -7,14 +7,13 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 uniform vec3 normal;
 uniform mat3 frame;
 
 void main()
 {
     vertexInfo();
-    vec3 q = (vertexPosition() - center) * frame;
+    vec3 q = fromCenter() * frame;
     float elevation = PARAMETERS.y;
     float inside = abs(q.x) <= 1.0 && abs(q.y) <= 1.0 ? 1.0 : 0.0;
     float h = elevation * inside - q.z;

@@ -8,7 +8,6 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec3 PARAMETERS;
-uniform vec3 center;
 uniform vec3 normal;
 uniform mat3 frame;
 uniform sampler2D Alpha;
@@ -16,7 +15,7 @@ uniform sampler2D Alpha;
 void main()
 {
     vertexInfo();
-    vec3 s = (vertexPosition() - center) * PARAMETERS.z;
+    vec3 s = fromCenter() * PARAMETERS.z;
     vec3 q = s * frame;
     float alpha = textureLod(Alpha, PARAMETERS.xy * q.xy + 0.5, 0.0).r;
     bool inside = dot(s, s) <= 1.0 && abs(q.x) < 0.707 && abs(q.y) < 0.707;

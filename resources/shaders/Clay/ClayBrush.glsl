@@ -1,9 +1,11 @@
 // The frame of every clay brush pass: one fragment per vertex texel of the
 // bound vertex targets. VertsInfo marks spare texels, which keep no
-// displacement; Positions holds the positions the pass reads.
+// displacement; Positions holds the positions the pass reads and center is
+// the brush's centre.
 #include "Clay/ClayTexels.glsl"
 uniform isampler2D VertsInfo;
 uniform sampler2D Positions;
+uniform vec3 center;
 layout(location = 0) out vec4 oDisplacement;
 
 // The texel's topology word; a spare texel is discarded.
@@ -18,6 +20,12 @@ int vertexInfo()
 vec3 vertexPosition()
 {
     return texelFetch(Positions, ivec2(gl_FragCoord.xy), 0).xyz;
+}
+
+// The texel's position relative to the brush's centre.
+vec3 fromCenter()
+{
+    return vertexPosition() - center;
 }
 
 // 1 for rho <= e, 0 for rho >= 1 and smooth in between: smoothstep(1, e, rho)

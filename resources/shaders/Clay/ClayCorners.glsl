@@ -14,13 +14,7 @@ uniform sampler2D EdgesNormal;
 uniform isampler2D EdgesColorLight;
 uniform isampler2D EdgesMetalRough;
 #endif
-flat out ivec3 vIds;
-out vec3 vNormal;
-#ifdef MESH_PBR
-out vec2 vRoughMetal;
-out vec4 vColor;
-out vec4 vLight;
-#endif
+#include "Common/MeshVaryings.glsl"
 
 vec3 cornerPosition()
 {

@@ -6,14 +6,13 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 uniform vec3 normal;
 uniform mat3 frame;
 
 void main()
 {
     vertexInfo();
-    vec3 p = (vertexPosition() - center) * PARAMETERS.x;
+    vec3 p = fromCenter() * PARAMETERS.x;
     vec3 q = abs(p * frame);
     float a = 1.0 - q.y;
     a *= a;

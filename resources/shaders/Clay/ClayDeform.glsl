@@ -5,12 +5,11 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 uniform vec3 displacement;
 
 void main()
 {
     vertexInfo();
-    vec3 p = (vertexPosition() - center) * PARAMETERS.x;
+    vec3 p = fromCenter() * PARAMETERS.x;
     oDisplacement = vec4(falloff(length(p), PARAMETERS.y) * displacement, 0.0);
 }

@@ -6,13 +6,12 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 uniform mat3 frame;
 
 void main()
 {
     vertexInfo();
-    vec3 v = vertexPosition() - center;
+    vec3 v = fromCenter();
     float t2 = dot(v, v) * PARAMETERS.x;
     if (t2 >= 1.0) {
         oDisplacement = vec4(0.0);

@@ -5,12 +5,11 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 
 void main()
 {
     vertexInfo();
-    vec3 v = vertexPosition() - center;
+    vec3 v = fromCenter();
     float rho2 = dot(v, v) * PARAMETERS.x * PARAMETERS.x;
     float w = 1.0 - min(rho2, 1.0);
     oDisplacement = vec4(-w * w * PARAMETERS.y * v, 0.0);

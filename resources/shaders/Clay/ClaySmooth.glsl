@@ -7,7 +7,6 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec2 PARAMETERS;
-uniform vec3 center;
 uniform isampler2D EdgesHFE;
 uniform isampler2D EdgesVE;
 

@@ -6,13 +6,12 @@
 ##FRAGMENT
 #include "Clay/ClayBrush.glsl"
 uniform vec3 PARAMETERS;
-uniform vec3 center;
 uniform vec3 axis;
 
 void main()
 {
     vertexInfo();
-    vec3 v = vertexPosition() - center;
+    vec3 v = fromCenter();
     float rho2 = dot(v, v) * PARAMETERS.x * PARAMETERS.x;
     if (rho2 >= 1.0) {
         oDisplacement = vec4(0.0);

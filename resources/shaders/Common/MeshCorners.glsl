@@ -15,13 +15,22 @@ layout(location = 5) in vec3 Normal;
 layout(location = 2) in vec3 Normal;
 #endif
 #endif
-flat out ivec3 vIds;
-out vec3 vNormal;
-#ifdef MESH_PBR
-out vec2 vRoughMetal;
-out vec4 vColor;
-out vec4 vLight;
+#include "Common/MeshVaryings.glsl"
+
+vec3 cornerPosition()
+{
+    return Position;
+}
+
+// The corner's normal in element coordinates (unused by the fast programs).
+vec3 cornerNormal()
+{
+#ifdef RENDER_FAST
+    return vec3(0.0, 0.0, 1.0);
+#else
+    return Normal;
 #endif
+}
 
 // Hands on the corner's ids and, with MESH_PBR, its painted material; the
 // normal is the caller's.

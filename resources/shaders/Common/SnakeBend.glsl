@@ -45,3 +45,27 @@ void snakeBend(int c, vec3 q, vec3 nq, out vec3 p, out vec3 n)
         }
     }
 }
+
+// Places copy gl_InstanceID of a point and its normal, both in item
+// coordinates, bends it onto the curve and writes vNormal and gl_Position;
+// the includer declares vNormal and includes Common/ViewMatrices.glsl
+// before including this piece.
+void snakeVertex(vec3 position, vec3 normal)
+{
+    int c = gl_InstanceID;
+    vec3 q = ItemMatrix[c & 1] * vec4(position, 1.0);
+#ifdef RENDER_FAST
+    vec3 nq = vec3(0.0, 0.0, 1.0);
+#else
+    vec3 nq = ItemNormalMatrix[c & 1] * normal;
+#endif
+    vec3 p;
+    vec3 n;
+    snakeBend(c, q, nq, p, n);
+#ifdef RENDER_FAST
+    vNormal = vec3(0.0, 0.0, 1.0);
+#else
+    vNormal = NormalMatrix * n;
+#endif
+    gl_Position = ProjectionModelViewMatrix * vec4(p, 1.0);
+}

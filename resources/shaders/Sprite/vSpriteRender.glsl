@@ -2,10 +2,7 @@
 // unit square from the vertex number, corner (i >> 1, i & 1), as a
 // four-vertex strip; its normal is +z.
 ##VERTEX
-uniform mat4 ProjectionModelViewMatrix;
-#ifndef RENDER_FAST
-uniform mat3 NormalMatrix;
-#endif
+#include "Common/ViewMatrices.glsl"
 out vec2 vCorner;
 out vec3 vNormal;
 void main()
