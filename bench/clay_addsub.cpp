@@ -98,8 +98,7 @@ BENCHMARK(BM_KernelAddSub)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!tam::bench::initialize(argc, argv))
         return 1;
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);

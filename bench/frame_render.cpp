@@ -8,6 +8,7 @@
 // Needs a display (run under xvfb-run).
 #include "Assert.h"
 #include "BenchGL.h"
+#include "BenchMain.h"
 #include "MessageHandler.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLAtom.h"
@@ -133,7 +134,8 @@ BENCHMARK(BM_FullPipeline_1000SmallObjects)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    if (!tam::bench::initialize(argc, argv))
+        return 1;
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);
     QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 // Building a closed triangle mesh of about one million triangles with its
 // twins paired: raw faces appended and one rebuild, against building the
-// same faces into OpenMesh's array-kernel triangle mesh, which pairs
-// half-edges as each face is added.
+// same faces into OpenMesh's array-kernel triangle mesh, sized beforehand,
+// which pairs half-edges as each face is added.
 #include "Scene/Elements/Mesh/Mesh.h"
 
 // GCC 12 sees OpenMesh's default-constructed points through inlined
@@ -38,13 +38,9 @@ void buildTamvoral(const Torus& t, benchmark::State* state)
         state->counters["triangles"] = double(mesh.TriangleTotal);
 }
 
-// Each benchmark first runs once untimed, so that neither side pays for the
-// first touch of fresh memory (very costly on virtual machines) in its
-// measurement.
 void BM_TamvoralBuildAndRebuild(benchmark::State& state)
 {
     const Torus& t = torus();
-    buildTamvoral(t, nullptr);
     for (auto _ : state)
         buildTamvoral(t, &state);
 }
@@ -56,7 +52,6 @@ void BM_TamvoralRebuildTopologyOnly(benchmark::State& state)
     const Torus& t = torus();
     tam::Mesh raw;
     tam::bench::addTorus(raw, t);
-    tam::Mesh(raw).rebuildTopology();
     for (auto _ : state) {
         state.PauseTiming();
         tam::Mesh mesh(raw);
@@ -71,6 +66,8 @@ void buildOpenMesh(const Torus& t, benchmark::State* state)
 {
     using TriMesh = OpenMesh::TriMesh_ArrayKernelT<>;
     TriMesh mesh;
+    // Sized once, as a caller knowing the counts would.
+    mesh.reserve(t.points.size(), t.faces.size() / 2, t.faces.size() / 3);
     std::vector<TriMesh::VertexHandle> handles;
     handles.reserve(t.points.size());
     for (const tam::vec3& p : t.points)
@@ -86,7 +83,6 @@ void buildOpenMesh(const Torus& t, benchmark::State* state)
 void BM_OpenMeshBuild(benchmark::State& state)
 {
     const Torus& t = torus();
-    buildOpenMesh(t, nullptr);
     for (auto _ : state)
         buildOpenMesh(t, &state);
 }
@@ -96,5 +92,5 @@ BENCHMARK(BM_OpenMeshBuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralBuildAndRebuild", "BM_OpenMeshBuild"}});
+    return tam::bench::runWithRatios(argc, argv, {{"BM_TamvoralBuildAndRebuild", "BM_OpenMeshBuild"}});
 }

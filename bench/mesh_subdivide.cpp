@@ -1,6 +1,7 @@
 // One smoothing subdivision step of a closed quad mesh of 250,000 faces,
 // against OpenSubdiv's uniform Catmull-Clark refinement of the same faces
-// (topology of the next level plus the vertex positions).
+// (the full topology of the next level, as our half-edge result has it, plus
+// the vertex positions), with and without building its base topology.
 #include "Scene/Elements/Mesh/Mesh.h"
 
 #include "BenchMain.h"
@@ -32,9 +33,6 @@ void BM_TamvoralSubdivide(benchmark::State& state)
     tam::Mesh base;
     tam::bench::addTorus(base, t);
     base.rebuild(0);
-    // One untimed step first, for each side, so that neither pays for the
-    // first touch of fresh memory (very costly on virtual machines).
-    tam::Mesh(base).subdivide(true);
     for (auto _ : state) {
         state.PauseTiming();
         tam::Mesh mesh(base);
@@ -73,7 +71,9 @@ std::unique_ptr<Far::TopologyRefiner> makeRefiner(const Torus& t, std::vector<in
 
 void refineAndInterpolate(Far::TopologyRefiner& refiner, const Torus& t, std::vector<Vertex>& out)
 {
-    refiner.RefineUniform(Far::TopologyRefiner::UniformOptions(1));
+    Far::TopologyRefiner::UniformOptions options(1);
+    options.fullTopologyInLastLevel = true;
+    refiner.RefineUniform(options);
     std::vector<Vertex> base(t.points.size());
     for (std::size_t i = 0; i < t.points.size(); ++i)
         base[i] = Vertex{{t.points[i].x, t.points[i].y, t.points[i].z}};
@@ -90,7 +90,6 @@ void BM_OpenSubdivCreateRefineInterpolate(benchmark::State& state)
     const Torus& t = torus();
     std::vector<int> counts;
     std::vector<Vertex> out;
-    refineAndInterpolate(*makeRefiner(t, counts), t, out);
     for (auto _ : state) {
         std::unique_ptr<Far::TopologyRefiner> refiner = makeRefiner(t, counts);
         refineAndInterpolate(*refiner, t, out);
@@ -106,7 +105,6 @@ void BM_OpenSubdivRefineInterpolate(benchmark::State& state)
     const Torus& t = torus();
     std::vector<int> counts;
     std::vector<Vertex> out;
-    refineAndInterpolate(*makeRefiner(t, counts), t, out);
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<Far::TopologyRefiner> refiner = makeRefiner(t, counts);
@@ -121,7 +119,7 @@ BENCHMARK(BM_OpenSubdivRefineInterpolate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tam::bench::runKeepingFreedMemory(argc, argv,
-                                             {{"BM_TamvoralSubdivide", "BM_OpenSubdivCreateRefineInterpolate"},
-                                              {"BM_TamvoralSubdivide", "BM_OpenSubdivRefineInterpolate"}});
+    return tam::bench::runWithRatios(argc, argv,
+                                     {{"BM_TamvoralSubdivide", "BM_OpenSubdivCreateRefineInterpolate"},
+                                      {"BM_TamvoralSubdivide", "BM_OpenSubdivRefineInterpolate"}});
 }

@@ -2,13 +2,24 @@
 // triangles, against writing and reading the same number of bytes raw: the
 // physical limit of the file system path (page cache, no fsync in either).
 // The ratio of the two is the cost of the record code, the checks and, on
-// loading, of rebuilding the mesh from its stored half-edges.
+// loading, of rebuilding the mesh from its stored half-edges. The library
+// peer is OpenMesh writing and reading the same mesh in its own binary
+// format (".om"), rebuilding its half-edges as it reads.
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Predicates.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 
 #include <QTemporaryDir>
+
+// GCC 12 sees OpenMesh's default-constructed points through inlined
+// property containers as possibly uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// The reader and writer registry must come before the mesh kernel.
+#include <OpenMesh/Core/IO/MeshIO.hh>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
 
 #include "BenchMain.h"
 #include "Torus.h"
@@ -23,13 +34,30 @@
 
 namespace {
 
+using OmMesh = OpenMesh::TriMesh_ArrayKernelT<>;
+
+constexpr int kRings = 1000; // 2 n^2 triangles
+
 // A torus of n x n quads, each split into two triangles.
-tam::Mesh* torusMesh(int n)
+tam::Mesh* torusMesh(const tam::bench::Torus& t)
 {
     auto* mesh = new tam::Mesh(0);
-    tam::bench::addTorus(*mesh, tam::bench::Torus(n, 3));
+    tam::bench::addTorus(*mesh, t);
     mesh->rebuild(1);
     return mesh;
+}
+
+// The same torus in OpenMesh's triangle mesh.
+void buildOmTorus(OmMesh& mesh, const tam::bench::Torus& t)
+{
+    mesh.reserve(t.points.size(), t.faces.size() / 2, t.faces.size() / 3);
+    std::vector<OmMesh::VertexHandle> handles;
+    handles.reserve(t.points.size());
+    for (const tam::vec3& p : t.points)
+        handles.push_back(mesh.add_vertex(OmMesh::Point(p.x, p.y, p.z)));
+    for (std::size_t k = 0; k < t.faces.size(); k += 3)
+        mesh.add_face(handles[std::size_t(t.faces[k])], handles[std::size_t(t.faces[k + 1])],
+                      handles[std::size_t(t.faces[k + 2])]);
 }
 
 struct Fixture {
@@ -37,19 +65,25 @@ struct Fixture {
     tam::Scene scene;
     std::string scenePath;
     std::string rawPath;
+    std::string omPath;
     std::size_t bytes = 0;
+    OmMesh omMesh;
 
     Fixture()
     {
         tam::exactinit();
+        const tam::bench::Torus torus(kRings, 3);
         scene.clear(false);
         scene.RootTool->addChild(
-            new tam::Tool(tam::Shared<tam::Element>(torusMesh(1000)), tam::mat34(), tam::mat34(), tam::Material()));
+            new tam::Tool(tam::Shared<tam::Element>(torusMesh(torus)), tam::mat34(), tam::mat34(), tam::Material()));
         scenePath = dir.filePath(QStringLiteral("torus.tmv")).toStdString();
         rawPath = dir.filePath(QStringLiteral("raw.bin")).toStdString();
+        omPath = dir.filePath(QStringLiteral("torus.om")).toStdString();
         scene.writeScene(scenePath);
         std::ifstream in(scenePath, std::ios::binary | std::ios::ate);
         bytes = std::size_t(in.tellg());
+        buildOmTorus(omMesh, torus);
+        OpenMesh::IO::write_mesh(omMesh, omPath, OpenMesh::IO::Options::Binary);
     }
 };
 
@@ -118,14 +152,47 @@ void BM_ReadRaw(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
 }
 
+void BM_OpenMeshWriteOm(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        if (!OpenMesh::IO::write_mesh(f.omMesh, f.omPath, OpenMesh::IO::Options::Binary))
+            state.SkipWithError("writing failed");
+    }
+    std::ifstream in(f.omPath, std::ios::binary | std::ios::ate);
+    state.counters["file_MB"] = double(in.tellg()) / 1e6;
+}
+
+void BM_OpenMeshReadOm(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        auto mesh = std::make_unique<OmMesh>();
+        OpenMesh::IO::Options options = OpenMesh::IO::Options::Binary;
+        if (!OpenMesh::IO::read_mesh(*mesh, f.omPath, options) || mesh->n_faces() != f.omMesh.n_faces())
+            state.SkipWithError("reading failed");
+        state.PauseTiming(); // deleting the mesh is not part of reading
+        mesh.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
-BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_WriteRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMeshWriteOm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMeshReadOm)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return tam::bench::runWithRatios(argc, argv, {{"BM_SaveScene", "BM_WriteRaw"}, {"BM_LoadScene", "BM_ReadRaw"}});
+    return tam::bench::runWithRatios(argc, argv,
+                                     {{"BM_SaveScene", "BM_WriteRaw"},
+                                      {"BM_LoadScene", "BM_ReadRaw"},
+                                      {"BM_SaveScene+BM_LoadScene", "BM_WriteRaw+BM_ReadRaw"},
+                                      {"BM_SaveScene", "BM_OpenMeshWriteOm"},
+                                      {"BM_LoadScene", "BM_OpenMeshReadOm"},
+                                      {"BM_SaveScene+BM_LoadScene", "BM_OpenMeshWriteOm+BM_OpenMeshReadOm"}});
 }

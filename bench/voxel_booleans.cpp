@@ -88,5 +88,5 @@ BENCHMARK(BM_OpenVDBVolumeToMesh)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     tbb::global_control oneCore(tbb::global_control::max_allowed_parallelism, 1);
-    return tam::bench::runKeepingFreedMemory(argc, argv, {{"BM_TamvoralMarchingCubes", "BM_OpenVDBVolumeToMesh"}});
+    return tam::bench::runWithRatios(argc, argv, {{"BM_TamvoralMarchingCubes", "BM_OpenVDBVolumeToMesh"}});
 }
