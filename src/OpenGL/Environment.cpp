@@ -141,11 +141,13 @@ bool Environment::compile()
     generateMipmaps(Levels);
 
     const int S = width();
-    std::unique_ptr<TextureCube> a(new TextureCube(path, S));
-    if (a->panoramaWidth <= 0 || a->panoramaHeight <= 0) {
+    std::unique_ptr<TextureCube> a(new TextureCube(S, internalFormat, format, type, GL_CLAMP_TO_EDGE, GL_LINEAR));
+    std::string problem;
+    if (!a->loadhdr(path, &problem) || a->panoramaWidth <= 0 || a->panoramaHeight <= 0) {
+        // Nothing to filter: black levels rather than whatever the driver left there.
         Communicate::instance().logUnlessMuted(
-            QStringLiteral("Cannot read the environment image %1: it is shown black.")
-                .arg(QString::fromStdString(path)),
+            QStringLiteral("Cannot read the environment image %1 (%2): it is shown black.")
+                .arg(QString::fromStdString(path), QString::fromStdString(problem)),
             1);
         fillBlack();
         return Compiled;

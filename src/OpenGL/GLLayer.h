@@ -10,7 +10,7 @@
 
 namespace tam {
 
-struct Camera;
+class Camera;
 class InstanceList;
 
 // The scene is never drawn straight into a colour image: it is drawn into a

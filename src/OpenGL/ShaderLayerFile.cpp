@@ -3,11 +3,11 @@
 #include "Communicate.h"
 #include "OpenGL/ShaderLayer.h"
 #include "OpenGL/TextureManager.h"
+#include "io/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <tinyxml2.h>
 
@@ -45,14 +45,13 @@ void warn(const QString& text)
 bool writeWhole(const std::string& path, const QByteArray& bytes)
 {
     // The old file stays until the new one is complete.
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    SafeSave save(path);
+    QFile file(QString::fromStdString(save.temporaryPath()));
+    if (save.temporaryPath().empty() || !file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError && save.commit();
 }
 
 } // namespace
@@ -89,7 +88,13 @@ bool ShaderLayer::save(const std::string& path) const
 
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
-    return writeWhole(path, QByteArray(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    QByteArray xml(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    // The printer writes carriage returns raw, and a reader turns raw ones into
+    // line feeds (or drops them): as character references they come back as
+    // written, so a lone one cannot join a line comment with the next line.
+    // Only attribute values can hold one.
+    xml.replace('\r', "&#13;");
+    return writeWhole(path, xml);
 }
 
 bool ShaderLayer::load(const std::string& path)

@@ -3,6 +3,7 @@
 #include "Communicate.h"
 #include "FilePaths.h"
 #include "OpenGL/CurrentContext.h"
+#include "image/ImageLimits.h"
 #include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
@@ -10,12 +11,42 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace tam {
 
 int nextTextureUnit = 0;
+
+ImageLimits textureImageLimits(GLenum target)
+{
+    // Images are also loaded on worker threads, where no context is current:
+    // the sides seen on the drawing thread are remembered for them.
+    static std::atomic<int> planeSide{0}, volumeSide{0};
+    if (hasCurrentGLContext()) {
+        GLint side = 0;
+        gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+        planeSide = int(side);
+        side = 0;
+        gl->glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &side);
+        volumeSide = int(side);
+    }
+    ImageLimits limits;
+    const int known = target == GL_TEXTURE_3D ? volumeSide.load() : planeSide.load();
+    if (known > 0)
+        limits.maxSide = std::min(limits.maxSide, known);
+    if (target == GL_TEXTURE_3D)
+        limits.maxFrames = volumeSide.load() > 0 ? volumeSide.load() : limits.maxSide;
+    return limits;
+}
+
+void logImageRefused(const std::string& path, const std::string& why)
+{
+    Communicate::instance().logUnlessMuted(
+        QStringLiteral("Cannot read the image %1: %2.").arg(QString::fromStdString(path), QString::fromStdString(why)),
+        1);
+}
 
 namespace {
 

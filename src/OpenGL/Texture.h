@@ -32,6 +32,16 @@ TexelFormat texelFormat(GLenum internalFormat);
 // 0 for a combination not listed.
 int transferBytesPerPixel(GLenum format, GLenum type);
 
+struct ImageLimits;
+
+// What an image file loaded into a texture of this target (GL_TEXTURE_2D,
+// GL_TEXTURE_3D or GL_TEXTURE_CUBE_MAP) may claim: the context's largest
+// side once one has been current on any thread, a fixed bound before that.
+ImageLimits textureImageLimits(GLenum target);
+
+// The log line of an image file that was refused, with the reason.
+void logImageRefused(const std::string& path, const std::string& why);
+
 // Tags of the texture record of scene and object files.
 constexpr uint32_t kTextureRecord2D = 0xC0000020;
 constexpr uint32_t kTextureRecord3D = 0xC0000030;
@@ -165,7 +175,9 @@ public:
     bool download(std::vector<uint8_t>& out) override;
 
     void resize(int size);
-    bool loadhdr(const std::string& path);
+    // Reads the panorama of a Radiance HDR file; false (problem, when given,
+    // says why) for a file that is missing, damaged or too large.
+    bool loadhdr(const std::string& path, std::string* problem = nullptr);
     int generateMipmaps(int maxLevels);
 
 protected:

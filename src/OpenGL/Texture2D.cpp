@@ -7,7 +7,6 @@
 #include "util/DebugTrace.h"
 
 #include <QImage>
-#include <QImageReader>
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
@@ -88,11 +87,11 @@ bool Texture2D::load(const std::string& path_, bool flip, GLint wrap_, GLint fil
 {
     release();
     path = path_;
-    QImageReader reader(QString::fromStdString(path_));
     QImage image;
-    if (!isImageFile(path_) || !reader.read(&image) || image.isNull()) {
+    std::string problem;
+    if (!readImageFile(path_, image, textureImageLimits(GL_TEXTURE_2D), &problem)) {
         LoadError = true;
-        debugTrace("ERROR Texture2D::load " + path_);
+        logImageRefused(path_, problem);
         return false;
     }
     if (flip)

@@ -5,7 +5,6 @@
 #include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
-#include <QFile>
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
@@ -55,23 +54,16 @@ bool Texture3D::load(const std::string& path_)
 
 bool Texture3D::load(const std::string& path_, bool flip)
 {
-    {
-        QFile probe(QString::fromStdString(path_));
-        if (!isImageFile(path_) || !probe.open(QIODevice::ReadOnly)) {
-            LoadError = true;
-            debugTrace("ERROR Texture3D::load " + path_);
-            return false;
-        }
-    }
     data.clear();
     dataBytes = 0;
     path = path_;
     AnimationFrames frames;
-    if (!readAnimationFrames(path_, flip, frames)) {
-        // Not one frame could be decoded: an empty texture must not pass for a loaded one.
+    std::string problem;
+    if (!readAnimationFrames(path_, flip, frames, textureImageLimits(GL_TEXTURE_3D), &problem)) {
+        // An empty texture must not pass for a loaded one.
         LoadError = true;
         Size.clear();
-        debugTrace("ERROR Texture3D::load " + path_);
+        logImageRefused(path_, problem);
         return false;
     }
     frameTime = frames.frameTime;

@@ -104,15 +104,13 @@ void TextureCube::resize(int size)
     Compiled = false;
 }
 
-bool TextureCube::loadhdr(const std::string& hdrPath)
+bool TextureCube::loadhdr(const std::string& hdrPath, std::string* problem)
 {
     Compiled = false;
     std::vector<float> rgb;
     int w = 0, h = 0;
-    if (!decodeHdrImage(hdrPath, w, h, rgb)) {
-        debugTrace("ERROR TextureCube::loadhdr " + hdrPath);
+    if (!decodeHdrImage(hdrPath, w, h, rgb, textureImageLimits(GL_TEXTURE_CUBE_MAP), problem))
         return false;
-    }
     panoramaWidth = w;
     panoramaHeight = h;
     internalFormat = GL_RGB32F;

@@ -10,7 +10,7 @@
 #include "Scene/Elements/Sprite.h"
 #include "io/FileStream.h"
 #include "Scene/FileVersions.h"
-#include "Scene/SafeSave.h"
+#include "io/SafeSave.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 
@@ -449,9 +449,14 @@ public:
             } else if (tag == ftELEMENTS) {
                 if (!readElements(size))
                     return false;
+                elementTable_ = true;
             }
             // Any other record has no payload: the next one follows its header.
         }
+        // The writer ends every file with its element table: a file without
+        // one was cut short, and its objects would come without their shapes.
+        if (!elementTable_)
+            return damaged(QStringLiteral("it ends before its element table"));
         return finish();
     }
 
@@ -463,6 +468,7 @@ private:
     std::vector<Shared<Element>> elements_; // one per element record; empty when it gave none
     std::vector<Tool*> convertOffsets_;
     std::vector<Placement> placements_; // the first object of each group
+    bool elementTable_ = false;
 
     static int knownVersion(int version)
     {

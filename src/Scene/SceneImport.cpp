@@ -6,7 +6,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
 #include "Scene/Elements/Sprite.h"
-#include "Scene/SafeSave.h"
+#include "io/SafeSave.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneFile.h"
 #include "Scene/Tool.h"

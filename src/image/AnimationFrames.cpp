@@ -6,14 +6,10 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tam {
-
-namespace {
-constexpr int kMaxFrames = 65536;
-constexpr size_t kMaxBytes = size_t(1) << 30;
-} // namespace
 
 float frameTimeFromDelay(int delayMs)
 {
@@ -43,40 +39,59 @@ void appendAnimationFrame(AnimationFrames& frames, const QImage& image, bool fli
     ++frames.count;
 }
 
-bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out)
+namespace {
+
+bool refuse(AnimationFrames& out, std::string* problem, const std::string& why)
 {
     out = AnimationFrames();
-    QFile file(QString::fromStdString(path));
-    if (!isImageFile(path) || !file.open(QIODevice::ReadOnly))
-        return false;
+    if (problem)
+        *problem = why;
+    return false;
+}
 
-    QImageReader reader(&file);
+} // namespace
+
+bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, const ImageLimits& limits,
+                         std::string* problem)
+{
+    out = AnimationFrames();
+    QImageReader reader(&device);
+    // A damaged header may announce any count; the frames beyond the limit are dropped anyway.
     const int announced = reader.imageCount();
+    const int64_t expected = std::min<int64_t>(std::max(announced, 1), std::max(limits.maxFrames, 1));
+    const std::string tooLarge = claimedSizeProblem(reader, int(expected), limits);
+    if (!tooLarge.empty())
+        return refuse(out, problem, tooLarge);
+
     QImage image;
-    while (reader.read(&image)) {
-        if (image.isNull())
-            break;
-        // A damaged or hostile file may hold any number of frames: keep those that fit.
-        if (out.count > 0 && out.rgba.size() + size_t(out.width) * size_t(out.height) * 4 > kMaxBytes)
-            break;
-        const bool first = out.count == 0;
-        if (first) {
+    while (out.count < limits.maxFrames && reader.read(&image) && !image.isNull()) {
+        // The count may have been understated: every frame is held at the first one's size.
+        const int64_t width = out.count > 0 ? out.width : image.width();
+        const int64_t height = out.count > 0 ? out.height : image.height();
+        const std::string why = imageSizeProblem(width, height, out.count + 1, limits);
+        if (!why.empty())
+            return refuse(out, problem, why);
+        if (out.count == 0) {
             out.frameTime = frameTimeFromDelay(reader.nextImageDelay());
-            // A damaged header may announce any count: reserve only a sane amount.
-            const size_t frameBytes = size_t(image.width()) * size_t(image.height()) * 4;
-            if (announced > 1 && frameBytes > 0 && frameBytes * size_t(announced) <= (size_t(1) << 28))
-                out.rgba.reserve(frameBytes * size_t(announced));
+            out.rgba.reserve(size_t(width) * size_t(height) * 4 * size_t(expected));
         }
         appendAnimationFrame(out, image, flip);
         // Single-image handlers may keep answering canRead(); a known count ends the loop.
-        if ((announced > 0 && out.count >= announced) || out.count >= kMaxFrames || !reader.canRead())
+        if ((announced > 0 && out.count >= announced) || !reader.canRead())
             break;
     }
-    if (out.count == 0 || out.width <= 0 || out.height <= 0) {
-        out = AnimationFrames();
-        return false;
-    }
+    if (out.count == 0 || out.width <= 0 || out.height <= 0)
+        return refuse(out, problem, "not one frame can be decoded");
     return true;
+}
+
+bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out, const ImageLimits& limits,
+                         std::string* problem)
+{
+    QFile file(QString::fromStdString(path));
+    if (!isImageFile(path) || !file.open(QIODevice::ReadOnly))
+        return refuse(out, problem, "it cannot be opened");
+    return readAnimationFrames(file, flip, out, limits, problem);
 }
 
 } // namespace tam

@@ -1,9 +1,12 @@
 #pragma once
+#include "image/ImageLimits.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class QImage;
+class QIODevice;
 
 namespace tam {
 
@@ -28,8 +31,14 @@ float frameTimeFromDelay(int delayMs);
 void appendAnimationFrame(AnimationFrames& frames, const QImage& image, bool flip);
 
 // Reads every decodable frame of an image file (format detected from the
-// contents). False when the file cannot be opened or not one frame decodes;
-// out then holds no frame.
-bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out);
+// contents), up to limits.maxFrames of them. False when the file cannot be
+// opened, not one frame decodes, or the frames together claim more than the
+// limits allow; out then holds no frame and problem (when given) says why.
+bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out,
+                         const ImageLimits& limits = ImageLimits(), std::string* problem = nullptr);
+
+// The same from an open device.
+bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, const ImageLimits& limits = ImageLimits(),
+                         std::string* problem = nullptr);
 
 } // namespace tam

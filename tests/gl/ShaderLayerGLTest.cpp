@@ -179,7 +179,7 @@ TEST_F(ShaderLayerTest, LayerFileRoundTripKeepsCodeSettingsAndTexturesRelative)
 
     ShaderLayer layer(finalHeader());
     const QString code = QStringLiteral("// \"quoted\" & <tagged> 'single'\nvoid main()\n{\n\tfloat a = 1.0;\t// tab\n"
-                                        "\toColor = vec4(a & 1 ? 1.0 : 0.0);\r\n}\n");
+                                        "\toColor = vec4(a & 1 ? 1.0 : 0.0);\r\n// lone\ra = 2.0;\r}\n");
     layer.setSource(code);
     layer.DepthWrite = true;
     layer.Stencil = 3;
@@ -200,8 +200,7 @@ TEST_F(ShaderLayerTest, LayerFileRoundTripKeepsCodeSettingsAndTexturesRelative)
 
     ShaderLayer loaded(finalHeader());
     ASSERT_TRUE(loaded.load(file));
-    EXPECT_EQ(loaded.Source, QString(code).replace(QStringLiteral("\r\n"), QStringLiteral("\n")))
-        << "line ends are normalised, everything else is kept";
+    EXPECT_EQ(loaded.Source.toUtf8(), code.toUtf8()) << "the code comes back byte for byte, carriage returns too";
     EXPECT_TRUE(loaded.DepthWrite);
     EXPECT_EQ(loaded.Stencil, 3);
     EXPECT_EQ(loaded.Textures[0].get(), layer.Textures[0].get());

@@ -1,10 +1,13 @@
 #include "FileBytes.h"
 #include "GifWriter.h"
+#include "LogCapture.h"
 #include "OpenGL/Texture.h"
 #include "image/AnimationFrames.h"
 #include "image/HdrImage.h"
+#include "image/ImageFile.h"
 #include "image/Panorama.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -221,6 +224,169 @@ TEST(PanoramaTest, ConstantPanoramaGivesConstantFaces)
             EXPECT_FLOAT_EQ(out[i + 2], 30.0f);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<uint8_t> hexBytes(const char* hex)
+{
+    std::vector<uint8_t> out;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        out.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
+    return out;
+}
+
+// One PNG chunk with its checksum.
+void pngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(body.size() >> shift));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    uint32_t crc = 0xffffffffu;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        crc ^= out[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(crc >> shift));
+}
+
+// A PNG that claims the size and holds no pixel data.
+std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(uint8_t(v >> shift));
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", {});
+    pngChunk(out, "IEND", {});
+    return out;
+}
+
+// Damaged and cut HDR files end at once with a reason: the decoder never
+// reads past the data the header promises.
+TEST(HostileImageTest, CutHdrFilesAreRefused)
+{
+    int w = 0, h = 0;
+    std::vector<float> rgb;
+    std::string problem;
+    const std::vector<uint8_t> tiny =
+        hexBytes("233f52414449414e43450a464f524d41543d33322d6269745f726c655f726762650a0a2d5"
+                 "92031202b5820380a02020008");
+    ASSERT_EQ(tiny.size(), 49u);
+    EXPECT_FALSE(decodeHdrBytes(tiny.data(), tiny.size(), w, h, rgb, ImageLimits(), &problem));
+    EXPECT_NE(problem.find("cut off"), std::string::npos) << problem;
+
+    QFile sky(QStringLiteral(":/PBR/Newport_Loft_Ref.hdr"));
+    ASSERT_TRUE(sky.open(QIODevice::ReadOnly));
+    const QByteArray whole = sky.readAll();
+    const auto* data = reinterpret_cast<const uint8_t*>(whole.constData());
+    ASSERT_TRUE(decodeHdrBytes(data, std::size_t(whole.size()), w, h, rgb));
+    const int fullWidth = w;
+    // An incomplete download, and cuts inside the header and the first scanline.
+    for (std::size_t cut : {std::size_t(360000), std::size_t(whole.size() - 1), std::size_t(30), std::size_t(90)}) {
+        SCOPED_TRACE(cut);
+        problem.clear();
+        EXPECT_FALSE(decodeHdrBytes(data, cut, w, h, rgb, ImageLimits(), &problem));
+        EXPECT_TRUE(rgb.empty());
+        EXPECT_FALSE(problem.empty());
+    }
+    // A count of zero would never advance: it is damage.
+    QByteArray broken = whole;
+    const int firstRow = broken.indexOf(QByteArray("\n\x02\x02", 3)) + 5;
+    ASSERT_GT(firstRow, 5);
+    broken[firstRow] = char(0);
+    EXPECT_FALSE(decodeHdrBytes(reinterpret_cast<const uint8_t*>(broken.constData()), std::size_t(broken.size()), w, h,
+                                rgb, ImageLimits(), &problem));
+    EXPECT_GT(fullWidth, 0);
+}
+
+// Files that claim more pixels than a texture can hold, or files of another
+// format given as HDR, are refused before anything is allocated for them.
+TEST(HostileImageTest, ImageBombsAreRefusedByTheirClaimedSize)
+{
+    const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } hdrCases[] = {
+        {header + "-Y 32768 +X 5461\n", "on a side"},
+        {header + "-Y 8193 +X 8192\n" + std::string(64, '\x02'), "M pixels"},
+        {"#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 1\nabcd", "pixel format"},
+        {header + "+Y 2 +X 2\n" + std::string(16, 'a'), "resolution"},
+        {std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x52\x45\x3d\x20\x20\x08", 18) + std::string(71, '\xff'),
+         "not a Radiance"},
+    };
+    for (const auto& c : hdrCases) {
+        SCOPED_TRACE(c.reason);
+        int w = 0, h = 0;
+        std::vector<float> rgb;
+        std::string problem;
+        const std::vector<uint8_t> bytes = bytesOf(c.bytes);
+        EXPECT_FALSE(decodeHdrBytes(bytes.data(), bytes.size(), w, h, rgb, ImageLimits(), &problem));
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+    }
+
+    QTemporaryDir dir;
+    test::LogCapture log;
+    const std::string bigPng = writeFileIn(dir, "big.png", pngHeader(30000, 100));
+    const std::string widePng = writeFileIn(dir, "wide.jpg", pngHeader(16000, 16000));
+    const std::string bigGif = writeFileIn(dir, "big.gif", encodeGif(12000, 12000, {gifFrame(4, 4, 0, 0)}));
+    for (const std::string& path : {bigPng, widePng}) {
+        Texture2D texture(path, true, GL_REPEAT, GL_LINEAR);
+        EXPECT_TRUE(texture.LoadError) << path;
+        EXPECT_TRUE(texture.data.empty());
+    }
+    Texture3D animation(bigGif, true);
+    EXPECT_TRUE(animation.LoadError);
+    EXPECT_TRUE(animation.data.empty());
+    ASSERT_EQ(log.logs.size(), 3);
+    for (const QString& line : log.logs)
+        EXPECT_TRUE(line.startsWith(QLatin1String("Cannot read the image ")) && line.contains(QLatin1String("claims")))
+            << line.toStdString();
+}
+
+// The budget counts every frame of an animation: three frames of 5 x 3 fit
+// 45 pixels, not 44.
+TEST(HostileImageTest, AnimationBudgetCountsAllFrames)
+{
+    QTemporaryDir dir;
+    const std::string path = writeFileIn(
+        dir, "anim.gif", encodeGif(5, 3, {gifFrame(5, 3, 7, 0), gifFrame(5, 3, 7, 40), gifFrame(5, 3, 7, 80)}));
+    ImageLimits limits;
+    limits.maxPixels = 45;
+    AnimationFrames frames;
+    EXPECT_TRUE(readAnimationFrames(path, false, frames, limits));
+    EXPECT_EQ(frames.count, 3);
+    limits.maxPixels = 44;
+    std::string problem;
+    EXPECT_FALSE(readAnimationFrames(path, false, frames, limits, &problem));
+    EXPECT_EQ(frames.count, 0);
+    EXPECT_NE(problem.find("3 frames"), std::string::npos) << problem;
+
+    // Side limits hold for single images as well.
+    limits = ImageLimits();
+    limits.maxSide = 4;
+    QImage image;
+    EXPECT_FALSE(readImageFile(path, image, limits, &problem));
+    EXPECT_TRUE(image.isNull());
+    limits.maxSide = 5;
+    EXPECT_TRUE(readImageFile(path, image, limits));
+    EXPECT_EQ(image.width(), 5);
 }
 
 } // namespace

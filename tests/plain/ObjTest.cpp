@@ -220,14 +220,75 @@ TEST_F(ObjTest, BadFacesAreSkippedWithAWarning)
 {
     Mesh m;
     ASSERT_TRUE(import(m, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
-                          "f 1 2 3\nf 2 4 5\nf -1 -2 -3\nf 2 4 99999999999999999999999\nf 2 4\nf 3 3 3\nf\n"
+                          "f 1 2 3\nf 2 4 5\nf -1 -2 -5\nf 2 4 99999999999999999999999\nf 2 4\nf 3 3 3\nf\n"
                           "f 2 4 3\n"));
     EXPECT_MESH_VALID(m);
     EXPECT_EQ(m.faces.size(), 2u);
-    EXPECT_EQ(logs, (QStringList{
-                        "Skipped 2 faces of the OBJ file: their vertex indices are negative or beyond its 4 vertices.",
-                        "Skipped 3 faces of the OBJ file with fewer than three distinct corners."}));
+    EXPECT_EQ(logs,
+              (QStringList{"Skipped 2 faces of the OBJ file: their indices fall outside its 4 vertices or its normals.",
+                           "Skipped 3 faces of the OBJ file with fewer than three distinct corners."}));
     EXPECT_EQ(levels, (std::vector<int>{1, 1}));
+}
+
+// The same file with every index written relative to the lines before the
+// face: vertex and normal -1 are the latest ones.
+std::string relativeIndices(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line, out;
+    long long vertices = 0, normals = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("v ", 0) == 0)
+            ++vertices;
+        else if (line.rfind("vn ", 0) == 0)
+            ++normals;
+        if (line.rfind("f ", 0) != 0) {
+            out += line + "\n";
+            continue;
+        }
+        std::istringstream corners(line.substr(2));
+        std::string corner;
+        out += "f";
+        while (corners >> corner) {
+            const std::size_t slash = corner.find("//");
+            out += " " + std::to_string(std::stoll(corner.substr(0, slash)) - vertices - 1);
+            if (slash != std::string::npos)
+                out += "//" + std::to_string(std::stoll(corner.substr(slash + 2)) - normals - 1);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Relative indices name the same vertices and normals as absolute ones,
+// also where faces follow each group of vertices; one still reaching before
+// the first line drops its face.
+TEST_F(ObjTest, RelativeIndicesCountBackFromTheFace)
+{
+    for (const char* cube : {kFaceNormalCube, kVertexNormalCube}) {
+        std::string text;
+        for (int n = 0; n < 8; ++n)
+            text += "vn 0 0 1\n";
+        text += cube;
+        Mesh absolute, relative;
+        ASSERT_TRUE(import(absolute, text));
+        const std::string written = relativeIndices(text);
+        ASSERT_NE(written.find("f -"), std::string::npos);
+        ASSERT_TRUE(import(relative, written));
+        EXPECT_MESH_VALID(relative);
+        EXPECT_EQ(relative.faces.size(), 6u);
+        EXPECT_EQ(sharpEdges(relative), sharpEdges(absolute));
+    }
+
+    Mesh interleaved;
+    ASSERT_TRUE(import(interleaved, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf -3//-1 -2//-1 -1//-1\n"
+                                    "v 1 1 0\nvn 0 0 1\nf -2//-1 -3//-1 -1//-1\nf -1 -2 -5\nf -1//-3 -2//1 -3//1\n"));
+    EXPECT_MESH_VALID(interleaved);
+    ASSERT_EQ(interleaved.faces.size(), 2u);
+    EXPECT_EQ(interleaved.verts.size(), 4u);
+    EXPECT_EQ(sharpEdges(interleaved), 1) << "the two faces use different normals at the shared edge";
+    EXPECT_EQ(logs, (QStringList{"Skipped 2 faces of the OBJ file: their indices fall outside its 4 vertices or its "
+                                 "normals."}));
 }
 
 // A file is read a block at a time: lines across block ends and a line

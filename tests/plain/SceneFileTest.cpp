@@ -478,7 +478,9 @@ TEST_F(SceneFileTest, OldestRecordsSkipTwoBytesWhenTheyAre175Long)
     ASSERT_EQ(body.size(), 175u);
     Scene scene;
     scene.clear(false);
-    ASSERT_TRUE(loadBytes(scene, group({record(ftTOOL, body, 0)}, 0)));
+    Bytes file = group({record(ftTOOL, body, 0)}, 0);
+    append(file, elementTable({}, 0));
+    ASSERT_TRUE(loadBytes(scene, file));
     ASSERT_EQ(scene.RootTool->Children.size(), 1u);
     EXPECT_EQ(scene.RootTool->Children[0]->Material.Color, t.material.Color);
 }
@@ -494,6 +496,7 @@ TEST_F(SceneFileTest, TheSceneFlagPlacesTopObjects)
     Bytes file = versionRecord(v);
     append(file, objectGroup(0x10000004u, translation(1, 1, 1), {toolRecord(inScene, v)}, v));
     append(file, group({toolRecord(outside, v)}, v));
+    append(file, elementTable({}, v));
     Scene scene;
     scene.clear(false);
     ASSERT_TRUE(loadBytes(scene, file));
@@ -510,6 +513,7 @@ TEST_F(SceneFileTest, LaterVersionRecordsChangeTheLayoutSilently)
     Bytes file = versionRecord(fv20170420);
     append(file, versionRecord(fv20210211));
     append(file, group({toolRecord(t, fv20210211)}, fv20210211));
+    append(file, elementTable({}, fv20210211));
     Scene scene;
     scene.clear(false);
     ASSERT_TRUE(loadBytes(scene, file));
@@ -742,6 +746,8 @@ TEST_F(SceneFileTest, ObjectsInTwoPlacesAreRejected)
     b.children = {0};
     Bytes cycle = versionRecord(v);
     append(cycle, group({toolRecord(a, v), toolRecord(b, v)}, v));
+    append(twoParents, elementTable({}, v));
+    append(cycle, elementTable({}, v));
     for (const Bytes* file : {&twoParents, &cycle}) {
         clearLogs();
         Scene scene;
@@ -768,6 +774,7 @@ TEST_F(SceneFileTest, ChainsBeyondTheNestingLimitAreRejected)
         }
         Bytes file = versionRecord(v);
         append(file, group(records, v));
+        append(file, elementTable({}, v));
         clearLogs();
         Scene scene;
         scene.clear(false);
@@ -776,30 +783,42 @@ TEST_F(SceneFileTest, ChainsBeyondTheNestingLimitAreRejected)
     }
 }
 
-// Every cut of a valid file either loads or is rejected cleanly.
-TEST_F(SceneFileTest, TruncatedFilesNeverCrash)
+// The writer ends every file with its element table: every cut of a file,
+// the empty one and those at record boundaries included, is refused with an
+// error and leaves the scene as it was.
+TEST_F(SceneFileTest, TruncatedFilesAreRefused)
 {
     image(QStringLiteral("pic.png"));
     const int v = fvCurrent;
+    // Tool 0 is the slot object; tool 1 holds tool 2 and the sprite.
     ToolFields a;
-    a.children = {1};
+    a.children = {2};
     a.element = 0;
     ToolFields b;
-    b.link = 1;
     Bytes file = versionRecord(v);
     append(file, objectGroup(0x10000003u, mat34(), {toolRecord(ToolFields(), v)}, v));
     append(file, group({toolRecord(a, v), toolRecord(b, v)}, v));
     append(file, elementTable({spriteRecord("pic.png", v)}, v));
-    for (std::size_t cut = 0; cut < file.size(); ++cut) {
+    int incomplete = 0; // cuts at a record boundary
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        clearLogs();
         Scene scene;
         scene.clear(false);
+        Tool* existing = scene.RootTool->addChild(newTool());
         IFile in(file.data(), cut);
-        const bool ok = loadScene(scene, in, "cut");
-        if (!ok) {
-            EXPECT_TRUE(Tool::SlotObjects.empty()) << cut;
+        const bool whole = cut == file.size();
+        EXPECT_EQ(loadScene(scene, in, "cut"), whole);
+        EXPECT_EQ(loggedError(), !whole) << logs.join(QLatin1Char('|')).toStdString();
+        if (!whole) {
+            EXPECT_EQ(scene.RootTool->Children, std::deque<Tool*>{existing});
+            EXPECT_TRUE(Tool::SlotObjects.empty());
         }
+        incomplete += logs.join(QLatin1Char('|')).contains(QLatin1String("before its element table"));
         dropSlotObjects();
     }
+    // The empty file, after the version record, after each group.
+    EXPECT_EQ(incomplete, 4);
 }
 
 // --- the stream limit the element reader relies on ---

@@ -3,11 +3,12 @@
 #include "Scene/Elements/Mesh/MeshObj.h"
 
 #include "Communicate.h"
+#include "io/SafeSave.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
 #include "math/Transform.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -213,7 +214,7 @@ long long parseInt(const char* begin, const char* end)
 struct Corner {
     long long vertex = 0;
     bool hasNormal = false;
-    int normal = 0;
+    long long normal = 0;
 };
 
 Corner parseCorner(const char* begin, const char* end)
@@ -227,11 +228,29 @@ Corner parseCorner(const char* begin, const char* end)
     if (slash2 == end || std::find(slash2 + 1, end, '/') != end)
         return c;
     c.hasNormal = true;
-    // Normal indices are only compared with each other; out-of-range ones
-    // read as 0 like other malformed numbers.
-    const long long n = parseInt(slash2 + 1, end);
-    c.normal = n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+    c.normal = parseInt(slash2 + 1, end);
     return c;
+}
+
+// A relative (negative) index counts back from the latest line of its list:
+// -1 is the line just before the face. 0 when it reaches before the first.
+long long absoluteIndex(long long index, long long linesSoFar)
+{
+    if (index >= 0)
+        return index;
+    return index >= -linesSoFar ? linesSoFar + 1 + index : 0;
+}
+
+// Normal indices are only compared with each other; out-of-range ones read
+// as 0 like other malformed numbers.
+int normalIndex(long long n)
+{
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : 0;
+}
+
+bool isNormalLine(const char* begin, const char* end)
+{
+    return end - begin >= 3 && (begin[0] | 0x20) == 'v' && (begin[1] | 0x20) == 'n' && begin[2] == ' ';
 }
 
 // Normal indices of the faces that give one at every corner: the index at
@@ -288,8 +307,8 @@ void emptyMesh(Mesh& mesh)
 
 // --- Writing ---
 
-// A stream buffer over a QSaveFile, so that the text goes to a temporary
-// file that replaces the target only once everything is written.
+// A stream buffer over a device: the exporter writes the temporary file of
+// a safe save, which replaces the target only once everything is written.
 class DeviceBuffer : public std::streambuf {
 public:
     explicit DeviceBuffer(QIODevice& device) : device_(device), buffer_(1 << 16)
@@ -383,9 +402,12 @@ struct ObjFace {
     std::vector<int> normals;
     std::unordered_set<int> kept; // the corners of a long face, for the repeat test
     bool allNormals = true;
-    bool outside = false; // a vertex index beyond the file's vertices
+    bool outside = false; // an index outside the file's vertices or normals
 
-    void parse(const char* a, const char* b, long long vertexCount, bool ignoreNormals)
+    // vertexLines and normalLines: the lines of each list before this face,
+    // which relative indices count back from.
+    void parse(const char* a, const char* b, long long vertexCount, long long vertexLines, long long normalLines,
+               bool ignoreNormals)
     {
         Parts parts(a, b);
         const char *p, *q;
@@ -399,16 +421,18 @@ struct ObjFace {
             const Corner c = parseCorner(p, q);
             if (c.vertex == 0)
                 continue;
-            if (c.vertex < 0 || c.vertex > vertexCount) {
+            const long long vertex = absoluteIndex(c.vertex, vertexLines);
+            const long long normal = c.hasNormal && !ignoreNormals ? absoluteIndex(c.normal, normalLines) : 1;
+            if (vertex <= 0 || vertex > vertexCount || (c.normal < 0 && normal <= 0)) {
                 outside = true;
                 continue;
             }
-            const int v = int(c.vertex - 1);
+            const int v = int(vertex - 1);
             if (repeats(v))
                 continue;
             corners.push_back(v);
             if (c.hasNormal && !ignoreNormals)
-                normals.push_back(c.normal);
+                normals.push_back(normalIndex(normal));
             else
                 allNormals = false;
         }
@@ -430,7 +454,7 @@ void logSkippedFaces(long long outsideFaces, long long smallFaces, long long ver
 {
     if (outsideFaces > 0)
         Communicate::instance().logUnlessMuted(
-            QString("Skipped %1 faces of the OBJ file: their vertex indices are negative or beyond its %2 vertices.")
+            QString("Skipped %1 faces of the OBJ file: their indices fall outside its %2 vertices or its normals.")
                 .arg(outsideFaces)
                 .arg(vertexCount),
             1);
@@ -448,17 +472,21 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
 
     NormalTable normals(counts.corners, counts.faceLines);
     ObjFace face;
-    long long outsideFaces = 0, smallFaces = 0;
+    long long outsideFaces = 0, smallFaces = 0, normalLines = 0;
     bool first = true;
     const char *a, *b;
     while (nextLine(lines, first, a, b)) {
+        if (isNormalLine(a, b)) {
+            ++normalLines;
+            continue;
+        }
         if (startsWith(a, b, 'v')) {
             addObjVertex(mesh, a, b);
             continue;
         }
         if (!startsWith(a, b, 'f'))
             continue;
-        face.parse(a, b, counts.vertices, ignoreNormals);
+        face.parse(a, b, counts.vertices, (long long)mesh.verts.size(), normalLines, ignoreNormals);
         if (face.outside) {
             ++outsideFaces;
             continue;
@@ -599,8 +627,9 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
 
 bool exportObj(const Mesh& mesh, const std::string& path)
 {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    SafeSave save(path);
+    QFile file(QString::fromStdString(save.temporaryPath()));
+    if (save.temporaryPath().empty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     bool ok;
     {
@@ -611,12 +640,8 @@ bool exportObj(const Mesh& mesh, const std::string& path)
         ok = writeObjObject(mesh, out, objects, vertices, normals, mat34::identity(), false);
         ok = ok && bool(out.flush());
     }
-    if (!ok) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError && save.commit();
 }
 
 } // namespace tam

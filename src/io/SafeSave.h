@@ -7,6 +7,10 @@ namespace tam {
 // a fresh temporary file in the target's folder, which replaces the target
 // only when commit() is called after everything was written; otherwise it
 // is removed and the target stays as it was.
+//
+// The temporary file is named after the target, "<name>.saving-XXXXXX" with
+// six random letters or digits. A save that was killed leaves one of these
+// behind; the next save of the same target removes it.
 class SafeSave {
 public:
     explicit SafeSave(const std::string& target);
@@ -17,10 +21,14 @@ public:
     // The temporary file to write; empty when none could be made (the
     // folder is missing or not writable).
     const std::string& temporaryPath() const { return temporary_; }
-    // Moves the written file over the target, keeping the target's
-    // permissions when it existed. false (and the target untouched) when that
-    // fails.
+    // Flushes the written file to the disk and moves it over the target,
+    // keeping the target's permissions when it existed. false (and the
+    // target untouched) when that fails.
     bool commit();
+
+    // The name pattern of the temporary files of a target, as a file-name
+    // wildcard ("<name>.saving-??????").
+    static std::string temporaryPattern(const std::string& target);
 
 private:
     std::string target_;

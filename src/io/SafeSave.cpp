@@ -1,0 +1,106 @@
+#include "io/SafeSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tam {
+
+namespace {
+
+const char* const kMarker = ".saving-";
+constexpr int kRandomLetters = 6;
+
+// Leftovers of earlier saves of this target that were killed before their
+// rename. Only names of exactly the pattern go, so no file of the user's can.
+void removeStaleTemporaries(const QFileInfo& target)
+{
+    const QString prefix = target.fileName() + QLatin1String(kMarker);
+    const QRegularExpression exact(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z0-9]{%1}").arg(kRandomLetters)));
+    const QDir folder = target.absoluteDir();
+    const QStringList names =
+        folder.entryList(QStringList{prefix + QString(kRandomLetters, QLatin1Char('?'))}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (exact.match(name).hasMatch())
+            QFile::remove(folder.filePath(name));
+}
+
+// Flushes the file's data from the system's caches to the disk.
+bool syncToDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+#ifdef _WIN32
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+std::string SafeSave::temporaryPattern(const std::string& target)
+{
+    return target + kMarker + std::string(kRandomLetters, '?');
+}
+
+SafeSave::SafeSave(const std::string& target) : target_(target)
+{
+    const QFileInfo info(QString::fromStdString(target));
+    removeStaleTemporaries(info);
+    // Same folder as the target, so that the final rename stays within one
+    // file system and replaces the target in one step.
+    QTemporaryFile file(info.absoluteFilePath() + QLatin1String(kMarker) + QString(kRandomLetters, QLatin1Char('X')));
+    file.setAutoRemove(false);
+    if (file.open()) {
+        temporary_ = file.fileName().toStdString();
+        file.close();
+    }
+}
+
+SafeSave::~SafeSave()
+{
+    if (!committed_ && !temporary_.empty())
+        QFile::remove(QString::fromStdString(temporary_));
+}
+
+bool SafeSave::commit()
+{
+    if (temporary_.empty() || committed_)
+        return false;
+    const QString target = QString::fromStdString(target_);
+    const QString temporary = QString::fromStdString(temporary_);
+    // A power cut after the rename must not leave an empty file under the
+    // target's name: the data reaches the disk first.
+    if (!syncToDisk(temporary))
+        return false;
+    // Temporary files are private to their owner; the saved file gets the
+    // permissions of the file it replaces, or the usual ones of a new file.
+    const QFileInfo info(target);
+    const QFileDevice::Permissions permissions = info.exists() ? info.permissions()
+                                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temporary, permissions);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(target_), error);
+    if (error)
+        return false;
+    committed_ = true;
+    return true;
+}
+
+} // namespace tam

@@ -1,0 +1,85 @@
+// Saves that replace a file only when complete, and the temporary files of
+// saves that were killed before their rename.
+#include "FileBytes.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshObj.h"
+#include "Scene/Scene.h"
+#include "io/SafeSave.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tam;
+
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+void touch(const QTemporaryDir& dir, const char* name)
+{
+    ASSERT_TRUE(test::writeFile(dir.filePath(QLatin1String(name)).toStdString(), {1, 2, 3}));
+}
+
+TEST(SafeSaveTest, TemporaryFilesFollowOnePatternPerTarget)
+{
+    QTemporaryDir dir;
+    const std::string target = dir.filePath(QStringLiteral("a.tmv")).toStdString();
+    ASSERT_TRUE(test::writeFile(target, {9}));
+    {
+        SafeSave save(target);
+        ASSERT_FALSE(save.temporaryPath().empty());
+        const QString name = QFileInfo(QString::fromStdString(save.temporaryPath())).fileName();
+        EXPECT_TRUE(QDir::match(QString::fromStdString(SafeSave::temporaryPattern("a.tmv")), name))
+            << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QLatin1String("a.tmv.saving-")));
+        ASSERT_TRUE(test::writeFile(save.temporaryPath(), {4, 5}));
+        // Not committed: the target stays and the temporary file goes.
+    }
+    EXPECT_EQ(test::readFile(target), (std::vector<uint8_t>{9}));
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("a.tmv")});
+
+    SafeSave save(target);
+    ASSERT_TRUE(test::writeFile(save.temporaryPath(), {4, 5}));
+    EXPECT_TRUE(save.commit());
+    EXPECT_FALSE(save.commit()) << "once only";
+    EXPECT_EQ(test::readFile(target), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("a.tmv")});
+}
+
+// A save killed before its rename leaves its temporary file: the next save
+// of the same target removes it, and nothing that merely looks alike.
+TEST(SafeSaveTest, StaleTemporaryFilesGoAtTheNextSaveOfTheirTarget)
+{
+    QTemporaryDir dir;
+    const char* stale[] = {"scene.tmv.saving-Ab12Cd", "scene.tmv.saving-zzzzzz"};
+    const char* kept[] = {"scene.tmv.saving-Ab12C",  "scene.tmv.saving-Ab12Cd7", "scene.tmv.saving-Ab_2Cd",
+                          "other.tmv.saving-Ab12Cd", "scene.tmv.Ab12Cd",         "scene.tmv"};
+    for (const char* name : stale)
+        touch(dir, name);
+    for (const char* name : kept)
+        touch(dir, name);
+
+    Scene scene;
+    scene.clear(false);
+    ASSERT_TRUE(scene.writeScene(dir.filePath(QStringLiteral("scene.tmv")).toStdString()));
+    QStringList expected;
+    for (const char* name : kept)
+        expected << QLatin1String(name);
+    expected.sort();
+    EXPECT_EQ(filesIn(dir), expected);
+
+    // The OBJ exporter saves the same way.
+    touch(dir, "mesh.obj.saving-Qw3rty");
+    Mesh mesh;
+    ASSERT_TRUE(exportObj(mesh, dir.filePath(QStringLiteral("mesh.obj")).toStdString()));
+    EXPECT_FALSE(filesIn(dir).contains(QStringLiteral("mesh.obj.saving-Qw3rty")));
+    EXPECT_TRUE(filesIn(dir).contains(QStringLiteral("mesh.obj")));
+}
+
+} // namespace
