@@ -30,10 +30,10 @@ void removeStaleTemporaries(const QFileInfo& target)
     const QRegularExpression exact(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z0-9]{%1}").arg(kRandomLetters)));
     const QDir folder = target.absoluteDir();
-    const QStringList names =
-        folder.entryList(QStringList{prefix + QString(kRandomLetters, QLatin1Char('?'))}, QDir::Files | QDir::Hidden);
+    // Every name is matched here: wildcards would misread brackets in the target's name.
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
-        if (exact.match(name).hasMatch())
+        if (name.startsWith(prefix) && exact.match(name).hasMatch())
             QFile::remove(folder.filePath(name));
 }
 

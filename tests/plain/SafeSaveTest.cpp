@@ -57,7 +57,7 @@ TEST(SafeSaveTest, TemporaryFilesFollowOnePatternPerTarget)
 TEST(SafeSaveTest, StaleTemporaryFilesGoAtTheNextSaveOfTheirTarget)
 {
     QTemporaryDir dir;
-    const char* stale[] = {"scene.tmv.saving-Ab12Cd", "scene.tmv.saving-zzzzzz"};
+    const char* stale[] = {"scene.tmv.saving-Ab12Cd", "scene.tmv.saving-zzzzzz", "[1].tmv.saving-Ab12Cd"};
     const char* kept[] = {"scene.tmv.saving-Ab12C",  "scene.tmv.saving-Ab12Cd7", "scene.tmv.saving-Ab_2Cd",
                           "other.tmv.saving-Ab12Cd", "scene.tmv.Ab12Cd",         "scene.tmv"};
     for (const char* name : stale)
@@ -71,6 +71,10 @@ TEST(SafeSaveTest, StaleTemporaryFilesGoAtTheNextSaveOfTheirTarget)
     QStringList expected;
     for (const char* name : kept)
         expected << QLatin1String(name);
+    expected.sort();
+    EXPECT_EQ(filesIn(dir).filter(QStringLiteral("scene.tmv")), expected.filter(QStringLiteral("scene.tmv")));
+    ASSERT_TRUE(scene.writeScene(dir.filePath(QStringLiteral("[1].tmv")).toStdString()));
+    expected << QStringLiteral("[1].tmv");
     expected.sort();
     EXPECT_EQ(filesIn(dir), expected);
 
