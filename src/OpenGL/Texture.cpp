@@ -3,7 +3,7 @@
 #include "Communicate.h"
 #include "FilePaths.h"
 #include "OpenGL/CurrentContext.h"
-#include "image/ImageLimits.h"
+#include "image/ImageSizeLimits.h"
 #include "io/FileStream.h"
 #include "util/DebugTrace.h"
 
@@ -19,7 +19,7 @@ namespace tam {
 
 int nextTextureUnit = 0;
 
-ImageLimits textureImageLimits(GLenum target)
+ImageSizeLimits textureImageLimits(GLenum target)
 {
     // Images are also loaded on worker threads, where no context is current:
     // the sides seen on the drawing thread are remembered for them.
@@ -32,7 +32,7 @@ ImageLimits textureImageLimits(GLenum target)
         gl->glGetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &side);
         volumeSide = int(side);
     }
-    ImageLimits limits;
+    ImageSizeLimits limits;
     const int known = target == GL_TEXTURE_3D ? volumeSide.load() : planeSide.load();
     if (known > 0)
         limits.maxSide = std::min(limits.maxSide, known);

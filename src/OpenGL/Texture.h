@@ -32,12 +32,12 @@ TexelFormat texelFormat(GLenum internalFormat);
 // 0 for a combination not listed.
 int transferBytesPerPixel(GLenum format, GLenum type);
 
-struct ImageLimits;
+struct ImageSizeLimits;
 
 // What an image file loaded into a texture of this target (GL_TEXTURE_2D,
 // GL_TEXTURE_3D or GL_TEXTURE_CUBE_MAP) may claim: the context's largest
 // side once one has been current on any thread, a fixed bound before that.
-ImageLimits textureImageLimits(GLenum target);
+ImageSizeLimits textureImageLimits(GLenum target);
 
 // The log line of an image file that was refused, with the reason.
 void logImageRefused(const std::string& path, const std::string& why);

@@ -51,7 +51,7 @@ bool refuse(AnimationFrames& out, std::string* problem, const std::string& why)
 
 } // namespace
 
-bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, const ImageLimits& limits,
+bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, const ImageSizeLimits& limits,
                          std::string* problem)
 {
     out = AnimationFrames();
@@ -85,7 +85,7 @@ bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, con
     return true;
 }
 
-bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out, const ImageLimits& limits,
+bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out, const ImageSizeLimits& limits,
                          std::string* problem)
 {
     QFile file(QString::fromStdString(path));

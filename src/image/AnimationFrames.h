@@ -1,5 +1,5 @@
 #pragma once
-#include "image/ImageLimits.h"
+#include "image/ImageSizeLimits.h"
 
 #include <cstdint>
 #include <string>
@@ -35,10 +35,10 @@ void appendAnimationFrame(AnimationFrames& frames, const QImage& image, bool fli
 // opened, not one frame decodes, or the frames together claim more than the
 // limits allow; out then holds no frame and problem (when given) says why.
 bool readAnimationFrames(const std::string& path, bool flip, AnimationFrames& out,
-                         const ImageLimits& limits = ImageLimits(), std::string* problem = nullptr);
+                         const ImageSizeLimits& limits = ImageSizeLimits(), std::string* problem = nullptr);
 
 // The same from an open device.
-bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out, const ImageLimits& limits = ImageLimits(),
-                         std::string* problem = nullptr);
+bool readAnimationFrames(QIODevice& device, bool flip, AnimationFrames& out,
+                         const ImageSizeLimits& limits = ImageSizeLimits(), std::string* problem = nullptr);
 
 } // namespace tam

@@ -190,7 +190,7 @@ bool readEncodedRow(ByteReader& in, int width, std::vector<uint8_t>& components,
 } // namespace
 
 bool decodeHdrBytes(const uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<float>& rgb,
-                    const ImageLimits& limits, std::string* problem)
+                    const ImageSizeLimits& limits, std::string* problem)
 {
     width = height = 0;
     rgb.clear();
@@ -227,7 +227,7 @@ bool decodeHdrBytes(const uint8_t* bytes, std::size_t size, int& width, int& hei
 }
 
 bool decodeHdrImage(const std::string& path, int& width, int& height, std::vector<float>& rgb,
-                    const ImageLimits& limits, std::string* problem)
+                    const ImageSizeLimits& limits, std::string* problem)
 {
     width = height = 0;
     rgb.clear();

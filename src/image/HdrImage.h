@@ -1,5 +1,5 @@
 #pragma once
-#include "image/ImageLimits.h"
+#include "image/ImageSizeLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +16,11 @@ namespace tam {
 // claims a size beyond the limits; the outputs are then empty and problem
 // (when given) says why.
 bool decodeHdrImage(const std::string& path, int& width, int& height, std::vector<float>& rgb,
-                    const ImageLimits& limits = ImageLimits(), std::string* problem = nullptr);
+                    const ImageSizeLimits& limits = ImageSizeLimits(), std::string* problem = nullptr);
 
 // The same for the bytes of a file held in memory.
 bool decodeHdrBytes(const uint8_t* bytes, std::size_t size, int& width, int& height, std::vector<float>& rgb,
-                    const ImageLimits& limits = ImageLimits(), std::string* problem = nullptr);
+                    const ImageSizeLimits& limits = ImageSizeLimits(), std::string* problem = nullptr);
 
 // Writes three floats per texel as a Radiance HDR file, rows in file order
 // (the top row first). False when the file cannot be written.

@@ -14,7 +14,7 @@ bool isImageFile(const std::string& path)
     return info.exists() && info.isFile();
 }
 
-std::string claimedSizeProblem(QImageReader& reader, int frames, const ImageLimits& limits)
+std::string claimedSizeProblem(QImageReader& reader, int frames, const ImageSizeLimits& limits)
 {
     if (!reader.canRead())
         return "it is not an image that can be read";
@@ -25,7 +25,7 @@ std::string claimedSizeProblem(QImageReader& reader, int frames, const ImageLimi
     return imageSizeProblem(size.width(), size.height(), frames, limits);
 }
 
-bool readImageFile(const std::string& path, QImage& image, const ImageLimits& limits, std::string* problem)
+bool readImageFile(const std::string& path, QImage& image, const ImageSizeLimits& limits, std::string* problem)
 {
     image = QImage();
     QFile file(QString::fromStdString(path));

@@ -1,5 +1,5 @@
 #pragma once
-#include "image/ImageLimits.h"
+#include "image/ImageSizeLimits.h"
 
 #include <string>
 
@@ -16,12 +16,12 @@ bool isImageFile(const std::string& path);
 // Empty when the image the reader is about to decode claims a size within
 // the limits for the given number of frames; otherwise why it is refused. An
 // image whose size cannot be told before decoding is refused too.
-std::string claimedSizeProblem(QImageReader& reader, int frames, const ImageLimits& limits);
+std::string claimedSizeProblem(QImageReader& reader, int frames, const ImageSizeLimits& limits);
 
 // Reads one image file (format detected from the contents) after checking
 // its claimed size. False when it cannot be read or is too large; problem
 // (when given) then says why.
-bool readImageFile(const std::string& path, QImage& image, const ImageLimits& limits = ImageLimits(),
+bool readImageFile(const std::string& path, QImage& image, const ImageSizeLimits& limits = ImageSizeLimits(),
                    std::string* problem = nullptr);
 
 } // namespace tam

@@ -288,7 +288,7 @@ TEST(HostileImageTest, CutHdrFilesAreRefused)
         hexBytes("233f52414449414e43450a464f524d41543d33322d6269745f726c655f726762650a0a2d5"
                  "92031202b5820380a02020008");
     ASSERT_EQ(tiny.size(), 49u);
-    EXPECT_FALSE(decodeHdrBytes(tiny.data(), tiny.size(), w, h, rgb, ImageLimits(), &problem));
+    EXPECT_FALSE(decodeHdrBytes(tiny.data(), tiny.size(), w, h, rgb, ImageSizeLimits(), &problem));
     EXPECT_NE(problem.find("cut off"), std::string::npos) << problem;
 
     QFile sky(QStringLiteral(":/PBR/Newport_Loft_Ref.hdr"));
@@ -301,7 +301,7 @@ TEST(HostileImageTest, CutHdrFilesAreRefused)
     for (std::size_t cut : {std::size_t(360000), std::size_t(whole.size() - 1), std::size_t(30), std::size_t(90)}) {
         SCOPED_TRACE(cut);
         problem.clear();
-        EXPECT_FALSE(decodeHdrBytes(data, cut, w, h, rgb, ImageLimits(), &problem));
+        EXPECT_FALSE(decodeHdrBytes(data, cut, w, h, rgb, ImageSizeLimits(), &problem));
         EXPECT_TRUE(rgb.empty());
         EXPECT_FALSE(problem.empty());
     }
@@ -311,7 +311,7 @@ TEST(HostileImageTest, CutHdrFilesAreRefused)
     ASSERT_GT(firstRow, 5);
     broken[firstRow] = char(0);
     EXPECT_FALSE(decodeHdrBytes(reinterpret_cast<const uint8_t*>(broken.constData()), std::size_t(broken.size()), w, h,
-                                rgb, ImageLimits(), &problem));
+                                rgb, ImageSizeLimits(), &problem));
     EXPECT_GT(fullWidth, 0);
 }
 
@@ -337,7 +337,7 @@ TEST(HostileImageTest, ImageBombsAreRefusedByTheirClaimedSize)
         std::vector<float> rgb;
         std::string problem;
         const std::vector<uint8_t> bytes = bytesOf(c.bytes);
-        EXPECT_FALSE(decodeHdrBytes(bytes.data(), bytes.size(), w, h, rgb, ImageLimits(), &problem));
+        EXPECT_FALSE(decodeHdrBytes(bytes.data(), bytes.size(), w, h, rgb, ImageSizeLimits(), &problem));
         EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
     }
 
@@ -367,7 +367,7 @@ TEST(HostileImageTest, AnimationBudgetCountsAllFrames)
     QTemporaryDir dir;
     const std::string path = writeFileIn(
         dir, "anim.gif", encodeGif(5, 3, {gifFrame(5, 3, 7, 0), gifFrame(5, 3, 7, 40), gifFrame(5, 3, 7, 80)}));
-    ImageLimits limits;
+    ImageSizeLimits limits;
     limits.maxPixels = 45;
     AnimationFrames frames;
     EXPECT_TRUE(readAnimationFrames(path, false, frames, limits));
@@ -379,7 +379,7 @@ TEST(HostileImageTest, AnimationBudgetCountsAllFrames)
     EXPECT_NE(problem.find("3 frames"), std::string::npos) << problem;
 
     // Side limits hold for single images as well.
-    limits = ImageLimits();
+    limits = ImageSizeLimits();
     limits.maxSide = 4;
     QImage image;
     EXPECT_FALSE(readImageFile(path, image, limits, &problem));

@@ -8,7 +8,7 @@ namespace tam {
 // announce an image of gigabytes: the claimed size is checked against these
 // first, so that a hostile or damaged file is refused before it costs memory
 // or time.
-struct ImageLimits {
+struct ImageSizeLimits {
     // Largest side the texture that receives the image can have.
     int maxSide = 16384;
     // Texels of all frames together.
@@ -19,6 +19,6 @@ struct ImageLimits {
 
 // Empty when an image of width x height texels in the given number of
 // frames fits the limits; otherwise why it does not.
-std::string imageSizeProblem(int64_t width, int64_t height, int64_t frames, const ImageLimits& limits);
+std::string imageSizeProblem(int64_t width, int64_t height, int64_t frames, const ImageSizeLimits& limits);
 
 } // namespace tam

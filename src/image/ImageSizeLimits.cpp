@@ -1,8 +1,8 @@
-#include "image/ImageLimits.h"
+#include "image/ImageSizeLimits.h"
 
 namespace tam {
 
-std::string imageSizeProblem(int64_t width, int64_t height, int64_t frames, const ImageLimits& limits)
+std::string imageSizeProblem(int64_t width, int64_t height, int64_t frames, const ImageSizeLimits& limits)
 {
     if (width <= 0 || height <= 0 || frames <= 0)
         return "it has no pixels";
