@@ -258,6 +258,11 @@ void ElementVBO::setBuffersDirty(bool d)
         b->Dirty = d;
 }
 
+void ElementVBO::markForUpload(VertexBuffer* buffer)
+{
+    buffer->Dirty = true;
+}
+
 void ElementVBO::resetBuffers()
 {
     Buffers.clear();

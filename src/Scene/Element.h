@@ -192,6 +192,9 @@ public:
     virtual bool buffersDirty() const;
     virtual void setBuffersDirty(bool d);
     virtual void resetBuffers();
+    // Has the next compile upload buffer again; lets the geometry code say
+    // what it changed without including the GL buffers.
+    static void markForUpload(VertexBuffer* buffer);
 
     // The element's points in element coordinates (mesh vertices, curve
     // points), every record included; the bounds are taken over them.

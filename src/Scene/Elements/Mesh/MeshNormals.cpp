@@ -4,7 +4,6 @@
 #include "Scene/Elements/Mesh/MeshNormals.h"
 
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "Scene/VertexBuffer.h"
 #include "math/Half.h"
 #include "memory/ScratchLease.h"
 
@@ -101,7 +100,7 @@ void Mesh::updateNormals()
         BoxMax[i] = box[i + 3];
     }
     AutoNormals = true;
-    normalBuffer()->Dirty = true;
+    markForUpload(normalBuffer());
 }
 
 vec3 Mesh::faceNormal(const Face& face, vec3* centre) const
@@ -256,7 +255,7 @@ void Mesh::projectToSphere()
         v.position = Offset + d * radius;
     }
     AutoNormals = true;
-    normalBuffer()->Dirty = true;
+    markForUpload(normalBuffer());
 }
 
 } // namespace tam

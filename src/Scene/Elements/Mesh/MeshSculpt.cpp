@@ -9,7 +9,6 @@
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"
 #include "Scene/SceneHistory.h"
-#include "Scene/VertexBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,8 +225,8 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
         applyBrush(strokes, int(s0.Points.size()) - 1, phase, stamp);
     }
     if (!paint) {
-        positionBuffer()->Dirty = true;
-        normalBuffer()->Dirty = true;
+        markForUpload(positionBuffer());
+        markForUpload(normalBuffer());
         AutoNormals = true;
     }
     if (!finished)
@@ -358,8 +357,8 @@ void Mesh::swapPositions(std::deque<PositionEntry>& entries)
     for (PositionEntry& e : entries)
         if (e.index >= 0 && std::size_t(e.index) < verts.size())
             std::swap(verts[e.index].position, e.position);
-    positionBuffer()->Dirty = true;
-    normalBuffer()->Dirty = true;
+    markForUpload(positionBuffer());
+    markForUpload(normalBuffer());
     AutoNormals = true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "Assert.h"
 #include "Communicate.h"
-#include "Scene/VertexBuffer.h"
 #include "memory/ScratchLease.h"
 
 #include <algorithm>
@@ -507,7 +506,7 @@ void Mesh::updateComponents()
         const int p = findRoot(patch, f);
         face.patch = p == f ? PatchCount++ : faces[p].patch;
     }
-    componentPatchFaceBuffer()->Dirty = true;
+    markForUpload(componentPatchFaceBuffer());
 }
 
 // --- Compaction ---
@@ -662,7 +661,7 @@ void Mesh::markSharpEdges(float angleDegrees)
     updateVertexFlags();
     updateComponents();
     AutoNormals = true;
-    normalBuffer()->Dirty = true;
+    markForUpload(normalBuffer());
 }
 
 void Mesh::clearSharpMarks()
@@ -677,7 +676,7 @@ void Mesh::clearSharpMarks()
         e.set(efSharp, false);
     updateComponents();
     AutoNormals = true;
-    normalBuffer()->Dirty = true;
+    markForUpload(normalBuffer());
 }
 
 void Mesh::markSharpFromNormalIndices(const NormalIndexLookup& normalIndices)
