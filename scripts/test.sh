@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the house style, builds Tamvoral and runs every test: plain, GL and
+# Checks the house style and the one-way include layers, builds Tamvoral and runs every test: plain, GL and
 # widget sets.
 # Without a display the GL and widget sets run under Xvfb (Mesa llvmpipe).
 # Then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
@@ -12,6 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-format.sh"
+"$root/scripts/check-layers.sh"
 "$root/scripts/build.sh"
 export TAMVORAL_MESSAGES_TO_STDERR=1
 jobs="$(nproc)"

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Fails when a file under src/ includes across a forbidden layer boundary,
+# listing file:line, the include and the rule it breaks. The layers are
+# one-way: the lower ones must build and test without the ones above them.
+# Usage: scripts/check-layers.sh [root]   (root holds the src/ to check;
+# the top of this tree by default)
+set -euo pipefail
+
+# ---------------------------------------------------------------------------
+# The boundaries. Paths are extended regular expressions on the file's path
+# below src/; includes are matched with their quotes or angle brackets.
+
+# Geometry: meshes, deformer kernels, voxel columns and Marching Cubes. A new
+# geometry folder (curves, booleans) is one more alternative here.
+GEOMETRY='Scene/Elements/Mesh/|Deformers/|Voxel/'
+# Headers of the GPU layer, including the scene's vertex buffers.
+GPU='"OpenGL/|"Scene/(VertexBuffer|ElementDrawing|DrawUniforms)\.h"|<(QOpenGL|QtOpenGL|QtGui/qopengl|GL/)'
+# Widget headers: our windows and every header of Qt's widget module.
+WIDGETS='"(mainwindow|QApp)\.h"|<QtWidgets'
+INTERACTION='"Interaction/'
+SCENE='"Scene/'
+
+boundaries() {
+    # rule NAME FILES FORBIDDEN-INCLUDES
+    rule "base layers (math, memory, util, io) stay below GPU, widgets, interaction and scene" \
+        '^(math|memory|util|io)/' "$GPU|$WIDGETS|$INTERACTION|$SCENE"
+    rule "geometry stays below GPU, widgets and interaction" \
+        "^($GEOMETRY)" "$GPU|$WIDGETS|$INTERACTION"
+    rule "the texture and frame-buffer layer stays below the scene" \
+        '^OpenGL/(Texture[A-Za-z0-9]*|FBO[A-Za-z0-9]*|GLAtom|TextureManager)\.(h|cpp)$' "$SCENE"
+
+    # exception FILES INCLUDES REASON
+    exception '^Scene/Elements/Mesh/(Clay|Cloth)[A-Za-z]*\.(h|cpp)$' '.' \
+        "clay and cloth are sculpted on the graphics card: their records live in textures and their solvers are GLSL passes"
+    exception '^Scene/Elements/Mesh/MeshVBO\.cpp$' '"Scene/VertexBuffer\.h"' \
+        "the mesh's vertex buffers are built and uploaded here, apart from the mesh algorithms"
+    exception '^Scene/Elements/Mesh/MeshSculpt\.cpp$' '"Interaction/(Sculptor|InteractionTypes)\.h"' \
+        "sculpting a mesh reads the gesture's strokes and its sculpt mode"
+}
+# ---------------------------------------------------------------------------
+
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+src="$root/src"
+[ -d "$src" ] || {
+    echo "check-layers: no src/ folder under $root" >&2
+    exit 2
+}
+
+# Qt's widget module names its headers QFoo without a folder: list them.
+qt_widgets="$(pkg-config --variable=includedir Qt5Widgets 2>/dev/null || true)/QtWidgets"
+if [ -d "$qt_widgets" ]; then
+    names="$(find "$qt_widgets" -maxdepth 1 -name 'Q[A-Z]*' ! -name '*.h' -printf '%f\n' | paste -sd'|')"
+    WIDGETS="$WIDGETS|<($names)>"
+else
+    WIDGETS="$WIDGETS|<Q[A-Za-z]*(Widget|Window|Dialog|Box|Button|Layout|Action|Application|Menu|MenuBar|Bar)>"
+fi
+
+rule_names=() rule_files=() rule_includes=()
+exception_files=() exception_includes=()
+rule() {
+    rule_names+=("$1")
+    rule_files+=("$2")
+    rule_includes+=("$3")
+}
+exception() {
+    exception_files+=("$1")
+    exception_includes+=("$2")
+}
+boundaries
+
+excepted() {
+    local i
+    for i in "${!exception_files[@]}"; do
+        [[ $1 =~ ${exception_files[i]} && $2 =~ ${exception_includes[i]} ]] && return 0
+    done
+    return 1
+}
+
+found=0
+while IFS= read -r line; do
+    file="${line%%:*}"
+    rest="${line#*:}"
+    number="${rest%%:*}"
+    text="${rest#*:}"
+    [[ $text =~ \#[[:space:]]*include[[:space:]]*([\"\<][^\"\>]*[\"\>]) ]] || continue
+    include="${BASH_REMATCH[1]}"
+    path="${file#"$src"/}"
+    for i in "${!rule_names[@]}"; do
+        if [[ $path =~ ${rule_files[i]} && $include =~ ${rule_includes[i]} ]] && ! excepted "$path" "$include"; then
+            echo "src/$path:$number: $include: ${rule_names[i]}"
+            found=$((found + 1))
+        fi
+    done
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include' "$src" --include='*.h' --include='*.cpp' --include='*.hpp' | sort -t: -k1,1 -k2,2n)
+
+if [ "$found" -gt 0 ]; then
+    echo "layers: $found include(s) cross a forbidden boundary (the boundaries are at the top of scripts/check-layers.sh)"
+    exit 1
+fi
+echo "layers: no include crosses a forbidden boundary"

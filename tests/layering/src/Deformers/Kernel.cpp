@@ -1,0 +1,7 @@
+// Geometry: no windows, no widgets.
+#include "Deformers/Kernel.h"
+#include "mainwindow.h"
+#include "math/Vector3.h"
+
+#include <QPushButton>
+#include <QString>
