@@ -11,10 +11,8 @@ Communicate::Communicate()
 
 bool Communicate::logUnlessMuted(const QString& text, int info0_warning1_error2)
 {
-    if (MuteNextLog) {
-        MuteNextLog = false;
+    if (MuteNextLog.exchange(false))
         return false;
-    }
     Q_EMIT LogInfo(text, info0_warning1_error2);
     return true;
 }

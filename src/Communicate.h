@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <string>
 
 namespace tam {
@@ -19,8 +20,10 @@ class Tool;
 class Communicate : public QObject, public tam::Singleton<Communicate> {
     Q_OBJECT
 public:
-    // When set, the next log line that honours it is dropped and the flag cleared.
-    bool MuteNextLog = false;
+    // When set, the next log line that honours it is dropped and the flag
+    // cleared. Loads on worker threads test it too, so exactly one line is
+    // dropped however many threads log at once.
+    std::atomic<bool> MuteNextLog{false};
 
     // Emits LogInfo unless MuteNextLog is set, in which case it clears the
     // flag instead. Returns whether the line was emitted.

@@ -1,6 +1,7 @@
 #include "OpenGL/ShaderManager.h"
 
 #include "Assert.h"
+#include "Communicate.h"
 #include "OpenGL/ShaderSource.h"
 #include "OpenGL/ResourceText.h"
 #include "OpenGL/ShaderTable.h"
@@ -54,9 +55,20 @@ Shared<Shader> ShaderManager::load(const std::string& vertexFile, const std::str
     TAM_ASSERT(!vertexFile.empty() && !fragmentFile.empty());
     const std::string vertex = readBuiltIn(vertexFile);
     const std::string fragment = readBuiltIn(fragmentFile);
-    // Half a program is no program.
-    if (vertex.empty() || fragment.empty())
+    // Half a program is no program; the member stays null, and the log says
+    // which half is missing.
+    if (vertex.empty() || fragment.empty()) {
+        QStringList missing;
+        if (vertex.empty())
+            missing << QString::fromStdString(vertexFile);
+        if (fragment.empty())
+            missing << QString::fromStdString(fragmentFile);
+        Communicate::instance().logUnlessMuted(QStringLiteral("Program file missing or empty: %1; the program is not "
+                                                              "available.")
+                                                   .arg(missing.join(QStringLiteral(", "))),
+                                               2);
         return Shared<Shader>();
+    }
     return get(vertex + fragment, vertexDefines, fragmentDefines);
 }
 

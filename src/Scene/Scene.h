@@ -72,7 +72,9 @@ public:
     bool writeScene(const std::string& path);
     // A new unplaced object holding the image or OBJ mesh of path, or null;
     // an object file is loaded into this scene instead (null as well).
-    Tool* import(const std::string& path);
+    // loaded, when given, tells whether the file was read: an object was
+    // made, or the object file's objects were added to this scene.
+    Tool* import(const std::string& path, bool* loaded = nullptr);
     // Writes a scene file or an OBJ export, by the extension of path.
     bool save(const std::string& path);
 
@@ -113,6 +115,7 @@ private:
     // That parent and, as asked, the objects linked with it.
     std::vector<Tool*> linkedParents(int id, int target, bool allLinks, bool sameParent);
     void deleteTree();
+    Tool* importFile(const std::string& path, bool& loaded);
 };
 
 } // namespace tam

@@ -68,7 +68,10 @@ void History::groupLast(int count, int type, const std::string& name)
     if (!Enabled)
         return;
     dropRedo();
-    count = std::clamp(count, 0, this->count());
+    // The callers group what they have just pushed, which may begin with one
+    // group of their own (an addition's "Add Objects"); anything before the
+    // newest group is earlier work and never joins, whatever the count says.
+    count = std::clamp(count, 0, entriesSinceLastGroup());
 
     auto* group = new SuperCommand(type, name, false);
     group->Commands.reserve(static_cast<size_t>(count));
@@ -80,6 +83,17 @@ void History::groupLast(int count, int type, const std::string& name)
     group->close();
     append(group);
     Q_EMIT Communicate::instance().historyGroup(count);
+}
+
+int History::entriesSinceLastGroup() const
+{
+    int n = 0;
+    for (auto it = Commands.rbegin(); it != Commands.rend(); ++it) {
+        ++n;
+        if (dynamic_cast<const SuperCommand*>(*it))
+            break;
+    }
+    return n;
 }
 
 void History::append(SuperCommand* group)

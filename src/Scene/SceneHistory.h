@@ -29,7 +29,8 @@ public:
     // Closes the innermost open group and lets it merge with its predecessor.
     void endGroup();
     // Makes the last count entries one closed group, after the fact. The
-    // count is clamped to the entries there are; undone entries are dropped
+    // count is clamped to the entries from the newest group on (that group
+    // included), so earlier work never joins; undone entries are dropped
     // first, since only applied ones can join a group that is applied.
     void groupLast(int count, int type, const std::string& name);
     void groupLast(int count, const std::string& name) { groupLast(count, 0, name); }
@@ -69,6 +70,9 @@ private:
     ~History() override;
 
     void removeLast();
+    // The entries from the newest group entry to the end, that group
+    // included; all of them when no entry is a group.
+    int entriesSinceLastGroup() const;
 };
 
 } // namespace tam

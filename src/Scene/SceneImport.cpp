@@ -41,7 +41,16 @@ std::string fileNameExtension(const std::string& path)
     return toUpper(path.substr(dot));
 }
 
-Tool* Scene::import(const std::string& path)
+Tool* Scene::import(const std::string& path, bool* loaded)
+{
+    bool ok = false;
+    Tool* object = importFile(path, ok);
+    if (loaded)
+        *loaded = ok;
+    return object;
+}
+
+Tool* Scene::importFile(const std::string& path, bool& loaded)
 {
     {
         QFile file(QString::fromStdString(path));
@@ -60,8 +69,10 @@ Tool* Scene::import(const std::string& path)
             mesh->Invalid = true;
         element = mesh;
     } else {
+        // An object file adds to this scene and makes no object of its own:
+        // only the load's result tells whether anything was added.
         if (extension == ".TMVO")
-            load(path);
+            loaded = load(path);
         return nullptr;
     }
     if (element->Invalid) {
@@ -72,6 +83,7 @@ Tool* Scene::import(const std::string& path)
     tam::Material material;
     if (element->type() == etSPRITE || element->type() == etSPRITE3D)
         material.Flags = tam::Material::TwoSided;
+    loaded = true;
     return new Tool(Shared<Element>(element), mat34(), mat34(), material);
 }
 

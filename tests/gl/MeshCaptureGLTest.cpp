@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/MeshCapture.h"
+#include "OpenGL/ShaderManager.h"
 #include "OpenGL/ToolSlot.h"
 #include "Scene/Command.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -70,6 +71,10 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
+        // The program table's start-up messages (files of later features) are
+        // not this test's.
+        ShaderManager::instance();
+        logs.clear();
         elements = Element::COUNT;
         History::instance().clear();
         History::instance().Enabled = true;

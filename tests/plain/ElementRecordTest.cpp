@@ -82,6 +82,41 @@ TEST_F(SceneFileTest, ClayCopiesTheMeshWithItsOwnBuffers)
     EXPECT_EQ(static_cast<Clay*>(back.get())->positions(mat34()), clay.positions(mat34()));
 }
 
+// A clone (a copy with unique elements, a duplicated object) is the same
+// kind of element: type, record tag, placement, and for a cloth its switch
+// and rest lengths; it shares nothing with its original.
+TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
+{
+    Mesh m = cube();
+    m.Offset = vec3(1, 2, 3);
+    m.Scale = 4;
+    Clay clay(m);
+    std::unique_ptr<Element> clayCopy(clay.clone());
+    ASSERT_NE(clayCopy.get(), &clay);
+    EXPECT_EQ(clayCopy->type(), etCLAY);
+    EXPECT_EQ(clayCopy->fileTag(), Clay::RecordTag);
+    EXPECT_EQ(clayCopy->Offset.y, 2.0f);
+    EXPECT_EQ(clayCopy->Scale, 4.0f);
+    EXPECT_EQ(static_cast<Clay*>(clayCopy.get())->positions(mat34()), clay.positions(mat34()));
+    EXPECT_NE(static_cast<Clay*>(clayCopy.get())->Buffers[0], clay.Buffers[0]);
+    EXPECT_EQ(static_cast<Clay*>(clayCopy.get())->fboV, nullptr);
+
+    Cloth cloth(m);
+    cloth.SimulationOn = false;
+    cloth.RestLengths = {0.5f, 1.5f, 2.5f};
+    std::unique_ptr<Element> clothCopy(cloth.clone());
+    ASSERT_NE(clothCopy.get(), &cloth);
+    ASSERT_EQ(clothCopy->type(), etCLOTH);
+    EXPECT_EQ(clothCopy->fileTag(), Cloth::RecordTag);
+    EXPECT_EQ(clothCopy->Offset.z, 3.0f);
+    auto* c = static_cast<Cloth*>(clothCopy.get());
+    EXPECT_FALSE(c->SimulationOn);
+    EXPECT_EQ(c->RestLengths, cloth.RestLengths);
+    EXPECT_EQ(c->fboC, nullptr);
+    EXPECT_EQ(c->positions(mat34()), cloth.positions(mat34()));
+    EXPECT_EQ(c->fileSize(), cloth.fileSize());
+}
+
 TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
 {
     // A triangle: its three edges; the ring pairs are the same edges.

@@ -290,7 +290,7 @@ TEST_F(HistoryTest, SwitchedOffItDeletesCommandsAtOnceAndIgnoresGroupsAndSteps)
     EXPECT_EQ(updates.count(), 1);
 }
 
-TEST_F(HistoryTest, GroupLastFoldsTheNewestEntriesWithAClampedCount)
+TEST_F(HistoryTest, GroupLastFoldsTheNewestEntriesButNothingBeforeTheNewestGroup)
 {
     push("keep");
     push("A");
@@ -315,14 +315,32 @@ TEST_F(HistoryTest, GroupLastFoldsTheNewestEntriesWithAClampedCount)
     EXPECT_EQ(static_cast<SuperCommand*>(history.last())->Commands.size(), 0u);
     EXPECT_EQ(groups.takeFirst().at(0).toInt(), 0);
 
-    // More than there are: every entry joins, and the list is told how many.
+    // More than there are since the newest group: that group and what
+    // follows it join, earlier work stays as it was, and the list is told
+    // how many.
+    push("x");
+    push("y");
+    log.clear();
     history.groupLast(10, "All");
-    EXPECT_EQ(history.count(), 1);
-    EXPECT_EQ(history.Current, 0);
+    ASSERT_EQ(history.count(), 3);
+    EXPECT_EQ(history.Current, 2);
+    EXPECT_EQ(nameAt(0), "keep");
+    EXPECT_EQ(nameAt(1), "Add Objects CSG");
+    EXPECT_EQ(static_cast<SuperCommand*>(history.last())->Commands.size(), 3u);
     EXPECT_EQ(groups.takeFirst().at(0).toInt(), 3);
+    history.undo();
+    EXPECT_EQ(log, (Log{"undo y", "undo x"}));
+    history.redo();
     history.groupLast(-4, "Negative");
-    EXPECT_EQ(history.count(), 2);
+    EXPECT_EQ(history.count(), 4);
     EXPECT_EQ(groups.takeFirst().at(0).toInt(), 0);
+    // Without any group the whole list may join.
+    history.clear();
+    push("u");
+    push("v");
+    history.groupLast(5, "Both");
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(groups.takeFirst().at(0).toInt(), 2);
 
     // Undone entries are dropped first, so the group holds applied ones only
     // and the cursor stays on it.

@@ -3,6 +3,7 @@
 
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"
+#include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,43 @@ TEST_F(MeshCommandsTest, SnapshotRestoresTheAttributeKindFirst)
             History::instance().clear();
         }
     }
+}
+
+// A mesh whose next step would pass the index fields' limit: the step's own
+// room check refuses, as it does for a mesh of 2^24 half-edges.
+class MeshAtTheLimit : public Mesh {
+public:
+    void subdivide(bool smooth) override
+    {
+        if (roomFor(RecordLimit, 0, "Subdivision"))
+            Mesh::subdivide(smooth);
+    }
+};
+
+TEST_F(MeshCommandsTest, ARefusedSubdivisionReportsFailureAndPushesNothing)
+{
+    auto* full = new MeshAtTheLimit;
+    Shared<tam::Element> element(full);
+    addCube(*full);
+    full->rebuild(0);
+    const Mesh before(*full);
+    logs.clear();
+    EXPECT_FALSE(tam::pushSubdivideMesh(element));
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(element.useCount(), 1) << "the refused command is gone";
+    expectSameRecords(*full, before);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith("Subdivision refused")) << logs[0].toStdString();
+
+    // A mesh with room is subdivided and recorded.
+    auto* mesh = new Mesh;
+    Shared<tam::Element> other(mesh);
+    addCube(*mesh);
+    mesh->rebuild(0);
+    EXPECT_TRUE(tam::pushSubdivideMesh(other));
+    ASSERT_EQ(History::instance().count(), 1);
+    EXPECT_EQ(History::instance().last()->name(), "Subdivide Mesh");
+    EXPECT_EQ(mesh->faces.size(), 24u);
 }
 
 TEST_F(MeshCommandsTest, WithTheHistoryOffTheEditStaysAndNothingIsKept)

@@ -109,10 +109,33 @@ TEST_F(SceneFileTest, ImportingAnObjectFileAddsUnderTheRoot)
     Scene scene;
     scene.clear(false);
     Tool* existing = scene.RootTool->addChild(newTool());
-    EXPECT_EQ(scene.import(path("part.TMVO")), nullptr);
+    bool loaded = false;
+    EXPECT_EQ(scene.import(path("part.TMVO"), &loaded), nullptr);
+    EXPECT_TRUE(loaded);
     ASSERT_EQ(scene.RootTool->Children.size(), 2u);
     EXPECT_EQ(scene.RootTool->Children[0], existing);
     EXPECT_EQ(scene.RootTool->Children[1]->Children.size(), 1u);
+
+    // A damaged object file adds nothing, and the caller is told so.
+    Bytes damaged = readFile(path("part.TMVO"));
+    ASSERT_GT(damaged.size(), 24u);
+    damaged.resize(damaged.size() - 7);
+    ASSERT_TRUE(writeFile(path("damaged.tmvo"), damaged));
+    loaded = true;
+    EXPECT_EQ(scene.import(path("damaged.tmvo"), &loaded), nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(scene.RootTool->Children.size(), 2u);
+    // So is a file that is not there, and one that makes an object.
+    loaded = true;
+    EXPECT_EQ(scene.import(path("missing.tmvo"), &loaded), nullptr);
+    EXPECT_FALSE(loaded);
+    Tool* picture = scene.import(image(QStringLiteral("p.png")), &loaded);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(loaded);
+    delete picture;
+    auto& cache = TextureManager::instance().cache;
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->first.rfind(":/", 0) == 0 ? std::next(it) : cache.erase(it);
 }
 
 TEST_F(SceneFileTest, SavingChoosesTheWriterByExtension)

@@ -1,6 +1,7 @@
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ShaderSource.h"
 #include "OpenGL/ShaderTable.h"
+#include "LogCapture.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -139,6 +140,63 @@ TEST(ShaderSourceTest, BrokenIncludesBecomeErrorLines)
 
 using ShaderManagerTest = ::testing::Test;
 
+// The members whose program files are not among the resources. Two stay so
+// for good (their files were never shipped); the others belong to the clay,
+// cloth, curve and picking code, whose files arrive with it: each of those
+// removes its own names from here.
+const std::set<std::string> kNullMembers = {
+    // never shipped
+    "ShaderColor",
+    "ShaderCompositPBRMaterialGlow",
+    // clay
+    "ShaderClayFacesNormal",
+    "ShaderClayVertsNormals",
+    "ShaderClayDeform",
+    "ShaderClaySmooth",
+    "ShaderClayPosition",
+    "ShaderClayPositionBlend",
+    "ShaderClayDeformVolume",
+    "ShaderClayTwist",
+    "ShaderClayPinch",
+    "ShaderClayAddSub",
+    "ShaderClayAddContinuous",
+    "ShaderClayCrease",
+    "ShaderClayAddSubDir",
+    "ShaderClayAddSubStamp",
+    "ShaderClaySubPlane",
+    "ShaderClayPaint",
+    "ShaderClayPaintPatch",
+    "ShaderClayPaintComponent",
+    "ShaderClayGradient",
+    "ShaderClayGradientPatch",
+    "ShaderClayGradientComponent",
+    "ShaderClaySelect",
+    "ShaderClaySelectGradient",
+    "ShaderClayRenderPBR",
+    "ShaderClayRenderMeshPBR",
+    "ShaderClayRenderMeshTex",
+    "ShaderClayRender",
+    "ShaderClayRenderBack",
+    "ShaderClayRenderFast",
+    "ShaderClaySnakeRenderPBR",
+    "ShaderClaySnakeRenderMeshPBR",
+    "ShaderClaySnakeRenderMeshTex",
+    "ShaderClaySnakeRender",
+    "ShaderClaySnakeRenderBack",
+    "ShaderClaySnakeRenderFast",
+    // cloth
+    "ShaderClothElongations",
+    "ShaderClothSimulation",
+    // curve
+    "ShaderCurveColor",
+    "ShaderCurveRenderPBR",
+    "ShaderCurveRender",
+    "ShaderCurveSnakeRenderPBR",
+    "ShaderCurveSnakeRender",
+    // picking
+    "ShaderGrowIDs",
+};
+
 TEST_F(ShaderManagerTest, BuiltInProgramsHaveTheirPiecesInPlace)
 {
     ShaderManager& sm = ShaderManager::instance();
@@ -178,11 +236,9 @@ TEST_F(ShaderManagerTest, TableOrderAndMembers)
     for (const ShaderTableRow& row : shaderTable) {
         names.insert(row.name);
         members.insert(&(sm.*row.member));
-        // A member is null exactly when a file of its row is not among the resources.
-        bool present = QFile::exists(QString::fromStdString(shaderResourcePath(row.vertexFile)));
-        if (row.fragmentFile)
-            present = present && QFile::exists(QString::fromStdString(shaderResourcePath(row.fragmentFile)));
-        EXPECT_EQ(sm.*row.member != nullptr, present) << row.name;
+        // Only the members named below may be null: a lost program file
+        // anywhere else fails here.
+        EXPECT_EQ(sm.*row.member == nullptr, kNullMembers.count(row.name) == 1) << row.name;
     }
     EXPECT_EQ(names.size(), 142u);
     EXPECT_EQ(members.size(), 142u);
@@ -194,6 +250,30 @@ TEST_F(ShaderManagerTest, TableOrderAndMembers)
     EXPECT_NE(sm.ShaderCopy, sm.ShaderCopyGreyMax);
     EXPECT_EQ(sm.ShaderCopyGreyMax->fragmentDefines, "GREY_MAX");
     EXPECT_EQ(sm.ShaderCopy->text.find("//"), std::string::npos);
+}
+
+// A two-file program with a file missing is no program, and the log names
+// the missing file.
+TEST_F(ShaderManagerTest, TwoFileProgramWithAMissingFileIsLogged)
+{
+    ShaderManager& sm = ShaderManager::instance();
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {":/shaders/Mesh/vNoSuchRender.glsl", ":/shaders/Mesh/fMeshRender.glsl", "vNoSuchRender.glsl"},
+        {":/shaders/Mesh/vMeshRender.glsl", ":/shaders/Mesh/fNoSuchRender.glsl", "fNoSuchRender.glsl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        test::LogCapture capture;
+        EXPECT_FALSE(sm.load(c.vertex, c.fragment, "", ""));
+        ASSERT_EQ(capture.logs.size(), 1);
+        EXPECT_TRUE(capture.logs[0].contains(QLatin1String(c.missing))) << capture.logs[0].toStdString();
+        EXPECT_EQ(capture.levels[0], 2);
+    }
 }
 
 TEST_F(ShaderManagerTest, GetSharesProgramsOfEqualSources)

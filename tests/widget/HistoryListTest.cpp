@@ -215,15 +215,21 @@ TEST_F(HistoryListTest, GroupingFoldsLines)
     EXPECT_EQ(marks(), "xxx");
     EXPECT_EQ(list->currentRow(), 2);
 
-    // An oversized count folds exactly the lines there are.
+    // An oversized count folds the newest group and what follows it, never
+    // the lines before it.
+    push("z");
     history.groupLast(50, "Everything");
-    ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Everything"));
-    EXPECT_EQ(history.count(), 1);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("Set Tool"));
+    EXPECT_EQ(list->item(2)->text(), QStringLiteral("Everything"));
+    EXPECT_EQ(history.count(), 3);
 
+    click(2);
+    EXPECT_EQ(history.Current, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"undo z", "undo y", "undo x"}));
     click(0);
-    EXPECT_EQ(history.Current, -1);
-    EXPECT_EQ(log, (std::vector<std::string>{"undo y", "undo x", "undo c", "undo b", "undo a", "undo before"}));
+    EXPECT_EQ(history.Current, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"undo z", "undo y", "undo x", "undo c", "undo b", "undo a"}));
 }
 
 TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)

@@ -11,6 +11,17 @@ Cloth::~Cloth()
     RestLengths.clear();
 }
 
+Cloth* Cloth::clone()
+{
+    readBack();
+    auto* copy = new Cloth(static_cast<const Mesh&>(*this));
+    copy->copyPlacement(*this);
+    // A copy keeps the rest state of its original, not its current shape.
+    copy->SimulationOn = SimulationOn;
+    copy->RestLengths = RestLengths;
+    return copy;
+}
+
 void Cloth::release()
 {
     delete fboC;

@@ -25,6 +25,9 @@ public:
 
     int type() const override { return etCLOTH; }
     uint32_t fileTag() const override { return RecordTag; }
+    // A new cloth of this shape, placement, simulation switch and rest
+    // lengths, not compiled.
+    Cloth* clone() override;
     void release() override;
     // The mesh record size + 5 + 4 per constraint; -1 beyond the record limit.
     int fileSize() const override;

@@ -73,7 +73,22 @@ bool CommandSaveMesh::undo()
 CommandSubdivideMesh::CommandSubdivideMesh(const Shared<::tam::Element>& element) : CommandSaveMesh(element)
 {
     Type = 45;
+    // A step always adds half-edges; one that adds none was refused (the
+    // index fields would overflow) or had nothing to split.
+    const std::size_t before = static_cast<const Mesh*>(Element.get())->edges.size();
     Element->subdivide(true);
+    Changed = static_cast<const Mesh*>(Element.get())->edges.size() != before;
+}
+
+bool pushSubdivideMesh(const Shared<::tam::Element>& element)
+{
+    auto* command = new CommandSubdivideMesh(element);
+    if (!command->Changed) {
+        delete command;
+        return false;
+    }
+    History::instance().push(command);
+    return true;
 }
 
 bool CommandSubdivideMesh::redo()

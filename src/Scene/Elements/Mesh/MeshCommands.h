@@ -47,7 +47,14 @@ public:
 
     bool redo() override;
     std::string name() const override;
+
+    // The step changed the mesh; false when it was refused.
+    bool Changed = false;
 };
+
+// Subdivides the mesh once and records it in the history; a refused step
+// (the mesh would outgrow its index fields) pushes nothing and gives false.
+bool pushSubdivideMesh(const Shared<::tam::Element>& element);
 
 // Undo of a sculpt stroke: the positions the stroke moved (before it, or
 // after it once undone), exchanged with the element's own on undo and redo.
