@@ -108,6 +108,52 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
         expectNear(e.normalVector(), vec3(0, 0, 1), kHalf);
 }
 
+// Two tetrahedra touching at one vertex: its corners form two fans, and the
+// stored half-edge opens only one. Every corner gets its fan's normal, smooth
+// or sharp.
+TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
+{
+    for (bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp ? "sharp" : "smooth");
+        Mesh m;
+        const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
+        for (const vec3& p : corners)
+            m.addVertex(p);
+        const int apex = m.addVertex(vec3(0, 0, 0));
+        addTetrahedron(m, 0, 1, 2, apex);
+        addTetrahedron(m, 3, 5, 4, apex);
+        m.rebuild(0);
+        EXPECT_MESH_VALID(m);
+        if (sharp)
+            m.markSharpEdges(0);
+        m.updateNormals();
+        int apexCorners = 0;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            const Mesh::Edge& e = m.edges[h];
+            if (e.v1 != apex)
+                continue;
+            ++apexCorners;
+            const vec3 n = e.normalVector();
+            // The apex fan of a tetrahedron: its three faces there.
+            vec3 expected = m.faces[e.face].normalVector();
+            if (!sharp) {
+                vec3 sum;
+                const int first = e.face / 4 * 4;
+                for (int f = first; f < first + 4; ++f) {
+                    bool atApex = false;
+                    for (int g : m.loopEdges(m.faces[f].edge))
+                        atApex = atApex || m.edges[g].v1 == apex;
+                    if (atApex)
+                        sum += m.faces[f].normalVector();
+                }
+                expected = tam::normalized(sum);
+            }
+            expectNear(n, expected, kHalf);
+        }
+        EXPECT_EQ(apexCorners, 6);
+    }
+}
+
 TEST_F(MeshNormalsTest, DegenerateFacesLeaveNoNaN)
 {
     // A pyramid whose apex lies in its base plane: its side faces are flat

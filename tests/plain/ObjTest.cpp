@@ -2,6 +2,7 @@
 // indices and back, numbering across objects, mirroring, damaged input and
 // failures.
 #include "MeshBuilders.h"
+#include "Scene/Elements/Mesh/MeshNormals.h"
 
 #include "Scene/Elements/Mesh/MeshObj.h"
 #include "math/Transform.h"
@@ -369,6 +370,64 @@ TEST_F(ObjTest, ExportOfSharpAndSmoothCubes)
         EXPECT_EQ(f.find('/'), std::string::npos) << f;
         EXPECT_EQ(std::count(f.begin(), f.end(), ' '), 4) << f;
     }
+}
+
+// Where two solids touch at a vertex, the corners of each fan are written
+// with the normal of their own group: every corner of a sharp mesh gets its
+// face's normal, and no corner a number of another group.
+TEST_F(ObjTest, ExportNumbersTheNormalsOfEveryFanAtAVertexWhereSolidsTouch)
+{
+    Mesh m;
+    const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
+    for (const vec3& p : corners)
+        m.addVertex(p);
+    const int apex = m.addVertex(vec3(0, 0, 0));
+    addTetrahedron(m, 0, 1, 2, apex);
+    addTetrahedron(m, 3, 5, 4, apex);
+    m.rebuild(0);
+    m.markSharpEdges(0);
+    const std::string text = exported(m);
+
+    std::vector<vec3> normals;
+    for (const std::string& line : linesStarting(text, "vn ")) {
+        std::istringstream in(line.substr(3));
+        vec3 n;
+        in >> n.x >> n.y >> n.z;
+        normals.push_back(n);
+    }
+    EXPECT_EQ(normals.size(), 24u) << "one per corner: every face is its own group";
+    std::vector<vec3> positions;
+    for (const std::string& line : linesStarting(text, "v ")) {
+        std::istringstream in(line.substr(2));
+        vec3 p;
+        in >> p.x >> p.y >> p.z;
+        positions.push_back(p);
+    }
+    const std::vector<std::string> faces = linesStarting(text, "f ");
+    ASSERT_EQ(faces.size(), 8u);
+    std::vector<int> used(normals.size(), 0);
+    for (const std::string& f : faces) {
+        std::istringstream in(f.substr(2));
+        std::string corner;
+        std::vector<vec3> points;
+        std::vector<int> numbers;
+        while (in >> corner) {
+            const std::size_t slash = corner.find("//");
+            ASSERT_NE(slash, std::string::npos) << f;
+            points.push_back(positions.at(std::size_t(std::stoi(corner.substr(0, slash)) - 1)));
+            numbers.push_back(std::stoi(corner.substr(slash + 2)) - 1);
+        }
+        ASSERT_EQ(points.size(), 3u) << f;
+        const vec3 faceNormal = tam::polygonNormal(points.data(), 3);
+        for (int n : numbers) {
+            ASSERT_GE(n, 0) << f;
+            ASSERT_LT(n, int(normals.size())) << f;
+            ++used[std::size_t(n)];
+            expectNear(normals[std::size_t(n)], faceNormal, 2e-3f);
+        }
+    }
+    for (int u : used)
+        EXPECT_EQ(u, 1) << "each normal belongs to one corner";
 }
 
 TEST_F(ObjTest, AllSharpCubeRoundTrip)

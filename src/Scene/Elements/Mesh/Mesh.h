@@ -281,6 +281,16 @@ public:
     // --- Normals and bounds (MeshNormals.cpp) ---
     void updateNormals();
     void updateCornerNormals(const Vertex& v, const vec3* faceNormals);
+    // The corner normals of the fan that opens at half-edge start (a vertex's
+    // stored half-edge, or fanStart of any corner), group by group; marks
+    // each corner in reached when given, and returns how many it wrote.
+    int updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached);
+    // The fans that no vertex's stored half-edge opens (a vertex where solids
+    // touch has one fan per solid); reachedCorners counts those written.
+    void updateOtherFanNormals(const vec3* faceNormals, int reachedCorners);
+    // The half-edge that opens the fan of corners holding half-edge h, chosen
+    // as a vertex's stored half-edge is: border, else sharp, else h itself.
+    int fanStart(int h) const;
     // Unit normal of a face from its corners in float (zero when it has no
     // direction); centre, when given, receives the mean of the corners.
     vec3 faceNormal(const Face& face, vec3* centre = nullptr) const;

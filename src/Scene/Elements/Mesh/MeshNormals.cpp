@@ -90,9 +90,13 @@ void Mesh::updateNormals()
         face.centre[1] = floatToHalf(centre.y);
         face.centre[2] = floatToHalf(centre.z);
     }
+    // Each vertex's stored half-edge opens one fan of corners; where solids
+    // touch at a vertex the other fans are found by elimination.
+    int corners = 0;
     for (const Vertex& v : verts)
-        if (v.alive())
-            updateCornerNormals(v, working);
+        if (v.alive() && v.e >= 0)
+            corners += updateFanNormals(v.e, working, nullptr);
+    updateOtherFanNormals(working, corners);
     double box[6];
     boundingBox(box, mat34::identity());
     for (int i = 0; i < 3; ++i) {
@@ -153,10 +157,14 @@ vec3 Mesh::normalGroupNormal(int first, const vec3* faceNormals) const
 
 void Mesh::updateCornerNormals(const Vertex& v, const vec3* faceNormals)
 {
-    const int start = v.e;
-    if (start < 0)
-        return;
+    if (v.e >= 0)
+        updateFanNormals(v.e, faceNormals, nullptr);
+}
+
+int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
+{
     int groupStart = start;
+    int corners = 0;
     // Carried across groups: a face met again right after itself counts once.
     int previousFace = None;
     while (true) {
@@ -167,6 +175,9 @@ void Mesh::updateCornerNormals(const Vertex& v, const vec3* faceNormals)
         int g = groupStart;
         while (true) {
             edges[g].setNormal(n);
+            if (reached)
+                reached[g] = 1;
+            ++corners;
             if (g == last)
                 break;
             g = edges[edges[g].next].twin;
@@ -176,6 +187,42 @@ void Mesh::updateCornerNormals(const Vertex& v, const vec3* faceNormals)
             break;
         groupStart = t;
     }
+    return corners;
+}
+
+void Mesh::updateOtherFanNormals(const vec3* faceNormals, int reachedCorners)
+{
+    int alive = 0;
+    for (const Edge& e : edges)
+        alive += e.alive() ? 1 : 0;
+    if (alive == reachedCorners)
+        return;
+    // Rare (solids touching at a vertex): the fans already written are walked
+    // once more to mark them, then every unmarked corner opens its own fan.
+    std::vector<uint8_t> reached(edges.size(), 0);
+    for (const Vertex& v : verts)
+        if (v.alive() && v.e >= 0)
+            updateFanNormals(v.e, faceNormals, reached.data());
+    for (std::size_t h = 0; h < edges.size(); ++h)
+        if (edges[h].alive() && !reached[h])
+            updateFanNormals(fanStart(int(h)), faceNormals, reached.data());
+}
+
+int Mesh::fanStart(int h) const
+{
+    // Backward over the corners of h's fan, choosing as the vertex's own
+    // half-edge is chosen: the border one of an open fan, else a sharp one.
+    int start = h;
+    int g = h;
+    do {
+        const Edge& e = edges[g];
+        if (e.twin < 0)
+            return g;
+        if (e.isSharp())
+            start = g;
+        g = edges[e.twin].prev;
+    } while (g != h);
+    return start;
 }
 
 Vector3<double> Mesh::faceNormalDouble(const Face& face) const

@@ -543,6 +543,36 @@ bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNo
 
 // --- Export ---
 
+namespace {
+
+// Gives every corner of the fan that opens at half-edge start the number of
+// its smooth group, numbering the groups in walking order from count on;
+// writeGroup(first) is called for each new group.
+template <class WriteGroup>
+void numberFanGroups(const Mesh& mesh, int start, std::vector<int>& number, int& count, const WriteGroup& writeGroup)
+{
+    int g = start;
+    int first = start;
+    number[std::size_t(g)] = count;
+    writeGroup(first);
+    while (true) {
+        const Mesh::Edge& out = mesh.edges[std::size_t(mesh.edges[std::size_t(g)].next)];
+        const int t = out.twin;
+        if (t < 0 || t == start)
+            break;
+        if (out.isSharp()) {
+            ++count;
+            first = t;
+            writeGroup(first);
+        }
+        g = t;
+        number[std::size_t(g)] = count;
+    }
+    ++count;
+}
+
+} // namespace
+
 bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& vertexOffset, int& normalOffset,
                     const mat34& m, bool flipNormals)
 {
@@ -568,7 +598,9 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
         if (v.alive() && v.isSharp() && !v.isBorder())
             withNormals = true;
 
-    // Normal numbers by the half-edge that opens each smooth group.
+    // The normal number of every corner (by its half-edge): the smooth groups
+    // of every fan are numbered, the fans the vertices' stored half-edges
+    // open first, in vertex order, then those of vertices where solids touch.
     std::vector<int> number;
     int normalCount = 0;
     if (withNormals) {
@@ -581,19 +613,18 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
         }
         const dvec3 X = m.axis(0), Y = m.axis(1), Z = m.axis(2);
         const double sign = flipNormals ? -1.0 : 1.0;
-        for (const Mesh::Vertex& v : mesh.verts) {
-            if (!v.alive() || v.e < 0)
-                continue;
-            for (int h : mesh.normalGroupEdges(v)) {
-                if (number[std::size_t(h)] >= 0)
-                    continue;
-                number[std::size_t(h)] = normalCount++;
-                const vec3 n = mesh.AutoNormals ? storedNormal(mesh.normalGroupNormal(h, fn.data()))
-                                                : mesh.edges[std::size_t(h)].normalVector();
-                const dvec3 w = (double(n.x) * X + double(n.y) * Y + double(n.z) * Z) * sign;
-                out << "vn " << float(w.x) << " " << float(w.y) << " " << float(w.z) << "\n";
-            }
-        }
+        const auto writeGroup = [&](int first) {
+            const vec3 n = mesh.AutoNormals ? storedNormal(mesh.normalGroupNormal(first, fn.data()))
+                                            : mesh.edges[std::size_t(first)].normalVector();
+            const dvec3 w = (double(n.x) * X + double(n.y) * Y + double(n.z) * Z) * sign;
+            out << "vn " << float(w.x) << " " << float(w.y) << " " << float(w.z) << "\n";
+        };
+        for (const Mesh::Vertex& v : mesh.verts)
+            if (v.alive() && v.e >= 0 && number[std::size_t(v.e)] < 0)
+                numberFanGroups(mesh, v.e, number, normalCount, writeGroup);
+        for (std::size_t h = 0; h < mesh.edges.size(); ++h)
+            if (mesh.edges[h].alive() && number[h] < 0)
+                numberFanGroups(mesh, mesh.fanStart(int(h)), number, normalCount, writeGroup);
     }
 
     const bool reverse = flipNormals != mirrored;
@@ -613,7 +644,7 @@ bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& 
         for (int g : loop) {
             out << " " << (mesh.edges[std::size_t(g)].v1 + vertexOffset + 1);
             if (withNormals)
-                out << "//" << (std::max(0, number[std::size_t(mesh.normalGroupEdge(g))]) + normalOffset + 1);
+                out << "//" << (number[std::size_t(g)] + normalOffset + 1);
         }
         out << "\n";
     }
