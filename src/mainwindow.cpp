@@ -3,12 +3,14 @@
 #include "Assert.h"
 #include "BrushProperties.h"
 #include "Communicate.h"
+#include "OpenGL/GLView.h"
 #include "OpenGL/GLWidget.h"
 #include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
 #include "memory/ScratchpadMemory.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -54,6 +56,18 @@ MainWindow::~MainWindow()
 {
     if (mainWindowInstance == this)
         mainWindowInstance = nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Erased objects live on in their commands; they must be gone before the
+    // viewport checks at its destruction that nothing is left.
+    tam::History& history = tam::History::instance();
+    history.Notify = false;
+    history.clear();
+    history.Enabled = false;
+    Communicate::instance().disconnect(this);
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::OnTabPressed()
@@ -215,6 +229,12 @@ void MainWindow::on_actionClear_History_triggered()
 void MainWindow::on_actionEnable_History_triggered()
 {
     tam::History& history = tam::History::instance();
+    // During an interaction the switch does nothing: the click has already
+    // toggled the check mark, which goes back to the history's state.
+    if (viewport && viewport->View && !viewport->View->isIdle()) {
+        actionEnable_History->setChecked(history.Enabled);
+        return;
+    }
     bool on = actionEnable_History->isChecked();
     if (!on && !history.Commands.empty() && !confirmClearHistory())
         on = true;

@@ -46,6 +46,11 @@ public Q_SLOTS:
     void on_actionClear_History_triggered();
     void on_actionEnable_History_triggered();
 
+protected:
+    // Before the window (and with it the viewport) goes: the history lets go
+    // of what it holds, and the hub stops calling this window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createHistoryPanel();
     // Asks "Clear History?"; true on Yes.

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace tam {
 
 class InstanceList;
 class ShaderLayer;
+class Texture;
 class Texture2D;
 struct TextCursor;
 
@@ -302,6 +304,10 @@ public:
     // scratch copy), or on the view's image (the view's current target).
     void runOpaqueLayer(ShaderLayer& layer, bool pbr);
     void runImageLayer(ShaderLayer& layer);
+    // False when the driver refuses one of the layer's textures: the layer is
+    // left out of this frame, and each such texture is reported once.
+    bool layerInputsUsable(ShaderLayer& layer);
+    std::set<const Texture*> RefusedLayerTextures;
 
 private:
     // Steps of the frame render.

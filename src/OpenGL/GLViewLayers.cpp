@@ -2,6 +2,7 @@
 // chain of the view's image: accumulation, bloom, tone map, lens chroma,
 // film noise.
 #include "Assert.h"
+#include "Communicate.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/Passes.h"
@@ -79,6 +80,17 @@ class LayerInputs {
 public:
     LayerInputs(ShaderLayer& layer_, const GLView& view_) : layer(layer_), view(view_) { m.add(layer.Program.get()); }
 
+    // The layer's own textures that the driver refuses (too large for it,
+    // for one); checked before the pass changes any state.
+    std::vector<int> refusedTextures() const
+    {
+        std::vector<int> refused;
+        for (size_t i = 0; i < layer.Textures.size() && i < 8; ++i)
+            if (layer.Textures[i] && !layer.Textures[i]->compile())
+                refused.push_back(int(i));
+        return refused;
+    }
+
     void addSampler(const char* name, Texture* texture)
     {
         if (!texture)
@@ -149,8 +161,29 @@ void GLView::runOpaqueLayers(std::deque<ShaderLayer>& list)
             runOpaqueLayer(layer, style == rsPBR);
 }
 
+bool GLView::layerInputsUsable(ShaderLayer& layer)
+{
+    bool usable = true;
+    for (int i : LayerInputs(layer, *this).refusedTextures()) {
+        usable = false;
+        const Texture* t = layer.Textures[size_t(i)].get();
+        if (!RefusedLayerTextures.insert(t).second)
+            continue;
+        Communicate::instance().logUnlessMuted(
+            QStringLiteral("Shader layer: the texture of iTex%1 (%2 x %3) cannot be used by the graphics card; the "
+                           "layer is left out.")
+                .arg(i)
+                .arg(t->Size.empty() ? 0 : t->Size[0])
+                .arg(t->Size.size() < 2 ? 0 : t->Size[1]),
+            1);
+    }
+    return usable;
+}
+
 void GLView::runOpaqueLayer(ShaderLayer& layer, bool pbr)
 {
+    if (!layerInputsUsable(layer))
+        return;
     // The layer reads Layers and writes the scratch copy, which then goes back.
     LayersCopy->copyFrom(Layers.get());
     LayersCopy->setDrawBuffers(TRenderState(pbr ? rtPBR : rtPLAIN));
@@ -185,6 +218,8 @@ void GLView::runOpaqueLayer(ShaderLayer& layer, bool pbr)
 
 void GLView::runImageLayer(ShaderLayer& layer)
 {
+    if (!layerInputsUsable(layer))
+        return;
     Current = 1 - Current;
     Texture2D* previous = otherTarget();
     TAM_ASSERT(enableDraw());
@@ -293,9 +328,14 @@ Texture2D* GLView::runPostChain()
 
     for (ShaderLayer& layer : r.LayersFinal) {
         if (next() && layer.Enabled) {
-            // A final layer may sample the image at coarser levels.
-            currentTarget()->generateMipmaps(5);
+            // A final layer may sample the image at coarser levels. The
+            // targets swap roles between frames, so the levels go again
+            // afterwards: a full-size read of this target in a later frame
+            // (the screen copy at a render scale) must not meet stale ones.
+            Texture2D* image = currentTarget();
+            image->generateMipmaps(5);
             runImageLayer(layer);
+            image->sampleLevelZero();
         }
     }
 

@@ -131,6 +131,9 @@ public:
 
     void resize(int width, int height);
     int generateMipmaps(int maxLevels);
+    // Back to sampling level 0 alone after generateMipmaps, so that a later
+    // minified read cannot meet levels made from an older image.
+    void sampleLevelZero();
     // Writes level 0 as an upright RGB image, type by the path's suffix.
     // False when the texture cannot be read back or the file not written.
     bool save(const std::string& path);

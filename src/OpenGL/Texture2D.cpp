@@ -149,6 +149,16 @@ int Texture2D::generateMipmaps(int maxLevels)
     return levels;
 }
 
+void Texture2D::sampleLevelZero()
+{
+    if (!Compiled || mipLevels == 0 || !enable())
+        return;
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    disable();
+    mipLevels = 0;
+}
+
 bool Texture2D::save(const std::string& savePath)
 {
     if (!enable())

@@ -3,6 +3,9 @@
 // noise by style), and the built-in final layer.
 #include "ImageCompare.h"
 #include "LayerContent.h"
+#include "LogCapture.h"
+#include "OpenGL/FBO.h"
+#include "OpenGL/Passes.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/Rendering.h"
@@ -254,6 +257,76 @@ TEST_F(FrameGLTest, PreOpaqueLayerIsDrawnBeforeTheComposite)
     EXPECT_FLOAT_EQ(at(2, 6, 1), 1.0f);
     EXPECT_FLOAT_EQ(at(12, 6, 3), 0.0f) << "the background keeps the Normals style's clear colour";
     EXPECT_FLOAT_EQ(at(12, 6, 2), 1.0f);
+}
+
+// A layer texture the driver refuses (wider than it allows) leaves that
+// layer out of every frame, reported once, instead of stopping the program.
+TEST_F(FrameGLTest, ALayerWithATextureTheDriverRefusesIsLeftOutAndReportedOnce)
+{
+    Rendering& r = Rendering::instance();
+    r.RenderStyle = rsFlat;
+    r.Contour = 0;
+    makeView(16, 8);
+    GLint maxSize = 0;
+    gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    Shared<Texture> tooWide(
+        new Texture2D(maxSize + 1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST));
+    ShaderLayer& opaque = layer(r.LayersPreOpaque, 0,
+                                QStringLiteral("void main() { oIDs0 = ivec4(1, 0, 0, 0); oIDs1 = ivec4(0); "
+                                               "oNormal = fNormal(vec3(1, 0, 0), 0x40000000); }\n"),
+                                ShaderLayer::StencilAll);
+    ShaderLayer& final = layer(r.LayersFinal, 0, constantColor(7.0f), ShaderLayer::StencilAll);
+    opaque.Textures[0] = tooWide;
+    final.Textures[0] = tooWide;
+
+    LogCapture capture;
+    for (int i = 0; i < 2; ++i)
+        for (float v : frame())
+            ASSERT_NE(v, 7.0f) << "frame " << i << ": the final layer stayed out";
+    while (gl->glGetError() != GL_NO_ERROR) { }
+    ASSERT_EQ(capture.logs.size(), 1) << "one report for the texture, not one per layer or frame";
+    EXPECT_TRUE(capture.logs[0].contains(QStringLiteral("iTex0"))) << capture.logs[0].toStdString();
+    EXPECT_EQ(capture.levels[0], 1);
+
+    // With a texture it can take, the layer runs again.
+    final.Textures[0] =
+        Shared<Texture>(new Texture2D(4, 4, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST));
+    final.Dirty = true;
+    const std::vector<float> image = frame();
+    for (size_t i = 0; i < image.size(); i += 4)
+        ASSERT_EQ(image[i], 7.0f) << "texel " << i / 4;
+    opaque.Textures[0] = Shared<Texture>();
+    final.Textures[0] = Shared<Texture>();
+}
+
+// The image targets swap roles from frame to frame in the PBR style; the
+// mip levels a final layer had made of one must not be what a minified read
+// (the screen copy at render scale 2) of a later frame shows.
+TEST_F(FrameGLTest, AtRenderScaleTwoTheScreenCopyShowsTheLatestFrame)
+{
+    Rendering& r = Rendering::instance();
+    r.RenderStyle = rsPBR;
+    r.Bloom = 0;
+    makeView(32, 32); // a 16 x 16 viewport at render scale 2
+    layer(r.LayersFinal, 0, QStringLiteral("void main() { oColor = vec4(vec3(iTime), 1.0); }\n"),
+          ShaderLayer::StencilAll);
+    FBO screen(FBO::dsNone, 16, 16);
+    Texture2D* half = screen.addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
+        SCOPED_TRACE(frameNumber);
+        r.Time = double(frameNumber);
+        Texture2D* out = view->render();
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(screen.enableDraw());
+        gl->glViewport(0, 0, 16, 16);
+        copyTexture(out, half);
+        FBO::bindDefault(1);
+        const std::vector<float> image = readFloats(*half);
+        ASSERT_EQ(image.size(), 16u * 16u * 4u);
+        for (size_t i = 0; i < 16 * 16 * 4; i += 4)
+            ASSERT_NEAR(image[i], float(frameNumber), 1e-5f) << "texel " << i / 4;
+    }
 }
 
 TEST_F(FrameGLTest, BuiltInFinalLayerPaintsAGradientOverTheBackground)

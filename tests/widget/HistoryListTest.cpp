@@ -1,4 +1,10 @@
+#include "OpenGL/GLView.h"
+#include "OpenGL/GLWidget.h"
 #include "Scene/Command.h"
+#include "Scene/Commands/ToolListCommands.h"
+#include "Scene/Scene.h"
+#include "Scene/Tool.h"
+#include "TestApp.h"
 #include "Scene/SceneHistory.h"
 #include "TestApp.h"
 #include "mainwindow.h"
@@ -230,6 +236,50 @@ TEST_F(HistoryListTest, GroupingFoldsLines)
     click(0);
     EXPECT_EQ(history.Current, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"undo z", "undo y", "undo x", "undo c", "undo b", "undo a"}));
+}
+
+// An erased object lives on in its erase command. Closing the window lets the
+// history go of it before the viewport checks, at its destruction, that no
+// object is left (a fatal check).
+TEST_F(HistoryListTest, ClosingTheWindowEmptiesTheHistoryBeforeTheViewportGoes)
+{
+    tam::Scene& scene = tam::Scene::instance();
+    ASSERT_NE(scene.RootTool, nullptr);
+    tam::Tool* object = scene.RootTool->addChild(
+        new tam::Tool(tam::Shared<tam::Element>(), tam::mat34(), tam::mat34(), tam::Material()));
+    history.push(new tam::CommandEraseObjects(object));
+    ASSERT_EQ(history.count(), 1);
+    ASSERT_TRUE(scene.RootTool->Children.empty());
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(history.count(), 0);
+    EXPECT_FALSE(history.Enabled);
+    delete window; // the viewport's live-count checks pass
+    window = nullptr;
+    EXPECT_EQ(tam::Tool::COUNT, 0);
+}
+
+// While an interaction runs the switch does nothing, not even ask.
+TEST_F(HistoryListTest, TheHistorySwitchWaitsForTheInteraction)
+{
+    pushAll({"a", "b"});
+    window->viewport->View->InAction = 1;
+    QString asked;
+    answerNextQuestion(QMessageBox::Yes, &asked);
+    window->actionEnable_History->trigger();
+    QTest::qWait(100);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(history.Enabled);
+    EXPECT_EQ(history.count(), 2);
+    EXPECT_TRUE(window->actionEnable_History->isChecked());
+    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+
+    window->viewport->View->InAction = 0;
+    window->actionEnable_History->trigger();
+    ASSERT_TRUE(tam::test::waitFor([&] { return !asked.isEmpty(); }, 3000));
+    EXPECT_FALSE(history.Enabled);
+    EXPECT_EQ(history.count(), 0);
+    EXPECT_FALSE(window->actionEnable_History->isChecked());
 }
 
 TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)
