@@ -13,7 +13,7 @@ CommandSetParent::CommandSetParent(Tool* tool, Tool* newParent, const mat34& new
     : Target(tool), OtherParent(newParent), OtherOffset(newOffset)
 {
     Type = 1;
-    exchange();
+    CommandSetParent::exchange(); // its own, as construction runs
 }
 
 void CommandSetParent::exchange()
@@ -39,7 +39,7 @@ std::string CommandSetParent::name() const
 CommandLinkObjects::CommandLinkObjects(Tool* first, Tool* second) : First(first), Second(second)
 {
     Type = 13;
-    exchange();
+    CommandLinkObjects::exchange(); // its own, as construction runs
 }
 
 void CommandLinkObjects::exchange()
@@ -59,7 +59,7 @@ CommandReplaceTool::CommandReplaceTool(Tool* newTool, Tool* oldTool, bool swapCh
     : Outside(newTool), Inside(oldTool), SwapChildren(swapChildren)
 {
     Type = 24;
-    exchange();
+    CommandReplaceTool::exchange(); // its own, as construction runs
 }
 
 CommandReplaceTool::~CommandReplaceTool()

@@ -271,6 +271,7 @@ void Mesh::writeBackStrokeCopy(std::deque<PositionEntry>* entries)
         vec3& p = verts[i].position;
         // Bits, not values: a NaN differs from everything, and a moved -0
         // is still recorded.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
         if (std::memcmp(&p, &copy[i], sizeof(vec3)) == 0)
             continue;
         if (entries)
