@@ -18,7 +18,7 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   echo "No fuzz harnesses."
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON -DTAM_WERROR=ON >/dev/null
 targets=(tests_plain)
 for src in "${harnesses[@]}"; do
   targets+=("fuzz_$(basename "$src" .cpp)")

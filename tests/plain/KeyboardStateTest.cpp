@@ -85,12 +85,12 @@ TEST(KeySnapshotTest, AutoRepeatIsIgnoredAndDeactivationReleasesAll)
     tam::platform::observeEvent(&repeatedRelease);
     uint8_t table[256];
     tam::platform::readObservedKeys(table);
-    EXPECT_EQ(table['P'], 0x80) << "an auto-repeat release is not a release";
+    EXPECT_EQ(table[uint8_t('P')], 0x80) << "an auto-repeat release is not a release";
 
     QEvent deactivate(QEvent::ApplicationDeactivate);
     tam::platform::observeEvent(&deactivate);
     tam::platform::readObservedKeys(table);
-    EXPECT_EQ(table['P'], 0);
+    EXPECT_EQ(table[uint8_t('P')], 0);
 }
 
 // Keys are physical: the character a key types changes with Shift, but
@@ -104,7 +104,7 @@ TEST(KeySnapshotTest, KeysAreMatchedByScanCodeAndShortcutsCount)
         tam::platform::observeEvent(&e);
         uint8_t table[256];
         tam::platform::readObservedKeys(table);
-        return std::array<int, 2>{table['1'], table['P']};
+        return std::array<int, 2>{table[uint8_t('1')], table[uint8_t('P')]};
     };
     EXPECT_EQ(send(QEvent::KeyPress, Qt::Key_1, 10)[0], 0x80);
     EXPECT_EQ(send(QEvent::KeyRelease, Qt::Key_Exclam, 10, Qt::ShiftModifier)[0], 0) << "released with Shift held";

@@ -64,7 +64,8 @@ TEST_F(SharedTest, AssignmentKeepsCountsRight)
 {
     tam::Shared<Tracked> a(new Tracked);
     tam::Shared<Tracked> b(a);
-    a = a; // self
+    auto& self = a; // through a reference, as self-assignment happens in practice
+    a = self;
     EXPECT_EQ(a.useCount(), 2);
     a = b; // same object
     EXPECT_EQ(a.useCount(), 2);
