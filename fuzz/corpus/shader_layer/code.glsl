@@ -1,0 +1,4 @@
+// café
+void main(){
+    oColor = vec4(0.5);
+}
