@@ -116,12 +116,7 @@ TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
     for (bool sharp : {false, true}) {
         SCOPED_TRACE(sharp ? "sharp" : "smooth");
         Mesh m;
-        const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
-        for (const vec3& p : corners)
-            m.addVertex(p);
-        const int apex = m.addVertex(vec3(0, 0, 0));
-        addTetrahedron(m, 0, 1, 2, apex);
-        addTetrahedron(m, 3, 5, 4, apex);
+        const int apex = addTetrahedraTouchingAtAVertex(m);
         m.rebuild(0);
         EXPECT_MESH_VALID(m);
         if (sharp)

@@ -378,12 +378,7 @@ TEST_F(ObjTest, ExportOfSharpAndSmoothCubes)
 TEST_F(ObjTest, ExportNumbersTheNormalsOfEveryFanAtAVertexWhereSolidsTouch)
 {
     Mesh m;
-    const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
-    for (const vec3& p : corners)
-        m.addVertex(p);
-    const int apex = m.addVertex(vec3(0, 0, 0));
-    addTetrahedron(m, 0, 1, 2, apex);
-    addTetrahedron(m, 3, 5, 4, apex);
+    addTetrahedraTouchingAtAVertex(m);
     m.rebuild(0);
     m.markSharpEdges(0);
     const std::string text = exported(m);

@@ -51,6 +51,19 @@ inline void addTetrahedron(Mesh& m, int a, int b, int c, int d)
     m.addFace({c, a, d});
 }
 
+// Two tetrahedra touching at one vertex (the last one added): its corners
+// form two fans, and its stored half-edge opens only one of them.
+inline int addTetrahedraTouchingAtAVertex(Mesh& m)
+{
+    const vec3 corners[6] = {{-2, -1, -1}, {-2, 1, -1}, {-2, 0, 1}, {2, -1, -1}, {2, 1, -1}, {2, 0, 1}};
+    for (const vec3& p : corners)
+        m.addVertex(p);
+    const int apex = m.addVertex(vec3(0, 0, 0));
+    addTetrahedron(m, 0, 1, 2, apex);
+    addTetrahedron(m, 3, 5, 4, apex);
+    return apex;
+}
+
 inline bool finite(const vec3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
