@@ -43,7 +43,7 @@ tam::Mesh* gridMesh()
             const int a = x + (n + 1) * y;
             m->addFace({a, a + 1, a + n + 2, a + n + 1});
         }
-    m->rebuild(0);
+    m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
 }
 

@@ -32,7 +32,7 @@ void buildTamvoral(const Torus& t, benchmark::State* state)
 {
     tam::Mesh mesh;
     tam::bench::addTorus(mesh, t);
-    mesh.rebuild(0);
+    mesh.rebuild(tam::BoundsMode::BoxOnly);
     benchmark::DoNotOptimize(mesh.edges[0].twin);
     if (state)
         state->counters["triangles"] = double(mesh.TriangleTotal);

@@ -32,7 +32,7 @@ void BM_TamvoralSubdivide(benchmark::State& state)
     const Torus& t = torus();
     tam::Mesh base;
     tam::bench::addTorus(base, t);
-    base.rebuild(0);
+    base.rebuild(tam::BoundsMode::BoxOnly);
     for (auto _ : state) {
         state.PauseTiming();
         tam::Mesh mesh(base);

@@ -43,7 +43,7 @@ tam::Mesh* torusMesh(const tam::bench::Torus& t)
 {
     auto* mesh = new tam::Mesh(0);
     tam::bench::addTorus(*mesh, t);
-    mesh->rebuild(1);
+    mesh->rebuild(tam::BoundsMode::Centroid);
     return mesh;
 }
 

@@ -70,7 +70,7 @@ std::unique_ptr<Mesh> rawMesh(Bytes& in, int kind)
         if (loop.size() >= 3)
             mesh->addFace(loop);
     }
-    mesh->rebuild(0);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     return mesh;
 }
 
@@ -131,7 +131,7 @@ void killFaces(Mesh& mesh, Bytes& in)
         face.set(Mesh::ffAlive, false);
     }
     mesh.NeedsCompaction = true;
-    mesh.rebuild(in.next() % 3);
+    mesh.rebuild(tam::BoundsMode(in.next() % 3));
 }
 
 void weld(Mesh& mesh, Bytes& in)
@@ -191,7 +191,7 @@ const char* apply(std::unique_ptr<Mesh>& mesh, Bytes& in)
                 other->setAttributeKind(mesh->AttributeKind);
             tam::appendMesh(*mesh, op & 0x20 ? *mesh : *other, placement(in));
             expectValid(*mesh, "merging (before the rebuild)");
-            mesh->rebuild(0);
+            mesh->rebuild(tam::BoundsMode::BoxOnly);
         }
         return "merging";
     case 4:
@@ -211,7 +211,7 @@ const char* apply(std::unique_ptr<Mesh>& mesh, Bytes& in)
         mesh.reset(op & 0x10 ? mesh->clone() : new Mesh(*mesh));
         return "copying";
     default:
-        mesh->rebuild(in.next() % 3);
+        mesh->rebuild(tam::BoundsMode(in.next() % 3));
         return "rebuilding";
     }
 }

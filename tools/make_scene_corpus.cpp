@@ -32,7 +32,7 @@ Mesh* triangle(int kind)
     m->addVertex(vec3(1, 0, 0));
     m->addVertex(vec3(0, 1, 0));
     m->addFace({0, 1, 2});
-    m->rebuild(1);
+    m->rebuild(BoundsMode::Centroid);
     return m;
 }
 
@@ -42,7 +42,7 @@ Mesh* quad()
     for (int i = 0; i < 4; ++i)
         m->addVertex(vec3(float(i & 1), float(i >> 1), 0));
     m->addFace({0, 1, 3, 2}, {true, false, true, false});
-    m->rebuild(1);
+    m->rebuild(BoundsMode::Centroid);
     return m;
 }
 

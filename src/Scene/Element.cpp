@@ -102,7 +102,7 @@ Shared<Element> Element::curve()
     return Shared<Element>();
 }
 
-void Element::rebuild(int)
+void Element::rebuild(BoundsMode)
 {
     touch();
 }
@@ -220,7 +220,7 @@ ElementVBO::ElementVBO(const ElementVBO& other)
 
 ElementVBO::~ElementVBO() = default;
 
-void ElementVBO::rebuild(int)
+void ElementVBO::rebuild(BoundsMode)
 {
     touch();
     resetBuffers();

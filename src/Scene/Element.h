@@ -45,6 +45,12 @@ struct ElementInstance {
 
 using StrokeList = std::deque<Sculptor*>;
 
+// How a rebuild places the element (updateBounds): BoxOnly refreshes the box
+// alone; Centroid centres Offset on the mean point with Scale twice the
+// largest distance from it; BoxCentre centres it on the box with Scale the
+// largest extent.
+enum class BoundsMode { BoxOnly = 0, Centroid = 1, BoxCentre = 2 };
+
 // The geometric payload of an object: a mesh, clay, cloth, curve, swept
 // surface or sprite. Objects hold elements through Shared handles, so one
 // element can be shown by several objects.
@@ -96,7 +102,7 @@ public:
     virtual mat34 frameAt(const vec3& point, int, int) const;
     virtual Shared<Element> curve();
     virtual ~Element();
-    virtual void rebuild(int boundsMode);
+    virtual void rebuild(BoundsMode boundsMode);
     virtual void copyPlacement(const Element& other);
     virtual Element* clone();
     virtual std::deque<vec3> positions(const mat34& m) const;
@@ -172,7 +178,7 @@ public:
     ElementVBO(const ElementVBO& other);
     ~ElementVBO() override;
 
-    void rebuild(int boundsMode) override;
+    void rebuild(BoundsMode boundsMode) override;
     void copyPlacement(const Element& other) override;
     void unbindBuffers(const TRenderState& state) override;
 
@@ -203,10 +209,9 @@ public:
     // Box of the points, mapped by m unless m is exactly the identity; the
     // empty box (min +FLT_MAX, max -FLT_MAX) without points.
     void boundingBox(double box[6], const mat34& m) const;
-    // BoxMin/BoxMax; mode 1 also centres Offset on the mean point with Scale
-    // twice the largest distance from it, mode 2 on the box centre with Scale
-    // the largest extent. Nothing without points.
-    void updateBounds(int mode);
+    // BoxMin/BoxMax, and Offset and Scale as the mode says. Nothing without
+    // points.
+    void updateBounds(BoundsMode mode);
 
     VertexBuffer* positionBuffer() const { return Buffers[0].get(); }
 };

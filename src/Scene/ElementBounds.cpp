@@ -21,7 +21,7 @@ void ElementVBO::boundingBox(double box[6], const mat34& m) const
     }
 }
 
-void ElementVBO::updateBounds(int mode)
+void ElementVBO::updateBounds(BoundsMode mode)
 {
     const int n = pointCount();
     if (n == 0)
@@ -32,7 +32,7 @@ void ElementVBO::updateBounds(int mode)
         BoxMin[i] = box[i];
         BoxMax[i] = box[i + 3];
     }
-    if (mode == 1) {
+    if (mode == BoundsMode::Centroid) {
         // Summed in double: a float sum drifts on meshes of millions of points.
         dvec3 sum;
         for (int k = 0; k < n; ++k)
@@ -42,7 +42,7 @@ void ElementVBO::updateBounds(int mode)
         for (int k = 0; k < n; ++k)
             farthest = std::max(farthest, (pointAt(k) - Offset).lengthSquared());
         Scale = farthest > 0.0f ? 2.0f * std::sqrt(farthest) : 1.0f;
-    } else if (mode == 2) {
+    } else if (mode == BoundsMode::BoxCentre) {
         Offset = vec3(dvec3((box[0] + box[3]) * 0.5, (box[1] + box[4]) * 0.5, (box[2] + box[5]) * 0.5));
         const double extent = std::max(box[3] - box[0], std::max(box[4] - box[1], box[5] - box[2]));
         Scale = extent > 0.0 ? float(extent) : 1.0f;

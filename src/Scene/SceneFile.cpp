@@ -712,7 +712,7 @@ private:
             if (!e)
                 continue;
             if (used.count(e.get())) {
-                e->rebuild(0);
+                e->rebuild(BoundsMode::BoxOnly);
             } else {
                 ++dropped;
                 e = Shared<Element>();

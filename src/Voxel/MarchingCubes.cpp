@@ -349,11 +349,11 @@ bool marchingCubesFromLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
         fallback = walk.fallbackVertices();
     }
     toVoxelisationSpace(*out, axis0.transform);
-    out->rebuild(0);
+    out->rebuild(BoundsMode::BoxOnly);
     warnAboutHoles(*out);
     placeFallbackVertices(*out, fallback);
     relax(*out);
-    out->updateBounds(0);
+    out->updateBounds(BoundsMode::BoxOnly);
     out->geometryChanged();
     return true;
 }

@@ -33,7 +33,7 @@ Clay* gridClay(int n)
     addGrid(m, n);
     for (auto& v : m.verts)
         v.position.z = 0.3f * std::sin(v.position.x * 0.7f) * std::cos(v.position.y * 0.5f);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     return new Clay(m);
 }
 
@@ -195,7 +195,7 @@ TEST_F(ClayBrushTest, SmoothMovesOnlyWhatItShould)
 {
     Mesh m;
     addGrid(m, 2);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     const int mid = 4;
     m.verts[mid].position.z = 1.0f;
     {
@@ -222,7 +222,7 @@ TEST_F(ClayBrushTest, SmoothMovesOnlyWhatItShould)
     }
     Mesh cube;
     addCube(cube);
-    cube.rebuild(0);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
     cube.markSharpEdges(0.0f);
     cube.verts[0].set(Mesh::vfAnchor, true);
     for (auto& v : cube.verts)

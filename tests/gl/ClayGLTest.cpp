@@ -37,7 +37,7 @@ std::unique_ptr<Clay> clayOf(void (*build)(Mesh&), int kind = 0)
 {
     Mesh m(kind);
     build(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     return std::unique_ptr<Clay>(new Clay(m));
 }
 
@@ -316,7 +316,7 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
         for (int pass = 0; pass < 2; ++pass) {
             Mesh* m = new Mesh(kind);
             addCube(*m);
-            m->rebuild(0);
+            m->rebuild(tam::BoundsMode::BoxOnly);
             m->markSharpEdges(0.0f);
             for (size_t i = 0; i < m->cornerMaterials.size(); ++i)
                 m->cornerMaterials[i].Color = {uint16_t(0xFF00 - 0x1000 * (i % 8)), 0xFF00, uint16_t(0x800 * i),

@@ -46,7 +46,7 @@ Mesh* cubeMesh()
 {
     auto* m = new Mesh;
     addCube(*m);
-    m->rebuild(0);
+    m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
 }
 
@@ -55,7 +55,7 @@ Mesh* quadMesh(int kind = 0)
 {
     auto* m = new Mesh(kind);
     addGrid(*m, 1);
-    m->rebuild(0);
+    m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
 }
 

@@ -30,7 +30,7 @@ protected:
         for (auto& v : m->verts)
             for (int k = 0; k < 3; ++k)
                 v.position[k] = min[k] + v.position[k] * (max[k] - min[k]);
-        m->rebuild(0);
+        m->rebuild(tam::BoundsMode::BoxOnly);
         return m;
     }
 

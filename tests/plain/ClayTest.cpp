@@ -48,7 +48,7 @@ TEST_F(ClayTest, AnUncompiledClayClonesAndConvertsFromItsRecords)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.Offset = vec3(1, 2, 3);
     m.Scale = 2.0f;
     Clay clay(m);

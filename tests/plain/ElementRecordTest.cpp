@@ -22,7 +22,7 @@ Mesh cube()
 {
     Mesh m(0);
     addCube(m);
-    m.rebuild(1);
+    m.rebuild(BoundsMode::Centroid);
     return m;
 }
 
@@ -33,7 +33,7 @@ Mesh triangle()
     m.addVertex(vec3(3, 0, 0));
     m.addVertex(vec3(0, 4, 0));
     m.addFace({0, 1, 2});
-    m.rebuild(0);
+    m.rebuild(BoundsMode::BoxOnly);
     return m;
 }
 
@@ -141,7 +141,7 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
     // A flat grid: interior vertices of valence 4 add the pairs across them.
     Mesh g(0);
     addGrid(g, 2);
-    g.rebuild(0);
+    g.rebuild(BoundsMode::BoxOnly);
     buildClothConstraints(g, pairs, nullptr);
     const auto all = unorderedPairs(pairs);
     EXPECT_EQ(all.size(), pairs.size() / 2);

@@ -101,7 +101,7 @@ TEST(MeshBuffers, IdsAreComponentPatchAndFaceIndexForEveryVertexOfTheFace)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     ASSERT_GE(m.faces.size(), 3u);
     m.faces[2].patch = 41;
     m.faces[2].component = -5; // sign-extended from the 27-bit field

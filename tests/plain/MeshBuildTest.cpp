@@ -75,7 +75,7 @@ TEST_F(MeshBuildTest, FaceAndVertexQueriesOnAClosedCube)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     const Mesh::Face& top = m.faces[1]; // 4, 5, 7, 6
     EXPECT_EQ(m.faceVertices(top), (std::vector<int>{6, 4, 5, 7}));
@@ -114,7 +114,7 @@ TEST_F(MeshBuildTest, FindEdgeReachesEveryNeighbourOfABorderVertex)
 {
     Mesh m;
     addGrid(m, 3);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     // findEdge against a search of every half-edge, on border vertices whose
     // stored half-edge is their border one.
@@ -162,7 +162,7 @@ TEST_F(MeshBuildTest, AddFaceReusingEdgesTakesOverMappedHalfEdges)
         EXPECT_EQ(m.edges[loop[(i + 1) % 4]].prev, loop[i]);
         EXPECT_EQ(m.edges[loop[i]].v1, m.edges[loop[(i + 1) % 4]].v0);
     }
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MeshBuildTest, TriangulateFaceFansFromTheStartOfTheFirstHalfEdge)
     for (int i = 0; i < 4; ++i)
         colours[i].Color = {uint16_t(1000 * (i + 1)), 0, 0, 0xFFFF};
     m.addFace({0, 1, 3, 2}, {}, {colours[0], colours[1], colours[3], colours[2]});
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.faces[0].patch = 7;
     m.triangulateFace(m.faces[0], 0, false);
     ASSERT_EQ(m.faces.size(), 2u);
@@ -218,7 +218,7 @@ TEST_F(MeshBuildTest, TriangulateSplitsEveryPolygonPresentAtTheStart)
         }
         m.addFace(ring);
         m.addFace(std::vector<int>(ring.rbegin(), ring.rend()));
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         const std::size_t edgesBefore = m.edges.size();
         m.triangulate(c.tag);
         EXPECT_EQ(m.faces.size(), std::size_t(2 * (c.corners - 2)));
@@ -234,7 +234,7 @@ TEST_F(MeshBuildTest, TriangulateSplitsEveryPolygonPresentAtTheStart)
             m.updateComponents();
         }
         EXPECT_MESH_VALID(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         EXPECT_MESH_VALID(m);
         EXPECT_TRUE(logs.isEmpty());
     }
@@ -244,7 +244,7 @@ TEST_F(MeshBuildTest, AttributeKindResizesTheCornerLists)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.setAttributeKind(1);
     EXPECT_EQ(m.cornerMaterials.size(), 24u);
     EXPECT_TRUE(m.cornerValues.empty());
@@ -273,7 +273,7 @@ TEST_F(MeshBuildTest, CloneCopiesEverythingWithANewIdAndThePlacement)
 {
     Mesh m(1);
     addCube(m);
-    m.rebuild(2);
+    m.rebuild(tam::BoundsMode::BoxCentre);
     m.cornerMaterials[0].Rough = 12;
     m.Offset = vec3(1, 2, 3);
     m.Scale = 4;

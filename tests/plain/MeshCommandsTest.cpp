@@ -81,7 +81,7 @@ TEST_F(MeshCommandsTest, SubdivideUndoRedoUndo)
         if (c.kind == 1)
             for (std::size_t h = 0; h < mesh->cornerMaterials.size(); ++h)
                 mesh->cornerMaterials[h].Color = {uint16_t(h * 1000), uint16_t(65535 - h), 7, 65535};
-        mesh->rebuild(0);
+        mesh->rebuild(tam::BoundsMode::BoxOnly);
         const Mesh before(*mesh);
 
         auto* command = new tam::CommandSubdivideMesh(element);
@@ -117,16 +117,16 @@ TEST_F(MeshCommandsTest, SnapshotRestoresTheExactListsAfterAnyEdit)
     auto* mesh = new Mesh;
     Shared<tam::Element> element(mesh);
     addCube(*mesh);
-    mesh->rebuild(0);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     const Mesh before(*mesh);
     auto* command = new tam::CommandSaveMesh(element);
     EXPECT_EQ(command->name(), "Empty Command");
     // The edit: a second cube, moved, and all edges sharp.
     Mesh other;
     addCube(other);
-    other.rebuild(0);
+    other.rebuild(tam::BoundsMode::BoxOnly);
     tam::appendMesh(*mesh, other, tam::mat34::translation(tam::dvec3(3, 0, 0)));
-    mesh->rebuild(0);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     mesh->markSharpEdges(0);
     History::instance().push(command);
     const Mesh after(*mesh);
@@ -155,7 +155,7 @@ TEST_F(MeshCommandsTest, SnapshotRestoresTheAttributeKindFirst)
             auto* mesh = new Mesh(kindThen);
             Shared<tam::Element> element(mesh);
             addCube(*mesh);
-            mesh->rebuild(0);
+            mesh->rebuild(tam::BoundsMode::BoxOnly);
             if (kindThen == 1)
                 mesh->cornerMaterials[5].Rough = 321;
             if (kindThen == 2)
@@ -188,7 +188,7 @@ TEST_F(MeshCommandsTest, ARefusedSubdivisionReportsFailureAndPushesNothing)
     auto* full = new MeshAtTheLimit;
     Shared<tam::Element> element(full);
     addCube(*full);
-    full->rebuild(0);
+    full->rebuild(tam::BoundsMode::BoxOnly);
     const Mesh before(*full);
     logs.clear();
     EXPECT_FALSE(tam::pushSubdivideMesh(element));
@@ -202,7 +202,7 @@ TEST_F(MeshCommandsTest, ARefusedSubdivisionReportsFailureAndPushesNothing)
     auto* mesh = new Mesh;
     Shared<tam::Element> other(mesh);
     addCube(*mesh);
-    mesh->rebuild(0);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_TRUE(tam::pushSubdivideMesh(other));
     ASSERT_EQ(History::instance().count(), 1);
     EXPECT_EQ(History::instance().last()->name(), "Subdivide Mesh");
@@ -215,7 +215,7 @@ TEST_F(MeshCommandsTest, WithTheHistoryOffTheEditStaysAndNothingIsKept)
     auto* mesh = new Mesh;
     Shared<tam::Element> element(mesh);
     addCube(*mesh);
-    mesh->rebuild(0);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     auto* command = new tam::CommandSubdivideMesh(element);
     EXPECT_TRUE(command->Vertices.empty());
     EXPECT_TRUE(command->FaceEdges.empty());

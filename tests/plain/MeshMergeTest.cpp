@@ -19,7 +19,7 @@ TEST_F(MeshMergeTest, AppendingAMeshToItselfDoublesIt)
 {
     Mesh m(1);
     addCube(m, std::vector<bool>(4, true));
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.cornerMaterials[3].Rough = 77;
     ASSERT_TRUE(tam::appendMesh(m, m, tam::mat34::identity()));
     ASSERT_EQ(m.verts.size(), 16u);
@@ -48,7 +48,7 @@ TEST_F(MeshMergeTest, AppendingAMeshToItselfDoublesIt)
         EXPECT_EQ(m.faces[f].patch, m.faces[f - 6].patch + 6);
     }
     EXPECT_MESH_VALID(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     EXPECT_EQ(m.verts.size(), 16u);
     EXPECT_EQ(m.ComponentCount, 2);
@@ -60,12 +60,12 @@ TEST_F(MeshMergeTest, AppendingMovesOnlyTheAppendedVertices)
 {
     Mesh grid;
     addGrid(grid, 1);
-    grid.rebuild(0);
+    grid.rebuild(tam::BoundsMode::BoxOnly);
     for (bool identity : {true, false}) {
         SCOPED_TRACE(identity);
         Mesh m;
         addCube(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         const vec3 odd(0.1f, 0.7f, 0.3f);
         m.verts[0].position = odd;
         const tam::mat34 t = identity ? tam::mat34::identity() : tam::mat34::translation(tam::dvec3(1, 0, 0));
@@ -91,7 +91,7 @@ TEST_F(MeshMergeTest, AnEmptyWeldMapIsAPlainAppend)
 {
     Mesh a, b, src;
     addCube(src);
-    src.rebuild(0);
+    src.rebuild(tam::BoundsMode::BoxOnly);
     const tam::mat34 t = tam::mat34::translation(tam::dvec3(0, 2, 0));
     tam::appendMesh(a, src, t);
     tam::appendMeshWelded(b, src, {}, 5, t);
@@ -118,11 +118,11 @@ struct OpenBox {
         const int quads[5][4] = {{0, 2, 3, 1}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& q : quads)
             box.addFace({q[0], q[1], q[2], q[3]});
-        box.rebuild(0);
+        box.rebuild(tam::BoundsMode::BoxOnly);
         for (int i = 0; i < 4; ++i)
             cap.addVertex(vec3(float(i & 1), float(i >> 1), 1));
         cap.addFace({0, 1, 3, 2});
-        cap.rebuild(0);
+        cap.rebuild(tam::BoundsMode::BoxOnly);
     }
 };
 
@@ -199,7 +199,7 @@ TEST_F(MeshMergeTest, SplitEdge)
             m.addVertex(vec3(float(i & 1), float(i >> 1), 0));
         m.addFace({0, 1, 3});
         m.addFace({0, 3, 2});
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         const int given = c.givenVertex ? m.addVertex(vec3(0.25f, 0.25f, 0)) : -1;
         const std::size_t V = m.verts.size(), E = m.edges.size();
         const int T = m.TriangleTotal;
@@ -218,7 +218,7 @@ TEST_F(MeshMergeTest, SplitEdge)
         EXPECT_EQ(m.verts[mid].isSharp(), c.border);
         EXPECT_EQ(m.edges[h].v1, mid);
         EXPECT_MESH_VALID(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         EXPECT_MESH_VALID(m);
     }
 }
@@ -228,7 +228,7 @@ TEST_F(MeshMergeTest, RingAverages)
     Mesh m;
     addGrid(m, 2); // 3 x 3 vertices, index x + 3y
     m.verts[4].position.z = 3;
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     // Interior: the mean of its four neighbours.
     expectNear(m.ringAverage(m.verts[4]), vec3(1, 1, 0));
     // Border (sharp-marked): the mean of its two border neighbours.
@@ -243,7 +243,7 @@ TEST_F(MeshMergeTest, RingAverages)
     for (std::size_t h = 0; h < m.edges.size(); ++h)
         if (m.edges[h].v0 == 7 || m.edges[h].v1 == 7)
             m.edges[h].set(Mesh::efSharp, true);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_EQ(m.ringAverage(m.verts[7]), vec3(1, 2, 0));
     // A sharp mark with no sharp edge left has nothing to average and keeps
     // its place instead of becoming NaN.

@@ -84,7 +84,7 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
         SCOPED_TRACE(sharp);
         Mesh m;
         addCube(m, sharp ? std::vector<bool>(4, true) : std::vector<bool>());
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         m.updateNormals();
         for (std::size_t f = 0; f < m.faces.size(); ++f) {
             for (int h : m.loopEdges(m.faces[f].edge)) {
@@ -102,7 +102,7 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
     // A flat open grid: every corner has the plane normal, border ones too.
     Mesh grid;
     addGrid(grid, 3);
-    grid.rebuild(0);
+    grid.rebuild(tam::BoundsMode::BoxOnly);
     grid.updateNormals();
     for (const Mesh::Edge& e : grid.edges)
         expectNear(e.normalVector(), vec3(0, 0, 1), kHalf);
@@ -117,7 +117,7 @@ TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
         SCOPED_TRACE(sharp ? "sharp" : "smooth");
         Mesh m;
         const int apex = addTetrahedraTouchingAtAVertex(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         EXPECT_MESH_VALID(m);
         if (sharp)
             m.markSharpEdges(0);
@@ -164,7 +164,7 @@ TEST_F(MeshNormalsTest, DegenerateFacesLeaveNoNaN)
     m.addFace({1, 2, 4});
     m.addFace({2, 3, 4});
     m.addFace({3, 0, 4});
-    m.rebuild(1);
+    m.rebuild(tam::BoundsMode::Centroid);
     EXPECT_MESH_VALID(m);
     m.updateNormals();
     EXPECT_EQ(m.faces[2].normalVector(), vec3(0, 0, 0));
@@ -183,7 +183,7 @@ TEST_F(MeshNormalsTest, SmoothGroupRepresentatives)
 {
     Mesh m;
     addCube(m, std::vector<bool>(4, true));
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     for (int v = 0; v < 8; ++v) {
         const std::vector<int> groups = m.normalGroupEdges(m.verts[v]);
         ASSERT_EQ(groups.size(), 3u) << v;
@@ -216,7 +216,7 @@ TEST_F(MeshNormalsTest, SmoothGroupRepresentatives)
         if (grid.verts[e.v0].position.x == 1 && grid.verts[e.v1].position.x == 1)
             e.set(Mesh::efSharp, true);
     }
-    grid.rebuild(0);
+    grid.rebuild(tam::BoundsMode::BoxOnly);
     const std::vector<int> crease = grid.normalGroupEdges(grid.verts[4]);
     ASSERT_EQ(crease.size(), 2u);
     for (int h : grid.vertexEdgePairs(grid.verts[4])) {
@@ -235,7 +235,7 @@ TEST_F(MeshNormalsTest, SetVertexNormalAndAutoNormals)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.setVertexNormal(m.verts[7], vec3(0, 1, 0));
     for (const Mesh::Edge& e : m.edges) {
         if (e.v1 == 7) {
@@ -267,9 +267,9 @@ TEST_F(MeshNormalsTest, WorkingMemoryFallsBackToTheHeapWhenThePadIsBusy)
 {
     Mesh free, busy;
     addCube(free);
-    free.rebuild(0);
+    free.rebuild(tam::BoundsMode::BoxOnly);
     addCube(busy);
-    busy.rebuild(0);
+    busy.rebuild(tam::BoundsMode::BoxOnly);
     free.updateNormals();
     {
         tam::ScratchLease<tam::ScratchPad0> holder(16);
@@ -285,14 +285,14 @@ TEST_F(MeshNormalsTest, BoundsModes)
     Mesh cube;
     for (int i = 0; i < 8; ++i)
         cube.addVertex(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
-    cube.updateBounds(1);
+    cube.updateBounds(tam::BoundsMode::Centroid);
     EXPECT_EQ(cube.Offset, vec3(0.5f, 0.5f, 0.5f));
     EXPECT_FLOAT_EQ(cube.Scale, std::sqrt(3.0f));
-    cube.updateBounds(2);
+    cube.updateBounds(tam::BoundsMode::BoxCentre);
     EXPECT_EQ(cube.Offset, vec3(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(cube.Scale, 1.0f);
     cube.Offset = vec3(9, 9, 9);
-    cube.updateBounds(0);
+    cube.updateBounds(tam::BoundsMode::BoxOnly);
     EXPECT_EQ(cube.Offset, vec3(9, 9, 9));
     EXPECT_EQ(cube.BoxMin[1], 0.0);
     EXPECT_EQ(cube.BoxMax[2], 1.0);
@@ -303,17 +303,17 @@ TEST_F(MeshNormalsTest, BoundsModes)
     EXPECT_EQ(box[0], 10.0);
     EXPECT_EQ(box[3], 11.0);
 
-    for (int mode : {1, 2}) {
+    for (tam::BoundsMode mode : {tam::BoundsMode::Centroid, tam::BoundsMode::BoxCentre}) {
         Mesh one;
         one.addVertex(vec3(3, 4, 5));
         one.Scale = 7;
         one.updateBounds(mode);
         EXPECT_EQ(one.Offset, vec3(3, 4, 5));
-        EXPECT_EQ(one.Scale, 1.0f) << mode;
+        EXPECT_EQ(one.Scale, 1.0f) << int(mode);
     }
     Mesh none;
     none.Scale = 7;
-    none.updateBounds(2);
+    none.updateBounds(tam::BoundsMode::BoxCentre);
     EXPECT_EQ(none.Scale, 7.0f);
     none.boundingBox(box, tam::mat34::identity());
     EXPECT_EQ(box[0], double(FLT_MAX));
@@ -324,8 +324,8 @@ TEST_F(MeshNormalsTest, ProjectToSphere)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(2);                        // Offset (0.5, 0.5, 0.5), Scale 1
-    m.addVertex(vec3(0.5f, 0.5f, 0.5f)); // at the centre: stays
+    m.rebuild(tam::BoundsMode::BoxCentre); // Offset (0.5, 0.5, 0.5), Scale 1
+    m.addVertex(vec3(0.5f, 0.5f, 0.5f));   // at the centre: stays
     m.projectToSphere();
     for (int v = 0; v < 8; ++v)
         EXPECT_NEAR((m.verts[v].position - m.Offset).length(), 0.5f, 1e-6f);

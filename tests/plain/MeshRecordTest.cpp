@@ -106,7 +106,7 @@ Mesh* triangle(int kind)
     m->addVertex(vec3(1, 0, 0));
     m->addVertex(vec3(0, 1, 0));
     m->addFace({0, 1, 2});
-    m->rebuild(0);
+    m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
 }
 
@@ -145,7 +145,7 @@ TEST_F(MeshRecordTest, RoundTripKeepsRecordsAndBytes)
         SCOPED_TRACE(kind);
         Mesh m;
         addCube(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         m.setAttributeKind(kind);
         m.Offset = vec3(1.5f, -2.0f, 0.25f);
         m.Scale = 3.0f;
@@ -212,7 +212,7 @@ TEST_F(MeshRecordTest, DeadRecordsAreWrittenAndDroppedOnReading)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     const int first = m.faces[0].edge;
     for (int h : m.loopEdges(first))
         m.edges[h].set(Mesh::efAlive, false);
@@ -348,7 +348,7 @@ TEST_F(MeshRecordTest, HalfEdgeLayoutFlagBytes)
     for (int i = 0; i < 4; ++i)
         source.addVertex(vec3(float(i & 1), float(i >> 1), float(i == 3)));
     addTetrahedron(source, 0, 1, 2, 3);
-    source.rebuild(0);
+    source.rebuild(tam::BoundsMode::BoxOnly);
     ASSERT_EQ(source.verts.size(), 4u);
 
     Bytes b;
@@ -408,7 +408,7 @@ TEST_F(MeshRecordTest, DamagedCountsIndicesAndLinksAreRejected)
 {
     Mesh cube;
     addCube(cube);
-    cube.rebuild(0);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
     const std::vector<char> good = bodyOf(written(cube));
     const std::size_t V = 8, E = 24;
     const std::size_t vertexCount = 17, edgeCount = 21 + 13 * V, edge0 = edgeCount + 4;
@@ -495,7 +495,7 @@ TEST_F(MeshRecordTest, WriteFailureIsReported)
 {
     Mesh m;
     addGrid(m, 40);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     ASSERT_GT(m.recordSize(), 50000u) << "more than the stream buffers before writing";
     OFile full("/dev/full");
     ASSERT_TRUE(full.isOpen());

@@ -106,7 +106,7 @@ protected:
         mesh = new Mesh;
         element = Shared<Element>(mesh);
         addGrid(*mesh, 10); // vertex x + 11 y at (x, y, 0)
-        mesh->rebuild(0);
+        mesh->rebuild(BoundsMode::BoxOnly);
         original = positionsOf(*mesh);
     }
     void TearDown() override

@@ -27,7 +27,7 @@ TEST_F(MeshSubdivisionTest, SingleQuadAndSingleTriangle)
 {
     Mesh quad;
     addGrid(quad, 1);
-    quad.rebuild(0);
+    quad.rebuild(tam::BoundsMode::BoxOnly);
     quad.verts[2].position = vec3(0, 2, 0); // not a square: the face point is the corner mean
     quad.subdivide(false);
     EXPECT_MESH_VALID(quad);
@@ -54,7 +54,7 @@ TEST_F(MeshSubdivisionTest, SingleQuadAndSingleTriangle)
     tri.addVertex(vec3(4, 0, 0));
     tri.addVertex(vec3(0, 4, 0));
     tri.addFace({0, 1, 2});
-    tri.rebuild(0);
+    tri.rebuild(tam::BoundsMode::BoxOnly);
     tri.subdivide(true);
     EXPECT_MESH_VALID(tri);
     ASSERT_EQ(tri.verts.size(), 6u);
@@ -75,7 +75,7 @@ TEST_F(MeshSubdivisionTest, ClosedCubeWithSmoothing)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     const std::vector<vec3> before = positionsOf(m);
     m.subdivide(true);
     EXPECT_MESH_VALID(m);
@@ -116,7 +116,7 @@ TEST_F(MeshSubdivisionTest, ClosedCubeWithSmoothing)
         }
         expectNear(m.verts[v].position, mean / 3.0f);
     }
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_TRUE(logs.isEmpty());
     EXPECT_EQ(m.verts.size(), 26u);
 }
@@ -131,7 +131,7 @@ TEST_F(MeshSubdivisionTest, AnEdgeBetweenAQuadAndATriangle)
     m.addVertex(vec3(4, 1, 0));
     m.addFace({0, 1, 2, 3});
     m.addFace({2, 1, 4});
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.subdivide(false);
     EXPECT_MESH_VALID(m);
     EXPECT_EQ(m.faces.size(), 4u + 4u);
@@ -150,12 +150,12 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
     {
         Mesh m;
         addCube(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         for (Mesh::Edge& e : m.edges) {
             if (e.v0 >= 4 && e.v1 >= 4)
                 e.set(Mesh::efSharp, true);
         }
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         const std::vector<vec3> p = positionsOf(m);
         m.subdivide(true);
         EXPECT_MESH_VALID(m);
@@ -167,7 +167,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
     {
         Mesh m;
         addCube(m, std::vector<bool>(4, true));
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         const std::vector<vec3> p = positionsOf(m);
         m.subdivide(true);
         EXPECT_MESH_VALID(m);
@@ -178,7 +178,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
     {
         Mesh m;
         addCube(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         for (Mesh::Vertex& v : m.verts)
             v.set(Mesh::vfAnchor, true);
         const std::vector<vec3> p = positionsOf(m);
@@ -192,7 +192,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
     {
         Mesh m;
         addCube(m);
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         m.verts[3].set(Mesh::vfSharp, true);
         const vec3 p = m.verts[3].position;
         m.subdivide(true);
@@ -213,7 +213,7 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     red.Metal = -32768;
     for (auto& c : m.cornerMaterials)
         c = red;
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.subdivide(true);
     EXPECT_MESH_VALID(m);
     ASSERT_EQ(m.cornerMaterials.size(), m.edges.size());
@@ -238,7 +238,7 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     two.addFace({1, 4, 5, 3}, {}, {white, white, white, white});
     for (int h = 0; h < 4; ++h)
         two.cornerMaterials[h] = black;
-    two.rebuild(0);
+    two.rebuild(tam::BoundsMode::BoxOnly);
     two.subdivide(false);
     EXPECT_MESH_VALID(two);
     int mid = -1;
@@ -259,7 +259,7 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     // Kind 2 is left as it is but for the change stamp.
     Mesh values(2);
     addCube(values);
-    values.rebuild(0);
+    values.rebuild(tam::BoundsMode::BoxOnly);
     values.Stamp = 0;
     values.subdivide(true);
     EXPECT_EQ(values.verts.size(), 8u);
@@ -280,7 +280,7 @@ TEST_F(MeshSubdivisionTest, RepeatedStepsStayConsistent)
     m.addFace({5, 7, 8});
     m.addFace({7, 6, 8});
     m.addFace({6, 4, 8});
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     std::size_t faces = m.faces.size();
     for (int step = 0; step < 3; ++step) {
@@ -297,9 +297,9 @@ TEST_F(MeshSubdivisionTest, RepeatedStepsStayConsistent)
     // The working tables come from the heap while the pad is taken.
     Mesh a, b;
     addCube(a);
-    a.rebuild(0);
+    a.rebuild(tam::BoundsMode::BoxOnly);
     addCube(b);
-    b.rebuild(0);
+    b.rebuild(tam::BoundsMode::BoxOnly);
     a.subdivide(true);
     {
         tam::ScratchLease<tam::ScratchPad0> holder(16);

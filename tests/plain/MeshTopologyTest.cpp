@@ -21,7 +21,7 @@ TEST_F(MeshTopologyTest, TwoTrianglesShareOneEdgePair)
         m.addVertex(vec3(float(i & 1), float(i >> 1), 0));
     m.addFace({0, 1, 2});
     m.addFace({2, 1, 3});
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     EXPECT_FALSE(m.Invalid);
     int paired = 0;
@@ -77,7 +77,7 @@ TEST_F(MeshTopologyTest, RepairsAreMadeAndReported)
             m.addFace({0, 1, 4});
         }
         Communicate::instance().MuteNextLog = c.mute;
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         EXPECT_MESH_VALID(m);
         EXPECT_EQ(logs, c.expected);
         EXPECT_FALSE(Communicate::instance().MuteNextLog);
@@ -98,7 +98,7 @@ TEST_F(MeshTopologyTest, RepairsAreMadeAndReported)
         // A second rebuild has nothing left to fix.
         logs.clear();
         if (!c.nonManifold) {
-            m.rebuild(0);
+            m.rebuild(tam::BoundsMode::BoxOnly);
             EXPECT_TRUE(logs.isEmpty());
         }
     }
@@ -109,7 +109,7 @@ TEST_F(MeshTopologyTest, AnUnusedVertexGoesAndTheLastTakesItsIndex)
     Mesh m;
     m.addVertex(vec3(9, 9, 9)); // used by no face
     addCube(m);                 // vertices 1 .. 8
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     ASSERT_EQ(m.verts.size(), 8u);
     EXPECT_EQ(m.verts[0].position, vec3(1, 1, 1)); // the old vertex 8
@@ -136,7 +136,7 @@ TEST_F(MeshTopologyTest, CompactionRenamesAMovedVertexInEveryFan)
     for (std::size_t f = 0; f < m.faces.size(); ++f)
         before.push_back(faceCornerPositions(m, int(f)));
 
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     ASSERT_EQ(m.verts.size(), 7u);
     EXPECT_EQ(m.verts[0].position, vec3(0, 0, 0));
@@ -159,7 +159,7 @@ TEST_F(MeshTopologyTest, KilledFacesAreCompactedAndNoLongerCounted)
     }
     EXPECT_EQ(m.TriangleTotal, 2 + 12 + 3);
     m.NeedsCompaction = true;
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     EXPECT_EQ(m.verts.size(), 8u);
     EXPECT_EQ(m.edges.size(), 24u);
@@ -180,7 +180,7 @@ TEST_F(MeshTopologyTest, AnEdgeMarkedFromOneSideIsSharpOnBothAndAtBothEnds)
     m.addFace({2, 6, 7, 3});
     m.addFace({0, 4, 6, 2});
     m.addFace({1, 3, 7, 5});
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     for (const Mesh::Edge& e : m.edges) {
         const bool marked = (e.v0 == 0 && e.v1 == 2) || (e.v0 == 2 && e.v1 == 0);
@@ -203,13 +203,13 @@ TEST_F(MeshTopologyTest, AnchorsAreWhereMoreThanTwoHardEdgesMeet)
     // border have three hard edges (anchors), its inner vertices two.
     Mesh m;
     addGrid(m, 2);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     for (std::size_t h = 0; h < m.edges.size(); ++h) {
         Mesh::Edge& e = m.edges[h];
         if (m.verts[e.v0].position.y == 1 && m.verts[e.v1].position.y == 1)
             e.set(Mesh::efSharp, true);
     }
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
     const bool anchor[9] = {false, false, false, true, false, true, false, false, false};
     for (int v = 0; v < 9; ++v) {
@@ -235,7 +235,7 @@ TEST_F(MeshTopologyTest, ComponentsAndPatches)
         Mesh m;
         for (int i = 0; i < c.cubes; ++i)
             addCube(m, c.sharp ? std::vector<bool>(4, true) : std::vector<bool>());
-        m.rebuild(0);
+        m.rebuild(tam::BoundsMode::BoxOnly);
         EXPECT_MESH_VALID(m);
         EXPECT_EQ(m.ComponentCount, c.components);
         EXPECT_EQ(m.PatchCount, c.patches);
@@ -250,7 +250,7 @@ TEST_F(MeshTopologyTest, SharpMarksByAngle)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.markSharpEdges(30);
     EXPECT_MESH_VALID(m);
     for (const Mesh::Edge& e : m.edges)
@@ -288,7 +288,7 @@ TEST_F(MeshTopologyTest, SharpMarksByAngle)
     // On an open grid the border vertices stay sharp.
     Mesh grid;
     addGrid(grid, 2);
-    grid.rebuild(0);
+    grid.rebuild(tam::BoundsMode::BoxOnly);
     grid.markSharpEdges(0);
     grid.clearSharpMarks();
     for (int v = 0; v < 9; ++v)
@@ -306,7 +306,7 @@ TEST_F(MeshTopologyTest, SharpMarksIgnoreDeadFacesBeforeTheLiveOnes)
     m.addVertex(vec3(5, 0, 1));
     m.addFace({0, 1, 2}); // face 0, killed below
     addGrid(m, 2);        // vertices 3 .. 11, faces 1 .. 4
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     // Fold the grid along its middle column by 60 degrees.
     for (int v = 3; v < 12; ++v) {
         vec3& p = m.verts[v].position;
@@ -333,7 +333,7 @@ TEST_F(MeshTopologyTest, SharpMarksIgnoreDeadFacesBeforeTheLiveOnes)
             EXPECT_FALSE(e.isSharp()) << e.v0 << " -> " << e.v1;
         }
     }
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_MESH_VALID(m);
 }
 
@@ -348,7 +348,7 @@ TEST_F(MeshTopologyTest, SharpMarksFromNormalIndices)
     // first face and 8 in the second, corner 0 uses 1 in both.
     std::unordered_map<int, std::pair<int, int>> normals{{0, {7, 1}}, {1, {1, 2}}, {2, {2, 7}},
                                                          {3, {4, 1}}, {4, {1, 8}}, {5, {8, 4}}};
-    m.rebuildImported(normals, 2);
+    m.rebuildImported(normals, tam::BoundsMode::BoxCentre);
     EXPECT_MESH_VALID(m);
     const int diagonal = m.findEdge(0, 3);
     ASSERT_GE(diagonal, 0);
@@ -359,7 +359,7 @@ TEST_F(MeshTopologyTest, SharpMarksFromNormalIndices)
 
     normals[4] = {1, 7};
     normals[3] = {4, 1};
-    m.rebuildImported(normals, 2);
+    m.rebuildImported(normals, tam::BoundsMode::BoxCentre);
     EXPECT_FALSE(m.edges[diagonal].isSharp());
 }
 
@@ -367,7 +367,7 @@ TEST_F(MeshTopologyTest, RebuildFromEdgesMakesOneFacePerLoop)
 {
     Mesh source;
     addCube(source);
-    source.rebuild(0);
+    source.rebuild(tam::BoundsMode::BoxOnly);
     // Only what a record keeps: end vertex, prev and flags.
     Mesh m;
     m.verts = source.verts;
@@ -395,7 +395,7 @@ TEST_F(MeshTopologyTest, RebuildFromEdgesMakesOneFacePerLoop)
     two.addVertex(vec3(1, 0, 0));
     const int64_t stamp = two.Stamp;
     two.Invalid = true;
-    two.rebuild(1);
+    two.rebuild(tam::BoundsMode::Centroid);
     EXPECT_TRUE(two.Invalid);
     EXPECT_EQ(two.Stamp, stamp);
 }

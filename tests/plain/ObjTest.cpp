@@ -323,7 +323,7 @@ TEST_F(ObjTest, MissingFileFailsWithAnEmptyMesh)
 {
     Mesh m;
     addCube(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_FALSE(tam::importObj(m, dir.filePath("none.obj").toStdString(), false));
     EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
     EXPECT_EQ(m.TriangleTotal, 0);
@@ -333,7 +333,7 @@ TEST_F(ObjTest, ExportOfSharpAndSmoothCubes)
 {
     Mesh sharp;
     addCube(sharp);
-    sharp.rebuild(0);
+    sharp.rebuild(tam::BoundsMode::BoxOnly);
     sharp.markSharpEdges(0);
     const std::string text = exported(sharp);
     EXPECT_EQ(text.substr(0, 32), "# Tamvoral OBJ export\n\no Object1");
@@ -363,7 +363,7 @@ TEST_F(ObjTest, ExportOfSharpAndSmoothCubes)
 
     Mesh smooth;
     addCube(smooth);
-    smooth.rebuild(0);
+    smooth.rebuild(tam::BoundsMode::BoxOnly);
     const std::string plain = exported(smooth);
     EXPECT_TRUE(linesStarting(plain, "vn ").empty());
     for (const std::string& f : linesStarting(plain, "f ")) {
@@ -379,7 +379,7 @@ TEST_F(ObjTest, ExportNumbersTheNormalsOfEveryFanAtAVertexWhereSolidsTouch)
 {
     Mesh m;
     addTetrahedraTouchingAtAVertex(m);
-    m.rebuild(0);
+    m.rebuild(tam::BoundsMode::BoxOnly);
     m.markSharpEdges(0);
     const std::string text = exported(m);
 
@@ -429,7 +429,7 @@ TEST_F(ObjTest, AllSharpCubeRoundTrip)
 {
     Mesh cube;
     addCube(cube);
-    cube.rebuild(0);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
     cube.markSharpEdges(0);
     const std::string path = dir.filePath("cube.obj").toStdString();
     ASSERT_TRUE(tam::exportObj(cube, path));
@@ -452,10 +452,10 @@ TEST_F(ObjTest, ObjectsShareAStreamAndMirroringReversesFaces)
     tri.addVertex(vec3(1, 0, 0));
     tri.addVertex(vec3(0, 1, 0));
     tri.addFace({0, 1, 2});
-    tri.rebuild(0);
+    tri.rebuild(tam::BoundsMode::BoxOnly);
     Mesh cube;
     addCube(cube);
-    cube.rebuild(0);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
     cube.markSharpEdges(0);
 
     tam::mat34 mirror;
@@ -484,7 +484,7 @@ TEST_F(ObjTest, ExportFailureIsReported)
 {
     Mesh cube;
     addCube(cube);
-    cube.rebuild(0);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
     EXPECT_FALSE(tam::exportObj(cube, dir.filePath("missing/folder/out.obj").toStdString()));
     EXPECT_FALSE(tam::exportObj(cube, dir.path().toStdString()));
 

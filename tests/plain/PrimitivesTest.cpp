@@ -121,7 +121,7 @@ TEST_F(PrimitivesTest, EveryShapeHasItsCountsAndRebuildsWithoutAWarning)
                 EXPECT_GT(dot(faceNormal(*mesh, f), dvec3(mesh->faceCentre(f)) - centre), 0.0);
         }
         const std::size_t vertices = mesh->verts.size(), faces = mesh->faces.size();
-        mesh->rebuild(0);
+        mesh->rebuild(BoundsMode::BoxOnly);
         EXPECT_EQ(mesh->verts.size(), vertices);
         EXPECT_EQ(mesh->faces.size(), faces);
         EXPECT_MESH_VALID(*mesh);
@@ -367,7 +367,7 @@ TEST_F(PrimitivesTest, FillPolygonReplacesTheMeshOrLeavesItAsItWas)
 {
     Mesh mesh(1);
     tam::test::addCube(mesh);
-    mesh.rebuild(0);
+    mesh.rebuild(BoundsMode::BoxOnly);
     ASSERT_EQ(mesh.faces.size(), 6u);
 
     // Two points, or points on one line, cannot be filled.

@@ -20,7 +20,7 @@ Shared<Element> cubeMesh()
 {
     Mesh* m = new Mesh(0);
     addCube(*m);
-    m->rebuild(1);
+    m->rebuild(BoundsMode::Centroid);
     return Shared<Element>(m);
 }
 

@@ -41,7 +41,7 @@ Tool* cubeAt(double x, double y, double size, double a, double b, const Material
 {
     auto* mesh = new Mesh;
     test::addCube(*mesh);
-    mesh->rebuild(0);
+    mesh->rebuild(BoundsMode::BoxOnly);
     mesh->markSharpEdges(0.0f); // flat faces
     Matrix3<double> turn = rotationAboutAxis(dvec3(1, 0, 0), std::sin(a), std::cos(a)) *
                            rotationAboutAxis(dvec3(0, 1, 0), std::sin(b), std::cos(b));

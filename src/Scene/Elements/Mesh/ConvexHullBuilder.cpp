@@ -176,7 +176,7 @@ void buildConvexHull(Mesh& mesh, const std::deque<vec3>& points, bool final)
         mesh.addVertex(p);
     for (const auto& t : hull.triangles)
         mesh.addFace({t[0], t[1], t[2]});
-    mesh.rebuild(0);
+    mesh.rebuild(BoundsMode::BoxOnly);
     // While drawing every edge shows; the finished hull shades each flat
     // side smoothly.
     mesh.markSharpEdges(final ? 1.0f : 0.0f);

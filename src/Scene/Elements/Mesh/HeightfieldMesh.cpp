@@ -167,7 +167,7 @@ Mesh* createHeightfieldMesh(float* depth, int width, int height, float scale, bo
         mesh->clear();
         return mesh;
     }
-    mesh->rebuild(0);
+    mesh->rebuild(BoundsMode::BoxOnly);
     for (Mesh::Edge& e : mesh->edges)
         e.set(Mesh::efSharp, false);
 
@@ -197,7 +197,7 @@ Mesh* createHeightfieldMesh(float* depth, int width, int height, float scale, bo
         if (e.twin < 0)
             mesh->addFace({e.v1, e.v0, e.v0 + n, e.v1 + n});
     }
-    mesh->rebuild(2);
+    mesh->rebuild(BoundsMode::BoxCentre);
     return mesh;
 }
 

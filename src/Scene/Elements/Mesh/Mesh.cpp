@@ -72,7 +72,7 @@ void Mesh::setAttributeKind(int kind)
     cornerValues.resize(kind == 2 ? edges.size() : 0, 0u);
 }
 
-void Mesh::rebuild(int boundsMode)
+void Mesh::rebuild(BoundsMode boundsMode)
 {
     if (verts.size() < 3)
         return;

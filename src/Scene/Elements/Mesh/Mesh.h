@@ -170,7 +170,7 @@ public:
     void setAttributeKind(int kind) override;
     // Pairs twins, repairs, refreshes bounds (by mode, see updateBounds) and
     // ids; nothing at all for fewer than 3 vertices.
-    void rebuild(int boundsMode) override;
+    void rebuild(BoundsMode boundsMode) override;
     // One subdivision step: quads around a face point for polygons, four
     // triangles for a triangle; smooth moves the old vertices.
     void subdivide(bool smooth) override;
@@ -262,9 +262,9 @@ public:
     // After an OBJ import: sharp edges where the faces of an edge use
     // different normal indices at its ends. The lookup is asked after the
     // topology rebuild, about the half-edges as they then stand.
-    void rebuildImported(const NormalIndexLookup& normalIndices, int boundsMode);
+    void rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode);
     // The same with the indices listed by half-edge.
-    void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode);
+    void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, BoundsMode boundsMode);
     void updateVertexFlags();
     void updateVertexSharpness(int vertex);
     void updateVertexAnchor(int vertex);

@@ -16,7 +16,7 @@ bool Mesh::fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool a
         addVertex(vec3(p));
     for (const TriangleIndices& t : triangles)
         addFace({t[0], t[1], t[2]});
-    rebuild(0);
+    rebuild(BoundsMode::BoxOnly);
     return true;
 }
 

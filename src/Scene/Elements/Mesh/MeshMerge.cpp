@@ -223,7 +223,7 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
     dst.TriangleTotal += src.TriangleTotal;
     if (unmatched)
         Communicate::instance().logUnlessMuted("Welded border does not match: some edges were left open. ", 1);
-    dst.rebuild(0);
+    dst.rebuild(BoundsMode::BoxOnly);
     return true;
 }
 

@@ -518,7 +518,7 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
         [&](int h, std::pair<int, int>& ends) {
             return mesh.edges.size() == edgeCount && mesh.faces.size() == faceCount && normals.ends(mesh, h, ends);
         },
-        2);
+        BoundsMode::BoxCentre);
     return true;
 }
 

@@ -432,7 +432,7 @@ bool Mesh::readLegacyTriangles(IFile& in)
         return damaged("it ends early");
     if (!ok)
         return false;
-    rebuild(0);
+    rebuild(BoundsMode::BoxOnly);
     return true;
 }
 

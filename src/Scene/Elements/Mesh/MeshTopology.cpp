@@ -354,7 +354,7 @@ void Mesh::rebuildFromEdges()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, int boundsMode)
+void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, BoundsMode boundsMode)
 {
     rebuildImported(
         [&normalIndices](int edge, std::pair<int, int>& ends) {
@@ -367,7 +367,7 @@ void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& n
         boundsMode);
 }
 
-void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, int boundsMode)
+void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
 {
     Invalid = !rebuildTopology();
     updateBounds(boundsMode);

@@ -12,7 +12,8 @@ namespace {
 
 // The vertices and faces in order, every edge sharp or none, then the
 // rebuild with the shape's bounds mode.
-Mesh* solidFromLists(const std::vector<vec3>& vertices, const std::vector<std::vector<int>>& faces, int boundsMode)
+Mesh* solidFromLists(const std::vector<vec3>& vertices, const std::vector<std::vector<int>>& faces,
+                     BoundsMode boundsMode)
 {
     auto* mesh = new Mesh(0);
     for (const vec3& v : vertices)
@@ -38,7 +39,7 @@ Mesh* createQuad()
         mesh->verts[v].set(Mesh::vfSharp | Mesh::vfAnchor, true);
     }
     mesh->addFace({3, 2, 1, 0});
-    mesh->rebuild(2);
+    mesh->rebuild(BoundsMode::BoxCentre);
     return mesh;
 }
 
@@ -57,7 +58,7 @@ Mesh* createPolygon(int n, bool sharp)
         corners.push_back(v);
     }
     mesh->addFace(corners, std::vector<bool>(std::size_t(n), sharp));
-    mesh->rebuild(1);
+    mesh->rebuild(BoundsMode::Centroid);
     return mesh;
 }
 
@@ -67,12 +68,12 @@ Mesh* createTetrahedron()
     const float t = h / 3.0f;
     const float z = std::sqrt(h * h - t * t);
     return solidFromLists({{0, 0, 0}, {1, 0, 0}, {0.5f, h, 0}, {0.5f, t, z}},
-                          {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, 1);
+                          {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}}, BoundsMode::Centroid);
 }
 
 Mesh* createCube()
 {
-    return solidFromLists(kCubeCorners, kCubeFaces, 2);
+    return solidFromLists(kCubeCorners, kCubeFaces, BoundsMode::BoxCentre);
 }
 
 Mesh* createXYZCubeMesh()
@@ -89,14 +90,15 @@ Mesh* createXYZCubeMesh()
         mesh->addFace(kCubeFaces[std::size_t(f)], std::vector<bool>(4, true),
                       std::vector<Mesh::CornerMaterial>(4, corner));
     }
-    mesh->rebuild(2);
+    mesh->rebuild(BoundsMode::BoxCentre);
     return mesh;
 }
 
 Mesh* createOctahedron()
 {
     return solidFromLists({{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}},
-                          {{0, 4, 3}, {0, 5, 2}, {1, 4, 2}, {1, 5, 3}, {2, 4, 0}, {2, 5, 1}, {3, 4, 1}, {3, 5, 0}}, 1);
+                          {{0, 4, 3}, {0, 5, 2}, {1, 4, 2}, {1, 5, 3}, {2, 4, 0}, {2, 5, 1}, {3, 4, 1}, {3, 5, 0}},
+                          BoundsMode::Centroid);
 }
 
 Mesh* createDodecahedron()
@@ -117,7 +119,7 @@ Mesh* createDodecahedron()
                            {12, 5, 16, 17, 4},
                            {13, 12, 4, 14, 2},
                            {14, 15, 6, 19, 2}},
-                          1);
+                          BoundsMode::Centroid);
 }
 
 Mesh* createIcosahedron()
@@ -138,7 +140,7 @@ Mesh* createIcosahedron()
                           {{0, 6, 1},  {0, 11, 6}, {1, 4, 0},  {1, 8, 4},  {1, 10, 8}, {2, 5, 3}, {2, 9, 5},
                            {2, 11, 9}, {3, 7, 2},  {3, 10, 7}, {4, 8, 5},  {4, 9, 0},  {5, 8, 3}, {5, 9, 4},
                            {6, 10, 1}, {6, 11, 7}, {7, 10, 6}, {7, 11, 2}, {8, 10, 3}, {9, 11, 0}},
-                          1);
+                          BoundsMode::Centroid);
 }
 
 } // namespace tam

@@ -39,7 +39,7 @@ Mesh* createCylinder(int segments, bool caps, bool sharpSides)
         for (int k = 1; k <= s; ++k)
             mesh->addFace({s + k - 1, s + (k % s), 2 * s + 1}, {true, false, false});
     }
-    mesh->rebuild(2);
+    mesh->rebuild(BoundsMode::BoxCentre);
     return mesh;
 }
 
@@ -99,7 +99,7 @@ Mesh* createCapsuleHull(float r1, float r2, float length, int segments, bool sha
             previous = ring;
         }
         capBottom(previous);
-        mesh->rebuild(2);
+        mesh->rebuild(BoundsMode::BoxCentre);
         return mesh;
     }
 
@@ -133,7 +133,7 @@ Mesh* createCapsuleHull(float r1, float r2, float length, int segments, bool sha
         previous = ring;
     }
     capBottom(previous);
-    mesh->rebuild(2);
+    mesh->rebuild(BoundsMode::BoxCentre);
     return mesh;
 }
 
