@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config python3
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libtinyxml2-dev libqhull-dev libstb-dev
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev

@@ -12,12 +12,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDockWidget>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -35,19 +31,23 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     mainWindowInstance = this;
     tam::installBrushDefaults();
 
-    viewport = new GLWidget(this);
-    setCentralWidget(viewport);
+    // The form binds the on_<action>_triggered slots by name.
+    ui = new Ui_MainWindow;
+    ui->setupUi(this);
+    viewport = new GLWidget(ui->mainDisplay);
+    ui->horizontalLayout_2->addWidget(viewport);
     connect(viewport, &GLWidget::setInAction, this, &MainWindow::setInAction);
 
-    createHistoryPanel();
-    viewport->UndoAction = actionUndo;
-    viewport->RedoAction = actionRedo;
+    viewport->UndoAction = ui->actionUndo;
+    viewport->RedoAction = ui->actionRedo;
     Communicate& hub = Communicate::instance();
     connect(&hub, &Communicate::historyGroup, this, &MainWindow::historyGroup);
     connect(&hub, &Communicate::historyUpdate, this, &MainWindow::historyUpdate);
     connect(&hub, &Communicate::historyPop, this, &MainWindow::historyPop);
     connect(&hub, &Communicate::historyPopFront, this, &MainWindow::historyPopFront);
-    connect(historyList, &QListWidget::itemClicked, this, &MainWindow::historyCheckState);
+    // Clicks on the list walk the history; the keyboard stays with the viewport.
+    ui->historyList->setFocusPolicy(Qt::NoFocus);
+    connect(ui->historyList, &QListWidget::itemClicked, this, &MainWindow::historyCheckState);
 
     setWindowTitle(QStringLiteral("Tamvoral ") + QCoreApplication::applicationVersion());
 }
@@ -56,6 +56,7 @@ MainWindow::~MainWindow()
 {
     if (mainWindowInstance == this)
         mainWindowInstance = nullptr;
+    delete ui;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -82,45 +83,6 @@ void MainWindow::onShowShortcuts()
 
 void MainWindow::setInAction(bool) { }
 
-void MainWindow::createHistoryPanel()
-{
-    actionUndo = new QAction(QStringLiteral("Undo"), this);
-    actionUndo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    actionRedo = new QAction(QStringLiteral("Redo"), this);
-    actionRedo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
-    actionEnable_History = new QAction(QStringLiteral("History ON"), this);
-    actionEnable_History->setCheckable(true);
-    actionEnable_History->setChecked(true);
-    actionClear_History = new QAction(QStringLiteral("Clear"), this);
-    addActions({actionUndo, actionRedo, actionEnable_History, actionClear_History});
-    connect(actionUndo, &QAction::triggered, this, &MainWindow::on_actionUndo_triggered);
-    connect(actionRedo, &QAction::triggered, this, &MainWindow::on_actionRedo_triggered);
-    connect(actionEnable_History, &QAction::triggered, this, &MainWindow::on_actionEnable_History_triggered);
-    connect(actionClear_History, &QAction::triggered, this, &MainWindow::on_actionClear_History_triggered);
-
-    auto* panel = new QWidget;
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* buttons = new QHBoxLayout;
-    for (QAction* action : {actionEnable_History, actionClear_History}) {
-        auto* button = new QToolButton(panel);
-        button->setDefaultAction(action);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch();
-    column->addLayout(buttons);
-    historyList = new QListWidget(panel);
-    historyList->setFocusPolicy(Qt::NoFocus);
-    historyList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    column->addWidget(historyList);
-
-    auto* dock = new QDockWidget(QStringLiteral("History"), this);
-    dock->setObjectName(QStringLiteral("historyDock"));
-    dock->setWidget(panel);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-}
-
 namespace {
 
 void showApplied(QListWidgetItem* item, bool applied)
@@ -134,55 +96,55 @@ void showApplied(QListWidgetItem* item, bool applied)
 void MainWindow::historyUpdate()
 {
     const tam::Command* last = tam::History::instance().last();
-    auto* item = new QListWidgetItem(last ? QString::fromStdString(last->name()) : QString(), historyList);
+    auto* item = new QListWidgetItem(last ? QString::fromStdString(last->name()) : QString(), ui->historyList);
     // Lines are clicked, never ticked by hand: the check mark shows the state.
     item->setFlags(Qt::ItemIsEnabled);
     showApplied(item, true);
-    historyList->setCurrentItem(item);
+    ui->historyList->setCurrentItem(item);
 }
 
 void MainWindow::historyGroup(int steps)
 {
-    for (int i = std::min(steps, historyList->count()); i > 0; --i)
-        delete historyList->takeItem(historyList->count() - 1);
+    for (int i = std::min(steps, ui->historyList->count()); i > 0; --i)
+        delete ui->historyList->takeItem(ui->historyList->count() - 1);
     historyUpdate();
 }
 
 void MainWindow::historyPop()
 {
-    const int index = historyList->count() - 1;
+    const int index = ui->historyList->count() - 1;
     TAM_ASSERT(index >= 0);
-    delete historyList->takeItem(index);
+    delete ui->historyList->takeItem(index);
     if (index >= 1)
-        historyList->setCurrentRow(index - 1);
+        ui->historyList->setCurrentRow(index - 1);
 }
 
 void MainWindow::historyPopFront()
 {
-    QListWidget* h = historyList;
+    QListWidget* h = ui->historyList;
     TAM_ASSERT(h->count() > 0);
     delete h->takeItem(0);
 }
 
 void MainWindow::historyCheckState(QListWidgetItem* item)
 {
-    const QSignalBlocker blocker(historyList);
+    const QSignalBlocker blocker(ui->historyList);
     // The applied line at the cursor is undone by its click, an undone line
     // is redone up to and including it; older applied lines stay applied.
-    if (historyList->row(item) >= tam::History::instance().Current)
+    if (ui->historyList->row(item) >= tam::History::instance().Current)
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     historyState(item);
 }
 
 void MainWindow::historyState(QListWidgetItem* item)
 {
-    const QSignalBlocker blocker(historyList);
-    int applied = historyList->row(item);
+    const QSignalBlocker blocker(ui->historyList);
+    int applied = ui->historyList->row(item);
     if (item->checkState() != Qt::Checked)
         --applied;
-    historyList->setCurrentItem(item);
-    for (int i = 0; i < historyList->count(); ++i)
-        showApplied(historyList->item(i), i <= applied);
+    ui->historyList->setCurrentItem(item);
+    for (int i = 0; i < ui->historyList->count(); ++i)
+        showApplied(ui->historyList->item(i), i <= applied);
 
     tam::History& history = tam::History::instance();
     const int target = applied >= -1 ? std::min(history.count() - 1, applied) : -1;
@@ -199,7 +161,7 @@ void MainWindow::on_actionUndo_triggered()
     const tam::History& history = tam::History::instance();
     if (!history.Enabled || history.Current < 0)
         return;
-    if (QListWidgetItem* item = historyList->item(std::max(history.Current - 1, 0)))
+    if (QListWidgetItem* item = ui->historyList->item(std::max(history.Current - 1, 0)))
         historyCheckState(item);
 }
 
@@ -209,7 +171,7 @@ void MainWindow::on_actionRedo_triggered()
     const tam::History& history = tam::History::instance();
     if (!history.Enabled || history.Current + 1 >= history.count())
         return;
-    if (QListWidgetItem* item = historyList->item(std::min(history.Current + 1, history.count() - 1)))
+    if (QListWidgetItem* item = ui->historyList->item(std::min(history.Current + 1, history.count() - 1)))
         historyCheckState(item);
 }
 
@@ -232,10 +194,10 @@ void MainWindow::on_actionEnable_History_triggered()
     // During an interaction the switch does nothing: the click has already
     // toggled the check mark, which goes back to the history's state.
     if (viewport && viewport->View && !viewport->View->isIdle()) {
-        actionEnable_History->setChecked(history.Enabled);
+        ui->actionEnable_History->setChecked(history.Enabled);
         return;
     }
-    bool on = actionEnable_History->isChecked();
+    bool on = ui->actionEnable_History->isChecked();
     if (!on && !history.Commands.empty() && !confirmClearHistory())
         on = true;
     if (on) {
@@ -244,6 +206,6 @@ void MainWindow::on_actionEnable_History_triggered()
         history.clear();
         history.Enabled = false;
     }
-    actionEnable_History->setChecked(on);
-    actionEnable_History->setText(on ? QStringLiteral("History ON") : QStringLiteral("History OFF"));
+    ui->actionEnable_History->setChecked(on);
+    ui->actionEnable_History->setText(on ? QStringLiteral("History ON") : QStringLiteral("History OFF"));
 }

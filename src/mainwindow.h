@@ -1,9 +1,9 @@
 #pragma once
+#include "ui_mainwindow.h"
+
 #include <QMainWindow>
 
 class GLWidget;
-class QAction;
-class QListWidget;
 class QListWidgetItem;
 
 // The main window. It hosts the viewport and will carry the whole controller
@@ -14,16 +14,13 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The form: every action, menu and body widget, reached by object name.
+    // The history list holds one line per history entry, checked while the
+    // entry is applied.
+    Ui_MainWindow* ui = nullptr;
     GLWidget* viewport = nullptr;
     // The shortcuts window is showing.
     bool ShortcutsShown = false;
-
-    // One line per history entry, checked while the entry is applied.
-    QListWidget* historyList = nullptr;
-    QAction* actionUndo = nullptr;
-    QAction* actionRedo = nullptr;
-    QAction* actionEnable_History = nullptr;
-    QAction* actionClear_History = nullptr;
 
 public Q_SLOTS:
     // Tab while the viewport has the focus: toggles an editing variant of the
@@ -52,7 +49,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void createHistoryPanel();
     // Asks "Clear History?"; true on Yes.
     bool confirmClearHistory();
 };

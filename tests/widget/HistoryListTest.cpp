@@ -70,8 +70,9 @@ protected:
         window->resize(800, 600);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        list = window->historyList;
+        list = window->ui->historyList;
         ASSERT_NE(list, nullptr);
+        window->ui->tabWidget->setCurrentWidget(window->ui->historyTab);
         ASSERT_TRUE(list->isVisible());
     }
     void TearDown() override
@@ -136,32 +137,32 @@ TEST_F(HistoryListTest, ShowsOneCheckedLinePerEntryAndTheActionsStepOnce)
     EXPECT_EQ(list->item(0)->foreground().color(), QColor(0xCCCCCC));
     EXPECT_EQ(list->currentRow(), 2);
 
-    window->actionUndo->trigger();
+    window->ui->actionUndo->trigger();
     EXPECT_EQ(history.Current, 1);
     EXPECT_EQ(marks(), "xx.");
     EXPECT_EQ(list->item(2)->foreground().color(), QColor(0x888888));
-    window->actionUndo->trigger();
-    window->actionUndo->trigger();
+    window->ui->actionUndo->trigger();
+    window->ui->actionUndo->trigger();
     EXPECT_EQ(history.Current, -1);
     EXPECT_EQ(marks(), "...");
-    window->actionUndo->trigger(); // nothing left: must not redo the first line
+    window->ui->actionUndo->trigger(); // nothing left: must not redo the first line
     EXPECT_EQ(history.Current, -1);
     EXPECT_EQ(marks(), "...");
 
-    window->actionRedo->trigger();
+    window->ui->actionRedo->trigger();
     EXPECT_EQ(history.Current, 0);
     EXPECT_EQ(marks(), "x..");
-    window->actionRedo->trigger();
-    window->actionRedo->trigger();
-    window->actionRedo->trigger(); // nothing left: must not undo the last line
+    window->ui->actionRedo->trigger();
+    window->ui->actionRedo->trigger();
+    window->ui->actionRedo->trigger(); // nothing left: must not undo the last line
     EXPECT_EQ(history.Current, 2);
     EXPECT_EQ(marks(), "xxx");
     EXPECT_EQ(log, (std::vector<std::string>{"undo Erase Objects", "undo Set Parent", "undo Add Objects",
                                              "redo Add Objects", "redo Set Parent", "redo Erase Objects"}));
 
     // A new push after undos removes the undone lines.
-    window->actionUndo->trigger();
-    window->actionUndo->trigger();
+    window->ui->actionUndo->trigger();
+    window->ui->actionUndo->trigger();
     push("Link Objects");
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("Link Objects"));
@@ -266,20 +267,20 @@ TEST_F(HistoryListTest, TheHistorySwitchWaitsForTheInteraction)
     window->viewport->View->InAction = 1;
     QString asked;
     answerNextQuestion(QMessageBox::Yes, &asked);
-    window->actionEnable_History->trigger();
+    window->ui->actionEnable_History->trigger();
     QTest::qWait(100);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(history.Enabled);
     EXPECT_EQ(history.count(), 2);
-    EXPECT_TRUE(window->actionEnable_History->isChecked());
-    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+    EXPECT_TRUE(window->ui->actionEnable_History->isChecked());
+    EXPECT_EQ(window->ui->actionEnable_History->text(), QStringLiteral("History ON"));
 
     window->viewport->View->InAction = 0;
-    window->actionEnable_History->trigger();
+    window->ui->actionEnable_History->trigger();
     ASSERT_TRUE(tam::test::waitFor([&] { return !asked.isEmpty(); }, 3000));
     EXPECT_FALSE(history.Enabled);
     EXPECT_EQ(history.count(), 0);
-    EXPECT_FALSE(window->actionEnable_History->isChecked());
+    EXPECT_FALSE(window->ui->actionEnable_History->isChecked());
 }
 
 TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)
@@ -288,38 +289,38 @@ TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)
     QString asked;
 
     answerNextQuestion(QMessageBox::No, &asked);
-    window->actionEnable_History->trigger();
+    window->ui->actionEnable_History->trigger();
     EXPECT_EQ(asked, QStringLiteral("Tamvoral|Clear History?"));
-    EXPECT_TRUE(window->actionEnable_History->isChecked());
-    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+    EXPECT_TRUE(window->ui->actionEnable_History->isChecked());
+    EXPECT_EQ(window->ui->actionEnable_History->text(), QStringLiteral("History ON"));
     EXPECT_TRUE(history.Enabled);
     EXPECT_EQ(list->count(), 2);
 
     answerNextQuestion(QMessageBox::Yes, &asked);
-    window->actionEnable_History->trigger();
-    EXPECT_FALSE(window->actionEnable_History->isChecked());
-    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History OFF"));
+    window->ui->actionEnable_History->trigger();
+    EXPECT_FALSE(window->ui->actionEnable_History->isChecked());
+    EXPECT_EQ(window->ui->actionEnable_History->text(), QStringLiteral("History OFF"));
     EXPECT_FALSE(history.Enabled);
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(history.count(), 0);
     push("while off");
     EXPECT_EQ(list->count(), 0);
-    window->actionUndo->trigger();
-    window->actionRedo->trigger();
+    window->ui->actionUndo->trigger();
+    window->ui->actionRedo->trigger();
 
-    window->actionEnable_History->trigger(); // on again: nothing to ask
+    window->ui->actionEnable_History->trigger(); // on again: nothing to ask
     EXPECT_TRUE(history.Enabled);
-    EXPECT_EQ(window->actionEnable_History->text(), QStringLiteral("History ON"));
+    EXPECT_EQ(window->ui->actionEnable_History->text(), QStringLiteral("History ON"));
     push("c");
     EXPECT_EQ(list->count(), 1);
 
     asked.clear();
     answerNextQuestion(QMessageBox::No, &asked);
-    window->actionClear_History->trigger();
+    window->ui->actionClear_History->trigger();
     EXPECT_EQ(asked, QStringLiteral("Tamvoral|Clear History?"));
     EXPECT_EQ(list->count(), 1);
     answerNextQuestion(QMessageBox::Yes, &asked);
-    window->actionClear_History->trigger();
+    window->ui->actionClear_History->trigger();
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(history.count(), 0);
 }

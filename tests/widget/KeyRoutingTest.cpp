@@ -65,7 +65,8 @@ TEST_F(KeyRoutingTest, BlockedActionsDropEveryKeyAndShortcut)
     EXPECT_FALSE(window->ShortcutsShown);
 
     allActionsBlocked = false;
-    QTest::keyClick(window->viewport, Qt::Key_X);
+    // A key that no action of the form claims reaches the viewport.
+    QTest::keyClick(window->viewport, Qt::Key_J);
     EXPECT_EQ(counter.presses, 1);
     QTest::keyClick(window->viewport, Qt::Key_K);
     EXPECT_EQ(triggered, 1);

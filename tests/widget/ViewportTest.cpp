@@ -268,8 +268,8 @@ TEST_F(ViewportTest, UndoAndRedoWaitForTheInteraction)
     history.push(new tam::Command());
     history.undo();
     ASSERT_TRUE(stepFrames(1));
-    QAction* undo = window->actionUndo;
-    QAction* redo = window->actionRedo;
+    QAction* undo = window->ui->actionUndo;
+    QAction* redo = window->ui->actionRedo;
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_TRUE(redo->isEnabled());
 
