@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses and the plain tests with clang, AddressSanitizer
+# Builds the libFuzzer harnesses and the test sets with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR). Runs
-# the plain tests (any leak, memory or undefined-behaviour report fails them),
-# then each harness: first over its recorded crash inputs
+# the plain tests, then the GL and widget tests under Xvfb (any leak, memory or
+# undefined-behaviour report fails them; the leaks of system libraries listed
+# in fuzz/leak-suppressions.txt excepted), then each harness: first over its
+# recorded crash inputs
 # (fuzz/regressions/<name>), then for a bounded time (default 60 s, or $1)
 # from its seed corpus.
 # A crash fails the run and leaves the input in build-fuzz/crashes/<name>/;
@@ -19,15 +21,25 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 0
 fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON -DTAM_WERROR=ON >/dev/null
-targets=(tests_plain)
+targets=(tests_plain tests_gl tests_widget)
 for src in "${harnesses[@]}"; do
   targets+=("fuzz_$(basename "$src" .cpp)")
 done
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}" ${TAM_FUZZ_JOBS:+-j "$TAM_FUZZ_JOBS"}
 export TAMVORAL_MESSAGES_TO_STDERR=1
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/fuzz/leak-suppressions.txt:print_suppressions=0"
 echo "== plain tests under the sanitizers"
-ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-  QT_QPA_PLATFORM=offscreen "$build/tests/tests_plain" --gtest_brief=1
+ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen "$build/tests/tests_plain" --gtest_brief=1
+# Mesa unloads its software driver when the display closes, before the leak
+# check runs; the blocks its globals still point to would then look leaked.
+# Preloading the driver keeps it mapped to the end, so nothing needs hiding.
+driver=(/usr/lib/*/dri/swrast_dri.so)
+for set in gl widget; do
+  echo "== $set tests under the sanitizers"
+  ASAN_OPTIONS="detect_leaks=1" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    env ${driver[0]:+LD_PRELOAD="${driver[0]}"} "$build/tests/tests_$set" --gtest_brief=1
+done
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 for src in "${harnesses[@]}"; do
   name="$(basename "$src" .cpp)"

@@ -31,8 +31,6 @@
 namespace tam::test {
 namespace {
 
-constexpr uint32_t kNone = 0x0fffffffu;
-
 std::unique_ptr<Clay> clayOf(void (*build)(Mesh&), int kind = 0)
 {
     Mesh m(kind);
