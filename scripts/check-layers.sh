@@ -12,7 +12,7 @@ set -euo pipefail
 
 # Geometry: meshes, deformer kernels, voxel columns and Marching Cubes. A new
 # geometry folder (curves, booleans) is one more alternative here.
-GEOMETRY='Scene/Elements/Mesh/|Deformers/|Voxel/'
+GEOMETRY='Scene/Elements/Mesh/|Deformers/|Voxel/|Booleans/'
 # Headers of the GPU layer, including the scene's vertex buffers.
 GPU='"OpenGL/|"Scene/(VertexBuffer|ElementDrawing|DrawUniforms)\.h"|<(QOpenGL|QtOpenGL|QtGui/qopengl|GL/)'
 # Widget headers: our windows and every header of Qt's widget module.

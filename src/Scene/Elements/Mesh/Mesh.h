@@ -67,6 +67,13 @@ public:
         void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
         bool isSharp() const { return flags & vfSharp; }
         bool isAnchor() const { return flags & vfAnchor; }
+        // Anchor bit = on; an anchor is always sharp too.
+        void setAnchor(bool on)
+        {
+            set(vfAnchor, on);
+            if (on)
+                set(vfSharp, true);
+        }
         bool isBorder() const { return flags & vfBorder; }
     };
 
@@ -86,6 +93,12 @@ public:
         bool isSharp() const { return flags & efSharp; }
         bool isBorder() const { return twin < 0; }
         bool isSharpOrBorder() const { return isSharp() || twin < 0; }
+        // Boolean operation class: inside sets efInside, otherwise efOutside.
+        void setInside(bool inside)
+        {
+            set(efInside, inside);
+            set(efOutside, !inside);
+        }
         // Reverses the half-edge within its loop.
         void flip()
         {
@@ -109,6 +122,12 @@ public:
         void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
         vec3 normalVector() const;
         vec3 centreVector() const;
+        // Boolean operation class: inside sets ffInside, otherwise ffOutside.
+        void setInside(bool inside)
+        {
+            set(ffInside, inside);
+            set(ffOutside, !inside);
+        }
     };
 
     // Per-corner colour, glow, roughness and metalness (attribute kind 1):
@@ -320,6 +339,22 @@ public:
     // deleteThis this mesh is deleted before the first level. The caller
     // owns the result.
     Mesh* subdividedSphere(int levels, bool keepSharp, bool smooth, bool deleteThis);
+
+    // --- Index conveniences of the boolean stages ---
+    Face& edgeFace(int h) { return faces[edges[h].face]; }
+    int oppositeFace(int h) const { return edges[edges[h].twin].face; }
+    const Edge& faceFirstEdge(int f) const { return edges[faces[f].edge]; }
+    std::vector<int> faceLoopEdges(int f) const { return loopEdges(faces[f].edge); }
+    std::vector<int> faceVerticesOf(int f) const { return faceVertices(faces[f]); }
+    std::set<int> faceNeighboursOf(int f) const { return faceNeighbours(faces[f]); }
+    std::vector<int> vertexNeighboursOf(int v) const { return vertexNeighbours(verts[v]); }
+    int splitEdgeAt(int h, int v) { return splitEdge(edges[h], h, v); }
+    // Turns the face's loop round (start and end, prev and next swapped).
+    void reverseFace(int f)
+    {
+        for (int h : loopEdges(faces[f].edge))
+            edges[h].flip();
+    }
 
     // --- Merging (MeshMerge.cpp) ---
     // Splits half-edge edgeIndex and its twin at midVertex, or at a new

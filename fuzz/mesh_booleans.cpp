@@ -1,0 +1,158 @@
+// Random pairs of small meshes through every boolean operation. The input
+// is read as
+//   op, then for each operand: shape byte (a built-in solid, or a raw mesh
+//   of a few vertices and faces, closed or not), then its placement bytes;
+// a missing byte reads 0. Every operation must either fail and leave both
+// operands exactly as they were, or give a mesh that passes the checker and
+// is closed whenever both operands were.
+#include "Booleans/MeshBoolean.h"
+#include "FuzzCheck.h"
+#include "Scene/Elements/Mesh/Primitives.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using tam::Mesh;
+
+constexpr int kMaxRawVertices = 10;
+constexpr int kMaxRawFaces = 12;
+
+class Bytes {
+public:
+    Bytes(const uint8_t* data, std::size_t size) : data(data), size(size) { }
+    uint8_t next() { return at < size ? data[at++] : 0; }
+    // -2 .. 1.984 in steps of 1/64.
+    double coordinate() { return double(int8_t(next())) / 64.0; }
+
+private:
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+};
+
+std::unique_ptr<Mesh> rawMesh(Bytes& in)
+{
+    auto mesh = std::make_unique<Mesh>();
+    const int vertices = 3 + in.next() % (kMaxRawVertices - 2);
+    for (int i = 0; i < vertices; ++i) {
+        const double x = in.coordinate(), y = in.coordinate(), z = in.coordinate();
+        mesh->addVertex(tam::vec3(float(x), float(y), float(z)));
+    }
+    const int faces = 1 + in.next() % kMaxRawFaces;
+    for (int f = 0; f < faces; ++f) {
+        std::vector<int> loop;
+        const int corners = 3 + in.next() % 2;
+        for (int c = 0; c < corners; ++c) {
+            const int v = in.next() % vertices;
+            if (std::find(loop.begin(), loop.end(), v) == loop.end())
+                loop.push_back(v);
+        }
+        if (loop.size() >= 3)
+            mesh->addFace(loop);
+    }
+    mesh->rebuild(0);
+    return mesh;
+}
+
+std::unique_ptr<Mesh> operand(Bytes& in)
+{
+    const uint8_t which = in.next();
+    switch (which % 8) {
+    case 0:
+        return std::unique_ptr<Mesh>(tam::createCube());
+    case 1:
+        return std::unique_ptr<Mesh>(tam::createTetrahedron());
+    case 2:
+        return std::unique_ptr<Mesh>(tam::createOctahedron());
+    case 3:
+        return std::unique_ptr<Mesh>(tam::createIcosahedron());
+    case 4:
+        return std::unique_ptr<Mesh>(tam::createDodecahedron());
+    case 5:
+        return std::unique_ptr<Mesh>(tam::createQuad());
+    case 6:
+        return std::unique_ptr<Mesh>(tam::createCylinder(3 + (which >> 3) % 6, true, (which & 0x80) != 0));
+    default:
+        return rawMesh(in);
+    }
+}
+
+// A scale on the grid of the coordinates, then a translation; zero bytes
+// give the identity, so coincident operands are reachable.
+tam::mat34 placement(Bytes& in)
+{
+    tam::mat34 m;
+    const uint8_t form = in.next();
+    if (form & 1) {
+        for (int i = 0; i < 9; ++i)
+            m[i] += in.coordinate() * 0.25;
+    }
+    if (form & 2)
+        m.setOrigin(tam::dvec3(in.coordinate(), in.coordinate(), in.coordinate()));
+    return m;
+}
+
+bool sameRecords(const Mesh& a, const Mesh& b)
+{
+    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size())
+        return false;
+    for (std::size_t i = 0; i < a.verts.size(); ++i)
+        if (std::memcmp(&a.verts[i], &b.verts[i], sizeof(Mesh::Vertex)) != 0)
+            return false;
+    // Field by field: the records have padding bits.
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        const Mesh::Edge &e = a.edges[i], &f = b.edges[i];
+        if (e.v0 != f.v0 || e.v1 != f.v1 || e.prev != f.prev || e.next != f.next || e.twin != f.twin ||
+            e.face != f.face || e.flags != f.flags || std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < a.faces.size(); ++i) {
+        const Mesh::Face &e = a.faces[i], &f = b.faces[i];
+        if (e.edge != f.edge || e.patch != f.patch || e.component != f.component || e.flags != f.flags ||
+            std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0 ||
+            std::memcmp(e.centre, f.centre, sizeof(e.centre)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "mesh boolean: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    Bytes in(data, size);
+    tam::BooleanOp op;
+    if (!tam::booleanOpFromInt(in.next() % 7, op))
+        fail("op out of range");
+    const std::unique_ptr<Mesh> a = operand(in);
+    const tam::mat34 ma = placement(in);
+    const std::unique_ptr<Mesh> b = operand(in);
+    const tam::mat34 mb = placement(in);
+    const bool closed = tam::isClosedMesh(*a) && tam::isClosedMesh(*b);
+
+    Mesh target(*a);
+    const Mesh tool(*b);
+    if (tam::meshBoolean(target, *b, ma, mb, op)) {
+        tam::fuzz::expectValid(target, "a boolean operation");
+        if (closed && !tam::isClosedMesh(target))
+            fail("closed operands gave an open result");
+    } else if (!sameRecords(target, *a)) {
+        fail("a failed operation changed the target");
+    }
+    if (!sameRecords(*b, tool))
+        fail("the operation changed the tool");
+    return 0;
+}

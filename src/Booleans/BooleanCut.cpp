@@ -1,0 +1,342 @@
+// Curve tracing and cutting of the booleans: one walk per closed curve of
+// intersection, one vertex pair per hit, then the edges are split at the
+// curve vertices and every crossed face is re-triangulated with its cut
+// segments as constraints.
+#include "Booleans/BooleanStages.h"
+
+#include "Scene/Elements/Mesh/Triangulation.h"
+#include "math/Rotation.h"
+
+#include <cstdlib>
+
+namespace tam {
+
+namespace {
+
+// Where one walk stands.
+struct WalkState {
+    BooleanSide* edgeSide;
+    BooleanSide* faceSide;
+    int k; // key half-edge of the edge side
+    int w; // the half-edge of k's pair whose face the walk enters next
+    int f; // face of the face side
+};
+
+// The curve pieces one walk has laid down so far.
+struct WalkTrail {
+    int firstX = -1, firstY = -1;
+    int openingX = -1, openingY = -1; // faces the closing piece runs through
+    int vx = -1, vy = -1;
+    int faceX = -1, faceY = -1;
+    bool started = false;
+};
+
+bool inRange(int i, std::size_t n)
+{
+    return i >= 0 && std::size_t(i) < n;
+}
+
+// Steps 3 and 4: the vertex pair of a hit and the split point it makes.
+bool placeCurveVertices(const WalkState& s, const BooleanHit& hit, BooleanSide& a, BooleanSide& b, const mat34& ia,
+                        const mat34& ib, int& va, int& vb)
+{
+    const dvec3 local = ia.transformPoint(hit.point);
+    va = a.mesh->addVertex(vec3(local));
+    vb = b.mesh->addVertex(vec3(local));
+    a.newPositions[va] = local;
+    b.newPositions[vb] = ib.transformPoint(hit.point);
+    a.twinVertex[va] = vb;
+    b.twinVertex[vb] = va;
+    Mesh& em = *s.edgeSide->mesh;
+    if (em.edges[s.k].isSharpOrBorder()) {
+        a.mesh->verts[va].setAnchor(true);
+        b.mesh->verts[vb].setAnchor(true);
+    }
+    if (!inRange(s.k, em.edges.size()))
+        return false;
+    s.edgeSide->splits[s.k][hit.t] = s.edgeSide == &a ? va : vb;
+    return true;
+}
+
+bool segmentFits(const BooleanSide& side, int face, int v0, int v1)
+{
+    const Mesh& m = *side.mesh;
+    return inRange(face, m.faces.size()) && inRange(v0, m.verts.size()) && inRange(v1, m.verts.size());
+}
+
+// Step 8: the next hit of the curve, or false when the curve is closed.
+bool nextState(WalkState& s)
+{
+    const Mesh& em = *s.edgeSide->mesh;
+    const Mesh& fm = *s.faceSide->mesh;
+    const Mesh::Edge& we = em.edges[s.w];
+    const int ownCandidates[2] = {we.next, we.prev};
+    for (int c : ownCandidates) {
+        const uint64_t key = pairKey(keyHalfEdge(em, c), s.f);
+        if (s.edgeSide->hits.count(key) && s.edgeSide->visited.insert(key).second) {
+            s.k = keyHalfEdge(em, c);
+            s.w = em.edges[c].twin;
+            return true;
+        }
+    }
+    const int wFace = we.face;
+    const int first = fm.faces[s.f].edge;
+    const int otherCandidates[3] = {first, fm.edges[first].next, fm.edges[first].prev};
+    for (int c : otherCandidates) {
+        const uint64_t key = pairKey(keyHalfEdge(fm, c), wFace);
+        if (s.faceSide->hits.count(key) && s.faceSide->visited.insert(key).second) {
+            std::swap(s.edgeSide, s.faceSide);
+            s.k = keyHalfEdge(fm, c);
+            s.w = fm.edges[c].twin;
+            s.f = wFace;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One closed curve from the hit key of x's map.
+bool walkCurve(uint64_t startKey, BooleanSide& x, BooleanSide& y, BooleanSide& a, BooleanSide& b, const mat34& ia,
+               const mat34& ib)
+{
+    WalkState s{&x, &y, pairLow(startKey), pairLow(startKey), pairHigh(startKey)};
+    WalkTrail trail;
+    if (!inRange(s.w, x.mesh->edges.size()) || x.mesh->edges[s.w].twin < 0)
+        return false;
+    trail.openingX = x.mesh->oppositeFace(s.w);
+    trail.openingY = s.f;
+    // Every step visits a new hit, so the walk ends within the hit count.
+    const std::size_t limit = a.hits.size() + b.hits.size() + 1;
+    for (std::size_t step = 0; step < limit; ++step) {
+        Mesh& em = *s.edgeSide->mesh;
+        if (!inRange(s.w, em.edges.size()) || !inRange(s.f, s.faceSide->mesh->faces.size()))
+            return false;
+        const auto found = s.edgeSide->hits.find(pairKey(s.k, s.f));
+        if (found == s.edgeSide->hits.end())
+            return false;
+        int va, vb;
+        if (!placeCurveVertices(s, found->second, a, b, ia, ib, va, vb))
+            return false;
+        const int vx = &x == &a ? va : vb, vy = &x == &a ? vb : va;
+        const int wFace = em.edges[s.w].face;
+        const int faceX = s.edgeSide == &x ? wFace : s.f, faceY = s.edgeSide == &x ? s.f : wFace;
+        if (trail.started) {
+            if (!segmentFits(x, trail.faceX, trail.vx, vx) || !segmentFits(y, trail.faceY, trail.vy, vy))
+                return false;
+            x.segments[trail.faceX].emplace_back(trail.vx, vx);
+            y.segments[trail.faceY].emplace_back(trail.vy, vy);
+        } else {
+            trail.firstX = vx;
+            trail.firstY = vy;
+            trail.started = true;
+        }
+        trail.vx = vx;
+        trail.vy = vy;
+        trail.faceX = faceX;
+        trail.faceY = faceY;
+        if (!inRange(em.edges[s.w].next, em.edges.size()))
+            return false;
+        if (!nextState(s)) {
+            // Step 9: the closing piece.
+            // A curve closes through the faces on the far side of its start.
+            if (trail.vx == trail.firstX || trail.vy == trail.firstY || trail.faceX != trail.openingX ||
+                trail.faceY != trail.openingY)
+                return false;
+            if (!segmentFits(x, trail.openingX, trail.vx, trail.firstX) ||
+                !segmentFits(y, trail.openingY, trail.vy, trail.firstY))
+                return false;
+            x.segments[trail.openingX].emplace_back(trail.vx, trail.firstX);
+            y.segments[trail.openingY].emplace_back(trail.vy, trail.firstY);
+            return true;
+        }
+        if (s.w < 0)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const mat34& ma, const mat34& mb)
+{
+    BooleanSide& b = &x == &a ? y : x;
+    const mat34 ia = inverseTransform(ma), ib = inverseTransform(mb);
+    // Walks add to the visited set only: iterating the hit map stays valid.
+    for (const auto& entry : x.hits) {
+        if (!x.visited.insert(entry.first).second)
+            continue;
+        if (!walkCurve(entry.first, x, y, a, b, ia, ib))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The face being rebuilt, in its own plane.
+struct FacePlane {
+    std::unordered_map<int, int> local; // vertex -> local index
+    std::vector<int> vertex;            // local index -> vertex
+    std::vector<double> points;         // x, y per local index
+    std::vector<int> segments;          // local index pairs
+    std::unordered_map<uint64_t, int> edgeMap;
+};
+
+// The local index of vertex v, adding its point on first sight; -1 when a
+// new vertex has no recorded position.
+int localIndex(FacePlane& plane, const BooleanSide& m, int v, const Matrix3<double>& r, const dvec3& origin)
+{
+    const auto found = plane.local.find(v);
+    if (found != plane.local.end())
+        return found->second;
+    dvec3 p;
+    if (v < m.oldVertices) {
+        p = dvec3(m.mesh->verts[v].position);
+    } else {
+        const auto known = m.newPositions.find(v);
+        if (known == m.newPositions.end())
+            return -1;
+        p = known->second;
+    }
+    const dvec3 q = (p - origin) * r;
+    const int index = int(plane.vertex.size());
+    plane.local.emplace(v, index);
+    plane.vertex.push_back(v);
+    plane.points.push_back(q.x);
+    plane.points.push_back(q.y);
+    return index;
+}
+
+bool addPlaneSegment(FacePlane& plane, const BooleanSide& m, int v0, int v1, const Matrix3<double>& r,
+                     const dvec3& origin)
+{
+    const int i = localIndex(plane, m, v0, r, origin), j = localIndex(plane, m, v1, r, origin);
+    if (i < 0 || j < 0)
+        return false;
+    plane.segments.push_back(i);
+    plane.segments.push_back(j);
+    return true;
+}
+
+// Every directed side of the triangles once, and every side the edge map
+// names among them: anything else would leave a half-edge without a face
+// or give one two faces.
+bool trianglesFit(const FacePlane& plane, const int* triangles, int count)
+{
+    std::set<uint64_t> sides;
+    for (int t = 0; t < count; ++t)
+        for (int c = 0; c < 3; ++c) {
+            const int from = plane.vertex[std::size_t(triangles[3 * t + (c + 2) % 3])];
+            const int to = plane.vertex[std::size_t(triangles[3 * t + c])];
+            if (from == to || !sides.insert(pairKey(from, to)).second)
+                return false;
+        }
+    for (const auto& entry : plane.edgeMap)
+        if (!sides.count(entry.first))
+            return false;
+    return true;
+}
+
+// Steps 2.3 to 2.9 of cutting one face.
+bool cutFace(BooleanSide& m, int face, const std::vector<std::pair<int, int>>& cuts, bool recordCutMap)
+{
+    Mesh& mesh = *m.mesh;
+    const auto normal = m.normals.find(face);
+    if (normal == m.normals.end() || !inRange(face, mesh.faces.size()))
+        return false;
+    dvec3 from = normal->second, to(0, 0, 1);
+    const Matrix3<double> r = rotationBetween(from, to);
+    const dvec3 origin(mesh.verts[mesh.faceFirstEdge(face).v0].position);
+
+    const std::vector<int> corners = mesh.faceVerticesOf(face);
+    int old = 0;
+    for (int v : corners)
+        old += v < m.oldVertices ? 1 : 0;
+    if (old > 3)
+        return false;
+
+    FacePlane plane;
+    const std::size_t n = corners.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!addPlaneSegment(plane, m, corners[(i + n - 1) % n], corners[i], r, origin))
+            return false;
+    const std::vector<int> loop = mesh.faceLoopEdges(face);
+    for (const auto& cut : cuts) {
+        const int a = cut.first, b = cut.second;
+        if ((a < m.oldVertices && b < m.oldVertices) || a == b)
+            return false;
+        if (plane.edgeMap.count(pairKey(a, b)) || plane.edgeMap.count(pairKey(b, a)))
+            return false;
+        const int h1 = mesh.addHalfEdge(a, b, -1, -1, -1, -1);
+        const int h2 = mesh.addHalfEdge(b, a, -1, -1, -1, -1);
+        plane.edgeMap[pairKey(a, b)] = ~h1;
+        plane.edgeMap[pairKey(b, a)] = ~h2;
+        m.cutEdges.insert(h1);
+        m.cutEdges.insert(h2);
+        if (recordCutMap) {
+            m.cutMap[pairKey(a, b)] = h1;
+            m.cutMap[pairKey(b, a)] = h2;
+        }
+        if (!addPlaneSegment(plane, m, a, b, r, origin))
+            return false;
+    }
+    for (int h : loop) {
+        const uint64_t key = pairKey(mesh.edges[h].v0, mesh.edges[h].v1);
+        if (plane.edgeMap.count(key))
+            return false;
+        plane.edgeMap[key] = h;
+    }
+
+    const int pointCount = int(plane.vertex.size());
+    double* outPoints = nullptr;
+    int* triangles = nullptr;
+    int outPointCount = 0, triangleCount = 0;
+    const bool done =
+        triangulateSegments(plane.points.data(), pointCount, plane.segments.data(), int(plane.segments.size() / 2),
+                            outPoints, outPointCount, triangles, triangleCount, false, false, false);
+    // A polygon of n corners with m points inside falls into n + 2m - 2
+    // triangles; any other count means a point off the face or unused.
+    const int inner = pointCount - int(n);
+    const bool fits = done && outPointCount == pointCount && triangleCount == int(n) + 2 * inner - 2 &&
+                      trianglesFit(plane, triangles, triangleCount);
+    if (fits) {
+        mesh.faces[face].set(Mesh::ffAlive, false);
+        mesh.NeedsCompaction = true;
+        std::vector<int> corner(3);
+        for (int t = 0; t < triangleCount; ++t) {
+            for (int c = 0; c < 3; ++c)
+                corner[std::size_t(c)] = plane.vertex[std::size_t(triangles[3 * t + c])];
+            mesh.addFaceReusingEdges(corner, plane.edgeMap);
+        }
+    }
+    std::free(outPoints);
+    std::free(triangles);
+    return fits;
+}
+
+} // namespace
+
+bool cutBooleanOperand(BooleanSide& m, bool recordCutMap)
+{
+    Mesh& mesh = *m.mesh;
+    for (const auto& split : m.splits) {
+        int h = split.first;
+        for (const auto& point : split.second) {
+            if (!inRange(h, mesh.edges.size()) || mesh.edges[h].twin < 0)
+                return false;
+            mesh.splitEdgeAt(h, point.second);
+            h = mesh.edges[h].next;
+        }
+    }
+    for (const auto& entry : m.segments)
+        if (!cutFace(m, entry.first, entry.second, recordCutMap))
+            return false;
+
+    // The flood and the sewing hold vertex and half-edge indices: the rebuild
+    // may move faces only.
+    const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
+    mesh.rebuild(0);
+    return mesh.verts.size() == vertexCount && mesh.edges.size() == edgeCount && isClosedMesh(mesh);
+}
+
+} // namespace tam

@@ -1,0 +1,297 @@
+// Intersection search of the booleans: working copies, the uniform grid,
+// the edge/triangle tests and the carrying of hits back to the operands.
+#include "Booleans/BooleanStages.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace tam {
+
+int intersectSegmentTriangle(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c,
+                             dvec3& point, double& t, double& s, double& r, bool ray)
+{
+    const dvec3 n = cross(b - a, c - a);
+    if (dot(n, n) < 1e-30)
+        return stDegenerate;
+    const double den = dot(n, p1 - p0), num = dot(n, a - p0);
+    if (std::abs(den) < 1e-30)
+        return std::abs(num) < 1e-30 ? stInPlane : stParallel;
+    t = num / den;
+    if (!(t >= 0) || (!ray && !(t <= 1)))
+        return stBeyond;
+    point = p0 + t * (p1 - p0);
+    const dvec3 u = b - a, v = c - a, w = point - a;
+    const double uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), wu = dot(w, u), wv = dot(w, v);
+    const double d = uv * uv - uu * vv;
+    const double ss = (uv * wv - vv * wu) / d, rr = (uv * wu - uu * wv) / d;
+    // Written so that NaN falls outside.
+    if (!(ss >= 0 && ss <= 1 && rr >= 0 && rr <= 1 && ss + rr <= 1))
+        return stOutside;
+    s = ss;
+    r = rr;
+    return stHit;
+}
+
+int segmentTriangleCode(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c, bool ray)
+{
+    dvec3 point;
+    double t, s, r;
+    return intersectSegmentTriangle(p0, p1, a, b, c, point, t, s, r, ray);
+}
+
+void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform)
+{
+    out.copy.reset(new Mesh(operand));
+    Mesh& copy = *out.copy;
+    out.positions.resize(copy.verts.size());
+    for (std::size_t i = 0; i < copy.verts.size(); ++i)
+        out.positions[i] = transform.transformPoint(dvec3(copy.verts[i].position));
+    copy.verts.clear();
+    copy.triangulate(true);
+
+    for (int i = 0; i < 3; ++i) {
+        out.box[i] = FLT_MAX;
+        out.box[i + 3] = -FLT_MAX;
+    }
+    extendBounds(out.positions, out.box, mat34::identity());
+    out.smallest = dvec3(FLT_MAX, FLT_MAX, FLT_MAX);
+    out.largest = -out.smallest;
+    const int edgeCount = int(copy.edges.size());
+    for (int h = 0; h < edgeCount; ++h) {
+        const Mesh::Edge& e = copy.edges[h];
+        if (e.twin > h)
+            continue;
+        const dvec3 d = out.positions[std::size_t(e.v1)] - out.positions[std::size_t(e.v0)];
+        for (int k = 0; k < 3; ++k) {
+            out.smallest[k] = std::min(out.smallest[k], std::abs(d[k]));
+            out.largest[k] = std::max(out.largest[k], std::abs(d[k]));
+        }
+    }
+}
+
+BooleanGrid booleanGrid(const BooleanOperand& a, const BooleanOperand& b)
+{
+    BooleanGrid grid;
+    for (int k = 0; k < 3; ++k) {
+        const double lo = std::min(a.box[k], b.box[k]), hi = std::max(a.box[k + 3], b.box[k + 3]);
+        grid.origin[k] = (lo + hi) * 0.5;
+        const double half = (hi - lo) * 0.5;
+        const double smallest = std::min(a.smallest[k], b.smallest[k]);
+        const double largest = std::max(a.largest[k], b.largest[k]);
+        double cell = std::max({half * (1.0 / 65536.0), 2 * smallest, 0.5 * largest});
+        // Both operands flat on this axis: any size puts them in one layer.
+        if (!(cell > 0) || !std::isfinite(cell))
+            cell = 1;
+        grid.cell[k] = cell;
+    }
+    return grid;
+}
+
+uint64_t cellKey(int x, int y, int z)
+{
+    const uint64_t bias = 0x100000;
+    return (uint64_t(x) + bias) | ((uint64_t(y) + bias) << 21) | ((uint64_t(z) + bias) << 42);
+}
+
+void cellRange(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int low[3], int high[3])
+{
+    const auto coordinate = [](double v) {
+        const double c = std::floor(v);
+        return c < -kCellLimit ? -kCellLimit : (c > kCellLimit ? kCellLimit : int(c));
+    };
+    for (int k = 0; k < 3; ++k) {
+        low[k] = coordinate((lo[k] - grid.origin[k]) / grid.cell[k]);
+        high[k] = coordinate((hi[k] - grid.origin[k]) / grid.cell[k]);
+    }
+}
+
+namespace {
+
+bool boxesMeet(const dvec3& lo, const dvec3& hi, const double clip[6])
+{
+    for (int k = 0; k < 3; ++k)
+        if (hi[k] < clip[k] || lo[k] > clip[k + 3])
+            return false;
+    return true;
+}
+
+void enterBox(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int item, CellMap& cells)
+{
+    int low[3], high[3];
+    cellRange(grid, lo, hi, low, high);
+    for (int x = low[0]; x <= high[0]; ++x)
+        for (int y = low[1]; y <= high[1]; ++y)
+            for (int z = low[2]; z <= high[2]; ++z)
+                cells[cellKey(x, y, z)].push_back(item);
+}
+
+dvec3 lowerCorner(const dvec3& a, const dvec3& b)
+{
+    return dvec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+dvec3 upperCorner(const dvec3& a, const dvec3& b)
+{
+    return dvec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+} // namespace
+
+void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                          CellMap& edgeCells, CellMap& triangleCells)
+{
+    const Mesh& copy = *operand.copy;
+    const auto& p = operand.positions;
+    const int edgeCount = int(copy.edges.size());
+    for (int h = 0; h < edgeCount; ++h) {
+        const Mesh::Edge& e = copy.edges[h];
+        if (e.twin > h)
+            continue;
+        const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
+        const dvec3 lo = lowerCorner(a, b), hi = upperCorner(a, b);
+        if (boxesMeet(lo, hi, clip))
+            enterBox(grid, lo, hi, h, edgeCells);
+    }
+    const int faceCount = int(copy.faces.size());
+    for (int f = 0; f < faceCount; ++f) {
+        const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
+        const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
+        const dvec3& c = p[std::size_t(copy.edges[e.next].v1)];
+        const dvec3 lo = lowerCorner(lowerCorner(a, b), c), hi = upperCorner(upperCorner(a, b), c);
+        if (boxesMeet(lo, hi, clip))
+            enterBox(grid, lo, hi, f, triangleCells);
+    }
+}
+
+namespace {
+
+void collectOneWay(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, const CellMap& edgeCells,
+                   const CellMap& triangleCells, HitMap& hits)
+{
+    const Mesh& em = *edgeSide.copy;
+    const Mesh& fm = *faceSide.copy;
+    const auto& pe = edgeSide.positions;
+    const auto& pf = faceSide.positions;
+    for (const auto& cell : edgeCells) {
+        const auto other = triangleCells.find(cell.first);
+        if (other == triangleCells.end())
+            continue;
+        for (int f : other->second) {
+            const Mesh::Edge& first = fm.edges[fm.faces[f].edge];
+            const dvec3 &a = pf[std::size_t(first.v0)], &b = pf[std::size_t(first.v1)];
+            const dvec3& c = pf[std::size_t(fm.edges[first.next].v1)];
+            for (int h : cell.second) {
+                const uint64_t key = pairKey(h, f);
+                if (hits.count(key))
+                    continue;
+                const Mesh::Edge& e = em.edges[h];
+                BooleanHit hit;
+                double s, r;
+                if (intersectSegmentTriangle(pe[std::size_t(e.v0)], pe[std::size_t(e.v1)], a, b, c, hit.point, hit.t, s,
+                                             r, false) == stHit)
+                    hits.emplace(key, hit);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void collectBooleanHits(const BooleanOperand& a, const BooleanOperand& b, const CellMap& aEdges,
+                        const CellMap& aTriangles, const CellMap& bEdges, const CellMap& bTriangles, HitMap& hitsAB,
+                        HitMap& hitsBA)
+{
+    collectOneWay(a, b, aEdges, bTriangles, hitsAB);
+    collectOneWay(b, a, bEdges, aTriangles, hitsBA);
+}
+
+namespace {
+
+// The touched faces of both operands from one hit map (edge side x, face
+// side y).
+void touchFaces(const HitMap& hits, const BooleanOperand& cx, const BooleanOperand& cy, const BooleanSide& x,
+                std::set<int>& touchedX, std::set<int>& touchedY)
+{
+    for (const auto& entry : hits) {
+        const int e = pairLow(entry.first), f = pairHigh(entry.first);
+        touchedX.insert(cx.copy->faces[cx.copy->edges[e].face].patch);
+        if (e < x.oldEdges && x.mesh->edges[e].twin >= 0)
+            touchedX.insert(x.mesh->edges[x.mesh->edges[e].twin].face);
+        touchedY.insert(cy.copy->faces[f].patch);
+    }
+}
+
+void addNormal(BooleanSide& side, int face)
+{
+    if (face >= 0 && !side.normals.count(face))
+        side.normals.emplace(face, side.mesh->faceNormalDouble(side.mesh->faces[face]));
+}
+
+// Re-keys one hit map (edge side x, face side y) into x.hits.
+bool rekeyOneWay(const HitMap& hits, const BooleanOperand& cx, const BooleanOperand& cy, BooleanSide& x, BooleanSide& y)
+{
+    for (const auto& entry : hits) {
+        int e = pairLow(entry.first), f = pairHigh(entry.first);
+        if (e >= x.oldEdges) {
+            const Mesh::Edge& ce = cx.copy->edges[e];
+            e = x.mesh->findEdge(ce.v0, ce.v1);
+        }
+        if (f >= y.oldFaces) {
+            const Mesh::Edge& ce = cy.copy->edges[cy.copy->faces[f].edge];
+            f = y.mesh->findEdgeFace(ce.v0, ce.v1);
+        }
+        if (e < 0 || f < 0)
+            return false;
+        x.hits[pairKey(e, f)] = entry.second;
+        addNormal(y, f);
+        addNormal(x, x.mesh->edges[e].face);
+        const int twin = x.mesh->edges[e].twin;
+        if (twin >= 0)
+            addNormal(x, x.mesh->edges[twin].face);
+    }
+    return true;
+}
+
+} // namespace
+
+bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const HitMap& hitsAB, const HitMap& hitsBA,
+                      BooleanSide& a, BooleanSide& b)
+{
+    std::set<int> touchedA, touchedB;
+    touchFaces(hitsAB, ca, cb, a, touchedA, touchedB);
+    touchFaces(hitsBA, cb, ca, b, touchedB, touchedA);
+    if (!a.mesh->roomFor(2LL * a.mesh->TriangleTotal, a.mesh->TriangleTotal, "A boolean operation") ||
+        !b.mesh->roomFor(2LL * b.mesh->TriangleTotal, b.mesh->TriangleTotal, "A boolean operation"))
+        return false;
+    for (int f : touchedA)
+        a.mesh->triangulateFace(a.mesh->faces[f], f, false);
+    for (int f : touchedB)
+        b.mesh->triangulateFace(b.mesh->faces[f], f, false);
+    return rekeyOneWay(hitsAB, ca, cb, a, b) && rekeyOneWay(hitsBA, cb, ca, b, a);
+}
+
+void classifyComponents(BooleanSide& x, const BooleanOperand& y)
+{
+    const Mesh& m = *x.mesh;
+    const Mesh& ym = *y.copy;
+    const auto& py = y.positions;
+    std::set<int> seen;
+    for (int i = 0; i < x.oldVertices; ++i) {
+        const int c = m.faces[m.edges[m.verts[i].e].face].component;
+        if (!seen.insert(c).second)
+            continue;
+        const dvec3 p = x.positions[std::size_t(i)];
+        const dvec3 q = p + dvec3(1, 0, 0);
+        int count = 0;
+        for (const Mesh::Face& face : ym.faces) {
+            const Mesh::Edge& first = ym.edges[face.edge];
+            const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
+            const dvec3& cc = py[std::size_t(ym.edges[first.next].v1)];
+            if (segmentTriangleCode(p, q, a, b, cc, true) == stHit)
+                ++count;
+        }
+        x.inside[i] = (count & 1) != 0;
+    }
+}
+
+} // namespace tam

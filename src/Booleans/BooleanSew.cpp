@@ -1,0 +1,222 @@
+// Classification and sewing of the booleans: the inside/outside flood over
+// each cut operand, the appending of the tool to the target and the sewing
+// of the two along the curves.
+#include "Booleans/BooleanStages.h"
+
+#include "Scene/Elements/Mesh/MeshMerge.h"
+
+#include <deque>
+
+namespace tam {
+
+namespace {
+
+bool classified(const Mesh::Edge& e)
+{
+    return e.has(Mesh::efInside) || e.has(Mesh::efOutside);
+}
+bool classified(const Mesh::Face& f)
+{
+    return f.has(Mesh::ffInside) || f.has(Mesh::ffOutside);
+}
+
+} // namespace
+
+bool floodBooleanClasses(BooleanSide& m)
+{
+    Mesh& mesh = *m.mesh;
+    std::deque<int> queue;
+    for (const auto& entry : m.inside) {
+        const int start = mesh.verts[entry.first].e;
+        if (start < 0)
+            return false;
+        Mesh::Edge& s = mesh.edges[start];
+        if (classified(s) && s.has(Mesh::efInside) != entry.second)
+            return false;
+        s.setInside(entry.second);
+        queue.push_back(start);
+        while (!queue.empty()) {
+            const int h = queue.front();
+            queue.pop_front();
+            const bool c = mesh.edges[h].has(Mesh::efInside);
+            Mesh::Face& face = mesh.edgeFace(h);
+            if (classified(face))
+                continue;
+            face.setInside(c);
+            for (int g : mesh.loopEdges(h)) {
+                Mesh::Edge& ge = mesh.edges[g];
+                if (classified(ge) && ge.has(Mesh::efInside) != c)
+                    return false;
+                ge.setInside(c);
+                Mesh::Edge& te = mesh.edges[ge.twin];
+                if (!classified(te)) {
+                    te.setInside(m.cutEdges.count(ge.twin) ? !c : c);
+                    queue.push_back(ge.twin);
+                }
+            }
+        }
+    }
+    // Every face is reached from its component's representative.
+    for (const Mesh::Face& f : mesh.faces)
+        if (f.alive() && !classified(f))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The four entries of the sewing maps, filled for every curve vertex first.
+struct SewingMaps {
+    std::vector<std::pair<int, int>> twins;
+    std::vector<std::pair<uint64_t, int>> relabels; // (start low, stop high) -> vertex
+    std::map<int, int> flips;                       // component -> first face
+    std::set<int> crossed;                          // B components a curve passes
+};
+
+bool inside(const Mesh& mesh, int h)
+{
+    return mesh.edges[h].has(Mesh::efInside);
+}
+
+// The two curve half-edges at a curve vertex agree, and their twins hold the
+// other class.
+bool classesAgree(const Mesh& mesh, int in, int out)
+{
+    const bool c = inside(mesh, in);
+    return inside(mesh, out) == c && inside(mesh, mesh.edges[in].twin) != c && inside(mesh, mesh.edges[out].twin) != c;
+}
+
+// Step 1: the curve neighbours of v; exactly one curve passes through it.
+bool curveNeighbours(const Mesh& mesh, const BooleanSide& a, int v, int& prev, int& in, int& next, int& out)
+{
+    prev = next = in = out = -1;
+    int curveNeighbours = 0;
+    for (int n : mesh.vertexNeighboursOf(v)) {
+        const auto incoming = a.cutMap.find(pairKey(n, v));
+        const auto outgoing = a.cutMap.find(pairKey(v, n));
+        curveNeighbours += incoming != a.cutMap.end() ? 1 : 0;
+        if (in < 0 && incoming != a.cutMap.end()) {
+            prev = n;
+            in = incoming->second;
+        } else if (in >= 0 && out < 0 && outgoing != a.cutMap.end()) {
+            next = n;
+            out = outgoing->second;
+        }
+    }
+    return curveNeighbours == 2 && in >= 0 && out >= 0;
+}
+
+bool sewVertex(const Mesh& mesh, const BooleanSide& a, int v, int nA, BooleanOp op, SewingMaps& maps)
+{
+    int prev, in, next, out;
+    if (!curveNeighbours(mesh, a, v, prev, in, next, out) || !classesAgree(mesh, in, out))
+        return false;
+    const auto copyOf = [&](int u) {
+        const auto found = a.twinVertex.find(u);
+        return found == a.twinVertex.end() ? -1 : found->second + nA;
+    };
+    const int pB = copyOf(prev), vB = copyOf(v), nB = copyOf(next);
+    if (pB < 0 || vB < 0 || nB < 0)
+        return false;
+    const int hj = mesh.findEdge(pB, vB), hl = mesh.findEdge(vB, nB);
+    if (hj < 0 || hl < 0 || !classesAgree(mesh, hj, hl))
+        return false;
+    const auto twin = [&](int h) { return int(mesh.edges[h].twin); };
+    maps.crossed.insert(int(mesh.faces[mesh.edges[hj].face].component));
+    const bool differ = inside(mesh, in) != inside(mesh, hj);
+    const bool notSub = op != BooleanOp::Subtraction;
+    maps.relabels.emplace_back(pairKey(twin(out), twin(in)), vB);
+    if (differ == notSub) {
+        maps.twins.insert(maps.twins.end(), {{in, twin(hj)}, {hj, twin(in)}, {out, twin(hl)}, {hl, twin(out)}});
+        maps.relabels.emplace_back(pairKey(twin(hl), twin(hj)), v);
+    } else {
+        const int face = mesh.edges[hj].face;
+        maps.flips.emplace(int(mesh.faces[face].component), face);
+        maps.twins.insert(maps.twins.end(), {{in, hj}, {twin(hj), twin(in)}, {out, hl}, {twin(hl), twin(out)}});
+        maps.relabels.emplace_back(pairKey(hl, hj), v);
+    }
+    return true;
+}
+
+void flipComponent(Mesh& mesh, int start, std::vector<uint8_t>& marked)
+{
+    std::deque<int> queue{start};
+    marked[std::size_t(start)] = 1;
+    while (!queue.empty()) {
+        const int f = queue.front();
+        queue.pop_front();
+        for (int g : mesh.faceNeighboursOf(f))
+            if (!marked[std::size_t(g)]) {
+                marked[std::size_t(g)] = 1;
+                queue.push_back(g);
+            }
+        mesh.reverseFace(f);
+    }
+}
+
+// Renames the fan of half-edges around a curve vertex, from e0 on to stop,
+// to u. False when the fan does not lead to stop.
+bool relabelFan(Mesh& mesh, int e0, int stop, int u)
+{
+    mesh.edges[e0].v1 = u;
+    int s = mesh.edges[e0].next;
+    mesh.edges[s].v0 = u;
+    for (std::size_t step = 0; s != stop; ++step) {
+        const int e = mesh.edges[s].twin;
+        if (e < 0 || step > mesh.edges.size())
+            return false;
+        mesh.edges[e].v1 = u;
+        s = mesh.edges[e].next;
+        mesh.edges[s].v0 = u;
+    }
+    return true;
+}
+
+// A component of B that no curve crosses and that subtraction keeps lies
+// inside A: turned round, it bounds a cavity instead of adding a solid.
+void reverseUncrossed(Mesh& mesh, int firstB, const SewingMaps& maps)
+{
+    const int faceCount = int(mesh.faces.size());
+    for (int f = firstB; f < faceCount; ++f)
+        if (!maps.crossed.count(int(mesh.faces[f].component)))
+            mesh.reverseFace(f);
+}
+
+bool applySewing(Mesh& mesh, const SewingMaps& maps)
+{
+    std::vector<uint8_t> marked(mesh.faces.size(), 0);
+    for (const auto& flip : maps.flips)
+        if (!marked[std::size_t(flip.second)])
+            flipComponent(mesh, flip.second, marked);
+    for (const auto& relabel : maps.relabels)
+        if (!relabelFan(mesh, pairLow(relabel.first), pairHigh(relabel.first), relabel.second))
+            return false;
+    for (const auto& pair : maps.twins) {
+        mesh.edges[pair.first].twin = pair.second;
+        mesh.edges[pair.second].twin = pair.first;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op)
+{
+    Mesh& mesh = *a.mesh;
+    const mat34 ia = inverseTransform(ma);
+    for (int i = 0; i < b.oldVertices; ++i)
+        b.mesh->verts[i].position = vec3(ia.transformPoint(b.positions[std::size_t(i)]));
+    const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
+    if (!appendMesh(mesh, *b.mesh, mat34::identity()))
+        return false;
+
+    SewingMaps maps;
+    for (int v = a.oldVertices; v < nA; ++v)
+        if (!sewVertex(mesh, a, v, nA, op, maps))
+            return false;
+    if (op == BooleanOp::Subtraction)
+        reverseUncrossed(mesh, firstB, maps);
+    return applySewing(mesh, maps);
+}
+
+} // namespace tam

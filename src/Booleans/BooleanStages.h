@@ -1,0 +1,142 @@
+#pragma once
+// The stages of meshBoolean and the working state they share. Internal to
+// the operation; exposed so that the stages can be tested one by one.
+
+#include "Booleans/MeshBoolean.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tam {
+
+// (high << 32) | low, low taken as unsigned 32 bits.
+inline uint64_t pairKey(int low, int high)
+{
+    return (uint64_t(uint32_t(high)) << 32) | uint32_t(low);
+}
+inline int pairLow(uint64_t key)
+{
+    return int(uint32_t(key));
+}
+inline int pairHigh(uint64_t key)
+{
+    return int(uint32_t(key >> 32));
+}
+
+// Of an undirected edge, the half-edge with the larger index (a border
+// half-edge is its own key).
+inline int keyHalfEdge(const Mesh& mesh, int h)
+{
+    const int t = mesh.edges[h].twin;
+    return t > h ? t : h;
+}
+
+// Codes of intersectSegmentTriangle.
+enum SegmentTriangleCode {
+    stDegenerate = 0, // the triangle has no area
+    stInPlane = 1,    // the segment lies in the triangle's plane
+    stParallel = 2,   // parallel to the plane, apart from it
+    stBeyond = 3,     // the plane is met outside the segment
+    stOutside = 4,    // the plane is met outside the triangle
+    stHit = 5,        // the segment meets the triangle (bounds inclusive)
+};
+
+// Segment p0-p1 (a ray from p0 through p1 when ray) against triangle abc.
+// On a hit, point, t (along p0 -> p1) and the barycentric pair (s, r) of the
+// point are written.
+int intersectSegmentTriangle(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c,
+                             dvec3& point, double& t, double& s, double& r, bool ray);
+int segmentTriangleCode(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c, bool ray);
+
+// A hit of an edge with a triangle: the point in the common frame and the
+// edge parameter from the key half-edge's start.
+struct BooleanHit {
+    dvec3 point;
+    double t = 0;
+};
+using HitMap = std::unordered_map<uint64_t, BooleanHit>;
+using CellMap = std::unordered_map<uint64_t, std::vector<int>>;
+
+// One operand's searchable form: a triangulated clone without vertex
+// records, with positions in the common frame.
+struct BooleanOperand {
+    std::unique_ptr<Mesh> copy;
+    std::vector<dvec3> positions;
+    double box[6];
+    dvec3 smallest, largest; // per-axis extents of the key half-edges
+};
+
+void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform);
+
+// One origin and cell size per axis for both operands.
+struct BooleanGrid {
+    dvec3 origin;
+    dvec3 cell;
+};
+BooleanGrid booleanGrid(const BooleanOperand& a, const BooleanOperand& b);
+
+// Cell coordinates beyond this are clamped: clamping keeps every overlap of
+// two boxes an overlap of their cell ranges, so no pair is lost.
+constexpr int kCellLimit = 0xffff;
+uint64_t cellKey(int x, int y, int z);
+// The inclusive cell range of a box; coordinates are clamped to the limit.
+void cellRange(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int low[3], int high[3]);
+
+// Enters the key half-edges and the triangles of the copy whose boxes meet
+// clip (min then max; the other operand's box) into the cell maps.
+void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                          CellMap& edgeCells, CellMap& triangleCells);
+
+// Hits of a's edges with b's triangles and of b's edges with a's triangles,
+// keyed by pairKey(edge, face) of the copies.
+void collectBooleanHits(const BooleanOperand& a, const BooleanOperand& b, const CellMap& aEdges,
+                        const CellMap& aTriangles, const CellMap& bEdges, const CellMap& bTriangles, HitMap& hitsAB,
+                        HitMap& hitsBA);
+
+// Everything one operand carries through the call.
+struct BooleanSide {
+    Mesh* mesh = nullptr;
+    int oldVertices = 0, oldEdges = 0, oldFaces = 0;
+    std::vector<dvec3> positions; // old vertices, common frame
+    HitMap hits;                  // this side's edges x the other side's faces
+    std::set<uint64_t> visited;
+    std::unordered_map<int, dvec3> normals;                   // face -> normal, local frame
+    std::map<int, std::map<double, int>> splits;              // key half-edge -> t -> new vertex
+    std::map<int, std::vector<std::pair<int, int>>> segments; // face -> cut segments
+    std::unordered_map<int, dvec3> newPositions;              // new vertex -> local position
+    std::unordered_map<int, int> twinVertex;                  // curve vertex -> the other side's copy
+    std::set<int> cutEdges;
+    std::unordered_map<uint64_t, int> cutMap; // (end high, start low) -> cut half-edge
+    std::unordered_map<int, bool> inside;     // representative vertex -> inside the other
+};
+
+// Carries the copies' hits to the operands' own indices: triangulates the
+// touched faces in place, re-keys the hits and computes the touched faces'
+// normals. False when a hit cannot be carried over.
+bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const HitMap& hitsAB, const HitMap& hitsBA,
+                      BooleanSide& a, BooleanSide& b);
+
+// Ray parity of one vertex of each component of x against y's copy.
+void classifyComponents(BooleanSide& x, const BooleanOperand& y);
+
+// Traces every curve from x's unvisited hits. ma, mb: the operands'
+// placements. False when a walk breaks.
+bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const mat34& ma, const mat34& mb);
+
+// Splits m's edges at the curve vertices and re-triangulates the cut faces,
+// then rebuilds. False when a face cannot be cut cleanly.
+bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
+
+// Floods the inside/outside classes over m from its representatives.
+bool floodBooleanClasses(BooleanSide& m);
+
+// Appends b to a (b's old vertices brought into a's frame by inverse(ma))
+// and sews the two along the curves.
+bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op);
+
+} // namespace tam

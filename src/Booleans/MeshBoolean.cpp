@@ -1,0 +1,235 @@
+// Entry of the mesh booleans: operand checks, the order of the stages and
+// the final selection. The stages work on copies of the operands; only a
+// finished, closed result replaces the target's records.
+#include "Booleans/BooleanStages.h"
+
+#include "Scene/Elements/Mesh/MeshMerge.h"
+
+#include <cmath>
+#include <utility>
+
+namespace tam {
+
+bool booleanOpFromInt(int value, BooleanOp& op)
+{
+    if (value < 0 || value > 6)
+        return false;
+    op = BooleanOp(value);
+    return true;
+}
+
+double meshVolume(const Mesh& mesh)
+{
+    double sum = 0;
+    for (const Mesh::Face& f : mesh.faces) {
+        if (!f.alive())
+            continue;
+        const std::vector<int> corners = mesh.faceVertices(f);
+        const dvec3 o(mesh.verts[std::size_t(corners[0])].position);
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+            const dvec3 p(mesh.verts[std::size_t(corners[i])].position);
+            const dvec3 q(mesh.verts[std::size_t(corners[i + 1])].position);
+            sum += dot(o, cross(p, q));
+        }
+    }
+    return sum / 6.0;
+}
+
+namespace {
+
+bool linkInRange(int i, std::size_t n)
+{
+    return i >= 0 && std::size_t(i) < n;
+}
+
+// The links of one alive half-edge point at alive records that point back.
+bool halfEdgeHolds(const Mesh& mesh, int h)
+{
+    const Mesh::Edge& e = mesh.edges[h];
+    const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size(), nf = mesh.faces.size();
+    if (!linkInRange(e.v0, nv) || !linkInRange(e.v1, nv) || e.v0 == e.v1 || !linkInRange(e.next, ne) ||
+        !linkInRange(e.prev, ne) || !linkInRange(e.face, nf) || !linkInRange(e.twin, ne))
+        return false;
+    const Mesh::Edge &next = mesh.edges[e.next], &twin = mesh.edges[e.twin];
+    return next.alive() && next.prev == h && next.v0 == e.v1 && next.face == e.face && twin.alive() && twin.twin == h &&
+           twin.v0 == e.v1 && twin.v1 == e.v0 && mesh.faces[e.face].alive() && mesh.verts[e.v0].alive() &&
+           mesh.verts[e.v1].alive();
+}
+
+} // namespace
+
+bool isClosedMesh(const Mesh& mesh)
+{
+    const int edgeCount = int(mesh.edges.size());
+    for (int h = 0; h < edgeCount; ++h)
+        if (mesh.edges[h].alive() && !halfEdgeHolds(mesh, h))
+            return false;
+    for (const Mesh::Vertex& v : mesh.verts) {
+        if (!v.alive())
+            continue;
+        if (!linkInRange(v.e, mesh.edges.size()) || !mesh.edges[v.e].alive() || !std::isfinite(v.position.x) ||
+            !std::isfinite(v.position.y) || !std::isfinite(v.position.z))
+            return false;
+    }
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        const Mesh::Face& face = mesh.faces[f];
+        if (face.alive() && (!linkInRange(face.edge, mesh.edges.size()) || !mesh.edges[face.edge].alive() ||
+                             mesh.edges[face.edge].face != int(f)))
+            return false;
+    }
+    // Loops of at least three half-edges whose stored half-edge ends at them.
+    for (int h = 0; h < edgeCount; ++h) {
+        const Mesh::Edge& e = mesh.edges[h];
+        if (e.alive() && (e.next == h || mesh.edges[e.next].next == h))
+            return false;
+    }
+    for (std::size_t i = 0; i < mesh.verts.size(); ++i)
+        if (mesh.verts[i].alive() && mesh.edges[mesh.verts[i].e].v1 != int(i))
+            return false;
+    return true;
+}
+
+namespace {
+
+// A compacted copy of an operand the stages can take: closed, consistent,
+// finite and with fresh component ids. Null when the operand is not.
+std::unique_ptr<Mesh> operandCopy(const Mesh& operand)
+{
+    // Checked before the compaction, which trusts the links it moves.
+    if (!isClosedMesh(operand))
+        return nullptr;
+    std::unique_ptr<Mesh> copy(new Mesh(operand));
+    copy->copyPlacement(operand);
+    copy->compactMesh(true);
+    if (copy->faces.empty() || !isClosedMesh(*copy))
+        return nullptr;
+    copy->updateComponents();
+    return copy;
+}
+
+void clearClasses(Mesh& mesh)
+{
+    for (auto& e : mesh.edges) {
+        e.set(Mesh::efInside, false);
+        e.set(Mesh::efOutside, false);
+    }
+    for (auto& f : mesh.faces) {
+        f.set(Mesh::ffInside, false);
+        f.set(Mesh::ffOutside, false);
+    }
+}
+
+void startSide(BooleanSide& side, Mesh* mesh)
+{
+    side.mesh = mesh;
+    side.oldVertices = int(mesh->verts.size());
+    side.oldEdges = int(mesh->edges.size());
+    side.oldFaces = int(mesh->faces.size());
+}
+
+// Stages 1 to 4: hits on the operands' own records, the inside map, and
+// the working copies gone.
+bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, bool classify)
+{
+    BooleanOperand ca, cb;
+    prepareBooleanOperand(*a.mesh, ca, ma);
+    prepareBooleanOperand(*b.mesh, cb, mb);
+    a.positions = ca.positions;
+    b.positions = cb.positions;
+    const BooleanGrid grid = booleanGrid(ca, cb);
+    HitMap hitsAB, hitsBA;
+    {
+        CellMap aEdges, aTriangles, bEdges, bTriangles;
+        bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles);
+        bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles);
+        collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA);
+    }
+    if (!rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b))
+        return false;
+    if (classify) {
+        classifyComponents(a, cb);
+        classifyComponents(b, ca);
+    }
+    return true;
+}
+
+// Stage 9: what the op does not keep goes.
+void selectKept(Mesh& mesh, int firstB, BooleanOp op)
+{
+    const int edgeCount = int(mesh.edges.size());
+    for (int h = 0; h < edgeCount; ++h) {
+        Mesh::Edge& e = mesh.edges[h];
+        bool drop = false;
+        if (op == BooleanOp::Union)
+            drop = e.has(Mesh::efInside);
+        else if (op == BooleanOp::Intersection)
+            drop = e.has(Mesh::efOutside);
+        else if (op == BooleanOp::Subtraction)
+            drop = h < firstB ? e.has(Mesh::efInside) : e.has(Mesh::efOutside);
+        if (drop) {
+            e.set(Mesh::efAlive, false);
+            mesh.faces[e.face].set(Mesh::ffAlive, false);
+            mesh.NeedsCompaction = true;
+        }
+    }
+}
+
+// Every stage on the copies; the result is left in *a.mesh.
+bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, BooleanOp op)
+{
+    const bool cutOnly = op == BooleanOp::Contour || op == BooleanOp::Cut;
+    if (!searchHits(a, b, ma, mb, !cutOnly))
+        return false;
+    if (!traceBooleanCurves(a, b, a, ma, mb))
+        return false;
+    if (!cutOnly && !traceBooleanCurves(b, a, a, ma, mb))
+        return false;
+    if (!cutBooleanOperand(a, true))
+        return false;
+    if (cutOnly)
+        return true;
+    if (!floodBooleanClasses(a) || !cutBooleanOperand(b, false) || !floodBooleanClasses(b))
+        return false;
+    const int firstB = int(a.mesh->edges.size());
+    if (!sewBooleanOperands(a, b, ma, op))
+        return false;
+    selectKept(*a.mesh, firstB, op);
+    return true;
+}
+
+} // namespace
+
+bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+{
+    std::unique_ptr<Mesh> ra = operandCopy(a), rb = operandCopy(b);
+    if (!ra || !rb)
+        return false;
+    BooleanSide sa, sb;
+    startSide(sa, ra.get());
+    startSide(sb, rb.get());
+    if (!runStages(sa, sb, ma, mb, op))
+        return false;
+    Mesh& result = *ra;
+    result.rebuild(0);
+    clearClasses(result);
+    // Closed operands give a closed result; anything else is a failure the
+    // caller must not receive.
+    if (!isClosedMesh(result))
+        return false;
+    std::swap(a.verts, result.verts);
+    std::swap(a.edges, result.edges);
+    std::swap(a.cornerMaterials, result.cornerMaterials);
+    std::swap(a.cornerValues, result.cornerValues);
+    std::swap(a.faces, result.faces);
+    a.TriangleTotal = result.TriangleTotal;
+    a.ComponentCount = result.ComponentCount;
+    a.PatchCount = result.PatchCount;
+    a.NeedsCompaction = result.NeedsCompaction;
+    a.updateBounds(0);
+    a.touch();
+    a.resetBuffers();
+    a.setBuffersDirty(true);
+    return true;
+}
+
+} // namespace tam

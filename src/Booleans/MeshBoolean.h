@@ -1,0 +1,46 @@
+#pragma once
+// Exact-intent booleans of two closed half-edge meshes: the edges of each
+// mesh are intersected with the triangles of the other, the closed curves of
+// intersection are traced, both meshes are cut along them, every piece is
+// classified as inside or outside the other mesh, and the two are sewn
+// together along the curves. Everything is computed in double precision.
+
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "math/Transform.h"
+
+namespace tam {
+
+// The viewport's CSG tools pass their interaction type minus 71; the stored
+// number is the one a file edge converts.
+enum class BooleanOp {
+    Union = 0,        // A outside B and B outside A
+    Intersection = 1, // A inside B and B inside A
+    Subtraction = 2,  // A outside B and B inside A, reversed
+    Contour = 3,      // A cut along the curves, nothing removed
+    Cut = 4,          // the same as Contour
+    Clip = 5,         // both cut and sewn: the union and the intersection shells side by side
+    Split = 6,        // the same as Clip
+};
+
+// The op of a stored number, false for a number that names none.
+bool booleanOpFromInt(int value, BooleanOp& op);
+
+// Combines a (the target) with b (the tool); ma and mb place their local
+// coordinates in one common frame. On success the result replaces a's
+// records, in a's local frame, and true is returned. On failure (an operand
+// that is open, non-manifold, damaged or not finite, a degenerate
+// configuration the curves cannot be traced or sewn through) a is left
+// exactly as it was and false is returned; the caller logs the failure.
+// b is never changed. Runs on the GUI thread: the mesh rebuilds use the
+// scratch pads.
+bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
+
+// Signed volume enclosed by the alive faces (fans from each face's first
+// corner), in the mesh's local frame, by the divergence theorem.
+double meshVolume(const Mesh& mesh);
+
+// Every alive half-edge has an alive twin that runs the other way, every
+// loop is consistent and every alive vertex has a half-edge ending at it.
+bool isClosedMesh(const Mesh& mesh);
+
+} // namespace tam

@@ -1,0 +1,384 @@
+// Mesh booleans: the intersection search on hand cases, the operations on
+// cubes with volumes by the divergence theorem, refused operands, and a
+// seeded suite of random solid pairs.
+#include "Booleans/BooleanStages.h"
+#include "MeshBuilders.h"
+#include "Scene/Elements/Mesh/Primitives.h"
+#include "math/Random.h"
+#include "math/Rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace tam;
+using namespace tam::test;
+
+class MeshBooleanTest : public MeshFixture { };
+
+std::unique_ptr<Mesh> cube()
+{
+    std::unique_ptr<Mesh> m(new Mesh());
+    addCube(*m);
+    m->rebuild(0);
+    return m;
+}
+
+mat34 shift(double x, double y, double z)
+{
+    return mat34::translation(dvec3(x, y, z));
+}
+
+// Every record byte of two meshes, for "left exactly as it was".
+bool sameRecords(const Mesh& a, const Mesh& b)
+{
+    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size())
+        return false;
+    for (std::size_t i = 0; i < a.verts.size(); ++i)
+        if (std::memcmp(&a.verts[i], &b.verts[i], sizeof(Mesh::Vertex)) != 0)
+            return false;
+    // Field by field: the records have padding bits.
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        const Mesh::Edge &e = a.edges[i], &f = b.edges[i];
+        if (e.v0 != f.v0 || e.v1 != f.v1 || e.prev != f.prev || e.next != f.next || e.twin != f.twin ||
+            e.face != f.face || e.flags != f.flags || std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < a.faces.size(); ++i) {
+        const Mesh::Face &e = a.faces[i], &f = b.faces[i];
+        if (e.edge != f.edge || e.patch != f.patch || e.component != f.component || e.flags != f.flags ||
+            std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0 ||
+            std::memcmp(e.centre, f.centre, sizeof(e.centre)) != 0)
+            return false;
+    }
+    return true;
+}
+
+int aliveFaces(const Mesh& m)
+{
+    int n = 0;
+    for (const Mesh::Face& f : m.faces)
+        n += f.alive() ? 1 : 0;
+    return n;
+}
+
+int eulerCharacteristic(const Mesh& m)
+{
+    return int(m.verts.size()) - int(m.edges.size()) / 2 + int(m.faces.size());
+}
+
+TEST_F(MeshBooleanTest, GridOfTwoCubesHalfApartHasHalfCellsAndKeysTheBottomEdge)
+{
+    auto a = cube(), b = cube();
+    BooleanOperand ca, cb;
+    prepareBooleanOperand(*a, ca, mat34());
+    prepareBooleanOperand(*b, cb, shift(0.5, 0.5, 0.5));
+    const BooleanGrid grid = booleanGrid(ca, cb);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(grid.origin[k], 0.75);
+        EXPECT_DOUBLE_EQ(grid.cell[k], 0.5);
+    }
+    // The key half-edge of A's edge (0,0,0)-(1,0,0) covers three cells.
+    int key = -1;
+    for (int h = 0; h < int(ca.copy->edges.size()); ++h) {
+        const Mesh::Edge& e = ca.copy->edges[h];
+        const dvec3 p = ca.positions[std::size_t(e.v0)], q = ca.positions[std::size_t(e.v1)];
+        if (e.twin < h && p.y == 0 && p.z == 0 && q.y == 0 && q.z == 0 && p.x != q.x)
+            key = h;
+    }
+    ASSERT_GE(key, 0);
+    int low[3], high[3];
+    cellRange(grid, dvec3(0, 0, 0), dvec3(1, 0, 0), low, high);
+    EXPECT_EQ(low[0], -2);
+    EXPECT_EQ(high[0], 0);
+    for (int k = 1; k < 3; ++k) {
+        EXPECT_EQ(low[k], -2);
+        EXPECT_EQ(high[k], -2);
+    }
+    CellMap edges, triangles;
+    const double everywhere[6] = {-1e30, -1e30, -1e30, 1e30, 1e30, 1e30};
+    bucketBooleanOperand(ca, grid, everywhere, edges, triangles);
+    const uint64_t yz = (uint64_t(0x100000 - 2) << 21) | (uint64_t(0x100000 - 2) << 42);
+    for (int x = -2; x <= 0; ++x) {
+        const uint64_t cell = uint64_t(x + 0x100000) | yz;
+        EXPECT_EQ(cellKey(x, -2, -2), cell);
+        ASSERT_TRUE(edges.count(cell));
+        EXPECT_EQ(std::count(edges.at(cell).begin(), edges.at(cell).end(), key), 1);
+    }
+}
+
+TEST_F(MeshBooleanTest, FarCornerOfAHugeExtentIsClampedIntoTheKeyRange)
+{
+    // A tiny edge in a huge extent: the half-extent term decides the cell and
+    // the far corner falls on coordinate 65536.
+    BooleanGrid grid;
+    grid.origin = dvec3(0, 0, 0);
+    grid.cell = dvec3(1.0 / 65536, 1.0 / 65536, 1.0 / 65536);
+    int low[3], high[3];
+    cellRange(grid, dvec3(-1, -1, -1), dvec3(1, 1, 1), low, high);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(low[k], -kCellLimit);
+        EXPECT_EQ(high[k], kCellLimit);
+    }
+}
+
+TEST_F(MeshBooleanTest, SegmentTriangleCodesOnHandCases)
+{
+    const dvec3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    struct Case {
+        const char* name;
+        dvec3 p0, p1, ta, tb, tc;
+        bool ray;
+        int code;
+    };
+    const Case cases[] = {
+        {"degenerate triangle", {0.2, 0.2, -1}, {0.2, 0.2, 1}, a, b, dvec3(2, 0, 0), false, stDegenerate},
+        {"segment in the plane", {-1, 0.2, 0}, {2, 0.2, 0}, a, b, c, false, stInPlane},
+        {"parallel, apart", {-1, 0.2, 1}, {2, 0.2, 1}, a, b, c, false, stParallel},
+        {"plane beyond the end", {0.2, 0.2, 1}, {0.2, 0.2, 0.5}, a, b, c, false, stBeyond},
+        {"plane behind the start", {0.2, 0.2, 1}, {0.2, 0.2, 2}, a, b, c, false, stBeyond},
+        {"ray reaches the plane", {0.2, 0.2, -2}, {0.2, 0.2, -1}, a, b, c, true, stHit},
+        {"outside the triangle", {0.8, 0.8, -1}, {0.8, 0.8, 1}, a, b, c, false, stOutside},
+        {"through the inside", {0.2, 0.3, -1}, {0.2, 0.3, 1}, a, b, c, false, stHit},
+        {"through a side", {0.5, 0, -1}, {0.5, 0, 1}, a, b, c, false, stHit},
+        {"through the hypotenuse", {0.5, 0.5, -1}, {0.5, 0.5, 1}, a, b, c, false, stHit},
+        {"through a corner", {1, 0, -1}, {1, 0, 1}, a, b, c, false, stHit},
+        {"end on the triangle", {0.2, 0.2, -1}, {0.2, 0.2, 0}, a, b, c, false, stHit},
+    };
+    for (const Case& k : cases) {
+        dvec3 point;
+        double t = -1, s = -1, r = -1;
+        EXPECT_EQ(intersectSegmentTriangle(k.p0, k.p1, k.ta, k.tb, k.tc, point, t, s, r, k.ray), k.code) << k.name;
+        EXPECT_EQ(segmentTriangleCode(k.p0, k.p1, k.ta, k.tb, k.tc, k.ray), k.code) << k.name;
+    }
+    dvec3 point;
+    double t, s, r;
+    ASSERT_EQ(intersectSegmentTriangle({0.2, 0.3, -1}, {0.2, 0.3, 3}, a, b, c, point, t, s, r, false), stHit);
+    EXPECT_DOUBLE_EQ(t, 0.25);
+    EXPECT_NEAR(s, 0.2, 1e-15);
+    EXPECT_NEAR(r, 0.3, 1e-15);
+    EXPECT_NEAR(point.z, 0, 1e-15);
+}
+
+// Runs op on copies of a and b (b placed by mb); null on failure, checking
+// that a failure leaves the target as it was.
+std::unique_ptr<Mesh> combine(const Mesh& a, const Mesh& b, const mat34& mb, BooleanOp op)
+{
+    std::unique_ptr<Mesh> target(new Mesh(a));
+    const bool done = meshBoolean(*target, b, mat34(), mb, op);
+    if (!done) {
+        EXPECT_TRUE(sameRecords(*target, a));
+        return nullptr;
+    }
+    EXPECT_MESH_VALID(*target);
+    EXPECT_TRUE(isClosedMesh(*target));
+    return target;
+}
+
+TEST_F(MeshBooleanTest, DisjointCubesAreNeitherCutNorSewn)
+{
+    auto a = cube(), b = cube();
+    const mat34 far = shift(3, 0.2, 0.1);
+    struct Case {
+        BooleanOp op;
+        int vertices, faces;
+    };
+    const Case cases[] = {{BooleanOp::Union, 16, 12}, {BooleanOp::Intersection, 0, 0}, {BooleanOp::Subtraction, 8, 6},
+                          {BooleanOp::Contour, 8, 6}, {BooleanOp::Cut, 8, 6},          {BooleanOp::Clip, 16, 12},
+                          {BooleanOp::Split, 16, 12}};
+    for (const Case& k : cases) {
+        auto r = combine(*a, *b, far, k.op);
+        ASSERT_TRUE(r) << int(k.op);
+        EXPECT_EQ(int(r->verts.size()), k.vertices) << int(k.op);
+        EXPECT_EQ(aliveFaces(*r), k.faces) << int(k.op);
+        for (const Mesh::Face& f : r->faces)
+            EXPECT_EQ(r->faceSize(f), 4);
+    }
+    auto contour = combine(*a, *b, far, BooleanOp::Contour);
+    EXPECT_TRUE(sameRecords(*contour, *a));
+}
+
+TEST_F(MeshBooleanTest, ToolInsideTargetKeepsOneOfThemOrMakesACavity)
+{
+    auto a = cube(), b = cube();
+    // B is a 0.5 cube in A's middle.
+    mat34 mb = shift(0.25, 0.25, 0.25);
+    mb.setLinear(Matrix3<double>(dvec3(0.5, 0, 0), dvec3(0, 0.5, 0), dvec3(0, 0, 0.5)));
+    auto u = combine(*a, *b, mb, BooleanOp::Union);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->verts.size(), 8u);
+    EXPECT_NEAR(meshVolume(*u), 1.0, 1e-12);
+    auto i = combine(*a, *b, mb, BooleanOp::Intersection);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->verts.size(), 8u);
+    EXPECT_NEAR(meshVolume(*i), 0.125, 1e-12);
+    // A with a cavity: B's faces turned to face into it.
+    auto s = combine(*a, *b, mb, BooleanOp::Subtraction);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->verts.size(), 16u);
+    EXPECT_NEAR(meshVolume(*s), 0.875, 1e-12);
+}
+
+// Volumes of A = [0,1]^3 and B = A + d with B's corners as float positions
+// hold them.
+struct ShiftedCubes {
+    double inter, vb;
+};
+ShiftedCubes shiftedCubeVolumes(const dvec3& d)
+{
+    ShiftedCubes v{1, 1};
+    for (int k = 0; k < 3; ++k) {
+        const double lo = double(float(d[k])), hi = double(float(1 + d[k]));
+        v.inter *= 1 - lo;
+        v.vb *= hi - lo;
+    }
+    return v;
+}
+
+TEST_F(MeshBooleanTest, OverlappingCubesGiveClosedResultsWithExactVolumes)
+{
+    auto a = cube(), b = cube();
+    const dvec3 d(0.31, 0.27, 0.23);
+    const mat34 mb = shift(d.x, d.y, d.z);
+    const ShiftedCubes v = shiftedCubeVolumes(d);
+
+    auto u = combine(*a, *b, mb, BooleanOp::Union);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(eulerCharacteristic(*u), 2);
+    EXPECT_NEAR(meshVolume(*u), 1 + v.vb - v.inter, 1e-9);
+    EXPECT_NEAR(meshVolume(*u), 1.612151, 1e-7);
+    int sharpCurveEdges = 0;
+    for (const Mesh::Edge& e : u->edges)
+        sharpCurveEdges += e.isSharp() ? 1 : 0;
+    EXPECT_GT(sharpCurveEdges, 0);
+
+    auto i = combine(*a, *b, mb, BooleanOp::Intersection);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(eulerCharacteristic(*i), 2);
+    EXPECT_NEAR(meshVolume(*i), v.inter, 1e-9);
+    EXPECT_NEAR(meshVolume(*i), 0.387849, 1e-7);
+
+    auto s = combine(*a, *b, mb, BooleanOp::Subtraction);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(eulerCharacteristic(*s), 2);
+    EXPECT_NEAR(meshVolume(*s), 1 - v.inter, 1e-9);
+    EXPECT_NEAR(meshVolume(*s), 0.612151, 1e-7);
+    // The notch walls are B's faces reversed: the wall in B's plane x = 0.31
+    // now faces +x, into the notch.
+    int walls = 0;
+    for (const Mesh::Face& f : s->faces) {
+        bool onWall = true;
+        for (int c : s->faceVertices(f))
+            onWall = onWall && s->verts[c].position.x == float(d.x);
+        if (onWall) {
+            ++walls;
+            EXPECT_GT(s->faceNormalDouble(f).x, 0.99);
+        }
+    }
+    EXPECT_GT(walls, 0);
+}
+
+TEST_F(MeshBooleanTest, TwinOpsGiveTheSameMeshAndClipKeepsBothShells)
+{
+    auto a = cube(), b = cube();
+    const mat34 mb = shift(0.31, 0.27, 0.23);
+    auto contour = combine(*a, *b, mb, BooleanOp::Contour), cut = combine(*a, *b, mb, BooleanOp::Cut);
+    ASSERT_TRUE(contour && cut);
+    EXPECT_TRUE(sameRecords(*contour, *cut));
+    EXPECT_NEAR(meshVolume(*contour), 1.0, 1e-12);
+    EXPECT_GT(contour->verts.size(), 8u);
+
+    auto clip = combine(*a, *b, mb, BooleanOp::Clip), split = combine(*a, *b, mb, BooleanOp::Split);
+    ASSERT_TRUE(clip && split);
+    EXPECT_TRUE(sameRecords(*clip, *split));
+    EXPECT_EQ(clip->ComponentCount, 2);
+    const ShiftedCubes v = shiftedCubeVolumes(dvec3(0.31, 0.27, 0.23));
+    EXPECT_NEAR(meshVolume(*clip), 1 + v.vb, 1e-9);
+}
+
+TEST_F(MeshBooleanTest, RefusedOperandsLeaveBothMeshesAsTheyWere)
+{
+    auto closed = cube();
+    Mesh open;
+    addGrid(open, 2);
+    open.rebuild(0);
+    Mesh loose(*closed);
+    loose.addVertex(vec3(0.5f, 0.5f, 0.5f)); // a vertex without a half-edge
+    Mesh notFinite(*closed);
+    notFinite.verts[0].position.x = NAN;
+    const Mesh* refused[] = {&open, &loose, &notFinite};
+    for (const Mesh* m : refused) {
+        const Mesh before(*m);
+        EXPECT_FALSE(combine(*m, *closed, shift(0.3, 0.2, 0.1), BooleanOp::Union));
+        Mesh target(*closed);
+        EXPECT_FALSE(meshBoolean(target, *m, mat34(), shift(0.3, 0.2, 0.1), BooleanOp::Union));
+        EXPECT_TRUE(sameRecords(target, *closed));
+        EXPECT_TRUE(sameRecords(*m, before));
+    }
+}
+
+std::unique_ptr<Mesh> platonic(int kind)
+{
+    Mesh* m = nullptr;
+    switch (kind) {
+    case 0:
+        m = createTetrahedron();
+        break;
+    case 1:
+        m = createCube();
+        break;
+    case 2:
+        m = createOctahedron();
+        break;
+    case 3:
+        m = createDodecahedron();
+        break;
+    default:
+        m = createIcosahedron();
+        break;
+    }
+    return std::unique_ptr<Mesh>(m);
+}
+
+mat34 randomPlacement(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(-1, 1);
+    dvec3 axis(unit(random), unit(random), unit(random));
+    const double length = axis.length();
+    axis /= length;
+    const double angle = unit(random) * kPi;
+    return mat34(rotationAboutAxis(axis, std::sin(angle), std::cos(angle)),
+                 dvec3(unit(random), unit(random), unit(random)) * 0.6);
+}
+
+TEST_F(MeshBooleanTest, RandomSolidPairsFailCleanlyOrKeepTheVolumeIdentities)
+{
+    std::mt19937 random(20261214);
+    int succeeded = 0, overlapping = 0, pairs = 200;
+    for (int pair = 0; pair < pairs; ++pair) {
+        auto a = platonic(int(random() % 5)), b = platonic(int(random() % 5));
+        const mat34 mb = randomPlacement(random);
+        auto u = combine(*a, *b, mb, BooleanOp::Union);
+        auto i = combine(*a, *b, mb, BooleanOp::Intersection);
+        auto s = combine(*a, *b, mb, BooleanOp::Subtraction);
+        if (!u || !i || !s)
+            continue;
+        ++succeeded;
+        const double va = meshVolume(*a), vb = meshVolume(*b) * determinant3x3(mb);
+        const double vu = meshVolume(*u), vi = meshVolume(*i), vs = meshVolume(*s);
+        EXPECT_NEAR(vu + vi, va + vb, 1e-6 * (va + vb)) << "pair " << pair;
+        EXPECT_NEAR(vs, va - vi, 1e-6 * va) << "pair " << pair;
+        overlapping += vi > 1e-6 ? 1 : 0;
+    }
+    RecordProperty("succeeded", succeeded);
+    std::printf("random solid pairs: %d of %d succeeded in all three operations, %d of them overlapping\n", succeeded,
+                pairs, overlapping);
+    EXPECT_GT(overlapping, 0);
+}
+
+} // namespace
