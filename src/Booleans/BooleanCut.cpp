@@ -335,7 +335,7 @@ bool cutBooleanOperand(BooleanSide& m, bool recordCutMap)
     // The flood and the sewing hold vertex and half-edge indices: the rebuild
     // may move faces only.
     const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
-    mesh.rebuild(0);
+    mesh.rebuild(BoundsMode::BoxOnly);
     return mesh.verts.size() == vertexCount && mesh.edges.size() == edgeCount && isClosedMesh(mesh);
 }
 

@@ -210,7 +210,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     if (!runStages(sa, sb, ma, mb, op))
         return false;
     Mesh& result = *ra;
-    result.rebuild(0);
+    result.rebuild(BoundsMode::BoxOnly);
     clearClasses(result);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
@@ -225,7 +225,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     a.ComponentCount = result.ComponentCount;
     a.PatchCount = result.PatchCount;
     a.NeedsCompaction = result.NeedsCompaction;
-    a.updateBounds(0);
+    a.updateBounds(BoundsMode::BoxOnly);
     a.touch();
     a.resetBuffers();
     a.setBuffersDirty(true);

@@ -25,7 +25,7 @@ std::unique_ptr<Mesh> cube()
 {
     std::unique_ptr<Mesh> m(new Mesh());
     addCube(*m);
-    m->rebuild(0);
+    m->rebuild(BoundsMode::BoxOnly);
     return m;
 }
 
@@ -306,7 +306,7 @@ TEST_F(MeshBooleanTest, RefusedOperandsLeaveBothMeshesAsTheyWere)
     auto closed = cube();
     Mesh open;
     addGrid(open, 2);
-    open.rebuild(0);
+    open.rebuild(BoundsMode::BoxOnly);
     Mesh loose(*closed);
     loose.addVertex(vec3(0.5f, 0.5f, 0.5f)); // a vertex without a half-edge
     Mesh notFinite(*closed);
