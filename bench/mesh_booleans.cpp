@@ -64,7 +64,7 @@ std::unique_ptr<tam::Mesh> toMesh(const Sphere& s)
         m->addVertex(p);
     for (std::size_t i = 0; i < s.triangles.size(); i += 3)
         m->addFace({s.triangles[i], s.triangles[i + 1], s.triangles[i + 2]});
-    m->rebuild(BoundsMode::BoxOnly);
+    m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
 }
 
