@@ -302,16 +302,65 @@ bool cutFace(BooleanSide& m, int face, const std::vector<std::pair<int, int>>& c
     if (fits) {
         mesh.faces[face].set(Mesh::ffAlive, false);
         mesh.NeedsCompaction = true;
+        const int component = mesh.faces[face].component;
         std::vector<int> corner(3);
         for (int t = 0; t < triangleCount; ++t) {
             for (int c = 0; c < 3; ++c)
                 corner[std::size_t(c)] = plane.vertex[std::size_t(triangles[3 * t + c])];
-            mesh.addFaceReusingEdges(corner, plane.edgeMap);
+            const int added = mesh.addFaceReusingEdges(corner, plane.edgeMap);
+            mesh.faces[added].component = component;
         }
     }
     std::free(outPoints);
     std::free(triangles);
     return fits;
+}
+
+} // namespace
+
+namespace {
+
+// The half-edges from firstNew on are the cut faces' own: each pairs with
+// the one running the other way between the same two vertices, which is new
+// too (every side shared with an uncut face is a reused half-edge).
+bool pairNewHalfEdges(Mesh& mesh, int firstNew)
+{
+    const int edgeCount = int(mesh.edges.size());
+    std::unordered_map<uint64_t, int> directed;
+    directed.reserve(std::size_t(edgeCount - firstNew));
+    for (int h = firstNew; h < edgeCount; ++h)
+        if (!directed.emplace(pairKey(mesh.edges[h].v0, mesh.edges[h].v1), h).second)
+            return false;
+    for (int h = firstNew; h < edgeCount; ++h) {
+        Mesh::Edge& e = mesh.edges[h];
+        const auto partner = directed.find(pairKey(e.v1, e.v0));
+        if (partner == directed.end())
+            return false;
+        e.twin = partner->second;
+    }
+    return true;
+}
+
+// Stored half-edges and sharp and anchor bits of the curve vertices, which
+// only the cut touched. False when a curve vertex ended up in no face.
+bool finishCurveVertices(BooleanSide& m, int firstNew)
+{
+    Mesh& mesh = *m.mesh;
+    const int edgeCount = int(mesh.edges.size());
+    for (int h = firstNew; h < edgeCount; ++h) {
+        Mesh::Vertex& v = mesh.verts[mesh.edges[h].v1];
+        if (v.e == Mesh::None)
+            v.e = h;
+    }
+    const int vertexCount = int(mesh.verts.size());
+    for (int v = m.oldVertices; v < vertexCount; ++v) {
+        const int e = mesh.verts[v].e;
+        if (e == Mesh::None || mesh.edges[e].v1 != v || !mesh.edges[e].alive())
+            return false;
+        mesh.updateVertexSharpness(v);
+        mesh.updateVertexAnchor(v);
+    }
+    return true;
 }
 
 } // namespace
@@ -328,15 +377,14 @@ bool cutBooleanOperand(BooleanSide& m, bool recordCutMap)
             h = mesh.edges[h].next;
         }
     }
+    const int firstNew = int(mesh.edges.size());
     for (const auto& entry : m.segments)
         if (!cutFace(m, entry.first, entry.second, recordCutMap))
             return false;
-
-    // The flood and the sewing hold vertex and half-edge indices: the rebuild
-    // may move faces only.
-    const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
-    mesh.rebuild(BoundsMode::BoxOnly);
-    return mesh.verts.size() == vertexCount && mesh.edges.size() == edgeCount && isClosedMesh(mesh);
+    // Only the cut faces changed: their twins, vertices and component ids
+    // are settled here, and the dead faces wait for the final rebuild, so
+    // every vertex and half-edge index the flood and the sewing hold stays.
+    return pairNewHalfEdges(mesh, firstNew) && finishCurveVertices(m, firstNew);
 }
 
 } // namespace tam

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace tam {
 
@@ -40,15 +41,35 @@ int segmentTriangleCode(const dvec3& p0, const dvec3& p1, const dvec3& a, const 
     return intersectSegmentTriangle(p0, p1, a, b, c, point, t, s, r, ray);
 }
 
+namespace {
+
+bool allTriangles(const Mesh& mesh)
+{
+    for (const Mesh::Face& f : mesh.faces) {
+        const int second = mesh.edges[f.edge].next, third = mesh.edges[second].next;
+        if (!f.alive() || mesh.edges[third].next != f.edge)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform)
 {
-    out.copy.reset(new Mesh(operand));
-    Mesh& copy = *out.copy;
-    out.positions.resize(copy.verts.size());
-    for (std::size_t i = 0; i < copy.verts.size(); ++i)
-        out.positions[i] = transform.transformPoint(dvec3(copy.verts[i].position));
-    copy.verts.clear();
-    copy.triangulate(true);
+    out.positions.resize(operand.verts.size());
+    for (std::size_t i = 0; i < operand.verts.size(); ++i)
+        out.positions[i] = transform.transformPoint(dvec3(operand.verts[i].position));
+    if (allTriangles(operand)) {
+        out.copy.reset();
+        out.mesh = &operand;
+    } else {
+        out.copy.reset(new Mesh(operand));
+        out.copy->verts.clear();
+        out.copy->triangulate(true);
+        out.mesh = out.copy.get();
+    }
+    const Mesh& copy = *out.mesh;
 
     for (int i = 0; i < 3; ++i) {
         out.box[i] = FLT_MAX;
@@ -123,7 +144,7 @@ void enterBox(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int ite
     for (int x = low[0]; x <= high[0]; ++x)
         for (int y = low[1]; y <= high[1]; ++y)
             for (int z = low[2]; z <= high[2]; ++z)
-                cells[cellKey(x, y, z)].push_back(item);
+                cells.emplace_back(cellKey(x, y, z), item);
 }
 
 dvec3 lowerCorner(const dvec3& a, const dvec3& b)
@@ -140,7 +161,7 @@ dvec3 upperCorner(const dvec3& a, const dvec3& b)
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
                           CellMap& edgeCells, CellMap& triangleCells)
 {
-    const Mesh& copy = *operand.copy;
+    const Mesh& copy = *operand.mesh;
     const auto& p = operand.positions;
     const int edgeCount = int(copy.edges.size());
     for (int h = 0; h < edgeCount; ++h) {
@@ -161,36 +182,69 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
         if (boxesMeet(lo, hi, clip))
             enterBox(grid, lo, hi, f, triangleCells);
     }
+    std::sort(edgeCells.begin(), edgeCells.end());
+    std::sort(triangleCells.begin(), triangleCells.end());
+}
+
+std::vector<int> cellItems(const CellMap& cells, uint64_t key)
+{
+    std::vector<int> out;
+    auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, std::numeric_limits<int>::min()));
+    for (; it != cells.end() && it->first == key; ++it)
+        out.push_back(it->second);
+    return out;
 }
 
 namespace {
 
+// The end of the run of entries that share cells[i]'s key.
+std::size_t runEnd(const CellMap& cells, std::size_t i)
+{
+    const uint64_t key = cells[i].first;
+    while (i < cells.size() && cells[i].first == key)
+        ++i;
+    return i;
+}
+
+void testCell(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, const CellMap& edgeCells, std::size_t e0,
+              std::size_t e1, const CellMap& triangleCells, std::size_t t0, std::size_t t1, HitMap& hits)
+{
+    const Mesh& em = *edgeSide.mesh;
+    const Mesh& fm = *faceSide.mesh;
+    const auto& pe = edgeSide.positions;
+    const auto& pf = faceSide.positions;
+    for (std::size_t j = t0; j < t1; ++j) {
+        const int f = triangleCells[j].second;
+        const Mesh::Edge& first = fm.edges[fm.faces[f].edge];
+        const dvec3 &a = pf[std::size_t(first.v0)], &b = pf[std::size_t(first.v1)];
+        const dvec3& c = pf[std::size_t(fm.edges[first.next].v1)];
+        for (std::size_t i = e0; i < e1; ++i) {
+            const int h = edgeCells[i].second;
+            const Mesh::Edge& e = em.edges[h];
+            BooleanHit hit;
+            double s, r;
+            // A pair that shares several cells meets the same outcome in each.
+            if (intersectSegmentTriangle(pe[std::size_t(e.v0)], pe[std::size_t(e.v1)], a, b, c, hit.point, hit.t, s, r,
+                                         false) == stHit)
+                hits.emplace(pairKey(h, f), hit);
+        }
+    }
+}
+
 void collectOneWay(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, const CellMap& edgeCells,
                    const CellMap& triangleCells, HitMap& hits)
 {
-    const Mesh& em = *edgeSide.copy;
-    const Mesh& fm = *faceSide.copy;
-    const auto& pe = edgeSide.positions;
-    const auto& pf = faceSide.positions;
-    for (const auto& cell : edgeCells) {
-        const auto other = triangleCells.find(cell.first);
-        if (other == triangleCells.end())
-            continue;
-        for (int f : other->second) {
-            const Mesh::Edge& first = fm.edges[fm.faces[f].edge];
-            const dvec3 &a = pf[std::size_t(first.v0)], &b = pf[std::size_t(first.v1)];
-            const dvec3& c = pf[std::size_t(fm.edges[first.next].v1)];
-            for (int h : cell.second) {
-                const uint64_t key = pairKey(h, f);
-                if (hits.count(key))
-                    continue;
-                const Mesh::Edge& e = em.edges[h];
-                BooleanHit hit;
-                double s, r;
-                if (intersectSegmentTriangle(pe[std::size_t(e.v0)], pe[std::size_t(e.v1)], a, b, c, hit.point, hit.t, s,
-                                             r, false) == stHit)
-                    hits.emplace(key, hit);
-            }
+    std::size_t i = 0, j = 0;
+    while (i < edgeCells.size() && j < triangleCells.size()) {
+        if (edgeCells[i].first < triangleCells[j].first) {
+            ++i;
+        } else if (triangleCells[j].first < edgeCells[i].first) {
+            ++j;
+        } else {
+            const std::size_t iEnd = runEnd(edgeCells, i), jEnd = runEnd(triangleCells, j);
+            testCell(edgeSide, faceSide, edgeCells, i, iEnd, triangleCells, j, jEnd, hits);
+            i = iEnd;
+            j = jEnd;
         }
     }
 }
@@ -214,10 +268,10 @@ void touchFaces(const HitMap& hits, const BooleanOperand& cx, const BooleanOpera
 {
     for (const auto& entry : hits) {
         const int e = pairLow(entry.first), f = pairHigh(entry.first);
-        touchedX.insert(cx.copy->faces[cx.copy->edges[e].face].patch);
+        touchedX.insert(cx.sourceFace(cx.mesh->edges[e].face));
         if (e < x.oldEdges && x.mesh->edges[e].twin >= 0)
             touchedX.insert(x.mesh->edges[x.mesh->edges[e].twin].face);
-        touchedY.insert(cy.copy->faces[f].patch);
+        touchedY.insert(cy.sourceFace(f));
     }
 }
 
@@ -233,11 +287,11 @@ bool rekeyOneWay(const HitMap& hits, const BooleanOperand& cx, const BooleanOper
     for (const auto& entry : hits) {
         int e = pairLow(entry.first), f = pairHigh(entry.first);
         if (e >= x.oldEdges) {
-            const Mesh::Edge& ce = cx.copy->edges[e];
+            const Mesh::Edge& ce = cx.mesh->edges[e];
             e = x.mesh->findEdge(ce.v0, ce.v1);
         }
         if (f >= y.oldFaces) {
-            const Mesh::Edge& ce = cy.copy->edges[cy.copy->faces[f].edge];
+            const Mesh::Edge& ce = cy.mesh->edges[cy.mesh->faces[f].edge];
             f = y.mesh->findEdgeFace(ce.v0, ce.v1);
         }
         if (e < 0 || f < 0)
@@ -273,7 +327,7 @@ bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const 
 void classifyComponents(BooleanSide& x, const BooleanOperand& y)
 {
     const Mesh& m = *x.mesh;
-    const Mesh& ym = *y.copy;
+    const Mesh& ym = *y.mesh;
     const auto& py = y.positions;
     std::set<int> seen;
     for (int i = 0; i < x.oldVertices; ++i) {

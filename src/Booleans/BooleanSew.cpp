@@ -178,7 +178,7 @@ void reverseUncrossed(Mesh& mesh, int firstB, const SewingMaps& maps)
 {
     const int faceCount = int(mesh.faces.size());
     for (int f = firstB; f < faceCount; ++f)
-        if (!maps.crossed.count(int(mesh.faces[f].component)))
+        if (mesh.faces[f].alive() && !maps.crossed.count(int(mesh.faces[f].component)))
             mesh.reverseFace(f);
 }
 
@@ -209,6 +209,8 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
     const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
     if (!appendMesh(mesh, *b.mesh, mat34::identity()))
         return false;
+    // B's cut faces died too.
+    mesh.NeedsCompaction = mesh.NeedsCompaction || b.mesh->NeedsCompaction;
 
     SewingMaps maps;
     for (int v = a.oldVertices; v < nA; ++v)

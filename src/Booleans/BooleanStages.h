@@ -60,15 +60,25 @@ struct BooleanHit {
     double t = 0;
 };
 using HitMap = std::unordered_map<uint64_t, BooleanHit>;
-using CellMap = std::unordered_map<uint64_t, std::vector<int>>;
+// The entries of one kind of one operand in the grid: (cell key, index)
+// pairs sorted by key, then by index, so that each cell's list is one run in
+// order of insertion and two lists meet in one merging pass.
+using CellMap = std::vector<std::pair<uint64_t, int>>;
+// The indices a cell holds, in order.
+std::vector<int> cellItems(const CellMap& cells, uint64_t key);
 
 // One operand's searchable form: a triangulated clone without vertex
-// records, with positions in the common frame.
+// records, with positions in the common frame. An operand made of triangles
+// alone is its own triangulation and is searched in place.
 struct BooleanOperand {
     std::unique_ptr<Mesh> copy;
+    const Mesh* mesh = nullptr; // copy, or the operand itself
     std::vector<dvec3> positions;
     double box[6];
     dvec3 smallest, largest; // per-axis extents of the key half-edges
+
+    // The operand face a searched triangle came from.
+    int sourceFace(int f) const { return copy ? int(mesh->faces[f].patch) : f; }
 };
 
 void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform);
@@ -129,7 +139,7 @@ void classifyComponents(BooleanSide& x, const BooleanOperand& y);
 bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const mat34& ma, const mat34& mb);
 
 // Splits m's edges at the curve vertices and re-triangulates the cut faces,
-// then rebuilds. False when a face cannot be cut cleanly.
+// pairing the new half-edges. False when a face cannot be cut cleanly.
 bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 
 // Floods the inside/outside classes over m from its representatives.

@@ -91,6 +91,20 @@ bool isClosedMesh(const Mesh& mesh)
 
 namespace {
 
+bool hasDeadRecords(const Mesh& mesh)
+{
+    for (const Mesh::Vertex& v : mesh.verts)
+        if (!v.alive())
+            return true;
+    for (const Mesh::Edge& e : mesh.edges)
+        if (!e.alive())
+            return true;
+    for (const Mesh::Face& f : mesh.faces)
+        if (!f.alive())
+            return true;
+    return false;
+}
+
 // A compacted copy of an operand the stages can take: closed, consistent,
 // finite and with fresh component ids. Null when the operand is not.
 std::unique_ptr<Mesh> operandCopy(const Mesh& operand)
@@ -100,8 +114,9 @@ std::unique_ptr<Mesh> operandCopy(const Mesh& operand)
         return nullptr;
     std::unique_ptr<Mesh> copy(new Mesh(operand));
     copy->copyPlacement(operand);
-    copy->compactMesh(true);
-    if (copy->faces.empty() || !isClosedMesh(*copy))
+    if (hasDeadRecords(*copy))
+        copy->compactMesh(true);
+    if (copy->faces.empty())
         return nullptr;
     copy->updateComponents();
     return copy;

@@ -107,8 +107,8 @@ TEST_F(MeshBooleanTest, GridOfTwoCubesHalfApartHasHalfCellsAndKeysTheBottomEdge)
     for (int x = -2; x <= 0; ++x) {
         const uint64_t cell = uint64_t(x + 0x100000) | yz;
         EXPECT_EQ(cellKey(x, -2, -2), cell);
-        ASSERT_TRUE(edges.count(cell));
-        EXPECT_EQ(std::count(edges.at(cell).begin(), edges.at(cell).end(), key), 1);
+        const std::vector<int> items = cellItems(edges, cell);
+        EXPECT_EQ(std::count(items.begin(), items.end(), key), 1);
     }
 }
 
