@@ -119,7 +119,8 @@ void cellRange(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int lo
 {
     const auto coordinate = [](double v) {
         const double c = std::floor(v);
-        return c < -kCellLimit ? -kCellLimit : (c > kCellLimit ? kCellLimit : int(c));
+        // Written so that NaN lands on the lower limit.
+        return !(c > -kCellLimit) ? -kCellLimit : (c > kCellLimit ? kCellLimit : int(c));
     };
     for (int k = 0; k < 3; ++k) {
         low[k] = coordinate((lo[k] - grid.origin[k]) / grid.cell[k]);

@@ -214,8 +214,24 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
 
 } // namespace
 
+namespace {
+
+// A placement the operation can invert.
+bool invertible(const mat34& m)
+{
+    for (double v : m.m)
+        if (!std::isfinite(v))
+            return false;
+    const double d = determinant3x3(m);
+    return std::isfinite(d) && d != 0;
+}
+
+} // namespace
+
 bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
+    if (!invertible(ma) || !invertible(mb))
+        return false;
     std::unique_ptr<Mesh> ra = operandCopy(a), rb = operandCopy(b);
     if (!ra || !rb)
         return false;

@@ -320,6 +320,10 @@ TEST_F(MeshBooleanTest, RefusedOperandsLeaveBothMeshesAsTheyWere)
         EXPECT_TRUE(sameRecords(target, *closed));
         EXPECT_TRUE(sameRecords(*m, before));
     }
+    // A placement that flattens the tool cannot be inverted.
+    mat34 flat = shift(0.3, 0.2, 0.1);
+    flat.setAxis(2, dvec3(0, 0, 0));
+    EXPECT_FALSE(combine(*closed, *closed, flat, BooleanOp::Union));
 }
 
 std::unique_ptr<Mesh> platonic(int kind)
