@@ -57,7 +57,7 @@ std::unique_ptr<Mesh> rawMesh(Bytes& in)
         if (loop.size() >= 3)
             mesh->addFace(loop);
     }
-    mesh->rebuild(BoundsMode::BoxOnly);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
     return mesh;
 }
 
