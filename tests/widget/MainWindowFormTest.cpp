@@ -283,8 +283,6 @@ TEST(MainWindowFormTest, SlotsAreBoundByName)
 
 TEST(MainWindowFormTest, EveryResourcePathTheFormNamesLoads)
 {
-    if (!QFile::exists(QStringLiteral(":/Icons/menu_indicator.png")))
-        GTEST_SKIP() << "the icon kit is not among the compiled resources yet";
     const QString ui = readSource("src/mainwindow.ui");
     QSet<QString> paths;
     QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral(":/[A-Za-z0-9_./-]+")).globalMatch(ui);
