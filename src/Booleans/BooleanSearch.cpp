@@ -157,6 +157,61 @@ dvec3 upperCorner(const dvec3& a, const dvec3& b)
     return dvec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
 }
 
+// The cell's place in the box of the used cells, z, y, x from the most
+// significant: the same order as the keys within one list.
+struct DenseCells {
+    uint64_t low[3] = {~0ull, ~0ull, ~0ull};
+    uint64_t size[3] = {1, 1, 1};
+
+    static uint64_t field(uint64_t key, int k) { return (key >> (21 * k)) & 0x1fffff; }
+    explicit DenseCells(const CellMap& cells)
+    {
+        uint64_t high[3] = {0, 0, 0};
+        for (const auto& entry : cells)
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], field(entry.first, k));
+                high[k] = std::max(high[k], field(entry.first, k));
+            }
+        for (int k = 0; k < 3; ++k)
+            size[k] = high[k] - low[k] + 1;
+    }
+    uint64_t code(uint64_t key) const
+    {
+        return ((field(key, 2) - low[2]) * size[1] + (field(key, 1) - low[1])) * size[0] + (field(key, 0) - low[0]);
+    }
+};
+
+// Sorts by key, keeping the order of insertion within a cell: a stable
+// radix sort over the dense cell codes, 11 bits a pass.
+void sortCells(CellMap& cells)
+{
+    if (cells.size() < 2)
+        return;
+    const DenseCells dense(cells);
+    std::vector<uint64_t> codes(cells.size()), otherCodes(cells.size());
+    uint64_t largest = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        codes[i] = dense.code(cells[i].first);
+        largest = std::max(largest, codes[i]);
+    }
+    CellMap other(cells.size());
+    constexpr int kBits = 11;
+    for (int shift = 0; shift < 64 && (largest >> shift) != 0; shift += kBits) {
+        std::vector<std::size_t> start((1u << kBits) + 1, 0);
+        for (uint64_t c : codes)
+            ++start[((c >> shift) & ((1u << kBits) - 1)) + 1];
+        for (std::size_t d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::size_t to = start[(codes[i] >> shift) & ((1u << kBits) - 1)]++;
+            other[to] = cells[i];
+            otherCodes[to] = codes[i];
+        }
+        cells.swap(other);
+        codes.swap(otherCodes);
+    }
+}
+
 } // namespace
 
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
@@ -183,8 +238,8 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
         if (boxesMeet(lo, hi, clip))
             enterBox(grid, lo, hi, f, triangleCells);
     }
-    std::sort(edgeCells.begin(), edgeCells.end());
-    std::sort(triangleCells.begin(), triangleCells.end());
+    sortCells(edgeCells);
+    sortCells(triangleCells);
 }
 
 std::vector<int> cellItems(const CellMap& cells, uint64_t key)
