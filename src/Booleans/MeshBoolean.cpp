@@ -18,6 +18,13 @@ bool booleanOpFromInt(int value, BooleanOp& op)
     return true;
 }
 
+const char* booleanHistoryName(BooleanOp op)
+{
+    static const char* const names[] = {"CSG Union", "CSG Intersection", "CSG Subtraction", "CSG Contour",
+                                        "CSG Cut",   "CSG Clip",         "CSG Split"};
+    return names[int(op)];
+}
+
 double meshVolume(const Mesh& mesh)
 {
     double sum = 0;

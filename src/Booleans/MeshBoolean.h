@@ -24,6 +24,8 @@ enum class BooleanOp {
 
 // The op of a stored number, false for a number that names none.
 bool booleanOpFromInt(int value, BooleanOp& op);
+// The name the history records an op's group under ("CSG Union", ...).
+const char* booleanHistoryName(BooleanOp op);
 
 // Combines a (the target) with b (the tool); ma and mb place their local
 // coordinates in one common frame. On success the result replaces a's

@@ -72,6 +72,21 @@ int eulerCharacteristic(const Mesh& m)
     return int(m.verts.size()) - int(m.edges.size()) / 2 + int(m.faces.size());
 }
 
+TEST_F(MeshBooleanTest, StoredOpNumbersAndHistoryNames)
+{
+    const char* names[] = {"CSG Union", "CSG Intersection", "CSG Subtraction", "CSG Contour",
+                           "CSG Cut",   "CSG Clip",         "CSG Split"};
+    for (int value = 0; value < 7; ++value) {
+        BooleanOp op;
+        ASSERT_TRUE(booleanOpFromInt(value, op));
+        EXPECT_EQ(int(op), value);
+        EXPECT_STREQ(booleanHistoryName(op), names[value]);
+    }
+    BooleanOp op = BooleanOp::Union;
+    EXPECT_FALSE(booleanOpFromInt(7, op));
+    EXPECT_FALSE(booleanOpFromInt(-1, op));
+}
+
 TEST_F(MeshBooleanTest, GridOfTwoCubesHalfApartHasHalfCellsAndKeysTheBottomEdge)
 {
     auto a = cube(), b = cube();
