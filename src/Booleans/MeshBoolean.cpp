@@ -49,50 +49,56 @@ bool linkInRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
-// The links of one alive half-edge point at alive records that point back.
-bool halfEdgeHolds(const Mesh& mesh, int h)
+bool finite(const vec3& p)
 {
-    const Mesh::Edge& e = mesh.edges[h];
-    const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size(), nf = mesh.faces.size();
-    if (!linkInRange(e.v0, nv) || !linkInRange(e.v1, nv) || e.v0 == e.v1 || !linkInRange(e.next, ne) ||
-        !linkInRange(e.prev, ne) || !linkInRange(e.face, nf) || !linkInRange(e.twin, ne))
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The links of one alive half-edge point at alive records that point back;
+// its loop has at least three half-edges (prev and next differ).
+bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h, const std::vector<uint8_t>& vertexAlive,
+                   const std::vector<uint8_t>& faceAlive)
+{
+    const std::size_t ne = mesh.edges.size();
+    if (!linkInRange(e.v0, vertexAlive.size()) || !linkInRange(e.v1, vertexAlive.size()) || e.v0 == e.v1 ||
+        !linkInRange(e.next, ne) || !linkInRange(e.prev, ne) || !linkInRange(e.face, faceAlive.size()) ||
+        !linkInRange(e.twin, ne) || e.next == h || e.next == e.prev)
         return false;
     const Mesh::Edge &next = mesh.edges[e.next], &twin = mesh.edges[e.twin];
     return next.alive() && next.prev == h && next.v0 == e.v1 && next.face == e.face && twin.alive() && twin.twin == h &&
-           twin.v0 == e.v1 && twin.v1 == e.v0 && mesh.faces[e.face].alive() && mesh.verts[e.v0].alive() &&
-           mesh.verts[e.v1].alive();
+           twin.v0 == e.v1 && twin.v1 == e.v0 && faceAlive[std::size_t(e.face)] && vertexAlive[std::size_t(e.v0)] &&
+           vertexAlive[std::size_t(e.v1)];
 }
 
 } // namespace
 
 bool isClosedMesh(const Mesh& mesh)
 {
-    const int edgeCount = int(mesh.edges.size());
-    for (int h = 0; h < edgeCount; ++h)
-        if (mesh.edges[h].alive() && !halfEdgeHolds(mesh, h))
+    const std::size_t ne = mesh.edges.size();
+    std::vector<uint8_t> vertexAlive(mesh.verts.size()), faceAlive(mesh.faces.size());
+    std::size_t i = 0;
+    for (const Mesh::Vertex& v : mesh.verts)
+        vertexAlive[i++] = v.alive() ? 1 : 0;
+    i = 0;
+    for (const Mesh::Face& f : mesh.faces) {
+        if (f.alive() && (!linkInRange(f.edge, ne) || !mesh.edges[f.edge].alive() || mesh.edges[f.edge].face != int(i)))
             return false;
+        faceAlive[i++] = f.alive() ? 1 : 0;
+    }
+    int h = 0;
+    for (const Mesh::Edge& e : mesh.edges) {
+        if (e.alive() && !halfEdgeHolds(mesh, e, h, vertexAlive, faceAlive))
+            return false;
+        ++h;
+    }
+    // Every alive vertex is finite and its stored half-edge ends at it.
+    i = 0;
     for (const Mesh::Vertex& v : mesh.verts) {
-        if (!v.alive())
-            continue;
-        if (!linkInRange(v.e, mesh.edges.size()) || !mesh.edges[v.e].alive() || !std::isfinite(v.position.x) ||
-            !std::isfinite(v.position.y) || !std::isfinite(v.position.z))
+        if (v.alive() &&
+            (!linkInRange(v.e, ne) || !mesh.edges[v.e].alive() || mesh.edges[v.e].v1 != int(i) || !finite(v.position)))
             return false;
+        ++i;
     }
-    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-        const Mesh::Face& face = mesh.faces[f];
-        if (face.alive() && (!linkInRange(face.edge, mesh.edges.size()) || !mesh.edges[face.edge].alive() ||
-                             mesh.edges[face.edge].face != int(f)))
-            return false;
-    }
-    // Loops of at least three half-edges whose stored half-edge ends at them.
-    for (int h = 0; h < edgeCount; ++h) {
-        const Mesh::Edge& e = mesh.edges[h];
-        if (e.alive() && (e.next == h || mesh.edges[e.next].next == h))
-            return false;
-    }
-    for (std::size_t i = 0; i < mesh.verts.size(); ++i)
-        if (mesh.verts[i].alive() && mesh.edges[mesh.verts[i].e].v1 != int(i))
-            return false;
     return true;
 }
 
