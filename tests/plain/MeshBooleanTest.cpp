@@ -298,6 +298,27 @@ TEST_F(MeshBooleanTest, OverlappingCubesGiveClosedResultsWithExactVolumes)
     EXPECT_GT(walls, 0);
 }
 
+TEST_F(MeshBooleanTest, ToolPiercingOneFaceIsTracedFromItsOwnEdges)
+{
+    // A is a cube of side 4; B pokes through A's top face between its
+    // diagonals, so only B's edges meet the other mesh.
+    auto a = cube(), b = cube();
+    for (auto& v : a->verts)
+        v.position = v.position * 4.0f;
+    mat34 mb = shift(0.5, 2.5, 3.8);
+    mb.setLinear(Matrix3<double>(dvec3(0.4, 0, 0), dvec3(0, 0.4, 0), dvec3(0, 0, 0.5)));
+    auto u = combine(*a, *b, mb, BooleanOp::Union);
+    ASSERT_TRUE(u);
+    EXPECT_NEAR(meshVolume(*u), 64 + 0.16 * 0.3, 1e-5);
+    auto i = combine(*a, *b, mb, BooleanOp::Intersection);
+    ASSERT_TRUE(i);
+    EXPECT_NEAR(meshVolume(*i), 0.16 * 0.2, 1e-6);
+    // Contour walks from A's hits alone: there are none, and A stays whole.
+    auto contour = combine(*a, *b, mb, BooleanOp::Contour);
+    ASSERT_TRUE(contour);
+    EXPECT_EQ(contour->verts.size(), 8u);
+}
+
 TEST_F(MeshBooleanTest, TwinOpsGiveTheSameMeshAndClipKeepsBothShells)
 {
     auto a = cube(), b = cube();
