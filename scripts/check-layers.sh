@@ -30,7 +30,7 @@ boundaries() {
         '^OpenGL/(Texture[A-Za-z0-9]*|FBO[A-Za-z0-9]*|GLAtom|TextureManager)\.(h|cpp)$' "$SCENE"
 
     # exception FILES INCLUDES REASON
-    exception '^Scene/Elements/Mesh/(Clay|Cloth)[A-Za-z]*\.(h|cpp)$' '.' \
+    exception '^Scene/Elements/Mesh/(Clay[A-Za-z]*|Cloth|ClothGL)\.(h|cpp)$' '.' \
         "clay and cloth are sculpted on the graphics card: their records live in textures and their solvers are GLSL passes"
     exception '^Scene/Elements/Mesh/MeshVBO\.cpp$' '"Scene/VertexBuffer\.h"' \
         "the mesh's vertex buffers are built and uploaded here, apart from the mesh algorithms"

@@ -102,16 +102,16 @@ TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
     EXPECT_EQ(static_cast<Clay*>(clayCopy.get())->fboV, nullptr);
 
     Cloth cloth(m);
-    cloth.SimulationOn = false;
-    cloth.RestLengths = {0.5f, 1.5f, 2.5f};
+    cloth.Simulating = false;
+    cloth.StoredLengths = {0.5f, 1.5f, 2.5f};
     std::unique_ptr<Element> clothCopy(cloth.clone());
     ASSERT_NE(clothCopy.get(), &cloth);
     ASSERT_EQ(clothCopy->type(), etCLOTH);
     EXPECT_EQ(clothCopy->fileTag(), Cloth::RecordTag);
     EXPECT_EQ(clothCopy->Offset.z, 3.0f);
     auto* c = static_cast<Cloth*>(clothCopy.get());
-    EXPECT_FALSE(c->SimulationOn);
-    EXPECT_EQ(c->RestLengths, cloth.RestLengths);
+    EXPECT_FALSE(c->Simulating);
+    EXPECT_EQ(c->StoredLengths, cloth.StoredLengths);
     EXPECT_EQ(c->fboC, nullptr);
     EXPECT_EQ(c->positions(mat34()), cloth.positions(mat34()));
     EXPECT_EQ(c->fileSize(), cloth.fileSize());
@@ -149,12 +149,12 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
     EXPECT_TRUE(all.count({3, 5})); // and horizontally
 }
 
-TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheRestLengths)
+TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
 {
     Cloth cloth(cube());
     EXPECT_EQ(cloth.type(), etCLOTH);
-    EXPECT_TRUE(cloth.SimulationOn);
-    cloth.SimulationOn = false;
+    EXPECT_TRUE(cloth.Simulating);
+    cloth.Simulating = false;
     const std::string file = path("cloth.bin");
     {
         OFile out(file);
@@ -173,19 +173,30 @@ TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheRestLengths)
     ASSERT_TRUE(back);
     auto* read = static_cast<Cloth*>(back.get());
     EXPECT_EQ(read->type(), etCLOTH);
-    EXPECT_FALSE(read->SimulationOn);
-    ASSERT_EQ(read->RestLengths.size(), 24u);
+    EXPECT_FALSE(read->Simulating);
+    ASSERT_EQ(read->StoredLengths.size(), 24u);
     std::vector<int> pairs;
     cloth.buildConstraints(pairs, nullptr);
-    EXPECT_EQ(read->RestLengths, cloth.restLengths(pairs));
+    EXPECT_EQ(read->StoredLengths, cloth.restLengths(pairs));
     EXPECT_TRUE(in.eof());
 
-    // A rest-length count beyond the record makes the cloth invalid.
-    Bytes damaged = bytes;
-    poke(damaged, bytes.size() - 4 * 24 - 4, uint32_t(1u << 30));
-    ASSERT_TRUE(writeFile(file, damaged));
-    IFile bad(file);
-    EXPECT_EQ(readElement(bad), nullptr);
+    // The size is the mesh record's plus the switch, the count and a
+    // length per constraint.
+    EXPECT_EQ(cloth.fileSize(), Mesh(cube()).fileSize() + 5 + 4 * 24);
+
+    // A rest-length count beyond the record refuses the cloth, with a log
+    // line, before anything is sized by it: one length too many as well as
+    // a count no file could hold.
+    for (uint32_t count : {25u, 1u << 30}) {
+        Bytes damaged = bytes;
+        poke(damaged, bytes.size() - 4 * 24 - 4, count);
+        ASSERT_TRUE(writeFile(file, damaged));
+        IFile bad(file);
+        EXPECT_EQ(readElement(bad), nullptr) << count;
+        EXPECT_TRUE(
+            logged(QStringLiteral("Damaged cloth record: %1 rest lengths do not fit in the bytes left.").arg(count), 2))
+            << count;
+    }
 }
 
 // --- sprites ---
@@ -262,7 +273,7 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
     Tool* b = scene.RootTool->addChild(newTool(mesh, translation(2, 0, 0)));
     a->link(b);
     auto* cloth = new Cloth(triangle());
-    cloth->SimulationOn = false;
+    cloth->Simulating = false;
     b->addChild(newTool(Shared<Element>(cloth)));
     ASSERT_TRUE(scene.writeScene(path("meshes.tmv")));
 
@@ -279,8 +290,8 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
     EXPECT_EQ(la->Children[1]->ElementRef->type(), etCLAY);
     const Element* lc = loaded.RootTool->Children[1]->Children[0]->ElementRef.get();
     ASSERT_EQ(lc->type(), etCLOTH);
-    EXPECT_FALSE(static_cast<const Cloth*>(lc)->SimulationOn);
-    EXPECT_EQ(static_cast<const Cloth*>(lc)->RestLengths.size(), 3u);
+    EXPECT_FALSE(static_cast<const Cloth*>(lc)->Simulating);
+    EXPECT_EQ(static_cast<const Cloth*>(lc)->StoredLengths.size(), 3u);
     EXPECT_MESH_VALID(*static_cast<Mesh*>(la->ElementRef.get()));
 
     ASSERT_TRUE(loaded.writeScene(path("again.tmv")));

@@ -142,7 +142,7 @@ using ShaderManagerTest = ::testing::Test;
 
 // The members whose program files are not among the resources. Two stay so
 // for good (their files were never shipped); the others belong to the clay,
-// cloth, curve and picking code, whose files arrive with it: each of those
+// curve and picking code, whose files arrive with it: each of those
 // removes its own names from here.
 const std::set<std::string> kNullMembers = {
     // never shipped
@@ -159,9 +159,6 @@ const std::set<std::string> kNullMembers = {
     "ShaderClayGradientComponent",
     "ShaderClaySelect",
     "ShaderClaySelectGradient",
-    // cloth
-    "ShaderClothElongations",
-    "ShaderClothSimulation",
     // curve
     "ShaderCurveColor",
     "ShaderCurveRenderPBR",

@@ -8,6 +8,7 @@
 #include "OpenGL/FBO.h"
 #include "OpenGL/Shader.h"
 #include "Scene/Elements/Mesh/ClayGL.h"
+#include "Scene/Elements/Mesh/RecordTexels.h"
 #include "OpenGL/Texture.h"
 #include "io/FileStream.h"
 #include "memory/ScratchLease.h"
@@ -48,19 +49,6 @@ uint16_t* channels(wvec4& c)
     return &c.x;
 }
 
-Texture2D* newRecordTexture(std::pair<int, int> size, GLenum internalFormat, GLenum format, GLenum type)
-{
-    return new Texture2D(size.first, size.second, internalFormat, format, type, GL_CLAMP_TO_EDGE, GL_NEAREST);
-}
-
-Texture2D* addTarget(FBO* fbo, GLenum internalFormat, GLenum format, GLenum type)
-{
-    return fbo
-        ->addTexture(Shared<Texture2D>(
-            new Texture2D(fbo->Width, fbo->Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, GL_NEAREST)))
-        .get();
-}
-
 std::size_t texels(std::pair<int, int> size)
 {
     return std::size_t(size.first) * std::size_t(size.second);
@@ -87,6 +75,27 @@ void uploadStaged(Texture2D* t, std::size_t records, int channels, T filler, Fil
 
 } // namespace
 
+Texture2D* newRecordTexture(std::pair<int, int> size, GLenum internalFormat, GLenum format, GLenum type)
+{
+    return new Texture2D(size.first, size.second, internalFormat, format, type, GL_CLAMP_TO_EDGE, GL_NEAREST);
+}
+
+Texture2D* addRecordTarget(FBO* fbo, GLenum internalFormat, GLenum format, GLenum type)
+{
+    return fbo
+        ->addTexture(Shared<Texture2D>(
+            new Texture2D(fbo->Width, fbo->Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, GL_NEAREST)))
+        .get();
+}
+
+void readRecordTexture(Texture2D* t, GLenum format, GLenum type, void* out)
+{
+    TAM_ASSERT(t->enable());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->glGetTexImage(GL_TEXTURE_2D, 0, format, type, out);
+    t->disable();
+}
+
 Clay::Clay() : Mesh(0) { }
 
 Clay::Clay(const Mesh& m) : Mesh(m)
@@ -104,12 +113,7 @@ Clay::~Clay()
 
 std::pair<int, int> Clay::textureSize(int n)
 {
-    int w = int(std::floor(std::sqrt(double(std::max(n, 0)))));
-    if (w % 2 == 1)
-        ++w;
-    if (w == 0)
-        w = 2;
-    return {w, (n + w - 1) / w};
+    return recordTextureSize(n);
 }
 
 uint32_t Clay::texelCode(int i, int w)
@@ -230,17 +234,17 @@ void Clay::createTargets()
     VertsInfo = newRecordTexture(sizeV, GL_R32I, GL_RED_INTEGER, GL_INT);
     Positions.clear();
     for (int i = 0; i < 3; ++i)
-        Positions.push_back(addTarget(fboV, GL_RGB32F, GL_RGB, GL_FLOAT));
-    Deformations = addTarget(fboV, GL_RGB32F, GL_RGB, GL_FLOAT);
+        Positions.push_back(addRecordTarget(fboV, GL_RGB32F, GL_RGB, GL_FLOAT));
+    Deformations = addRecordTarget(fboV, GL_RGB32F, GL_RGB, GL_FLOAT);
     EdgesVE = newRecordTexture(sizeE, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
     EdgesHFE = newRecordTexture(sizeE, GL_RGB32I, GL_RGB_INTEGER, GL_INT);
-    EdgesNormal = addTarget(fboE, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
+    EdgesNormal = addRecordTarget(fboE, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
     if (AttributeKind == 1) {
-        EdgesColorLight = addTarget(fboE, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
-        EdgesMetalRough = addTarget(fboE, GL_RG16I, GL_RG_INTEGER, GL_SHORT);
+        EdgesColorLight = addRecordTarget(fboE, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
+        EdgesMetalRough = addRecordTarget(fboE, GL_RG16I, GL_RG_INTEGER, GL_SHORT);
     }
     FacesE = newRecordTexture(sizeF, GL_RGB32I, GL_RGB_INTEGER, GL_INT);
-    FacesN = addTarget(fboF, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
+    FacesN = addRecordTarget(fboF, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
 }
 
 void Clay::uploadRecords()
@@ -364,22 +368,9 @@ void Clay::release()
     StampStroke = false;
 }
 
-namespace {
-
-// Level 0 of t into out in the given transfer format.
-void readTexture(Texture2D* t, GLenum format, GLenum type, void* out)
-{
-    TAM_ASSERT(t->enable());
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glGetTexImage(GL_TEXTURE_2D, 0, format, type, out);
-    t->disable();
-}
-
-} // namespace
-
 void Clay::readPositions(int index, void* out)
 {
-    readTexture(Positions[std::size_t(index)], GL_RGB, GL_FLOAT, out);
+    readRecordTexture(Positions[std::size_t(index)], GL_RGB, GL_FLOAT, out);
 }
 
 void Clay::readBack()
@@ -398,8 +389,8 @@ void Clay::readBack()
     const std::size_t n = texels(textureSize(int(edges.size())));
     ScratchLease<ScratchPad0> colours(n * 4 * sizeof(int32_t));
     ScratchLease<ScratchPad1> pairs(n * 2 * sizeof(int16_t));
-    readTexture(EdgesColorLight, GL_RGBA_INTEGER, GL_INT, colours.data());
-    readTexture(EdgesMetalRough, GL_RG_INTEGER, GL_SHORT, pairs.data());
+    readRecordTexture(EdgesColorLight, GL_RGBA_INTEGER, GL_INT, colours.data());
+    readRecordTexture(EdgesMetalRough, GL_RG_INTEGER, GL_SHORT, pairs.data());
     const uint32_t* c = colours.as<uint32_t>();
     const int16_t* m = pairs.as<int16_t>();
     for (std::size_t i = 0; i < edges.size(); ++i) {

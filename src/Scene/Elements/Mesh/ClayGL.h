@@ -4,6 +4,8 @@
 
 #include <QtGui/qopengl.h>
 
+#include <utility>
+
 namespace tam {
 
 // Makes the main view's context current for GPU work outside the frame
@@ -45,6 +47,16 @@ private:
     GLint viewport_[4];
     GLboolean enabled_[3];
 };
+
+class FBO;
+class Texture2D;
+
+// A record texture of the given size (GL_CLAMP_TO_EDGE, GL_NEAREST), and one
+// made as a colour target of fbo, which owns it.
+Texture2D* newRecordTexture(std::pair<int, int> size, GLenum internalFormat, GLenum format, GLenum type);
+Texture2D* addRecordTarget(FBO* fbo, GLenum internalFormat, GLenum format, GLenum type);
+// Level 0 of t into out in the given transfer format.
+void readRecordTexture(Texture2D* t, GLenum format, GLenum type, void* out);
 
 // Depth test, stencil test and face culling off: every fragment of a
 // record pass is computed.

@@ -1,15 +1,16 @@
+// The cloth element's life on the processor side: copies, its record and
+// the constraints it is built from. Compile, release and the solver passes
+// live in ClothGL.cpp.
 #include "Scene/Elements/Mesh/Cloth.h"
 
-#include "OpenGL/FBO.h"
+#include "Communicate.h"
+#include "Interaction/Sculptor.h"
 #include "Scene/Elements/Mesh/ClothConstraints.h"
 #include "io/FileStream.h"
 
-namespace tam {
+#include <QString>
 
-Cloth::~Cloth()
-{
-    RestLengths.clear();
-}
+namespace tam {
 
 Cloth* Cloth::clone()
 {
@@ -17,16 +18,15 @@ Cloth* Cloth::clone()
     auto* copy = new Cloth(static_cast<const Mesh&>(*this));
     copy->copyPlacement(*this);
     // A copy keeps the rest state of its original, not its current shape.
-    copy->SimulationOn = SimulationOn;
-    copy->RestLengths = RestLengths;
+    copy->Simulating = Simulating;
+    copy->StoredLengths = currentRestLengths();
     return copy;
 }
 
-void Cloth::release()
+void Cloth::sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp)
 {
-    delete fboC;
-    fboC = nullptr;
-    Clay::release();
+    StrokeActive = !strokes.empty() && strokes.front() && !strokes.front()->isFinished();
+    Clay::sculpt(strokes, self, stamp);
 }
 
 void Cloth::buildConstraints(std::vector<int>& pairs, std::vector<std::vector<int>>* perVertex) const
@@ -54,7 +54,7 @@ void Cloth::write(OFile& out) const
     readBackForWriting();
     if (!writeWithTag(out, RecordTag))
         return;
-    out.write(uint8_t(SimulationOn ? 1 : 0));
+    out.write(uint8_t(Simulating ? 1 : 0));
     std::vector<int> pairs;
     buildConstraints(pairs, nullptr);
     const std::deque<float> lengths = restLengths(pairs);
@@ -68,15 +68,18 @@ void Cloth::read(IFile& in)
     Mesh::read(in);
     if (Invalid)
         return;
-    SimulationOn = in.get<uint8_t>() != 0;
+    Simulating = in.get<uint8_t>() != 0;
     const uint32_t count = in.get<uint32_t>();
-    // The count is checked against the bytes present before anything is sized by it.
+    // The count is checked against the bytes left in the record before
+    // anything is sized by it.
     if (!in.good() || uint64_t(count) * 4 > in.remaining()) {
+        Communicate::instance().logUnlessMuted(
+            QString("Damaged cloth record: %1 rest lengths do not fit in the bytes left.").arg(count), 2);
         Invalid = true;
         return;
     }
-    RestLengths.assign(count, 0.0f);
-    for (float& length : RestLengths)
+    StoredLengths.assign(count, 0.0f);
+    for (float& length : StoredLengths)
         in.read(length);
 }
 

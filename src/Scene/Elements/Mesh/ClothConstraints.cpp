@@ -1,6 +1,7 @@
 #include "Scene/Elements/Mesh/ClothConstraints.h"
 
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/RecordTexels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -84,6 +85,57 @@ std::deque<float> clothRestLengths(const Mesh& mesh, const std::vector<int>& pai
         lengths.push_back(d.length());
     }
     return lengths;
+}
+
+ClothLayout clothLayout(int count)
+{
+    ClothLayout layout;
+    layout.Count = count;
+    layout.Constraints = recordTextureSize(count);
+    layout.Lists = recordTextureSize(2 * count + 1);
+    return layout;
+}
+
+void stageClothEndpoints(const std::vector<int>& pairs, int vertexWidth, int16_t* out, std::size_t texels)
+{
+    const std::size_t count = pairs.size() / 2;
+    for (std::size_t k = 0; k < 2 * count; ++k) {
+        *out++ = int16_t(pairs[k] % vertexWidth);
+        *out++ = int16_t(pairs[k] / vertexWidth);
+    }
+    std::fill(out, out + 4 * (texels - count), int16_t(-1));
+}
+
+void stageClothLists(const std::vector<int>& pairs, const std::vector<std::vector<int>>& perVertex,
+                     const ClothLayout& layout, int16_t* starts, std::size_t startTexels, int16_t* list)
+{
+    const int b = layout.Constraints.first, e = layout.Lists.first;
+    const std::size_t entries = std::size_t(layout.Lists.first) * std::size_t(layout.Lists.second);
+    std::size_t s = 0;
+    for (std::size_t i = 0; i < perVertex.size(); ++i) {
+        const std::vector<int>& constraints = perVertex[i];
+        starts[2 * i] = constraints.empty() ? int16_t(-1) : int16_t(s % std::size_t(e));
+        starts[2 * i + 1] = constraints.empty() ? int16_t(-1) : int16_t(s / std::size_t(e));
+        for (std::size_t k = 0; k < constraints.size(); ++k, ++s) {
+            const int w = constraints[k];
+            const int x = w % b + 1;
+            const bool first = pairs[2 * std::size_t(w)] == int(i);
+            list[2 * s] = int16_t(k == 0 ? -x : x);
+            list[2 * s + 1] = int16_t(first ? w / b + 1 : ~(w / b));
+        }
+    }
+    std::fill(starts + 2 * perVertex.size(), starts + 2 * startTexels, int16_t(-1));
+    std::fill(list + 2 * s, list + 2 * entries, int16_t(-1));
+}
+
+void stageClothLengths(const Mesh& mesh, const std::vector<int>& pairs, const std::deque<float>& stored, float* out,
+                       std::size_t texels)
+{
+    const std::deque<float> measured = clothRestLengths(mesh, pairs);
+    const std::size_t count = measured.size();
+    for (std::size_t w = 0; w < count; ++w)
+        out[w] = w < stored.size() ? stored[w] : measured[w];
+    std::fill(out + count, out + texels, 0.0f);
 }
 
 } // namespace tam
