@@ -148,6 +148,15 @@ public:
                               std::vector<Tool*>& nodes, std::vector<Tool*>& previous);
     // A tool without element: a copy of its child list; otherwise empty.
     virtual std::deque<Tool*> explode();
+    // Bakes this tool into one mesh (ToolBake.cpp). With groups on a group,
+    // or withChildren on a tool with children: a new tool, not in any tree,
+    // holding a new mesh of the tool (and with withChildren its subtree) in
+    // this tool's element coordinates, with its transforms, material and
+    // settings; out is set to that mesh. Otherwise this tool itself, with
+    // out set to a new mesh form of a non-mesh element (left unchanged for a
+    // mesh or an element without a mesh form). The tool and its subtree are
+    // not changed.
+    virtual Tool* toMesh(bool groups, bool withChildren, Mesh*& out);
 
     // --- operand marks ---
     virtual bool isOperand() const { return Operand != 0; }

@@ -5,6 +5,8 @@
 #include "RenderFixture.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/ClothConstraints.h"
+#include "Scene/ElementConversions.h"
+#include "Scene/Tool.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,36 @@ TEST_F(ClothGLTest, CopiesKeepTheRestStateOfTheTextures)
     std::vector<int> pairs;
     cloth.buildConstraints(pairs, nullptr);
     EXPECT_EQ(cloth.currentRestLengths(), cloth.restLengths(pairs));
+}
+
+// Conversions and baking take the shape on the graphics card, not the
+// records of the last compile.
+TEST_F(ClothGLTest, ConversionsReadTheSimulatedShapeBack)
+{
+    auto* cloth = new Cloth(bentGrid());
+    std::vector<int> pairs;
+    cloth->buildConstraints(pairs, nullptr);
+    cloth->StoredLengths = std::deque<float>(pairs.size() / 2, 0.5f);
+    ASSERT_TRUE(cloth->compile());
+    cloth->StrokeActive = true;
+    cloth->simulate();
+    const std::vector<vec3> moved = positionsOf(*cloth);
+    ASSERT_NE(vec3(cloth->verts[0].position), moved[0]);
+
+    const auto expectMoved = [&](const Mesh& m) {
+        ASSERT_EQ(m.verts.size(), moved.size());
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            EXPECT_EQ(vec3(m.verts[i].position), moved[i]) << i;
+    };
+    std::unique_ptr<Mesh> copy(copyAsMesh(cloth));
+    expectMoved(*copy);
+    std::unique_ptr<Clay> clay(toClay(cloth));
+    expectMoved(*clay);
+    std::unique_ptr<Tool> tool(new Tool(Shared<Element>(cloth), mat34(), mat34(), Material()));
+    Mesh* out = nullptr;
+    EXPECT_EQ(tool->toMesh(false, false, out), tool.get());
+    std::unique_ptr<Mesh> baked(out);
+    expectMoved(*baked);
 }
 
 } // namespace
