@@ -60,6 +60,17 @@ mat34 turnedAndMoved(double x, double y, double z)
     return m;
 }
 
+// A clay that counts the mesh forms made of it.
+struct CountingClay : Clay {
+    using Clay::Clay;
+    Mesh* toMesh() override
+    {
+        ++made;
+        return Clay::toMesh();
+    }
+    int made = 0;
+};
+
 using ConversionTest = LiveCountTest;
 
 TEST_F(ConversionTest, MeshFormsOfElements)
@@ -181,6 +192,21 @@ TEST_F(ConversionTest, ASubtreeBakesIntoOneMeshInTheSamePlace)
     EXPECT_EQ(parentMesh->positions(mat34()), parentBefore);
     EXPECT_EQ(parent->Children.size(), 2u);
     delete parent;
+}
+
+// Two objects showing one clay: its mesh form is made once and shows twice.
+TEST_F(ConversionTest, ASharedElementIsConvertedOnce)
+{
+    auto* clay = new CountingClay(*std::unique_ptr<Mesh>(tetrahedron()));
+    const Shared<Element> shared(clay);
+    std::unique_ptr<Tool> group(newTool());
+    group->addChild(newTool(shared));
+    group->addChild(newTool(shared, translation(2, 0, 0)));
+    Mesh* out = nullptr;
+    std::unique_ptr<Tool> baked(group->toMesh(true, true, out));
+    EXPECT_EQ(clay->made, 1);
+    EXPECT_EQ(out->verts.size(), 8u);
+    EXPECT_NEAR(out->verts[4].position.x - out->verts[0].position.x, 2.0f, 1e-6f);
 }
 
 // The caller puts the baked tool in place of the old one; undo brings the
