@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <unordered_set>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace tam {
 
@@ -59,14 +61,27 @@ vec3 bestFitPlaneNormal(const ScratchArray& points)
     vec3 dir;
     if (detX > detZ && detX > detY)
         dir = vec3(detX, xz * yz - xy * zz, xy * yz - xz * yy);
-    else if (detX > detZ)
-        dir = vec3(xz * yz - xy * zz, detY, xy * xz - yz * xx);
-    else if (detZ > detY)
+    else if (!(detX > detZ) && detZ > detY)
         dir = vec3(xy * yz - xz * yy, xy * xz - yz * xx, detZ);
     else
         dir = vec3(xz * yz - xy * zz, detY, xy * xz - yz * xx);
     return unit(dir);
 }
+
+namespace {
+
+// Mesh::addFace for a triangle, without a list to allocate per face.
+void addTriangle(Mesh& mesh, int a, int b, int c)
+{
+    const int h = int(mesh.edges.size());
+    const int f = mesh.addFaceRecord(h, Mesh::None, -1);
+    mesh.addHalfEdge(c, a, h + 2, h + 1, -1, f);
+    mesh.addHalfEdge(a, b, h, h + 2, -1, f);
+    mesh.addHalfEdge(b, c, h + 1, h, -1, f);
+    mesh.TriangleTotal += 1;
+}
+
+} // namespace
 
 void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* v)
 {
@@ -79,11 +94,111 @@ void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* v)
             return;
         // The first two swapped: the right-hand normal then points from the
         // inside corners to the outside ones.
-        mesh.addFace({a, b, c});
+        addTriangle(mesh, a, b, c);
     }
 }
 
 namespace {
+
+// The columns of a record sorted by (b, a), each row of one b found through a
+// table over the rows' extent and each column in its row by bisection:
+// lookups walk flat arrays instead of hashing, and neighbouring columns sit
+// next to each other.
+class ColumnIndex {
+public:
+    // evenOnly: a column's trailing crossing without a partner is left out
+    // (it opens a run that never closes), and columns left without
+    // crossings are not indexed.
+    ColumnIndex(const VoxelColumns& record, bool evenOnly)
+    {
+        std::vector<std::pair<uint64_t, const VoxelColumns::List*>> sorted;
+        sorted.reserve(record.columns.size());
+        for (const auto& [key, list] : record.columns) {
+            if (evenOnly ? list.size() < 2 : list.empty())
+                continue;
+            // Biased so that the order of the unsigned keys is that of (b, a).
+            const uint64_t ordered =
+                uint64_t(uint32_t(columnB(key) + CellLimit)) << 32 | uint64_t(uint32_t(columnA(key) + CellLimit));
+            sorted.emplace_back(ordered, &list);
+        }
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        a_.resize(n);
+        b_.resize(n);
+        values_.resize(n);
+        count_.resize(n);
+        offset_.resize(n + 1);
+        offset_[0] = 0;
+        for (size_t c = 0; c < n; ++c) {
+            a_[c] = int(uint32_t(sorted[c].first)) - CellLimit;
+            b_[c] = int(uint32_t(sorted[c].first >> 32)) - CellLimit;
+            values_[c] = sorted[c].second->data();
+            const size_t size = sorted[c].second->size();
+            count_[c] = int(evenOnly ? size & ~size_t(1) : size);
+            offset_[c + 1] = offset_[c] + count_[c];
+        }
+        if (n == 0)
+            return;
+        bLo_ = b_.front();
+        rowStart_.assign(size_t(b_.back() - bLo_) + 2, 0);
+        for (size_t c = 0; c < n; ++c)
+            ++rowStart_[size_t(b_[c] - bLo_) + 1];
+        for (size_t r = 1; r < rowStart_.size(); ++r)
+            rowStart_[r] += rowStart_[r - 1];
+    }
+
+    int size() const { return int(a_.size()); }
+    int a(int c) const { return a_[size_t(c)]; }
+    int b(int c) const { return b_[size_t(c)]; }
+    const float* values(int c) const { return values_[size_t(c)]; }
+    int count(int c) const { return count_[size_t(c)]; }
+    // Position of the column's first crossing among all crossings.
+    int offset(int c) const { return offset_[size_t(c)]; }
+    int crossingTotal() const { return offset_.back(); }
+
+    // The columns of row b: [rowBegin, rowEnd), by increasing a.
+    int rowBegin(int b) const { return row(b, 0); }
+    int rowEnd(int b) const { return row(b, 1); }
+
+    // The column (a, b), or -1.
+    int find(int a, int b) const
+    {
+        const int begin = rowBegin(b);
+        const int end = rowEnd(b);
+        const int* at = std::lower_bound(a_.data() + begin, a_.data() + end, a);
+        return at != a_.data() + end && *at == a ? int(at - a_.data()) : -1;
+    }
+
+    // Index among all crossings of the column's crossing in the interval
+    // [cell, cell + 1), or -1.
+    int crossingIn(int c, int cell) const
+    {
+        const float* z = values(c);
+        for (int k = 0; k < count(c); ++k) {
+            const float f = std::floor(z[k]);
+            if (f >= float(cell))
+                return f == float(cell) ? offset(c) + k : -1;
+        }
+        return -1;
+    }
+
+private:
+    std::vector<int> a_;
+    std::vector<int> b_;
+    std::vector<const float*> values_;
+    std::vector<int> count_;
+    std::vector<int> offset_{0};
+    int bLo_ = 0;
+    std::vector<int> rowStart_;
+
+    int row(int b, int end) const
+    {
+        const long long r = (long long)b - bLo_ + end;
+        if (rowStart_.empty() || b < bLo_ || r >= (long long)rowStart_.size())
+            return 0;
+        return rowStart_[size_t(r)];
+    }
+};
 
 // Lower end offset and direction (0 x, 1 y, 2 z) of each cube edge.
 struct CubeEdge {
@@ -93,143 +208,146 @@ constexpr CubeEdge kCubeEdges[12] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 0}, {
                                      {0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 0}, {0, 0, 1, 1},
                                      {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 0, 2}, {0, 1, 0, 2}};
 constexpr int kEdgeOrder[12] = {0, 2, 1, 3, 4, 6, 5, 7, 8, 9, 10, 11};
-// The record whose columns run along each direction.
-constexpr int kMapOfDirection[3] = {1, 2, 0};
 
+// The cube corners' columns (x, y offsets of corners 0 to 3).
+constexpr int kCornerColumns[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Sweeps the cubes row by row (y), then along x, then up each stack of
+// cubes: the inside state of the four corner columns changes only at their
+// crossings, so merging the four lists gives every cube with a cut edge in
+// order, each once, without searching or marking visited cubes. A vertex
+// is shared through the crossing it lies on: one slot per crossing of each
+// record.
 class CubeWalk {
 public:
     CubeWalk(const VoxelColumns& axis0, const VoxelColumns& axis1, const VoxelColumns& axis2, Mesh& mesh)
-        : axis0_(axis0), mesh_(mesh)
+        : mesh_(mesh), columns_{ColumnIndex(axis0, true), ColumnIndex(axis1, false), ColumnIndex(axis2, false)}
     {
-        buildCrossingMap(axis0, maps_[0]);
-        buildCrossingMap(axis1, maps_[1]);
-        buildCrossingMap(axis2, maps_[2]);
+        for (int d = 0; d < 3; ++d)
+            vertexAt_[d].assign(size_t(columns_[d].crossingTotal()), -1);
+        // Lattice heights where each axis-0 column's state flips: one above
+        // the cell of each crossing.
+        const ColumnIndex& z = columns_[0];
+        breaks_.resize(size_t(z.crossingTotal()));
+        zValues_.resize(breaks_.size());
+        for (int c = 0; c < z.size(); ++c)
+            for (int k = 0; k < z.count(c); ++k) {
+                zValues_[size_t(z.offset(c) + k)] = z.values(c)[k];
+                breaks_[size_t(z.offset(c) + k)] = int(std::floor(z.values(c)[k])) + 1;
+            }
     }
 
-    // Visits every cube with a cut edge: the cubes around each crossing of
-    // an axis-0 column (cut z-edges) and around the lattice points where a
-    // column and a neighbour disagree (cut x- and y-edges). The cubes deeper
-    // inside a run have all corners inside and yield nothing, so the work
-    // follows the surface, not the volume.
     void run()
     {
-        size_t crossings = 0;
-        for (const auto& entry : axis0_.columns)
-            crossings += entry.second.size();
-        visited_.reserve(crossings * 8);
-        // Every cut edge has one crossing of its own record (or a fallback).
-        for (int d = 0; d < 3; ++d)
-            edgeVertices_[d].reserve(maps_[kMapOfDirection[d]].z.size());
-        std::vector<int> own;
-        std::vector<int> other;
-        for (const auto& [key, z] : axis0_.columns) {
-            const int x = columnA(key);
-            const int y = columnB(key);
-            latticeBreaks(&z, own);
-            for (size_t k = 0; k + 1 < own.size(); k += 2) {
-                TAM_ASSERT(own[k] < own[k + 1]);
-                visitAroundZEdge(x, y, own[k] - 1);
-                visitAroundZEdge(x, y, own[k + 1] - 1);
-            }
-            static constexpr int kNeighbours[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            for (const auto& d : kNeighbours) {
-                latticeBreaks(column(x + d[0], y + d[1]), other);
-                visitDisagreements(own, other, x, y, d[0], d[1]);
-            }
+        const ColumnIndex& z = columns_[0];
+        std::vector<int> cubeRows;
+        for (int c = 0; c < z.size(); ++c) {
+            if (cubeRows.empty() || cubeRows.back() < z.b(c) - 1)
+                cubeRows.push_back(z.b(c) - 1);
+            if (cubeRows.back() < z.b(c))
+                cubeRows.push_back(z.b(c));
         }
+        std::vector<int> cubeXs;
+        for (int y : cubeRows)
+            sweepRow(y, cubeXs);
     }
     const std::deque<int>& fallbackVertices() const { return fallback_; }
 
 private:
-    const VoxelColumns& axis0_;
     Mesh& mesh_;
-    CrossingMap maps_[3];
-    std::unordered_set<uint64_t> visited_;
-    std::unordered_map<uint64_t, int> edgeVertices_[3];
+    // Columns along z (axis 0), x (axis 1) and y (axis 2): the records that
+    // place the vertices of z-, x- and y-edges.
+    ColumnIndex columns_[3];
+    std::vector<int> vertexAt_[3];
+    std::vector<int> breaks_;
+    std::vector<float> zValues_;
+    // x- and y-edges whose record has no crossing in their cell.
+    std::unordered_map<uint64_t, int> fallbackEdges_[2];
     std::deque<int> fallback_;
 
-    const VoxelColumns::List* column(int x, int y) const
+    // The cubes of row y: those beside any column of rows y and y + 1.
+    void sweepRow(int y, std::vector<int>& cubeXs)
     {
-        const auto it = axis0_.columns.find(columnKey(x, y));
-        return it == axis0_.columns.end() ? nullptr : &it->second;
+        const ColumnIndex& z = columns_[0];
+        const int rows[2][2] = {{z.rowBegin(y), z.rowEnd(y)}, {z.rowBegin(y + 1), z.rowEnd(y + 1)}};
+        cubeXs.clear();
+        for (const auto& r : rows)
+            for (int c = r[0]; c < r[1]; ++c) {
+                cubeXs.push_back(z.a(c) - 1);
+                cubeXs.push_back(z.a(c));
+            }
+        std::sort(cubeXs.begin(), cubeXs.end());
+        cubeXs.erase(std::unique(cubeXs.begin(), cubeXs.end()), cubeXs.end());
+        // The next column of each row not left of the current cube.
+        int at[2] = {rows[0][0], rows[1][0]};
+        for (int x : cubeXs) {
+            int corner[4];
+            for (int i = 0; i < 4; ++i) {
+                const int r = kCornerColumns[i][1];
+                const int cx = x + kCornerColumns[i][0];
+                while (at[r] < rows[r][1] && z.a(at[r]) < x)
+                    ++at[r];
+                int c = at[r];
+                while (c < rows[r][1] && z.a(c) < cx)
+                    ++c;
+                corner[i] = c < rows[r][1] && z.a(c) == cx ? c : -1;
+            }
+            sweepStack(x, y, corner);
+        }
     }
 
-    // The lattice heights where a column's inside state flips (one above
-    // the cell of each crossing), over its complete runs.
-    static void latticeBreaks(const VoxelColumns::List* list, std::vector<int>& out)
+    // The cubes above (x, y) with a cut edge, upwards. At each break height
+    // b the cube below it changes state between its bottom and top; a cube
+    // between two breaks is cut only while the four columns disagree.
+    void sweepStack(int x, int y, const int (&corner)[4])
     {
-        out.clear();
-        if (!list)
-            return;
-        const size_t n = list->size() & ~size_t(1);
-        for (size_t k = 0; k < n; ++k)
-            out.push_back(int(std::floor((*list)[k])) + 1);
-    }
-
-    void visitAroundZEdge(int x, int y, int z)
-    {
-        visit(x - 1, y - 1, z);
-        visit(x, y - 1, z);
-        visit(x, y, z);
-        visit(x - 1, y, z);
-    }
-
-    // The cubes around each lattice edge from (x, y, z) to (x + dx, y + dy, z)
-    // whose two ends differ.
-    void visitDisagreements(const std::vector<int>& a, const std::vector<int>& b, int x, int y, int dx, int dy)
-    {
-        const int lx = std::min(x, x + dx);
-        const int ly = std::min(y, y + dy);
-        size_t i = 0;
-        size_t j = 0;
-        bool differ = false;
-        int from = 0;
-        while (i < a.size() || j < b.size()) {
-            const int at = j == b.size() || (i < a.size() && a[i] <= b[j]) ? a[i++] : b[j++];
-            if (differ) {
-                for (int z = from; z < at; ++z) {
-                    if (dx != 0) {
-                        visit(lx, y - 1, z - 1);
-                        visit(lx, y, z - 1);
-                        visit(lx, y - 1, z);
-                        visit(lx, y, z);
-                    } else {
-                        visit(x - 1, ly, z - 1);
-                        visit(x, ly, z - 1);
-                        visit(x - 1, ly, z);
-                        visit(x, ly, z);
-                    }
+        const ColumnIndex& z = columns_[0];
+        int head[4];
+        int end[4];
+        for (int i = 0; i < 4; ++i) {
+            head[i] = corner[i] < 0 ? 0 : z.offset(corner[i]);
+            end[i] = corner[i] < 0 ? 0 : z.offset(corner[i]) + z.count(corner[i]);
+        }
+        unsigned state = 0;
+        int b = nextBreak(head, end);
+        while (b != kNoBreak) {
+            int crossing[4];
+            unsigned flips = 0;
+            for (int i = 0; i < 4; ++i) {
+                crossing[i] = -1;
+                if (head[i] < end[i] && breaks_[size_t(head[i])] == b) {
+                    flips |= 1u << i;
+                    crossing[i] = head[i]++;
                 }
             }
-            differ = !differ;
-            from = at;
+            const unsigned next = state ^ flips;
+            cube(x, y, b - 1, state | next << 4, crossing);
+            const int following = nextBreak(head, end);
+            if (next != 0 && next != 15) {
+                const int none[4] = {-1, -1, -1, -1};
+                for (int h = b; h < following - 1; ++h)
+                    cube(x, y, h, next | next << 4, none);
+            }
+            state = next;
+            b = following;
         }
     }
 
-    // Odd number of crossings strictly below cz.
-    static bool inside(const VoxelColumns::List* list, int cz)
+    static constexpr int kNoBreak = std::numeric_limits<int>::max();
+
+    int nextBreak(const int (&head)[4], const int (&end)[4]) const
     {
-        if (!list)
-            return false;
-        size_t n = 0;
-        const float limit = float(cz);
-        while (n < list->size() && (*list)[n] < limit)
-            ++n;
-        return n % 2 == 1;
+        int b = kNoBreak;
+        for (int i = 0; i < 4; ++i)
+            if (head[i] < end[i])
+                b = std::min(b, breaks_[size_t(head[i])]);
+        return b;
     }
 
-    void visit(int x, int y, int z)
+    // crossing[i]: the axis-0 crossing on the z-edge of corner column i, or
+    // -1 when that edge is not cut.
+    void cube(int x, int y, int z, unsigned cubeCase, const int (&crossing)[4])
     {
-        if (!visited_.insert(cellKey(x, y, z)).second)
-            return;
-        const VoxelColumns::List* corners[4] = {column(x, y), column(x + 1, y), column(x + 1, y + 1), column(x, y + 1)};
-        unsigned cubeCase = 0;
-        for (int c = 0; c < 4; ++c) {
-            if (inside(corners[c], z))
-                cubeCase |= 1u << c;
-            if (inside(corners[c], z + 1))
-                cubeCase |= 1u << (c + 4);
-        }
         if (cubeCase == 0 || cubeCase == 255)
             return;
         int vertices[12];
@@ -237,36 +355,54 @@ private:
         for (int e : kEdgeOrder) {
             const int c0 = MarchingCubesEdgeCorners[e][0];
             const int c1 = MarchingCubesEdgeCorners[e][1];
-            if (((cubeCase >> c0) & 1u) != ((cubeCase >> c1) & 1u))
-                vertices[e] = edgeVertex(kCubeEdges[e], x, y, z);
+            if (((cubeCase >> c0) & 1u) == ((cubeCase >> c1) & 1u))
+                continue;
+            const CubeEdge& edge = kCubeEdges[e];
+            const int lx = x + edge.dx;
+            const int ly = y + edge.dy;
+            const int lz = z + edge.dz;
+            vertices[e] = edge.direction == 2 ? zEdgeVertex(lx, ly, crossing[e - 8])
+                                              : planeEdgeVertex(edge.direction, lx, ly, lz);
         }
         emitCubeTriangles(mesh_, uint8_t(cubeCase), vertices);
     }
 
-    int edgeVertex(const CubeEdge& edge, int x, int y, int z)
+    int zEdgeVertex(int x, int y, int crossing)
     {
-        const int lx = x + edge.dx;
-        const int ly = y + edge.dy;
-        const int lz = z + edge.dz;
-        auto& shared = edgeVertices_[edge.direction];
-        const uint64_t key = cellKey(lx, ly, lz);
-        const auto found = shared.find(key);
-        if (found != shared.end())
-            return found->second;
-        const CrossingMap& map = maps_[kMapOfDirection[edge.direction]];
-        vec3 point;
-        if (edge.direction == 2 || map.contains(lx, ly, lz)) {
-            point = map.crossing(lx, ly, lz);
-        } else {
-            // The axes are rasterised separately and need not agree: the
-            // midpoint stands in until the ring average replaces it.
-            point = vec3(float(lx), float(ly), float(lz));
-            point[edge.direction] += 0.5f;
-            fallback_.push_back(int(mesh_.verts.size()));
+        TAM_ASSERT(crossing >= 0);
+        int& vertex = vertexAt_[0][size_t(crossing)];
+        if (vertex < 0)
+            vertex = mesh_.addVertex(vec3(float(x), float(y), zValues_[size_t(crossing)]));
+        return vertex;
+    }
+
+    // The vertex of the x-edge (direction 0) or y-edge (1) with lower end
+    // (x, y, z), from the crossing of its record in that cell.
+    int planeEdgeVertex(int direction, int x, int y, int z)
+    {
+        const ColumnIndex& record = columns_[direction + 1];
+        // Axis 1 columns are (y, z) along x; axis 2 columns (z, x) along y.
+        const int c = direction == 0 ? record.find(y, z) : record.find(z, x);
+        const int along = direction == 0 ? x : y;
+        const int k = c < 0 ? -1 : record.crossingIn(c, along);
+        if (k >= 0) {
+            int& vertex = vertexAt_[direction + 1][size_t(k)];
+            if (vertex < 0) {
+                const float value = record.values(c)[k - record.offset(c)];
+                vertex =
+                    mesh_.addVertex(direction == 0 ? vec3(value, float(y), float(z)) : vec3(float(x), value, float(z)));
+            }
+            return vertex;
         }
-        const int index = mesh_.addVertex(point);
-        shared.emplace(key, index);
-        return index;
+        // The axes are rasterised separately and need not agree: the
+        // midpoint stands in until the ring average replaces it.
+        const auto found = fallbackEdges_[direction].try_emplace(cellKey(x, y, z), int(mesh_.verts.size()));
+        if (found.second) {
+            vec3 point = vec3(float(x), float(y), float(z));
+            point[direction] += 0.5f;
+            fallback_.push_back(mesh_.addVertex(point));
+        }
+        return found.first->second;
     }
 };
 

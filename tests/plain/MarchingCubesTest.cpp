@@ -127,6 +127,20 @@ TEST_F(MarchingCubesTest, AnEdgeWithoutItsCrossingTakesTheRingAverage)
     EXPECT_NEAR(signedVolume6(*m) / 6.0, 1.0, 0.2);
 }
 
+TEST_F(MarchingCubesTest, AnUnmatchedCrossingOpensNoRun)
+{
+    // An open surface peels to a column with an odd count: its last crossing
+    // enters a run that never leaves, which would open the result.
+    const double s = 0.25;
+    VoxelSet set = voxelizeExactly(boxShape(dvec3(0, 0, 0), dvec3(1, 1, 1)), 0, 1, s);
+    auto& column = set.axes[0].columns[tam::columnKey(1, 1)];
+    column.push_back(column.back() + 0.2f); // pairs with the exit in its cell
+    set.axes[0].columns[tam::columnKey(2, 2)].push_back(5.5f);
+    auto m = march(set);
+    expectClosed(*m);
+    EXPECT_EQ(m->ComponentCount, 1);
+}
+
 TEST_F(MarchingCubesTest, PlaneFitOfRings)
 {
     vec3 points[5] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0), vec3(0.5f, 0.5f, 0)};
