@@ -81,9 +81,9 @@ void addTriangle(Mesh& mesh, int a, int b, int c)
     mesh.TriangleTotal += 1;
 }
 
-} // namespace
-
-void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* v)
+// The triangles of a cube's case as vertex triples for add(a, b, c).
+template <class Add>
+void forEachCubeTriangle(uint8_t cubeCase, const int* v, Add add)
 {
     const int8_t* row = MarchingCubesTriangles[cubeCase];
     for (int i = 0; i < 15 && row[i] >= 0; i += 3) {
@@ -94,8 +94,15 @@ void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* v)
             return;
         // The first two swapped: the right-hand normal then points from the
         // inside corners to the outside ones.
-        addTriangle(mesh, a, b, c);
+        add(a, b, c);
     }
+}
+
+} // namespace
+
+void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* v)
+{
+    forEachCubeTriangle(cubeCase, v, [&mesh](int a, int b, int c) { addTriangle(mesh, a, b, c); });
 }
 
 namespace {
@@ -220,8 +227,8 @@ constexpr int kCornerColumns[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 // record.
 class CubeWalk {
 public:
-    CubeWalk(const VoxelColumns& axis0, const VoxelColumns& axis1, const VoxelColumns& axis2, Mesh& mesh)
-        : mesh_(mesh), columns_{ColumnIndex(axis0, true), ColumnIndex(axis1, false), ColumnIndex(axis2, false)}
+    CubeWalk(const VoxelColumns& axis0, const VoxelColumns& axis1, const VoxelColumns& axis2)
+        : columns_{ColumnIndex(axis0, true), ColumnIndex(axis1, false), ColumnIndex(axis2, false)}
     {
         for (int d = 0; d < 3; ++d)
             vertexAt_[d].assign(size_t(columns_[d].crossingTotal()), -1);
@@ -253,14 +260,68 @@ public:
     }
     const std::deque<int>& fallbackVertices() const { return fallback_; }
 
+    // The vertices and triangles found, appended to the mesh in one go:
+    // filling the record lists in order is much cheaper than adding them
+    // one by one.
+    void write(Mesh& mesh) const
+    {
+        const int firstVertex = int(mesh.verts.size());
+        const int firstEdge = int(mesh.edges.size());
+        const int firstFace = int(mesh.faces.size());
+        const int triangles = int(corners_.size() / 3);
+        mesh.resizeVertices(firstVertex + int(points_.size()));
+        auto v = mesh.verts.begin() + firstVertex;
+        for (const vec3& p : points_) {
+            v->position = p;
+            v->e = Mesh::None;
+            v->flags = Mesh::vfAlive;
+            ++v;
+        }
+        mesh.resizeFaces(firstFace + triangles);
+        mesh.resizeEdges(firstEdge + 3 * triangles);
+        auto f = mesh.faces.begin() + firstFace;
+        auto e = mesh.edges.begin() + firstEdge;
+        for (int t = 0; t < triangles; ++t, ++f) {
+            const int h = firstEdge + 3 * t;
+            *f = Mesh::Face{};
+            f->edge = h;
+            f->patch = -1;
+            f->component = Mesh::None;
+            f->flags = Mesh::ffAlive;
+            // As Mesh::addFace: half-edge j ends at corner j.
+            for (int j = 0; j < 3; ++j, ++e) {
+                *e = Mesh::Edge{};
+                e->v0 = firstVertex + corners_[size_t(3 * t + (j + 2) % 3)];
+                e->v1 = firstVertex + corners_[size_t(3 * t + j)];
+                e->prev = h + (j + 2) % 3;
+                e->next = h + (j + 1) % 3;
+                e->twin = -1;
+                e->face = firstFace + t;
+                e->flags = Mesh::efAlive;
+            }
+        }
+        mesh.TriangleTotal += triangles;
+    }
+
 private:
-    Mesh& mesh_;
+    std::vector<vec3> points_;
+    std::vector<int> corners_; // three vertices per triangle
     // Columns along z (axis 0), x (axis 1) and y (axis 2): the records that
     // place the vertices of z-, x- and y-edges.
     ColumnIndex columns_[3];
     std::vector<int> vertexAt_[3];
     std::vector<int> breaks_;
     std::vector<float> zValues_;
+    // The last cube and the vertices of its top face's edges 4 to 7.
+    int below_[3] = {0, 0, std::numeric_limits<int>::min()};
+    int belowTop_[4] = {-1, -1, -1, -1};
+
+    int addPoint(const vec3& p)
+    {
+        points_.push_back(p);
+        return int(points_.size()) - 1;
+    }
+
     // x- and y-edges whose record has no crossing in their cell.
     std::unordered_map<uint64_t, int> fallbackEdges_[2];
     std::deque<int> fallback_;
@@ -352,11 +413,18 @@ private:
             return;
         int vertices[12];
         std::fill(vertices, vertices + 12, -1);
+        // Going up a stack, the bottom face's edges are the top face's of
+        // the cube just done.
+        const bool onTop = x == below_[0] && y == below_[1] && z == below_[2] + 1;
         for (int e : kEdgeOrder) {
             const int c0 = MarchingCubesEdgeCorners[e][0];
             const int c1 = MarchingCubesEdgeCorners[e][1];
             if (((cubeCase >> c0) & 1u) == ((cubeCase >> c1) & 1u))
                 continue;
+            if (onTop && e < 4) {
+                vertices[e] = belowTop_[e];
+                continue;
+            }
             const CubeEdge& edge = kCubeEdges[e];
             const int lx = x + edge.dx;
             const int ly = y + edge.dy;
@@ -364,7 +432,15 @@ private:
             vertices[e] = edge.direction == 2 ? zEdgeVertex(lx, ly, crossing[e - 8])
                                               : planeEdgeVertex(edge.direction, lx, ly, lz);
         }
-        emitCubeTriangles(mesh_, uint8_t(cubeCase), vertices);
+        below_[0] = x;
+        below_[1] = y;
+        below_[2] = z;
+        std::copy(vertices + 4, vertices + 8, belowTop_);
+        forEachCubeTriangle(uint8_t(cubeCase), vertices, [this](int a, int b, int c) {
+            corners_.push_back(a);
+            corners_.push_back(b);
+            corners_.push_back(c);
+        });
     }
 
     int zEdgeVertex(int x, int y, int crossing)
@@ -372,7 +448,7 @@ private:
         TAM_ASSERT(crossing >= 0);
         int& vertex = vertexAt_[0][size_t(crossing)];
         if (vertex < 0)
-            vertex = mesh_.addVertex(vec3(float(x), float(y), zValues_[size_t(crossing)]));
+            vertex = addPoint(vec3(float(x), float(y), zValues_[size_t(crossing)]));
         return vertex;
     }
 
@@ -389,18 +465,17 @@ private:
             int& vertex = vertexAt_[direction + 1][size_t(k)];
             if (vertex < 0) {
                 const float value = record.values(c)[k - record.offset(c)];
-                vertex =
-                    mesh_.addVertex(direction == 0 ? vec3(value, float(y), float(z)) : vec3(float(x), value, float(z)));
+                vertex = addPoint(direction == 0 ? vec3(value, float(y), float(z)) : vec3(float(x), value, float(z)));
             }
             return vertex;
         }
         // The axes are rasterised separately and need not agree: the
         // midpoint stands in until the ring average replaces it.
-        const auto found = fallbackEdges_[direction].try_emplace(cellKey(x, y, z), int(mesh_.verts.size()));
+        const auto found = fallbackEdges_[direction].try_emplace(cellKey(x, y, z), int(points_.size()));
         if (found.second) {
             vec3 point = vec3(float(x), float(y), float(z));
             point[direction] += 0.5f;
-            fallback_.push_back(mesh_.addVertex(point));
+            fallback_.push_back(addPoint(point));
         }
         return found.first->second;
     }
@@ -480,8 +555,9 @@ bool marchingCubesFromLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
     normalizeColumns(axis2);
     std::deque<int> fallback;
     {
-        CubeWalk walk(axis0, axis1, axis2, *out);
+        CubeWalk walk(axis0, axis1, axis2);
         walk.run();
+        walk.write(*out);
         fallback = walk.fallbackVertices();
     }
     toVoxelisationSpace(*out, axis0.transform);
