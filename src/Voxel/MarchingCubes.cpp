@@ -315,16 +315,15 @@ private:
     // The last cube and the vertices of its top face's edges 4 to 7.
     int below_[3] = {0, 0, std::numeric_limits<int>::min()};
     int belowTop_[4] = {-1, -1, -1, -1};
+    // x- and y-edges whose record has no crossing in their cell.
+    std::unordered_map<uint64_t, int> fallbackEdges_[2];
+    std::deque<int> fallback_;
 
     int addPoint(const vec3& p)
     {
         points_.push_back(p);
         return int(points_.size()) - 1;
     }
-
-    // x- and y-edges whose record has no crossing in their cell.
-    std::unordered_map<uint64_t, int> fallbackEdges_[2];
-    std::deque<int> fallback_;
 
     // The cubes of row y: those beside any column of rows y and y + 1.
     void sweepRow(int y, std::vector<int>& cubeXs)
@@ -512,13 +511,12 @@ void placeFallbackVertices(Mesh& mesh, const std::deque<int>& fallback)
 void relax(Mesh& mesh)
 {
     const int n = int(mesh.verts.size());
-    std::vector<int> valence(static_cast<size_t>(n), 0);
-    int largest = 0;
-    for (const auto& e : mesh.edges) {
-        if (e.alive() && e.v1 >= 0 && e.v1 < n)
-            largest = std::max(largest, ++valence[size_t(e.v1)]);
-    }
-    ScratchLease<ScratchPad2> lease(size_t(largest + 1) * sizeof(vec3));
+    // Room for the longest ring: no ring holds more points than there are
+    // half-edges, and the pad's size bounds any real one by far.
+    const size_t padPoints = ScratchPad2::instance().memory.size() / sizeof(vec3);
+    const size_t capacity = std::min(mesh.edges.size() + 1, padPoints);
+    ScratchLease<ScratchPad2> lease(capacity * sizeof(vec3));
+    const int largest = int(capacity) - 1;
     std::vector<vec3> moved(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Mesh::Vertex& v = mesh.verts[i];
