@@ -25,6 +25,9 @@ bool classified(const Mesh::Face& f)
 bool floodBooleanClasses(BooleanSide& m)
 {
     Mesh& mesh = *m.mesh;
+    std::vector<uint8_t> cut(mesh.edges.size(), 0);
+    for (int h : m.cutEdges)
+        cut[std::size_t(h)] = 1;
     std::deque<int> queue;
     for (const auto& entry : m.inside) {
         const int start = mesh.verts[entry.first].e;
@@ -43,17 +46,19 @@ bool floodBooleanClasses(BooleanSide& m)
             if (classified(face))
                 continue;
             face.setInside(c);
-            for (int g : mesh.loopEdges(h)) {
+            int g = h;
+            do {
                 Mesh::Edge& ge = mesh.edges[g];
                 if (classified(ge) && ge.has(Mesh::efInside) != c)
                     return false;
                 ge.setInside(c);
                 Mesh::Edge& te = mesh.edges[ge.twin];
                 if (!classified(te)) {
-                    te.setInside(m.cutEdges.count(ge.twin) ? !c : c);
+                    te.setInside(cut[std::size_t(ge.twin)] ? !c : c);
                     queue.push_back(ge.twin);
                 }
-            }
+                g = ge.next;
+            } while (g != h);
         }
     }
     // Every face is reached from its component's representative.
