@@ -36,16 +36,15 @@ struct Torus {
     }
 };
 
-// Every point, then every face, as raw records (callers rebuild).
+// Every point, then every face, as raw records (callers rebuild), through
+// the bulk builder with the lists sized once, as an importer knowing its
+// counts builds.
 inline void addTorus(Mesh& mesh, const Torus& t)
 {
+    mesh.reserve(t.points.size(), t.faces.size(), t.faces.size() / std::size_t(t.corners));
     for (const vec3& p : t.points)
         mesh.addVertex(p);
-    std::vector<int> corners(std::size_t(t.corners));
-    for (std::size_t k = 0; k < t.faces.size(); k += corners.size()) {
-        corners.assign(t.faces.begin() + std::ptrdiff_t(k), t.faces.begin() + std::ptrdiff_t(k + corners.size()));
-        mesh.addFace(corners);
-    }
+    mesh.addFaces(t.faces.data(), int(t.faces.size()) / t.corners, t.corners);
 }
 
 } // namespace tam::bench

@@ -712,7 +712,12 @@ private:
             if (!e)
                 continue;
             if (used.count(e.get())) {
-                e->rebuild(BoundsMode::BoxOnly);
+                // A mesh was rebuilt as its record was read; a second
+                // rebuild would only repeat that work.
+                if (auto* mesh = dynamic_cast<Mesh*>(e.get()))
+                    mesh->finishLoading();
+                else
+                    e->rebuild(BoundsMode::BoxOnly);
             } else {
                 ++dropped;
                 e = Shared<Element>();

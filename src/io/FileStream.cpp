@@ -64,6 +64,17 @@ bool IFile::seek(std::size_t position)
     return true;
 }
 
+const uint8_t* IFile::view(std::size_t bytes)
+{
+    if (!good() || bytes > remaining()) {
+        failed_ = true;
+        return nullptr;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+    pos_ += bytes;
+    return p;
+}
+
 bool IFile::readBytes(void* out, std::size_t bytes)
 {
     if (!good() || bytes > remaining()) {

@@ -48,6 +48,9 @@ public:
     void setVersion(int version) { version_ = version; }
 
     bool readBytes(void* out, std::size_t bytes);
+    // The next bytes in place, for parsing without a copy; moves past them.
+    // Null, failing the stream as a short read does, when fewer remain.
+    const uint8_t* view(std::size_t bytes);
 
     template <class T>
     bool read(T& value)

@@ -251,7 +251,7 @@ TEST_F(ClayGLTest, CornerAttributesReadBackUnchanged)
         c.Rough = int16_t(-32766 + int(i));
         c.Metal = int16_t(1000 * int(i));
     }
-    const std::deque<Mesh::CornerMaterial> before = clay->cornerMaterials;
+    const std::vector<Mesh::CornerMaterial> before = clay->cornerMaterials;
     ASSERT_TRUE(clay->compile());
     ASSERT_NE(clay->EdgesColorLight, nullptr);
     for (auto& c : clay->cornerMaterials)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 using tam::Mesh;
@@ -45,6 +48,42 @@ TEST_F(MeshBuildTest, AddFaceLinksALoopWhoseHalfEdgeJEndsAtCornerJ)
     EXPECT_FALSE(m.edges[6].isSharp());
     EXPECT_EQ(m.verts[0].e, Mesh::None);
     EXPECT_EQ(m.verts[0].flags, Mesh::vfAlive);
+}
+
+// The bulk builders append exactly the records of one addFace per face.
+TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
+{
+    const std::vector<int> triangles = {0, 1, 2, 2, 1, 3, 3, 1, 4};
+    const std::vector<int> mixed = {0, 1, 2, 3, 4, 2, 1, 4, 0, 3};
+    const std::vector<int> sizes = {4, 3, 3};
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        Mesh one(kind), bulk(kind);
+        for (Mesh* m : {&one, &bulk}) {
+            for (int i = 0; i < 5; ++i)
+                m->addVertex(vec3(float(i), float(i % 2), 0));
+            m->addFace({4, 3, 2});
+        }
+        for (std::size_t k = 0; k < triangles.size(); k += 3)
+            one.addFace({triangles[k], triangles[k + 1], triangles[k + 2]});
+        one.addFace({0, 1, 2, 3});
+        one.addFace({4, 2, 1});
+        one.addFace({4, 0, 3});
+        EXPECT_EQ(bulk.addFaces(triangles.data(), 3, 3), 1);
+        EXPECT_EQ(bulk.addFaces(mixed.data(), sizes.data(), 3), 4);
+        ASSERT_EQ(bulk.edges.size(), one.edges.size());
+        ASSERT_EQ(bulk.faces.size(), one.faces.size());
+        for (std::size_t h = 0; h < one.edges.size(); ++h) {
+            const Mesh::Edge &a = bulk.edges[h], &b = one.edges[h];
+            EXPECT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
+                        a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0)
+                << h;
+        }
+        EXPECT_EQ(0, std::memcmp(bulk.faces.data(), one.faces.data(), one.faces.size() * sizeof(Mesh::Face)));
+        EXPECT_EQ(bulk.cornerMaterials, one.cornerMaterials);
+        EXPECT_EQ(bulk.cornerValues, one.cornerValues);
+        EXPECT_EQ(bulk.TriangleTotal, one.TriangleTotal);
+    }
 }
 
 TEST_F(MeshBuildTest, CornerRecordsGoToTheHalfEdgeEndingAtTheirCorner)

@@ -205,6 +205,9 @@ TEST_F(MeshMergeTest, SplitEdge)
         const int T = m.TriangleTotal;
         const int h = c.border ? m.findEdge(0, 1) : m.findEdge(0, 3);
         ASSERT_GE(h, 0);
+        // No spare room: the split's appends move the record it was given.
+        m.edges.shrink_to_fit();
+        m.verts.shrink_to_fit();
         const int mid = m.splitEdge(m.edges[h], h, given);
         EXPECT_EQ(m.verts.size(), V + (c.givenVertex ? 0 : 1));
         EXPECT_EQ(m.edges.size(), E + (c.border ? 1 : 2));

@@ -54,8 +54,8 @@ public:
 
     int Kind = 0;
     Shared<tam::Element> Target;
-    std::deque<Mesh::CornerMaterial> CornerRecords;
-    std::deque<uint32_t> CornerValues;
+    std::vector<Mesh::CornerMaterial> CornerRecords;
+    std::vector<uint32_t> CornerValues;
 };
 
 } // namespace tam

@@ -83,6 +83,15 @@ void Mesh::rebuild(BoundsMode boundsMode)
     resetBuffers();
 }
 
+void Mesh::finishLoading()
+{
+    if (verts.size() < 3)
+        return;
+    updateBounds(BoundsMode::BoxOnly);
+    touch();
+    resetBuffers();
+}
+
 bool Mesh::roomFor(long long moreEdges, long long moreFaces, const char* what) const
 {
     if (static_cast<long long>(edges.size()) + moreEdges <= RecordLimit &&
@@ -189,6 +198,78 @@ int Mesh::addFace(const std::vector<int>& indices, const std::vector<bool>& shar
         for (int j = 0; j < n; ++j)
             cornerMaterials[a + j] = corners[j];
     return f;
+}
+
+void Mesh::reserve(std::size_t vertexCount, std::size_t halfEdgeCount, std::size_t faceCount)
+{
+    verts.reserve(vertexCount);
+    edges.reserve(halfEdgeCount);
+    faces.reserve(faceCount);
+    if (AttributeKind == 1)
+        cornerMaterials.reserve(halfEdgeCount);
+    else if (AttributeKind == 2)
+        cornerValues.reserve(halfEdgeCount);
+}
+
+int Mesh::addFaces(const int* indices, int faceCount, int size)
+{
+    const int firstFace = int(faces.size());
+    const std::size_t firstEdge = edges.size();
+    const std::size_t halfEdges = std::size_t(faceCount) * std::size_t(size);
+    resizeEdges(int(firstEdge + halfEdges));
+    faces.resize(faces.size() + std::size_t(faceCount));
+    Edge* e = edges.data() + firstEdge;
+    Face* f = faces.data() + firstFace;
+    int a = int(firstEdge);
+    for (int k = 0; k < faceCount; ++k, a += size, indices += size)
+        fillFace(indices, size, a, firstFace + k, e + (a - int(firstEdge)), f[k]);
+    TriangleTotal += faceCount * (size - 2);
+    return firstFace;
+}
+
+int Mesh::addFaces(const int* indices, const int* sizes, int faceCount)
+{
+    std::size_t halfEdges = 0;
+    for (int k = 0; k < faceCount; ++k)
+        halfEdges += std::size_t(sizes[k]);
+    const int firstFace = int(faces.size());
+    const std::size_t firstEdge = edges.size();
+    resizeEdges(int(firstEdge + halfEdges));
+    faces.resize(faces.size() + std::size_t(faceCount));
+    int a = int(firstEdge);
+    for (int k = 0; k < faceCount; ++k) {
+        const int n = sizes[k];
+        fillFace(indices, n, a, firstFace + k, edges.data() + a, faces[std::size_t(firstFace + k)]);
+        TriangleTotal += n - 2;
+        a += n;
+        indices += n;
+    }
+    return firstFace;
+}
+
+// The records addFace appends for one face of n corners whose half-edges
+// start at index a, written in place.
+void Mesh::fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record)
+{
+    for (int j = 0; j < n; ++j) {
+        const int before = j == 0 ? n - 1 : j - 1;
+        const int after = j == n - 1 ? 0 : j + 1;
+        Edge& h = out[j];
+        h.v0 = indices[before];
+        h.v1 = indices[j];
+        h.prev = a + before;
+        h.next = a + after;
+        h.twin = -1;
+        h.normal[0] = h.normal[1] = h.normal[2] = 0;
+        h.face = face;
+        h.flags = efAlive;
+    }
+    record.edge = a;
+    record.patch = -1;
+    record.normal[0] = record.normal[1] = record.normal[2] = 0;
+    record.centre[0] = record.centre[1] = record.centre[2] = 0;
+    record.component = None;
+    record.flags = ffAlive;
 }
 
 int Mesh::addFaceReusingEdges(const std::vector<int>& indices, const std::unordered_map<uint64_t, int>& edgeMap)

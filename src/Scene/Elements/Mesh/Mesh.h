@@ -27,8 +27,9 @@ namespace tam {
 // raw records with twins -1 and finish with one of the rebuilds, which pair
 // twins, repair orientation and derive flags and ids.
 //
-// The lists are deques so that appending never moves a record: operations
-// may hold a record reference while they append.
+// The lists are contiguous and addressed by index: an append may move every
+// record of its list, so operations hold indices, never references or
+// pointers, across appends (or reserve first).
 class Mesh : public MeshVBO {
 public:
     // Value of the 27-bit index fields (e, face, component) meaning "none".
@@ -145,11 +146,11 @@ public:
         friend bool operator!=(const CornerMaterial& a, const CornerMaterial& b) { return !(a == b); }
     };
 
-    std::deque<Vertex> verts;
-    std::deque<Edge> edges;
-    std::deque<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
-    std::deque<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
-    std::deque<Face> faces;
+    std::vector<Vertex> verts;
+    std::vector<Edge> edges;
+    std::vector<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
+    std::vector<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
+    std::vector<Face> faces;
     bool AutoNormals = true; // the normal refresh recomputes normals only while set
     int TriangleTotal = 0;   // sum over the face records of (corners - 2)
     int ComponentCount = 0;
@@ -190,6 +191,11 @@ public:
     // Pairs twins, repairs, refreshes bounds (by mode, see updateBounds) and
     // ids; nothing at all for fewer than 3 vertices.
     void rebuild(BoundsMode boundsMode) override;
+    // What rebuild(BoundsMode::BoxOnly) adds once a scene's records are
+    // resolved: the record reader has rebuilt the topology already, so only
+    // the bounds and the buffers follow (nothing for fewer than 3 vertices,
+    // as there).
+    void finishLoading();
     // One subdivision step: quads around a face point for polygons, four
     // triangles for a triangle; smooth moves the old vertices.
     void subdivide(bool smooth) override;
@@ -227,6 +233,15 @@ public:
     int addFace(const std::vector<int>& indices, const std::vector<bool>& sharp);
     int addFace(const std::vector<int>& indices, const std::vector<bool>& sharp,
                 const std::vector<CornerMaterial>& corners);
+    // Faces in bulk, as addFace would add them one by one (no sharp marks,
+    // new corner data): faceCount faces of size corners each from indices,
+    // or faces of sizes[i] corners each from indices in turn. Returns the
+    // index of the first new face.
+    int addFaces(const int* indices, int faceCount, int size);
+    int addFaces(const int* indices, const int* sizes, int faceCount);
+    // Room for this many records in all, so that a builder that knows its
+    // counts appends without moving the lists.
+    void reserve(std::size_t vertexCount, std::size_t halfEdgeCount, std::size_t faceCount);
     // A face whose half-edges may exist already: edgeMap maps
     // (to << 32) | from to a half-edge index m, or to ~m to reuse m and mark it sharp.
     int addFaceReusingEdges(const std::vector<int>& indices, const std::unordered_map<uint64_t, int>& edgeMap);
@@ -357,8 +372,9 @@ public:
     }
 
     // --- Merging (MeshMerge.cpp) ---
-    // Splits half-edge edgeIndex and its twin at midVertex, or at a new
-    // midpoint when midVertex < 0; returns the vertex used.
+    // Splits half-edge edgeIndex (edge is that record) and its twin at
+    // midVertex, or at a new midpoint when midVertex < 0; returns the vertex
+    // used. The split appends records: edge is not used once it has begun.
     int splitEdge(Edge& edge, int edgeIndex, int midVertex);
     // Smoothing target: the ring mean for a smooth vertex, the mean of the
     // crease neighbours for a sharp one, the vertex itself for an anchor.
@@ -436,6 +452,7 @@ private:
     // The half-edge record alone, without its corner data.
     int appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int face, bool sharp);
     void copyCorner(int dst, int src);
+    void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
     void linkLoopsFromPrev();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <string>
 
 namespace tam {
@@ -34,8 +35,8 @@ public:
     std::deque<int32_t> EdgeEnds;
     std::deque<int32_t> EdgePrevs;
     std::deque<uint8_t> EdgeFlags;
-    std::deque<Mesh::CornerMaterial> CornerMaterials;
-    std::deque<uint32_t> CornerValues;
+    std::vector<Mesh::CornerMaterial> CornerMaterials;
+    std::vector<uint32_t> CornerValues;
     std::deque<uint32_t> FaceEdges; // first half-edge in bits 0-26, flags in bits 27-31
 };
 

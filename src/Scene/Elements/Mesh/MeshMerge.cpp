@@ -2,6 +2,7 @@
 // smoothing.
 #include "Scene/Elements/Mesh/MeshMerge.h"
 
+#include "Assert.h"
 #include "Communicate.h"
 
 #include <unordered_set>
@@ -229,8 +230,12 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
 
 int Mesh::splitEdge(Edge& edge, int edgeIndex, int midVertex)
 {
+    TAM_ASSERT(&edge == &edges[std::size_t(edgeIndex)]);
     const int a = edge.v0, b = edge.v1;
-    const bool border = edge.twin < 0;
+    const int t = edge.twin;
+    const int face = edge.face;
+    const int oldNext = edge.next;
+    const bool border = t < 0;
     const bool hard = edge.isSharp() || border;
     if (midVertex < 0)
         midVertex = addVertex((verts[a].position + verts[b].position) * 0.5f);
@@ -242,24 +247,23 @@ int Mesh::splitEdge(Edge& edge, int edgeIndex, int midVertex)
     if (!hard)
         mid.set(vfAnchor, false);
 
+    // Appending moves the records: from here on they are reached by index.
     const int second = border ? -1 : int(edges.size()) + 1;
-    const int oldNext = edge.next;
-    const int g = addHalfEdge(midVertex, b, edgeIndex, oldNext, second, edge.face, hard);
+    const int g = addHalfEdge(midVertex, b, edgeIndex, oldNext, second, face, hard);
     edges[oldNext].prev = g;
     if (verts[b].e == edgeIndex)
         verts[b].e = g;
-    edge.next = g;
-    edge.v1 = midVertex;
+    edges[edgeIndex].next = g;
+    edges[edgeIndex].v1 = midVertex;
 
     if (border) {
         TriangleTotal += 1;
     } else {
-        const int t = edge.twin;
-        Edge& twin = edges[t];
-        const int u = addHalfEdge(b, midVertex, twin.prev, t, g, twin.face, hard);
-        edges[twin.prev].next = u;
-        twin.prev = u;
-        twin.v0 = midVertex;
+        const int twinPrev = edges[t].prev;
+        const int u = addHalfEdge(b, midVertex, twinPrev, t, g, edges[t].face, hard);
+        edges[twinPrev].next = u;
+        edges[t].prev = u;
+        edges[t].v0 = midVertex;
         TriangleTotal += 2;
     }
     return midVertex;

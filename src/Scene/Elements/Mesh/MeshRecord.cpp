@@ -31,8 +31,8 @@ constexpr int kWideColourVersion = 20160915;    // 16-bit colour channels in the
 constexpr std::size_t kVertexEntry = 13;
 static_assert(sizeof(vec3) == 12 && sizeof(wvec4) == 8, "entries are memory images of these");
 constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
-// Entries are moved through a buffer of about this size, so that neither
-// stream makes one call per field.
+// Entries are written through a buffer of about this size, so that the
+// stream is not called once per field.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
 std::size_t halfEdgeEntrySize(int kind)
@@ -90,21 +90,16 @@ private:
     bool failed_ = false;
 };
 
-// Input of count entries of entrySize bytes, a buffer at a time. The
-// caller has checked that the stream holds them all.
+// Input of count entries of entrySize bytes, parsed where the stream holds
+// them. The caller has checked that the stream holds them all.
 template <class Parse>
 bool readEntries(IFile& in, std::size_t count, std::size_t entrySize, Parse parse)
 {
-    std::vector<uint8_t> buffer(std::min(count, std::max<std::size_t>(1, kChunkBytes / entrySize)) * entrySize);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t n = std::min(count - done, buffer.size() / entrySize);
-        if (!in.readBytes(buffer.data(), n * entrySize))
-            return false;
-        for (std::size_t k = 0; k < n; ++k)
-            parse(done + k, buffer.data() + k * entrySize);
-        done += n;
-    }
+    const uint8_t* p = in.view(count * entrySize);
+    if (!p)
+        return false;
+    for (std::size_t k = 0; k < count; ++k, p += entrySize)
+        parse(k, p);
     return true;
 }
 

@@ -109,7 +109,7 @@ void addEdgePoints(Mesh& mesh, int E0, bool attributes, const FacePoints& points
 // wrap around the k old corners.
 struct SplitLoop {
     const std::vector<int>& loop;
-    const std::deque<Mesh::Edge>& edges;
+    const std::vector<Mesh::Edge>& edges;
     int k;
 
     int A(int i) const { return loop[std::size_t(2 * ((i + k) % k))]; }
@@ -259,6 +259,29 @@ void smoothOldVertices(Mesh& mesh, int V0)
     }
 }
 
+// The lists sized once for the whole step: a vertex per polygon and per
+// edge, every half-edge split and each face adding twice its corners, and
+// a face per corner of a polygon but one, three per triangle.
+void reserveStep(Mesh& mesh, int V0, int E0, int F0)
+{
+    std::size_t newVertices = 0, newEdges = 0, newFaces = 0;
+    for (int f = 0; f < F0; ++f) {
+        const Mesh::Face& face = mesh.faces[std::size_t(f)];
+        if (!face.alive())
+            continue;
+        const int k = mesh.faceSize(face);
+        newVertices += k == 3 ? 0 : 1;
+        newFaces += std::size_t(k == 3 ? 3 : k - 1);
+        newEdges += std::size_t(2 * k);
+    }
+    for (int h = 0; h < E0; ++h) {
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+        if (e.alive() && e.twin <= h)
+            newVertices += 1, newEdges += e.twin < 0 ? 1 : 2;
+    }
+    mesh.reserve(std::size_t(V0) + newVertices, std::size_t(E0) + newEdges, std::size_t(F0) + newFaces);
+}
+
 void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
 {
     const int V0 = int(mesh.verts.size()), E0 = int(mesh.edges.size()), F0 = int(mesh.faces.size());
@@ -268,6 +291,8 @@ void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
     // faces as it has corners.
     if (!mesh.roomFor(3LL * E0, E0, "Subdivision"))
         return;
+
+    reserveStep(mesh, V0, E0, F0);
 
     const std::size_t recordBytes = attributes ? sizeof(Mesh::CornerMaterial) : 0;
     ScratchLease<ScratchPad0> table(std::size_t(F0) * (sizeof(int) + recordBytes));
@@ -355,7 +380,8 @@ int splitEdgeAttributes(Mesh& mesh, Mesh::Edge& edge, int edgeIndex, int midVert
     const int mid = mesh.splitEdge(edge, edgeIndex, midVertex);
     // The second half keeps the old end corner; the first now ends at the
     // midpoint. On the twin's side the new half-edge is the one ending there.
-    corners[edge.next] = endCorner;
+    // The split moved the records: edge is reached by index again.
+    corners[mesh.edges[std::size_t(edgeIndex)].next] = endCorner;
     corners[edgeIndex] = record;
     if (t >= 0)
         corners[mesh.edges[t].prev] = twinRecord;
