@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev
   libtinyxml2-dev libqhull-dev libstb-dev
-  libcgal-dev libgmp-dev libmpfr-dev libboost-dev
+  libcgal-dev libgmp-dev libmpfr-dev libboost-dev libtbb-dev
   fonts-inconsolata
   xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev

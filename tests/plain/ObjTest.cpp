@@ -292,8 +292,8 @@ TEST_F(ObjTest, RelativeIndicesCountBackFromTheFace)
                                  "normals."}));
 }
 
-// A file is read a block at a time: lines across block ends and a line
-// longer than a block read as they do from memory.
+// A file reads as the same text in memory: lines across the ends of the
+// parts parsed side by side, and a line longer than a part.
 TEST_F(ObjTest, FileReadsAsTheSameTextInMemory)
 {
     std::string text = "# " + std::string(3 << 20, 'x') + "\r\n";
@@ -317,6 +317,45 @@ TEST_F(ObjTest, FileReadsAsTheSameTextInMemory)
         EXPECT_EQ(fromFile.edges[h].flags, fromMemory.edges[h].flags);
     }
     EXPECT_EQ(sharpEdges(fromFile), 2 * 120) << "the two seams of normal indices";
+}
+
+// A large text is parsed in parts side by side: relative indices, and faces
+// that come before their vertices, reach across the parts' ends and must
+// give the mesh of the plain text record for record.
+TEST_F(ObjTest, LargeTextsResolveIndicesAcrossTheirParts)
+{
+    std::string grid = "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\n";
+    addGridText(grid, 300);
+    ASSERT_GT(grid.size(), std::size_t(4) << 20);
+    const std::size_t facesAt = grid.find("f ");
+    const std::string facesFirst = grid.substr(0, grid.find("v ")) + grid.substr(facesAt) +
+                                   grid.substr(grid.find("v "), facesAt - grid.find("v "));
+    Mesh plain;
+    ASSERT_TRUE(import(plain, grid));
+    EXPECT_EQ(plain.faces.size(), 300u * 300u);
+    EXPECT_EQ(sharpEdges(plain), 2 * 300);
+    for (const std::string& text : {relativeIndices(grid), facesFirst}) {
+        Mesh m;
+        ASSERT_TRUE(import(m, text));
+        ASSERT_EQ(m.verts.size(), plain.verts.size());
+        ASSERT_EQ(m.edges.size(), plain.edges.size());
+        ASSERT_EQ(m.faces.size(), plain.faces.size());
+        for (std::size_t v = 0; v < m.verts.size(); ++v)
+            ASSERT_TRUE(m.verts[v].position == plain.verts[v].position && m.verts[v].e == plain.verts[v].e &&
+                        m.verts[v].flags == plain.verts[v].flags)
+                << v;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            const Mesh::Edge &a = m.edges[h], &b = plain.edges[h];
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
+                        a.face == b.face && a.flags == b.flags)
+                << h;
+        }
+        for (std::size_t f = 0; f < m.faces.size(); ++f)
+            ASSERT_TRUE(m.faces[f].edge == plain.faces[f].edge && m.faces[f].patch == plain.faces[f].patch &&
+                        m.faces[f].component == plain.faces[f].component)
+                << f;
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join(' ').toStdString();
 }
 
 TEST_F(ObjTest, MissingFileFailsWithAnEmptyMesh)

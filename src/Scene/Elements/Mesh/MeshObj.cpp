@@ -7,6 +7,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
 #include "math/Transform.h"
+#include "util/Parallel.h"
 
 #include <QFile>
 #include <QString>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <unordered_set>
@@ -30,8 +33,7 @@ namespace {
 
 // --- Reading ---
 
-// Lines end at "\r" or "\n"; empty lines are dropped. Both sources are
-// read twice (rewind), once to count and once to build.
+// Lines end at "\r" or "\n"; empty lines are dropped.
 bool isBreak(char c)
 {
     return c == '\n' || c == '\r';
@@ -39,109 +41,9 @@ bool isBreak(char c)
 
 const char* findBreak(const char* begin, const char* end)
 {
-    const void* n = std::memchr(begin, '\n', std::size_t(end - begin));
-    const char* stop = n ? static_cast<const char*>(n) : end;
-    const void* r = std::memchr(begin, '\r', std::size_t(stop - begin));
-    return r ? static_cast<const char*>(r) : stop;
-}
-
-class MemoryLines {
-public:
-    MemoryLines(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) { }
-
-    void rewind() { p_ = begin_; }
-    bool failed() const { return false; }
-    bool next(const char*& begin, const char*& end)
-    {
-        while (p_ < end_ && isBreak(*p_))
-            ++p_;
-        if (p_ >= end_)
-            return false;
-        begin = p_;
-        p_ = findBreak(p_, end_);
-        end = p_;
-        return true;
-    }
-
-private:
-    const char* begin_;
-    const char* p_;
-    const char* end_;
-};
-
-// A file a block at a time, so that a large file is never held whole.
-class FileLines {
-public:
-    explicit FileLines(std::istream& in) : in_(in), buffer_(std::size_t(1) << 20) { }
-
-    void rewind()
-    {
-        in_.clear();
-        in_.seekg(0);
-        pos_ = end_ = 0;
-        eof_ = false;
-        if (!in_)
-            failed_ = true;
-    }
-    bool failed() const { return failed_; }
-    bool next(const char*& begin, const char*& end)
-    {
-        while (!failed_) {
-            while (pos_ < end_ && isBreak(buffer_[pos_]))
-                ++pos_;
-            if (pos_ < end_) {
-                const char* start = buffer_.data() + pos_;
-                const char* stop = buffer_.data() + end_;
-                const char* q = findBreak(start, stop);
-                if (q < stop || eof_) {
-                    begin = start;
-                    end = q;
-                    pos_ = std::size_t(q - buffer_.data());
-                    return true;
-                }
-            } else if (eof_) {
-                return false;
-            }
-            refill();
-        }
-        return false;
-    }
-
-private:
-    // Keeps the unfinished line, at the front, and appends what follows; a
-    // line longer than the buffer doubles it.
-    void refill()
-    {
-        const std::size_t kept = end_ - pos_;
-        std::memmove(buffer_.data(), buffer_.data() + pos_, kept);
-        pos_ = 0;
-        end_ = kept;
-        if (end_ == buffer_.size())
-            buffer_.resize(buffer_.size() * 2);
-        in_.read(buffer_.data() + end_, std::streamsize(buffer_.size() - end_));
-        end_ += std::size_t(in_.gcount());
-        if (!in_) {
-            eof_ = true;
-            failed_ = in_.bad();
-        }
-    }
-
-    std::istream& in_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0, end_ = 0;
-    bool eof_ = false, failed_ = false;
-};
-
-// The next line, without the byte-order mark a file may start with.
-template <class Lines>
-bool nextLine(Lines& lines, bool& first, const char*& begin, const char*& end)
-{
-    if (!lines.next(begin, end))
-        return false;
-    if (first && end - begin >= 3 && std::equal(begin, begin + 3, "\xEF\xBB\xBF"))
-        begin += 3;
-    first = false;
-    return true;
+    while (begin < end && !isBreak(*begin))
+        ++begin;
+    return begin;
 }
 
 // The first two characters of a vertex line ("v ", any case) or a face line.
@@ -253,51 +155,6 @@ bool isNormalLine(const char* begin, const char* end)
     return end - begin >= 3 && (begin[0] | 0x20) == 'v' && (begin[1] | 0x20) == 'n' && begin[2] == ' ';
 }
 
-// Normal indices of the faces that give one at every corner: the index at
-// the end corner of each half-edge, noted while the faces are added (sized
-// once, from the counts of the first pass). The sharp marks follow from
-// them after the rebuild.
-class NormalTable {
-public:
-    NormalTable(std::size_t corners, std::size_t faces) : corners_(corners), faces_(faces) { }
-
-    void add(std::size_t face, std::size_t firstEdge, const std::vector<int>& normals)
-    {
-        const std::size_t n = normals.size();
-        if (end_.size() < firstEdge + n)
-            end_.resize(std::max(corners_, firstEdge + n));
-        if (has_.size() <= face)
-            has_.resize(std::max(faces_, face + 1), 0);
-        has_[face] = 1;
-        // Half-edge j ends at corner j.
-        std::copy(normals.begin(), normals.end(), end_.begin() + std::ptrdiff_t(firstEdge));
-    }
-
-    // (start, end) normal indices of half-edge h; false when its face gave
-    // none. The rebuild may have reversed the face: its first half-edge,
-    // built with the second one next, then has the last one next, and each
-    // half-edge starts at the corner it ended at.
-    bool ends(const Mesh& mesh, int h, std::pair<int, int>& out) const
-    {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-        const int f = e.face;
-        if (f < 0 || std::size_t(f) >= has_.size() || !has_[std::size_t(f)])
-            return false;
-        const int first = mesh.faces[std::size_t(f)].edge;
-        const bool reversed = mesh.edges[std::size_t(first)].next != first + 1;
-        if (reversed)
-            out = {end_[std::size_t(h)], end_[std::size_t(e.next)]};
-        else
-            out = {end_[std::size_t(e.prev)], end_[std::size_t(h)]};
-        return true;
-    }
-
-private:
-    std::size_t corners_, faces_;
-    std::vector<int> end_;
-    std::vector<uint8_t> has_;
-};
-
 void emptyMesh(Mesh& mesh)
 {
     mesh.clear();
@@ -356,35 +213,45 @@ vec3 storedNormal(const vec3& n)
 
 namespace {
 
-// What the first pass over an OBJ text counts.
-struct ObjCounts {
-    long long vertices = 0;
-    std::size_t faceLines = 0;
-    std::size_t corners = 0;
+// Indices refer to the file's whole vertex list, which may follow a face,
+// and relative ones to the lines before the face. The text is cut into
+// line-aligned chunks parsed side by side (1.); once every chunk's line
+// counts are known, each resolves its faces' indices (2.), and the records
+// are appended chunk by chunk in file order (3.), so the mesh is the one a
+// single pass over the lines would build.
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+
+// A face line as parsed: its corners (those whose vertex field is not 0)
+// and the vertex and normal lines of its chunk before it.
+struct FaceLine {
+    std::size_t cornerEnd;
+    long long vertexLines;
+    long long normalLines;
 };
 
-// Indices refer to the file's whole vertex list, which may follow a face, so
-// the vertex lines are counted first; faces and their corners with them (at
-// most that many faces and half-edges come).
-template <class Lines>
-ObjCounts countObjLines(Lines& lines)
-{
-    ObjCounts counts;
-    bool first = true;
-    const char *a, *b;
-    while (nextLine(lines, first, a, b)) {
-        if (startsWith(a, b, 'v')) {
-            ++counts.vertices;
-        } else if (startsWith(a, b, 'f')) {
-            ++counts.faceLines;
-            for (const char* p = a + 1; p + 1 < b; ++p)
-                counts.corners += p[0] == ' ' && p[1] != ' ';
-        }
-    }
-    return counts;
-}
+struct ObjChunk {
+    const char* begin;
+    const char* end;
 
-void addObjVertex(Mesh& mesh, const char* a, const char* b)
+    // 1. Parsed.
+    std::vector<vec3> positions;
+    long long normalLines = 0;
+    std::vector<FaceLine> faces;
+    std::vector<long long> vertexFields; // per corner
+    std::vector<long long> normalFields; // per corner, 0 without a normal field
+    std::vector<uint8_t> hasNormal;      // per corner
+
+    // 2. Resolved: the faces kept, their corners and, for faces with a
+    // normal index at every corner, those indices (the rest get none).
+    std::vector<int> corners;
+    std::vector<int> sizes;
+    std::vector<int> normals;        // per kept corner, 0 where it has none
+    std::vector<uint8_t> allNormals; // per kept face
+    long long outsideFaces = 0;
+    long long smallFaces = 0;
+};
+
+void parseVertexLine(ObjChunk& chunk, const char* a, const char* b)
 {
     Parts parts(a, b);
     const char *p, *q;
@@ -392,63 +259,198 @@ void addObjVertex(Mesh& mesh, const char* a, const char* b)
     float xyz[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 3 && parts.next(p, q); ++i)
         xyz[i] = parseFloat(p, q);
-    mesh.addVertex(vec3(xyz[0], xyz[1], xyz[2]));
+    chunk.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
 }
 
-// The corners of one face line, each vertex once, with their normal indices
-// when every corner has one (and normals are not ignored).
-struct ObjFace {
-    std::vector<int> corners;
-    std::vector<int> normals;
-    std::unordered_set<int> kept; // the corners of a long face, for the repeat test
-    bool allNormals = true;
-    bool outside = false; // an index outside the file's vertices or normals
+void parseFaceLine(ObjChunk& chunk, const char* a, const char* b)
+{
+    Parts parts(a, b);
+    const char *p, *q;
+    parts.next(p, q); // "f"
+    while (parts.next(p, q)) {
+        const Corner c = parseCorner(p, q);
+        if (c.vertex == 0)
+            continue;
+        chunk.vertexFields.push_back(c.vertex);
+        chunk.normalFields.push_back(c.normal);
+        chunk.hasNormal.push_back(c.hasNormal ? 1 : 0);
+    }
+    chunk.faces.push_back(FaceLine{chunk.vertexFields.size(), (long long)chunk.positions.size(), chunk.normalLines});
+}
 
-    // vertexLines and normalLines: the lines of each list before this face,
-    // which relative indices count back from.
-    void parse(const char* a, const char* b, long long vertexCount, long long vertexLines, long long normalLines,
-               bool ignoreNormals)
-    {
-        Parts parts(a, b);
-        const char *p, *q;
-        parts.next(p, q); // "f"
-        corners.clear();
-        normals.clear();
+// 1. The lines of one chunk. first: the chunk starts the text, whose first
+// line may begin with a byte-order mark.
+void parseChunk(ObjChunk& chunk, bool first)
+{
+    const char* p = chunk.begin;
+    while (p < chunk.end) {
+        while (p < chunk.end && isBreak(*p))
+            ++p;
+        if (p >= chunk.end)
+            break;
+        const char* a = p;
+        const char* b = findBreak(p, chunk.end);
+        p = b;
+        if (first && b - a >= 3 && std::equal(a, a + 3, "\xEF\xBB\xBF"))
+            a += 3;
+        first = false;
+        if (isNormalLine(a, b))
+            ++chunk.normalLines;
+        else if (startsWith(a, b, 'v'))
+            parseVertexLine(chunk, a, b);
+        else if (startsWith(a, b, 'f'))
+            parseFaceLine(chunk, a, b);
+    }
+}
+
+// Where the lines of the whole text stand at a chunk's start, and the
+// file's vertex count.
+struct LineBase {
+    long long vertexLines;
+    long long normalLines;
+    long long vertexCount;
+};
+
+// Repeated corners go: a face visits each vertex once. Short faces are
+// searched directly, long ones through a set.
+bool repeats(const std::vector<int>& corners, std::size_t first, int v, std::unordered_set<int>& kept)
+{
+    if (corners.size() - first < 16)
+        return std::find(corners.begin() + std::ptrdiff_t(first), corners.end(), v) != corners.end();
+    if (kept.empty())
+        kept.insert(corners.begin() + std::ptrdiff_t(first), corners.end());
+    return !kept.insert(v).second;
+}
+
+// 2. The faces of one chunk, their indices resolved against base. A face
+// with an index outside the vertices (or a relative normal index before
+// the first normal) is skipped whole, one of fewer than three distinct
+// corners too.
+void resolveChunk(ObjChunk& chunk, const LineBase& base, bool ignoreNormals)
+{
+    std::unordered_set<int> kept;
+    std::size_t c = 0;
+    for (const FaceLine& line : chunk.faces) {
+        const std::size_t first = chunk.corners.size();
+        const long long vertexLines = base.vertexLines + line.vertexLines;
+        const long long normalLines = base.normalLines + line.normalLines;
+        bool outside = false, allNormals = true;
         kept.clear();
-        allNormals = true;
-        outside = false;
-        while (parts.next(p, q)) {
-            const Corner c = parseCorner(p, q);
-            if (c.vertex == 0)
-                continue;
-            const long long vertex = absoluteIndex(c.vertex, vertexLines);
-            const long long normal = c.hasNormal && !ignoreNormals ? absoluteIndex(c.normal, normalLines) : 1;
-            if (vertex <= 0 || vertex > vertexCount || (c.normal < 0 && normal <= 0)) {
+        for (; c < line.cornerEnd; ++c) {
+            const bool withNormal = chunk.hasNormal[c] && !ignoreNormals;
+            const long long vertex = absoluteIndex(chunk.vertexFields[c], vertexLines);
+            const long long normal = withNormal ? absoluteIndex(chunk.normalFields[c], normalLines) : 1;
+            if (vertex <= 0 || vertex > base.vertexCount || (chunk.normalFields[c] < 0 && normal <= 0)) {
                 outside = true;
                 continue;
             }
             const int v = int(vertex - 1);
-            if (repeats(v))
+            if (repeats(chunk.corners, first, v, kept))
                 continue;
-            corners.push_back(v);
-            if (c.hasNormal && !ignoreNormals)
-                normals.push_back(normalIndex(normal));
-            else
-                allNormals = false;
+            chunk.corners.push_back(v);
+            chunk.normals.push_back(withNormal ? normalIndex(normal) : 0);
+            allNormals = allNormals && withNormal;
         }
+        const std::size_t n = chunk.corners.size() - first;
+        if (outside || n < 3) {
+            ++(outside ? chunk.outsideFaces : chunk.smallFaces);
+            chunk.corners.resize(first);
+            chunk.normals.resize(first);
+            continue;
+        }
+        chunk.sizes.push_back(int(n));
+        chunk.allNormals.push_back(allNormals ? 1 : 0);
     }
+    chunk.vertexFields = {};
+    chunk.normalFields = {};
+    chunk.hasNormal = {};
+    chunk.faces = {};
+}
 
-    // Repeated corners go: a face visits each vertex once. Short faces are
-    // searched directly, long ones through a set.
-    bool repeats(int v)
+// Line-aligned chunks of about kChunkBytes; a chunk starts just after a
+// line break.
+std::vector<ObjChunk> cutChunks(const char* text, std::size_t size)
+{
+    std::vector<ObjChunk> chunks;
+    const char* end = text + size;
+    const char* p = text;
+    while (p < end) {
+        const char* stop = end - p > std::ptrdiff_t(kChunkBytes) ? p + kChunkBytes : end;
+        stop = findBreak(stop, end);
+        if (stop < end)
+            ++stop;
+        ObjChunk chunk;
+        chunk.begin = p;
+        chunk.end = stop;
+        chunks.push_back(std::move(chunk));
+        p = stop;
+    }
+    return chunks;
+}
+
+// Normal indices of the faces that give one at every corner, by the
+// half-edge ending at the corner, and the sharp marks they give after the
+// rebuild.
+struct NormalTable {
+    std::vector<int> end;     // per half-edge
+    std::vector<uint8_t> has; // per face
+
+    // (start, end) normal indices of half-edge h; false when its face gave
+    // none. The rebuild may have reversed the face: its first half-edge,
+    // built with the second one next, then has the last one next, and each
+    // half-edge starts at the corner it ended at.
+    bool ends(const Mesh& mesh, int h, std::pair<int, int>& out) const
     {
-        if (corners.size() < 16)
-            return std::find(corners.begin(), corners.end(), v) != corners.end();
-        if (kept.empty())
-            kept.insert(corners.begin(), corners.end());
-        return !kept.insert(v).second;
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+        const int f = e.face;
+        if (f < 0 || std::size_t(f) >= has.size() || !has[std::size_t(f)])
+            return false;
+        const int first = mesh.faces[std::size_t(f)].edge;
+        const bool reversed = mesh.edges[std::size_t(first)].next != first + 1;
+        if (reversed)
+            out = {end[std::size_t(h)], end[std::size_t(e.next)]};
+        else
+            out = {end[std::size_t(e.prev)], end[std::size_t(h)]};
+        return true;
     }
 };
+
+// 3. The records, chunk by chunk in file order.
+bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, NormalTable& normals)
+{
+    std::size_t vertexCount = 0, cornerCount = 0, faceCount = 0;
+    for (const ObjChunk& c : chunks) {
+        vertexCount += c.positions.size();
+        cornerCount += c.corners.size();
+        faceCount += c.sizes.size();
+    }
+    if (!mesh.roomFor((long long)cornerCount, (long long)faceCount, "Importing the OBJ file"))
+        return false;
+    mesh.reserve(vertexCount, cornerCount, faceCount);
+    mesh.resizeVertices(int(vertexCount));
+    std::vector<std::size_t> vertexBase(chunks.size() + 1, 0);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        vertexBase[k + 1] = vertexBase[k] + chunks[k].positions.size();
+    parallelFor(chunks.size(), [&](std::size_t k) {
+        Mesh::Vertex* out = mesh.verts.data() + vertexBase[k];
+        for (const vec3& p : chunks[k].positions) {
+            out->position = p;
+            out->e = Mesh::None;
+            out->flags = Mesh::vfAlive;
+            ++out;
+        }
+        chunks[k].positions = {};
+    });
+    normals.end.reserve(cornerCount);
+    normals.has.reserve(faceCount);
+    for (ObjChunk& c : chunks) {
+        mesh.addFaces(c.corners.data(), c.sizes.data(), int(c.sizes.size()));
+        normals.end.insert(normals.end.end(), c.normals.begin(), c.normals.end());
+        normals.has.insert(normals.has.end(), c.allNormals.begin(), c.allNormals.end());
+        c = ObjChunk();
+    }
+    return true;
+}
 
 void logSkippedFaces(long long outsideFaces, long long smallFaces, long long vertexCount)
 {
@@ -463,52 +465,39 @@ void logSkippedFaces(long long outsideFaces, long long smallFaces, long long ver
             QString("Skipped %1 faces of the OBJ file with fewer than three distinct corners.").arg(smallFaces), 1);
 }
 
-template <class Lines>
-bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
+bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
 {
     emptyMesh(mesh);
-    const ObjCounts counts = countObjLines(lines);
-    lines.rewind();
-
-    NormalTable normals(counts.corners, counts.faceLines);
-    ObjFace face;
-    long long outsideFaces = 0, smallFaces = 0, normalLines = 0;
-    bool first = true;
-    const char *a, *b;
-    while (nextLine(lines, first, a, b)) {
-        if (isNormalLine(a, b)) {
-            ++normalLines;
-            continue;
-        }
-        if (startsWith(a, b, 'v')) {
-            addObjVertex(mesh, a, b);
-            continue;
-        }
-        if (!startsWith(a, b, 'f'))
-            continue;
-        face.parse(a, b, counts.vertices, (long long)mesh.verts.size(), normalLines, ignoreNormals);
-        if (face.outside) {
-            ++outsideFaces;
-            continue;
-        }
-        if (face.corners.size() < 3) {
-            ++smallFaces;
-            continue;
-        }
-        if (!mesh.roomFor((long long)face.corners.size(), 1, "Importing the OBJ file")) {
-            emptyMesh(mesh);
-            return false;
-        }
-        const std::size_t firstEdge = mesh.edges.size();
-        const int index = mesh.addFace(face.corners);
-        if (face.allNormals)
-            normals.add(std::size_t(index), firstEdge, face.normals);
+    // The first line starts the first chunk, which looks for a byte-order mark.
+    while (size > 0 && isBreak(*text)) {
+        ++text;
+        --size;
     }
-    if (lines.failed()) {
+    std::vector<ObjChunk> chunks = cutChunks(text, size);
+    parallelFor(chunks.size(), [&](std::size_t k) { parseChunk(chunks[k], k == 0); });
+
+    std::vector<LineBase> bases(chunks.size());
+    long long vertexLines = 0, normalLines = 0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        bases[k] = LineBase{vertexLines, normalLines, 0};
+        vertexLines += (long long)chunks[k].positions.size();
+        normalLines += chunks[k].normalLines;
+    }
+    for (LineBase& b : bases)
+        b.vertexCount = vertexLines;
+    parallelFor(chunks.size(), [&](std::size_t k) { resolveChunk(chunks[k], bases[k], ignoreNormals); });
+
+    long long outsideFaces = 0, smallFaces = 0;
+    for (const ObjChunk& c : chunks) {
+        outsideFaces += c.outsideFaces;
+        smallFaces += c.smallFaces;
+    }
+    NormalTable normals;
+    if (!buildMesh(mesh, chunks, normals)) {
         emptyMesh(mesh);
         return false;
     }
-    logSkippedFaces(outsideFaces, smallFaces, counts.vertices);
+    logSkippedFaces(outsideFaces, smallFaces, vertexLines);
 
     // The import's own rebuild: the normal indices are followed through the
     // orientation repair, which may reverse whole faces. The repair moves
@@ -526,19 +515,24 @@ bool importLines(Mesh& mesh, Lines& lines, bool ignoreNormals)
 
 bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // The whole file at once: the chunks are parsed where they lie.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
+    std::unique_ptr<char[]> text;
+    if (size >= 0) {
+        text.reset(new (std::nothrow) char[std::size_t(size) + 1]);
+        in.seekg(0);
+    }
+    if (!text || (size > 0 && !in.read(text.get(), size))) {
         emptyMesh(mesh);
         return false;
     }
-    FileLines lines(in);
-    return importLines(mesh, lines, ignoreNormals);
+    return importBytes(mesh, text.get(), std::size_t(size), ignoreNormals);
 }
 
 bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
 {
-    MemoryLines lines(text, text + size);
-    return importLines(mesh, lines, ignoreNormals);
+    return importBytes(mesh, text, size, ignoreNormals);
 }
 
 // --- Export ---

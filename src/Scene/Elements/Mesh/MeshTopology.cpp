@@ -35,7 +35,7 @@ struct RepairState {
 // Pairs the half-edges of one vertex pair: keys[run .. runEnd) of a bucket,
 // sorted by index; loop: both ends are one vertex (a degenerate half-edge is
 // its own reverse).
-void pairRun(std::deque<Mesh::Edge>& edges, const uint64_t* keys, std::size_t run, std::size_t runEnd, bool loop,
+void pairRun(std::vector<Mesh::Edge>& edges, const uint64_t* keys, std::size_t run, std::size_t runEnd, bool loop,
              RepairState& state)
 {
     PairState map;
@@ -122,7 +122,7 @@ void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, RepairState& state)
 
 // 2. Orientation: each connected piece takes the orientation of its
 // lowest-indexed half-edge, spread across twins and along face loops.
-void orientPieces(std::deque<Mesh::Edge>& edges, RepairState& state)
+void orientPieces(std::vector<Mesh::Edge>& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
@@ -164,7 +164,7 @@ void orientPieces(std::deque<Mesh::Edge>& edges, RepairState& state)
 // longer agree, or twins that run the same way. Broken loops take back every
 // flip; then each twin pair that does not run both ways is cut apart, as
 // non-manifold edges are.
-void cutUnorientable(std::deque<Mesh::Edge>& edges, RepairState& state)
+void cutUnorientable(std::vector<Mesh::Edge>& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     bool loopsHold = true;
@@ -224,7 +224,7 @@ void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
 // dead vertex was met or made.
-bool dropUnusedVertices(std::deque<Mesh::Vertex>& verts)
+bool dropUnusedVertices(std::vector<Mesh::Vertex>& verts)
 {
     bool compactVertices = false;
     for (Mesh::Vertex& v : verts) {
@@ -371,8 +371,23 @@ void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode bo
 {
     Invalid = !rebuildTopology();
     updateBounds(boundsMode);
+    // The vertex flags change only around the edges the marks touch: the
+    // walks run where a flag is set or a sharp or border edge ends, and
+    // everywhere else they would leave the cleared flags as they are.
+    std::vector<uint8_t> walk(verts.size(), 0);
+    for (std::size_t v = 0; v < verts.size(); ++v)
+        walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
     markSharpFromNormalIndices(normalIndices);
-    updateVertexFlags();
+    for (const Edge& e : edges)
+        if (e.alive() && e.isSharpOrBorder())
+            walk[std::size_t(e.v1)] = 1;
+    const int count = int(verts.size());
+    for (int v = 0; v < count; ++v) {
+        if (!walk[std::size_t(v)] || !verts[v].alive() || verts[v].e == None)
+            continue;
+        updateVertexSharpness(v);
+        updateVertexAnchor(v);
+    }
     updateComponents();
     touch();
     resetBuffers();

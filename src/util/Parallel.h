@@ -1,0 +1,21 @@
+#pragma once
+// Loops over independent items on every core, through oneTBB. The body must
+// touch only what its item owns: no scratch pad, no singleton, no GL.
+#include <cstddef>
+
+// Qt's keyword macros would rewrite names inside oneTBB's headers.
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/parallel_for.h>
+#pragma pop_macro("emit")
+
+namespace tam {
+
+// body(i) for every i in [0, count), in any order and on any thread.
+template <class Body>
+void parallelFor(std::size_t count, const Body& body)
+{
+    tbb::parallel_for(std::size_t(0), count, body);
+}
+
+} // namespace tam
