@@ -1,8 +1,8 @@
 // How the mesh build and the OBJ import scale: closed tori of about 100 k,
 // 1 M and 4 M triangles, built from raw faces with one rebuild, and imported
-// from a plain OBJ file of the same torus. The "ns_per_triangle" counter is
-// the figure to compare across the sizes; both sides are ours, so no ratio
-// is printed.
+// from a plain OBJ file of the same torus. The "ns_per_triangle" counter (of
+// real time, printed with a seconds suffix) is the figure to compare across
+// the sizes; both sides are ours, so no ratio is printed.
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
 
@@ -92,7 +92,7 @@ void sizes(benchmark::internal::Benchmark* b)
 {
     for (int n : kRings)
         b->Arg(n);
-    b->Unit(benchmark::kMillisecond);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 BENCHMARK(BM_BuildAndRebuild)->Apply(sizes);

@@ -497,19 +497,29 @@ void Mesh::updateComponents()
     int* patch = component + faceCount;
     for (int f = 0; f < faceCount; ++f)
         component[f] = patch[f] = f;
-    int h = 0;
-    for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++h) {
-        const Edge& e = *it;
-        // Each pair once; its sharp marks agree after a rebuild.
-        if (!e.alive() || e.twin < h || e.face < 0)
-            continue;
-        const int other = edges[e.twin].face;
-        if (other < 0)
-            continue;
-        unite(component, e.face, other);
-        if (!e.isSharp())
-            unite(patch, e.face, other);
-    }
+    // Each pair once (its sharp marks agree after a rebuild): f(face, other, sharp).
+    const auto forEachPair = [this](auto f) {
+        const int edgeCount = int(edges.size());
+        for (int h = 0; h < edgeCount; ++h) {
+            const Edge& e = edges[std::size_t(h)];
+            if (!e.alive() || e.twin < h || e.face < 0)
+                continue;
+            const int other = edges[std::size_t(e.twin)].face;
+            if (other >= 0)
+                f(int(e.face), other, e.isSharp());
+        }
+    };
+    bool sharpPairs = false;
+    forEachPair([&](int a, int b, bool sharp) {
+        unite(component, a, b);
+        sharpPairs = sharpPairs || sharp;
+    });
+    // Without a sharp pair the patches are the components, ids included.
+    if (sharpPairs)
+        forEachPair([&](int a, int b, bool sharp) {
+            if (!sharp)
+                unite(patch, a, b);
+        });
     ComponentCount = 0;
     PatchCount = 0;
     for (int f = 0; f < faceCount; ++f) {
@@ -518,9 +528,15 @@ void Mesh::updateComponents()
             continue;
         const int c = findRoot(component, f);
         face.component = c == f ? ComponentCount++ : int(faces[c].component);
-        const int p = findRoot(patch, f);
-        face.patch = p == f ? PatchCount++ : faces[p].patch;
+        if (sharpPairs) {
+            const int p = findRoot(patch, f);
+            face.patch = p == f ? PatchCount++ : faces[p].patch;
+        } else {
+            face.patch = face.component;
+        }
     }
+    if (!sharpPairs)
+        PatchCount = ComponentCount;
     markForUpload(componentPatchFaceBuffer());
 }
 
