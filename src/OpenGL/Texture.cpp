@@ -207,7 +207,7 @@ int transferBytesPerPixel(GLenum format, GLenum type)
 Texture::~Texture()
 {
     if (Enabled && hasCurrentGLContext())
-        disable();
+        Texture::disable();
     deleteTexture();
 }
 
@@ -314,6 +314,13 @@ void Texture::write(OFile& out)
 
 void Texture::read(IFile& in)
 {
+    std::string full;
+    if (readRecordPath(in, full))
+        load(full);
+}
+
+bool Texture::readRecordPath(IFile& in, std::string& full)
+{
     int32_t length = 0;
     std::string rel;
     bool ok = getI32(in, length) && length >= 0 && length <= kMaxRecordPath && size_t(length) <= in.remaining();
@@ -326,10 +333,10 @@ void Texture::read(IFile& in)
         LoadError = true;
         Communicate::instance().logUnlessMuted(QStringLiteral("Damaged texture record: the image path cannot be read."),
                                                1);
-        return;
+        return false;
     }
-    const QString full = QDir::cleanPath(sceneBase() + QLatin1Char('/') + QString::fromStdString(rel));
-    load(full.toStdString());
+    full = QDir::cleanPath(sceneBase() + QLatin1Char('/') + QString::fromStdString(rel)).toStdString();
+    return true;
 }
 
 bool Texture::download(std::vector<uint8_t>&)

@@ -68,7 +68,6 @@ public:
     int dataBytes = 0;
     std::vector<int> Size;
 
-    Texture() = default;
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -77,7 +76,9 @@ public:
     void disable() override;
     ~Texture() override;
 
-    virtual GLenum target() const = 0;
+    // GL_TEXTURE_2D, GL_TEXTURE_3D or GL_TEXTURE_CUBE_MAP, fixed by the kind
+    // of texture. Stored rather than virtual: the destructor unbinds with it.
+    GLenum target() const { return Target; }
     virtual void setData(const void* bytes, int n);
     virtual void release();
     virtual int enableUnit();
@@ -97,8 +98,13 @@ public:
     float sample(float x, float y) const override;
 
 protected:
+    explicit Texture(GLenum bindTarget) : Target(bindTarget) { }
+
     // The path as stored in a texture record: relative to the scene folder.
     std::string relativePath() const;
+    // The image path of a texture record body, made absolute; false, with
+    // LoadError set and a log line, for a damaged record.
+    bool readRecordPath(IFile& in, std::string& full);
     // Deletes the GPU texture when one exists and a context is current.
     void deleteTexture();
     // The CPU copy, or a zero-padded copy of it when it is shorter than
@@ -109,6 +115,9 @@ protected:
     // Clears the GL error flag, makes the GPU texture when there is none yet
     // and binds it on unit nextTextureUnit, ready for an upload.
     void bindForUpload();
+
+private:
+    GLenum Target;
 };
 
 class Texture2D : public Texture {
@@ -124,7 +133,6 @@ public:
     bool compile() override;
     // Uploads pixels instead of the CPU copy; nothing when already compiled.
     bool compile(const void* pixels);
-    GLenum target() const override { return GL_TEXTURE_2D; }
     bool load(const std::string& path) override;
     bool load(const std::string& path, bool flip, GLint wrap, GLint filter);
     bool download(std::vector<uint8_t>& out) override;
@@ -142,7 +150,7 @@ public:
     static Texture2D* noise(int width, int height);
 
 protected:
-    Texture2D() = default;
+    Texture2D() : Texture(GL_TEXTURE_2D) { }
     bool upload(const void* pixels);
 };
 
@@ -155,7 +163,6 @@ public:
     Texture3D(const std::string& path, bool flip);
 
     bool compile() override;
-    GLenum target() const override { return GL_TEXTURE_3D; }
     bool load(const std::string& path) override;
     bool load(const std::string& path, bool flip);
     void resize(int width, int height, int depth);
@@ -174,7 +181,6 @@ public:
     TextureCube(int size, GLenum internalFormat, GLenum format, GLenum type, GLint wrap, GLint filter);
 
     bool compile() override;
-    GLenum target() const override { return GL_TEXTURE_CUBE_MAP; }
     bool download(std::vector<uint8_t>& out) override;
 
     void resize(int size);
@@ -184,7 +190,7 @@ public:
     int generateMipmaps(int maxLevels);
 
 protected:
-    TextureCube() = default;
+    TextureCube() : Texture(GL_TEXTURE_CUBE_MAP) { }
 };
 
 // The process-wide film-noise texture (512 x 512), made before main; it is

@@ -18,18 +18,21 @@ namespace tam {
 
 Texture2D* noiseTexture = Texture2D::noise(512, 512);
 
-Texture2D::Texture2D(IFile& in)
+Texture2D::Texture2D(IFile& in) : Texture(GL_TEXTURE_2D)
 {
-    read(in);
+    std::string full;
+    if (readRecordPath(in, full))
+        Texture2D::load(full);
 }
 
-Texture2D::Texture2D(const std::string& path_, bool flip, GLint wrap_, GLint filter_)
+Texture2D::Texture2D(const std::string& path_, bool flip, GLint wrap_, GLint filter_) : Texture(GL_TEXTURE_2D)
 {
-    load(path_, flip, wrap_, filter_);
+    Texture2D::load(path_, flip, wrap_, filter_);
 }
 
 Texture2D::Texture2D(int width, int height, GLenum internalFormat_, GLenum format_, GLenum type_, GLint wrap_,
                      GLint filter_)
+    : Texture(GL_TEXTURE_2D)
 {
     Size = {width, height};
     internalFormat = internalFormat_;

@@ -11,14 +11,16 @@
 
 namespace tam {
 
-Texture3D::Texture3D(IFile& in)
+Texture3D::Texture3D(IFile& in) : Texture(GL_TEXTURE_3D)
 {
-    read(in);
+    std::string full;
+    if (readRecordPath(in, full))
+        Texture3D::load(full);
 }
 
-Texture3D::Texture3D(const std::string& path_, bool flip)
+Texture3D::Texture3D(const std::string& path_, bool flip) : Texture(GL_TEXTURE_3D)
 {
-    load(path_, flip);
+    Texture3D::load(path_, flip);
 }
 
 bool Texture3D::compile()

@@ -15,13 +15,14 @@
 
 namespace tam {
 
-TextureCube::TextureCube(const std::string& hdrPath, int size)
+TextureCube::TextureCube(const std::string& hdrPath, int size) : Texture(GL_TEXTURE_CUBE_MAP)
 {
     resize(size);
     loadhdr(hdrPath);
 }
 
 TextureCube::TextureCube(int size, GLenum internalFormat_, GLenum format_, GLenum type_, GLint wrap_, GLint filter_)
+    : Texture(GL_TEXTURE_CUBE_MAP)
 {
     Size = {size, size};
     internalFormat = internalFormat_;

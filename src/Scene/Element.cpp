@@ -208,7 +208,7 @@ void Element::renderEnd(const TRenderState& state)
 
 ElementVBO::ElementVBO(int attributeKind) : AttributeKind(attributeKind)
 {
-    resetBuffers();
+    makeBuffers(ElementVBO::bufferCount());
 }
 
 ElementVBO::ElementVBO(const ElementVBO& other)
@@ -265,26 +265,30 @@ void ElementVBO::markForUpload(VertexBuffer* buffer)
 
 void ElementVBO::resetBuffers()
 {
+    makeBuffers(bufferCount());
+}
+
+void ElementVBO::makeBuffers(int n)
+{
     Buffers.clear();
-    const int n = bufferCount();
     for (int i = 0; i < n; ++i)
         Buffers.emplace_back(new VertexBuffer);
 }
 
 // --- MeshVBO and CurveVBO ---
 
-// The constructors reset the buffers once more: inside the base constructor
+// The constructors make the buffers once more: inside the base constructor
 // the count was still the base class's.
 MeshVBO::MeshVBO(int attributeKind) : ElementVBO(attributeKind)
 {
-    resetBuffers();
+    makeBuffers(MeshVBO::bufferCount());
 }
 
 MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) { }
 
 CurveVBO::CurveVBO(int attributeKind) : ElementVBO(attributeKind)
 {
-    resetBuffers();
+    makeBuffers(CurveVBO::bufferCount());
 }
 
 CurveVBO::CurveVBO(const CurveVBO& other) : ElementVBO(other) { }

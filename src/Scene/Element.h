@@ -214,6 +214,11 @@ public:
     void updateBounds(BoundsMode mode);
 
     VertexBuffer* positionBuffer() const { return Buffers[0].get(); }
+
+protected:
+    // Replaces every buffer by n new ones; constructors name the count of
+    // their own class, as a virtual call there would not reach it.
+    void makeBuffers(int n);
 };
 
 // Polygon meshes and swept surfaces: nine buffers (positions, half-float

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -68,6 +69,33 @@ TEST_F(TextureGLTest, UnitsAreHandedOutAsAStack)
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
     gl->glActiveTexture(GL_TEXTURE0);
+}
+
+// A texture destroyed while enabled unbinds itself from its own target and
+// gives its unit back.
+TEST_F(TextureGLTest, DestroyedWhileEnabledUnbindsAndReturnsItsUnit)
+{
+    const struct {
+        GLenum binding;
+        std::function<Texture*()> make;
+    } cases[] = {
+        {GL_TEXTURE_BINDING_2D,
+         [] { return new Texture2D(2, 2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST); }},
+        {GL_TEXTURE_BINDING_CUBE_MAP,
+         [] { return new TextureCube(2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST); }},
+    };
+    for (const auto& c : cases) {
+        Texture* t = c.make();
+        ASSERT_EQ(t->enableUnit(), 0);
+        GLint bound = 0;
+        gl->glGetIntegerv(c.binding, &bound);
+        ASSERT_EQ(GLuint(bound), t->ID);
+        delete t;
+        EXPECT_EQ(nextTextureUnit, 0);
+        gl->glActiveTexture(GL_TEXTURE0);
+        gl->glGetIntegerv(c.binding, &bound);
+        EXPECT_EQ(bound, 0) << c.binding;
+    }
 }
 
 TEST_F(TextureGLTest, KeepDataAndCompileWithPixels)

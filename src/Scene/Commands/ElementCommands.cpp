@@ -23,7 +23,7 @@ CommandReplaceElement::CommandReplaceElement(Tool* tool, const Shared<tam::Eleme
         Scene::instance().holdersOf(tool->element(), Tools);
     if (std::find(Tools.begin(), Tools.end(), tool) == Tools.end())
         Tools.insert(Tools.begin(), tool);
-    exchange();
+    CommandReplaceElement::exchange();
 }
 
 void CommandReplaceElement::exchange()
@@ -47,7 +47,7 @@ CommandUniqueElement::CommandUniqueElement(Tool* target, const Shared<tam::Eleme
     Type = 25;
     if (Target)
         Target->endEdit();
-    exchange();
+    CommandUniqueElement::exchange();
 }
 
 void CommandUniqueElement::exchange()
@@ -68,7 +68,7 @@ std::string CommandUniqueElement::name() const
 
 CommandMeshType::CommandMeshType(const Shared<tam::Element>& target, int kind) : Kind(kind), Target(target)
 {
-    exchange();
+    CommandMeshType::exchange();
 }
 
 void CommandMeshType::exchange()
