@@ -63,7 +63,7 @@ void BM_ClayAddSubPass(benchmark::State& state)
         tam::switchOffTests();
         clay.addSub(kCentres, kNormals, kRadius, 0.3f, 0.01f, 1.0f, true);
         clay.applyDeformations();
-        tam::FBO::bindDefault(0);
+        tam::FBO::bindDefault(tam::FboBind::Draw);
         gl->glFinish();
     };
     step(); // first use: program compiles

@@ -98,9 +98,9 @@ void BM_Baseline_ClearAndCopyTargets(benchmark::State& state)
         gl->glReadBuffer(GLenum(view->currentTarget()->attachment));
         gl->glDrawBuffer(GLenum(view->otherTarget()->attachment));
         gl->glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        tam::FBO::bindDefault(1);
+        tam::FBO::bindDefault(tam::FboBind::Read);
         view->LayersCopy->copyFrom(view->Layers.get());
-        tam::FBO::bindDefault(0);
+        tam::FBO::bindDefault(tam::FboBind::Draw);
     });
     view.reset();
 }

@@ -30,22 +30,26 @@ const char* sculptModeName(int mode)
 
 bool isObjectAdding(int t)
 {
-    return (t >= 0 && t <= 5) || t == itDistributeOnSurface || (t >= 65 && t <= 70) || (t >= 78 && t <= 89);
+    return (t >= itInsert && t <= itDraw) || t == itDistributeOnSurface ||
+           (t >= itInsertVoxAdd && t <= itPlaceCenterVoxSub) || (t >= itInsertCsgAdd && t <= itPlaceCenterCsgSplit);
 }
 
 bool isInsertVariant(int t)
 {
-    return t == itInsert || t == 65 || t == 66 || (t >= 78 && t <= 81);
+    return t == itInsert || t == itInsertVoxAdd || t == itInsertVoxSub ||
+           (t >= itInsertCsgAdd && t <= itInsertCsgSplit);
 }
 
 bool isPlaceCenterVariant(int t)
 {
-    return t == itPlaceCenterRadius || t == 69 || t == 70 || (t >= 86 && t <= 89);
+    return t == itPlaceCenterRadius || t == itPlaceCenterVoxAdd || t == itPlaceCenterVoxSub ||
+           (t >= itPlaceCenterCsgAdd && t <= itPlaceCenterCsgSplit);
 }
 
 bool isPlaceEndsVariant(int t)
 {
-    return t == itPlaceEnds || t == 67 || t == 68 || (t >= 82 && t <= 85);
+    return t == itPlaceEnds || t == itPlaceEndsVoxAdd || t == itPlaceEndsVoxSub ||
+           (t >= itPlaceEndsCsgAdd && t <= itPlaceEndsCsgSplit);
 }
 
 bool isVoxelBoolean(int t)
@@ -63,7 +67,7 @@ bool isStampMode(int mode)
     return mode >= smAddStampCenter && mode <= smSubStampEnds;
 }
 
-const char* componentSelectionText(int mode)
+const char* componentSelectionText(ComponentSelection mode)
 {
     switch (mode) {
     case csElement:
@@ -79,7 +83,7 @@ const char* componentSelectionText(int mode)
     }
 }
 
-const char* treeTargetText(int target)
+const char* treeTargetText(TreeTarget target)
 {
     switch (target) {
     case ttWorld: // adding to the world counts as adding to the scene
@@ -94,7 +98,7 @@ const char* treeTargetText(int target)
     }
 }
 
-const char* placeModeText(int mode)
+const char* placeModeText(PlaceMode mode)
 {
     switch (mode) {
     case plRelativeToChild:
@@ -106,7 +110,7 @@ const char* placeModeText(int mode)
     }
 }
 
-const char* pickProjectionText(int projection)
+const char* pickProjectionText(PickProjection projection)
 {
     switch (projection) {
     case pjSameDepth:
@@ -124,7 +128,7 @@ const char* pickProjectionText(int projection)
     }
 }
 
-const char* frameKindText(int frame)
+const char* frameKindText(FrameKind frame)
 {
     switch (frame) {
     case fkElement:

@@ -62,6 +62,14 @@ enum PlaceMode : int { plRelativeToChild = 3, plMatchHierarchy = 4 };
 enum PickProjection : int { pjSameDepth = 1, pjOnObject = 2, pjNormalPlane = 3, pjTangentPlane = 4, pjOnNormal = 5 };
 enum FrameKind : int { fkElement = 0, fkObject = 1, fkWorld = 2, fkScreen = 3 };
 
+// The symmetry copies of a stroke or a placement: mirrors across the planes
+// normal to X, Y and Z, and Rotations copies about the X, Y and Z axes.
+struct SymmetrySwitches {
+    bool Mirror[3] = {false, false, false};
+    bool Rotation[3] = {false, false, false};
+    int Rotations = 6;
+};
+
 // The enumerator's name without its prefix; empty for values without a name.
 const char* interactionTypeName(int type);
 const char* sculptModeName(int mode);
@@ -81,10 +89,10 @@ bool isMeshBoolean(int type);
 bool isStampMode(int mode);
 
 // The texts the heads-up text shows for the small enumerations ("" when none).
-const char* componentSelectionText(int mode);
-const char* treeTargetText(int target);
-const char* placeModeText(int mode);
-const char* pickProjectionText(int projection);
-const char* frameKindText(int frame);
+const char* componentSelectionText(ComponentSelection mode);
+const char* treeTargetText(TreeTarget target);
+const char* placeModeText(PlaceMode mode);
+const char* pickProjectionText(PickProjection projection);
+const char* frameKindText(FrameKind frame);
 
 } // namespace tam

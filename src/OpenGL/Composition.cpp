@@ -155,7 +155,7 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
         // Uncovered pixels keep the background that clearing wrote into the albedo.
         TAM_ASSERT(Layers->enableRead());
         blitColor(*Layers->Color, *currentTarget());
-        bindDefault(1);
+        bindDefault(FboBind::Read);
     }
 
     const double f = std::max(double(fieldOfView), 10.0) * kPi / 180.0;
@@ -206,7 +206,7 @@ void GLComposit::detectEdges()
     TAM_ASSERT(enableRead());
     Texture2D* previous = otherTarget();
     blitColor(*previous, *currentTarget());
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 
     Texture2D* depth = depthStencil().get();
     GLAtomGroup m;
@@ -235,7 +235,7 @@ void GLComposit::applySSAO()
     // The view's projection and pixel scale, as the last matrix set-up left them.
     ssao(*currentTarget(), depthStencil().get(), Layers->Normal, *otherTarget(), shade.data(), r.SSAOStrength,
          float(r.Time), 0.14f, 16, ScreenToView, double(MinViewSize));
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 }
 
 void GLVisual::composite(float fieldOfView)

@@ -97,7 +97,7 @@ Environment::Environment(const std::string& path_, int size, int levels)
 
 Environment::~Environment()
 {
-    release();
+    Environment::release();
 }
 
 bool Environment::load(const std::string& path_)
@@ -210,7 +210,7 @@ bool Environment::compile()
     }
 
     Shader::unbind();
-    FBO::bindDefault(0);
+    FBO::bindDefault(FboBind::Draw);
     gl->glDeleteFramebuffers(1, &fbo);
     return Compiled;
 }

@@ -103,23 +103,23 @@ bool FBO::compile()
 
 bool FBO::enable()
 {
-    return enableMode(2);
+    return enableMode(FboBind::Both);
 }
 
 void FBO::disable()
 {
-    bindDefault(2);
+    bindDefault(FboBind::Both);
 }
 
-bool FBO::enableMode(int mode)
+bool FBO::enableMode(FboBind mode)
 {
     if (!compile())
         return false;
-    if (mode == 0) {
+    if (mode == FboBind::Draw) {
         if (boundDrawFBO != ID)
             gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ID);
         boundDrawFBO = ID;
-    } else if (mode == 1) {
+    } else if (mode == FboBind::Read) {
         if (boundReadFBO != ID)
             gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, ID);
         boundReadFBO = ID;
@@ -159,13 +159,13 @@ Texture2D* FBO::addColorTexture(GLenum internalFormat, GLenum format, GLenum typ
         .get();
 }
 
-void FBO::bindDefault(int mode)
+void FBO::bindDefault(FboBind mode)
 {
     const GLuint fb = defaultFramebuffer();
-    if (mode == 0) {
+    if (mode == FboBind::Draw) {
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
         boundDrawFBO = 0;
-    } else if (mode == 1) {
+    } else if (mode == FboBind::Read) {
         gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
         boundReadFBO = 0;
     } else {
@@ -194,7 +194,7 @@ std::pair<float, float> textureMinMax(Texture2D* source)
         h = (h + 1) / 2;
         Shared<Texture2D> target(new Texture2D(w, h, GL_RG32F, GL_RG, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_LINEAR));
         FBOTexture pass(target);
-        TAM_ASSERT(pass.enableMode(0));
+        TAM_ASSERT(pass.enableMode(FboBind::Draw));
         gl->glDrawBuffer(GLenum(target->attachment));
         gl->glViewport(0, 0, w, h);
         {
@@ -211,7 +211,7 @@ std::pair<float, float> textureMinMax(Texture2D* source)
         current = target.get();
         carryMax = true;
         if (w * h <= 32) {
-            TAM_ASSERT(pass.enableMode(1));
+            TAM_ASSERT(pass.enableMode(FboBind::Read));
             gl->glReadBuffer(GLenum(target->attachment));
             std::vector<float> pairs(size_t(w) * size_t(h) * 2);
             gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -223,7 +223,7 @@ std::pair<float, float> textureMinMax(Texture2D* source)
             break;
         }
     }
-    FBO::bindDefault(2);
+    FBO::bindDefault(FboBind::Both);
     return {lo, hi};
 }
 

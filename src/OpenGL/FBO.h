@@ -13,6 +13,9 @@ namespace tam {
 extern GLuint boundDrawFBO;
 extern GLuint boundReadFBO;
 
+// What a frame buffer is bound for.
+enum class FboBind { Draw = 0, Read = 1, Both = 2 };
+
 // An off-screen frame buffer whose attachments are shared textures: an
 // optional depth or depth-stencil texture first, then the colour textures
 // in attachment order. Two frame buffers may share textures.
@@ -38,14 +41,13 @@ public:
     bool enable() override;
     // Binds the current widget's default frame buffer.
     void disable() override;
-    // 0 binds for drawing, 1 for reading, anything else for both; no bind
-    // call when the frame buffer is already bound for that use.
-    virtual bool enableMode(int mode);
+    // No bind call when the frame buffer is already bound for that use.
+    virtual bool enableMode(FboBind mode);
     // Releases the textures and the frame buffer; the next use rebuilds them.
     virtual void resize(int width, int height);
 
-    bool enableDraw() { return enableMode(0); }
-    bool enableRead() { return enableMode(1); }
+    bool enableDraw() { return enableMode(FboBind::Draw); }
+    bool enableRead() { return enableMode(FboBind::Read); }
 
     Shared<Texture2D>& depthStencil()
     {
@@ -56,9 +58,8 @@ public:
     // Adds a colour texture of the frame buffer's size, clamped at the edges.
     Texture2D* addColorTexture(GLenum internalFormat, GLenum format, GLenum type, GLint filter);
 
-    // Binds the current widget's default frame buffer for drawing (0),
-    // reading (1) or both.
-    static void bindDefault(int mode);
+    // Binds the current widget's default frame buffer.
+    static void bindDefault(FboBind mode);
 
 protected:
     // Deletes the frame buffer object; a binding remembered for it falls

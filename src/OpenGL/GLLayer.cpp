@@ -76,7 +76,7 @@ void GLLayer::clear(const TRenderState& state, GLLayer* Source)
         TAM_ASSERT(Source->enableRead());
         gl->glBlitFramebuffer(0, 0, Source->Width, Source->Height, 0, 0, Width, Height, GL_DEPTH_BUFFER_BIT,
                               GL_NEAREST);
-        bindDefault(1);
+        bindDefault(FboBind::Read);
     }
 }
 
@@ -136,7 +136,7 @@ void GLLayer::copyFrom(GLLayer* source)
         blitColor(*source->Light, *Light);
         blitColor(*source->Material, *Material);
     }
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 }
 
 void GLLayer::normalizeNormals()
@@ -149,7 +149,7 @@ void GLLayer::normalizeNormals()
     gl->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     normalizeTexture(*Normal, *Temp);
     gl->glDisable(GL_STENCIL_TEST);
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 }
 
 } // namespace tam

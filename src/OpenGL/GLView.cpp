@@ -62,7 +62,7 @@ GLView::GLView(int width, int height) : GLVisual(atLeastOne(width), atLeastOne(h
     // The process-wide state starts over: no interaction, the Deform brush.
     setInteraction(0, false);
     setSculptMode(DefaultSculptMode);
-    setSelectionMode(0);
+    setSelectionMode(csElement);
     setSculptorOption(2);
 }
 
@@ -170,25 +170,25 @@ void GLView::hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ive
     const int* ids = PickedSample.ObjectItemsElement;
     const int* parts = PickedSample.ComponentPatchFaces;
     const int flag = static_cast<int>(0x80000000u);
-    if (Mode == 2) {
+    if (Mode == vmAssemble) {
         const bool groups = Rendering::instance().Groups != 0;
         mask0 = ivec4{flag, groups ? 0 : -1, 0, 0};
         value0 = ivec4{flag, groups ? 0 : ids[1], 0, 0};
         mask1 = ivec4{0, 0, 0, 0};
         value1 = ivec4{0, 0, 0, 0};
-    } else if (Mode == 3) {
+    } else if (Mode == vmSculpt) {
         mask0 = ivec4{0, 0, 0, -1};
         value0 = ivec4{0, 0, 0, ids[3]};
         switch (SelectionMode) {
-        case 0:
+        case csElement:
             mask1 = ivec4{0, 0, 0, 0};
             value1 = ivec4{0, 0, 0, 0};
             break;
-        case 1:
+        case csPatch:
             mask1 = ivec4{-1, -1, 0, 0};
             value1 = ivec4{parts[0], parts[1], 0, 0};
             break;
-        case 3:
+        case csComponent:
             mask1 = ivec4{-1, 0, 0, 0};
             value1 = ivec4{parts[0], 0, 0, 0};
             break;

@@ -1,5 +1,6 @@
 #pragma once
 #include "Interaction/Gesture.h"
+#include "Interaction/InteractionTypes.h"
 #include "OpenGL/Camera.h"
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/MeshCapture.h"
@@ -102,8 +103,8 @@ public:
     int PivotMode = 0;
     // Ctrl switched a transform interaction to its copying variant.
     bool CopyVariant = false;
-    // How a picked point is placed: 1 Same Depth .. 5 On Normal.
-    int ProjectionMode = 1;
+    // How a picked point is placed.
+    PickProjection ProjectionMode = pjSameDepth;
     bool StrokeLayerDirty = true;
     PickSample PickedSample;
     PickSample HoverSample;
@@ -117,14 +118,13 @@ public:
 
     // --- options ---
     int SculptModeChosen = 24, SculptMode = 24;
-    int SelectionModeChosen = 0, SelectionMode = 0;
+    ComponentSelection SelectionModeChosen = csElement, SelectionMode = csElement;
     int SculptorOptionChosen = 2, SculptorOption = 2;
-    // Where new objects go: 0 world, 1 scene, 2 parent, 3 child.
-    int TreeMode = 3;
-    // 3 relative to child, 4 match hierarchy.
-    int PlacementMode = 3;
-    // Frame of transforms: 0 element, 1 object, 2 world, 3 screen.
-    int FrameMode = 1;
+    // Where new objects go.
+    TreeTarget TreeMode = ttChild;
+    PlaceMode PlacementMode = plRelativeToChild;
+    // Frame of transforms.
+    FrameKind FrameMode = fkObject;
     bool StrokeSizing = false;
     bool DrawClosed = false;
     bool SmoothDraw = true;
@@ -134,12 +134,9 @@ public:
     bool SnapGrid = false;
     float SnapSymmetryThreshold = 0.5f;
     float GridStep = 16.0f;
-    bool SymmetryMirror[3] = {false, false, false};
-    bool SymmetryRotation[3] = {false, false, false};
-    int SymmetryRotations = 6;
-    bool DrawSymmetryMirror[3] = {false, false, false};
-    bool DrawSymmetryRotation[3] = {false, false, false};
-    int DrawSymmetryRotations = 6;
+    // Of sculpting and assembling, and of the drawing tools.
+    SymmetrySwitches Symmetry;
+    SymmetrySwitches DrawSymmetry;
 
     std::vector<mat34> Placements;
     mat34 DrawFrame;
@@ -222,7 +219,7 @@ public:
     void setInteraction(int type, bool rememberPrevious);
     void restoreInteraction();
     void setSculptMode(int mode);
-    void setSelectionMode(int mode);
+    void setSelectionMode(ComponentSelection mode);
     void setSculptorOption(int value);
     void setDrawClosed(bool v);
     void setSmoothDraw(bool v);
@@ -231,10 +228,8 @@ public:
     void setSnapGrid(bool v);
     void setSnapSymmetry(bool v);
     // Not Dirty.
-    void setSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
-                     int rotations);
-    void setDrawSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
-                         int rotations);
+    void setSymmetry(const SymmetrySwitches& switches);
+    void setDrawSymmetry(const SymmetrySwitches& switches);
     void setPerspective(int kind);
     // Dirty only in perspective, where it shows.
     void setFov(float degrees);
@@ -250,8 +245,8 @@ public:
     void scaleBrush(float factor);
     // Re-applies a pending brush change to the current stroke.
     void flushBrushChange();
-    int treeMode(bool toParent) const;
-    int transformFrame() const;
+    TreeTarget treeMode(bool toParent) const;
+    FrameKind transformFrame() const;
     bool isLinkedMode();
     bool addOnLinked();
 
@@ -280,7 +275,7 @@ public:
     // preview changed.
     bool updateHover();
     void updatePickedFrame(bool repick, bool full);
-    PickSample pickAtMouse(int projection, const PickSample* reference);
+    PickSample pickAtMouse(PickProjection projection, const PickSample* reference);
     void mouseEntered();
     void mouseLeft();
     void resetDrawTool();

@@ -172,7 +172,7 @@ Texture2D* GLView::render()
         PickedSample.Tool->stopEdit();
 
     Shader::unbind();
-    FBO::bindDefault(0);
+    FBO::bindDefault(FboBind::Draw);
     Dirty = false;
     return result;
 }
@@ -182,7 +182,8 @@ Texture2D* GLView::render()
 void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
 {
     if (Mode == vmAssemble) {
-        if ((Interaction >= 0 && Interaction <= 5) || (Interaction >= 78 && Interaction <= 89))
+        if ((Interaction >= itInsert && Interaction <= itDraw) ||
+            (Interaction >= itInsertCsgAdd && Interaction <= itPlaceCenterCsgSplit))
             current.mark(marks, addOnLinked(), false);
         else if (Interaction != itBase)
             current.mark(marks, isLinkedMode(), false);
@@ -217,7 +218,7 @@ bool GLView::hoverAndPick()
                 previewChanged = updateDrag(&PickedSample);
             }
         } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
-            HoverSample = pickAtMouse(1, &HoverSample);
+            HoverSample = pickAtMouse(pjSameDepth, &HoverSample);
         } else {
             HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
         }

@@ -17,7 +17,7 @@ bool GLView::updateHover()
 
 void GLView::updatePickedFrame(bool, bool) { }
 
-PickSample GLView::pickAtMouse(int, const PickSample*)
+PickSample GLView::pickAtMouse(PickProjection, const PickSample*)
 {
     PickSample sample;
     sample.PixelX = MouseX;

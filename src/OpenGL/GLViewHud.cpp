@@ -124,7 +124,7 @@ void GLView::writeHud(TextCursor& cursor, const LinePrinter& print)
     print(cursor, "Frame: ", false);
     print(cursor, frameKindText(transformFrame()), true);
 
-    const std::string m = axes(SymmetryMirror), rot = axes(SymmetryRotation);
+    const std::string m = axes(Symmetry.Mirror), rot = axes(Symmetry.Rotation);
     if (!m.empty() || !rot.empty()) {
         print(cursor, "Sym  :", false);
         if (!m.empty()) {
@@ -137,7 +137,7 @@ void GLView::writeHud(TextCursor& cursor, const LinePrinter& print)
             print(cursor, " Rot", false);
             print(cursor, rot, false);
             print(cursor, "-", false);
-            print(cursor, std::to_string(SymmetryRotations), false);
+            print(cursor, std::to_string(Symmetry.Rotations), false);
         }
         print(cursor, "", true);
     }

@@ -227,7 +227,7 @@ void GLView::runImageLayer(ShaderLayer& layer)
         // Pixels the test rejects keep the previous image.
         TAM_ASSERT(enableRead());
         blitColor(*previous, *currentTarget());
-        bindDefault(1);
+        bindDefault(FboBind::Read);
         configureStencil(layer.Stencil, false);
     } else {
         gl->glDisable(GL_STENCIL_TEST);
@@ -252,7 +252,7 @@ void GLView::bloom()
     thresholdTexture(currentTarget(), 2.0f, r.BloomMultiplier, Blur0->texture[0].get());
     blurTexture(*Blur0->texture[0], *Blur0->texture[1], 1);
     fillPyramidLevels();
-    bindDefault(1);
+    bindDefault(FboBind::Read);
     TAM_ASSERT(enableDraw());
     gl->glViewport(0, 0, Width, Height);
     std::vector<Texture2D*> levels;

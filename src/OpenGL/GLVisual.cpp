@@ -142,7 +142,7 @@ void GLVisual::computeNormals(const std::array<float, 16>& matrix)
     if (TransparentPasses != 0)
         run(*Transparent->Layers);
     if (OpaquePasses != 0 || TransparentPasses != 0)
-        bindDefault(1);
+        bindDefault(FboBind::Read);
 }
 
 } // namespace tam

@@ -38,7 +38,7 @@ void GLVisual::mixTransparent()
     Transparent->Current = 1 - Transparent->Current;
     TAM_ASSERT(enableRead());
     blitColor(*opaque, *Transparent->currentTarget());
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 
     ShaderManager& sm = ShaderManager::instance();
     const bool testOpaque = TransparentPasses >= 2;
@@ -89,7 +89,7 @@ void GLVisual::mixTransparent()
     TAM_ASSERT(enableDraw());
     TAM_ASSERT(Transparent->enableRead());
     blitColor(*Transparent->currentTarget(), *currentTarget());
-    bindDefault(1);
+    bindDefault(FboBind::Read);
 }
 
 } // namespace tam

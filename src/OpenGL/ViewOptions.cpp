@@ -82,7 +82,7 @@ void GLView::setSculptMode(int mode)
     Dirty = true;
 }
 
-void GLView::setSelectionMode(int mode)
+void GLView::setSelectionMode(ComponentSelection mode)
 {
     SelectionModeChosen = SelectionMode = mode;
     Dirty = true;
@@ -139,28 +139,14 @@ void GLView::setSnapSymmetry(bool v)
     setDrawOption(SnapSymmetry, v);
 }
 
-void GLView::setSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
-                         int rotations)
+void GLView::setSymmetry(const SymmetrySwitches& switches)
 {
-    SymmetryMirror[0] = mirrorX;
-    SymmetryMirror[1] = mirrorY;
-    SymmetryMirror[2] = mirrorZ;
-    SymmetryRotation[0] = rotationX;
-    SymmetryRotation[1] = rotationY;
-    SymmetryRotation[2] = rotationZ;
-    SymmetryRotations = rotations;
+    Symmetry = switches;
 }
 
-void GLView::setDrawSymmetry(bool mirrorX, bool mirrorY, bool mirrorZ, bool rotationX, bool rotationY, bool rotationZ,
-                             int rotations)
+void GLView::setDrawSymmetry(const SymmetrySwitches& switches)
 {
-    DrawSymmetryMirror[0] = mirrorX;
-    DrawSymmetryMirror[1] = mirrorY;
-    DrawSymmetryMirror[2] = mirrorZ;
-    DrawSymmetryRotation[0] = rotationX;
-    DrawSymmetryRotation[1] = rotationY;
-    DrawSymmetryRotation[2] = rotationZ;
-    DrawSymmetryRotations = rotations;
+    DrawSymmetry = switches;
 }
 
 void GLView::setPerspective(int kind)
@@ -283,14 +269,14 @@ void GLView::flushBrushChange()
     BrushChangePending = false;
 }
 
-int GLView::treeMode(bool toParent) const
+TreeTarget GLView::treeMode(bool toParent) const
 {
     if (toParent)
         return ttParent;
     return TreeMode == ttWorld ? ttScene : TreeMode;
 }
 
-int GLView::transformFrame() const
+FrameKind GLView::transformFrame() const
 {
     return TreeMode == ttWorld ? fkWorld : FrameMode;
 }

@@ -196,7 +196,7 @@ PeelResult renderDepthLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
     VoxelColumns* records[3] = {&axis0, &axis1, &axis2};
     for (int i = 0; i < 3; ++i)
         peelAxis(*records[i], *mesh, model, grid, i);
-    FBO::bindDefault(0);
+    FBO::bindDefault(FboBind::Draw);
     mesh->renderEnd(state);
     Shader::unbind();
     return PeelResult::Peeled;

@@ -99,7 +99,7 @@ protected:
         switchOffTests();
         pass();
         c.applyDeformations();
-        FBO::bindDefault(0);
+        FBO::bindDefault(tam::FboBind::Draw);
     }
 };
 

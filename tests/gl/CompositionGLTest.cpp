@@ -416,7 +416,7 @@ void main()
         Shader::setUniform1i("Where", where->enableUnit());
         drawQuad();
     }
-    FBO::bindDefault(2);
+    FBO::bindDefault(tam::FboBind::Both);
     return RenderTest::readFloats(*out);
 }
 
@@ -428,7 +428,7 @@ protected:
         // The frame loop compiles both at the start of every frame.
         ASSERT_TRUE(r.environment()->compile());
         ASSERT_TRUE(r.BRDF->compile());
-        FBO::bindDefault(2);
+        FBO::bindDefault(tam::FboBind::Both);
         r.RenderStyle = rsPBR;
     }
 

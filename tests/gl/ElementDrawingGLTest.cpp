@@ -238,7 +238,7 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
         v.clearLayers();
         v.drawScene(list, true, false);
         v.composite(30.0f);
-        FBO::bindDefault(2);
+        FBO::bindDefault(tam::FboBind::Both);
         return readFloats(*v.currentTarget());
     };
     const auto pbr = frame(rsPBR);

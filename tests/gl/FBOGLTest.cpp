@@ -94,7 +94,7 @@ TEST_F(FBOGLTest, BindingsAreRememberedPerUse)
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebuffer());
     ASSERT_TRUE(fbo.enableDraw());
     EXPECT_EQ(GLuint(binding(GL_DRAW_FRAMEBUFFER_BINDING)), defaultFramebuffer());
-    FBO::bindDefault(0);
+    FBO::bindDefault(FboBind::Draw);
     ASSERT_TRUE(fbo.enableDraw());
     ASSERT_TRUE(fbo.enableRead());
     EXPECT_EQ(GLuint(binding(GL_READ_FRAMEBUFFER_BINDING)), fbo.ID);

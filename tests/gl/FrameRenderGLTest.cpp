@@ -321,7 +321,7 @@ TEST_F(FrameGLTest, AtRenderScaleTwoTheScreenCopyShowsTheLatestFrame)
         ASSERT_TRUE(screen.enableDraw());
         gl->glViewport(0, 0, 16, 16);
         copyTexture(out, half);
-        FBO::bindDefault(1);
+        FBO::bindDefault(FboBind::Read);
         const std::vector<float> image = readFloats(*half);
         ASSERT_EQ(image.size(), 16u * 16u * 4u);
         for (size_t i = 0; i < 16 * 16 * 4; i += 4)

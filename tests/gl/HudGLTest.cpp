@@ -166,17 +166,21 @@ TEST_F(HudGLTest, LinesFollowModeInteractionAndOptions)
         {"projection 0 leaves the line open",
          [](GLView& v) {
              GLView::ModeChosen = GLView::Mode = vmSculpt;
-             v.ProjectionMode = 0;
-             v.FrameMode = 1;
+             v.ProjectionMode = PickProjection(0);
+             v.FrameMode = fkObject;
          },
          {"Proj : Frame: Object"},
          {}},
         {"mirror and rotation symmetry",
-         [](GLView& v) { v.setSymmetry(true, false, true, false, true, false, 6); },
+         [](GLView& v) {
+             v.setSymmetry({{true, false, true}, {false, true, false}, 6});
+         },
          {"Sym  : Mirror X Z, Rot Y-6"},
          {}},
         {"rotation symmetry alone",
-         [](GLView& v) { v.setSymmetry(false, false, false, false, true, true, 4); },
+         [](GLView& v) {
+             v.setSymmetry({{false, false, false}, {false, true, true}, 4});
+         },
          {"Sym  : Rot Y Z-4"},
          {}},
         {"snapping", [](GLView& v) { v.SnapAxes = v.SnapSymmetry = true; }, {"Snap: Axes Sym"}, {}},
@@ -273,7 +277,7 @@ TEST_F(HudGLTest, GlyphsComeFromTheAtlasCellByCell)
 
     ASSERT_TRUE(target.enableRead());
     const std::vector<uint8_t> pixels = readPixelsRGBA8(0, 0, w, h);
-    FBO::bindDefault(1);
+    FBO::bindDefault(FboBind::Read);
     std::vector<uint8_t> expected = twinText(atlas, line1, 3, 22, w, h);
     const std::vector<uint8_t> second = twinText(atlas, line2, 3, 4, w, h);
     for (size_t i = 0; i < expected.size(); ++i)
@@ -345,9 +349,9 @@ TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
     // The navigation circle around its centre.
     view->MouseX = view->Width - 40;
     view->MouseY = view->Height - 40;
-    EXPECT_EQ(view->pickAtMouse(1, nullptr).Kind, PickSample::AxisCube);
+    EXPECT_EQ(view->pickAtMouse(pjSameDepth, nullptr).Kind, PickSample::AxisCube);
     view->MouseX = view->Width - 85;
-    EXPECT_EQ(view->pickAtMouse(1, nullptr).Kind, PickSample::None);
+    EXPECT_EQ(view->pickAtMouse(pjSameDepth, nullptr).Kind, PickSample::None);
 }
 
 TEST_F(HudGLTest, UnitCubeBufferAndProgramGiveTheSameCube)
@@ -392,7 +396,7 @@ void main()
         }
         EXPECT_TRUE(target.enableRead());
         std::vector<uint8_t> pixels = readPixelsRGBA8(0, 0, w, h);
-        FBO::bindDefault(1);
+        FBO::bindDefault(FboBind::Read);
         return pixels;
     };
     Shared<Shader> probe = ShaderManager::instance().get(fromBuffer, "", "");

@@ -73,7 +73,7 @@ void expectComplete(GLVisual& v)
         EXPECT_TRUE(f->Compiled);
         EXPECT_EQ(gl->glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
     }
-    FBO::bindDefault(2);
+    FBO::bindDefault(tam::FboBind::Both);
 }
 
 class LayerBuffersTest : public RenderTest { };
@@ -151,7 +151,7 @@ TEST_F(LayerBuffersTest, LayerTargetsHaveTheirFormatsAndAttachmentOrder)
     EXPECT_EQ(l.Far, 10000.0f);
     for (Texture2D* t : c.Targets)
         EXPECT_EQ(t->internalFormat, GLenum(GL_RGBA32F));
-    FBO::bindDefault(2);
+    FBO::bindDefault(tam::FboBind::Both);
 }
 
 // Content that a clear must remove: ids, normals, material, colour and light

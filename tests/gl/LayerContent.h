@@ -100,7 +100,7 @@ void main()
     gl->glDepthFunc(GL_LESS);
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);
-    FBO::bindDefault(2);
+    FBO::bindDefault(tam::FboBind::Both);
 }
 
 // Every target of the layer and its depth and stencil; pixels row 0 first.
@@ -155,7 +155,7 @@ inline std::vector<float> readDepth(FBO& f)
     EXPECT_TRUE(f.enableRead());
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->glReadPixels(0, 0, f.Width, f.Height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    FBO::bindDefault(1);
+    FBO::bindDefault(tam::FboBind::Read);
     return depth;
 }
 
@@ -165,7 +165,7 @@ inline std::vector<uint8_t> readStencil(FBO& f)
     EXPECT_TRUE(f.enableRead());
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl->glReadPixels(0, 0, f.Width, f.Height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
-    FBO::bindDefault(1);
+    FBO::bindDefault(tam::FboBind::Read);
     return stencil;
 }
 

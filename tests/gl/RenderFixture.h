@@ -42,7 +42,7 @@ protected:
         EXPECT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR));
         EXPECT_EQ(nextTextureUnit, 0);
         Shader::unbind();
-        FBO::bindDefault(2);
+        FBO::bindDefault(tam::FboBind::Both);
         gl->glBindVertexArray(0);
         gl->glDeleteVertexArrays(1, &vao);
         resetGLState();

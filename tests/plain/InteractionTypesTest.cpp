@@ -69,7 +69,7 @@ TEST(InteractionTypesTest, SmallEnumerationTexts)
     EXPECT_STREQ(tam::placeModeText(tam::plMatchHierarchy), "Place: Match Hierarchy");
     EXPECT_STREQ(tam::pickProjectionText(tam::pjTangentPlane), "Tangent Plane");
     EXPECT_STREQ(tam::frameKindText(tam::fkScreen), "Screen");
-    EXPECT_STREQ(tam::placeModeText(0), "");
+    EXPECT_STREQ(tam::placeModeText(tam::PlaceMode(0)), "");
 }
 
 } // namespace

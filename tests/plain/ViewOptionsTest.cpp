@@ -267,10 +267,10 @@ TEST_F(ViewOptionsTest, ViewSettersMarkOnlyRealChanges)
     view->setAnimate(true);
     view->setPivotMode(0);
     EXPECT_FALSE(view->Dirty);
-    view->setSymmetry(true, false, true, false, true, false, 5);
+    view->setSymmetry({{true, false, true}, {false, true, false}, 5});
     EXPECT_FALSE(view->Dirty);
-    EXPECT_TRUE(view->SymmetryMirror[2]);
-    EXPECT_EQ(view->SymmetryRotations, 5);
+    EXPECT_TRUE(view->Symmetry.Mirror[2]);
+    EXPECT_EQ(view->Symmetry.Rotations, 5);
     view->setPerspective(1);
     EXPECT_TRUE(view->Dirty);
     view->Dirty = false;

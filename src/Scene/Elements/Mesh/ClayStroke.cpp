@@ -213,7 +213,7 @@ void Clay::takeSnapshot()
     gl->glDrawBuffer(GLenum(Positions[std::size_t(Snapshot)]->attachment));
     gl->glReadBuffer(GLenum(Positions[std::size_t(Current)]->attachment));
     gl->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    FBO::bindDefault(1);
+    FBO::bindDefault(FboBind::Read);
 }
 
 void Clay::sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage*)
