@@ -22,7 +22,7 @@ Tool::~Tool()
         Parent->removeChild(this);
         Parent = nullptr;
     }
-    unlink();
+    Tool::unlink();
     if (DrawTool == this)
         DrawTool = nullptr;
     --COUNT;

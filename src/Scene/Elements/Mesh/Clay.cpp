@@ -107,7 +107,7 @@ Clay::~Clay()
 {
     if (isCompiled() || fboV) {
         MainContextScope context;
-        release();
+        Clay::release();
     }
 }
 

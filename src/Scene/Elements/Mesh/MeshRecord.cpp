@@ -119,7 +119,7 @@ bool damaged(const QString& why)
 
 Mesh::Mesh(IFile& in) : Mesh(0)
 {
-    read(in);
+    Mesh::read(in);
 }
 
 // --- Writing ---
