@@ -10,9 +10,9 @@ set -euo pipefail
 # The boundaries. Paths are extended regular expressions on the file's path
 # below src/; includes are matched with their quotes or angle brackets.
 
-# Geometry: meshes, deformer kernels, voxel columns and Marching Cubes. A new
-# geometry folder (curves, booleans) is one more alternative here.
-GEOMETRY='Scene/Elements/Mesh/|Deformers/|Voxel/|Booleans/'
+# Geometry: meshes, curves, deformer kernels, voxel columns, Marching Cubes
+# and booleans. A new geometry folder is one more alternative here.
+GEOMETRY='Scene/Elements/Mesh/|Scene/Elements/Curve/|Deformers/|Voxel/|Booleans/'
 # Headers of the GPU layer, including the scene's vertex buffers.
 GPU='"OpenGL/|"Scene/(VertexBuffer|ElementDrawing|DrawUniforms)\.h"|<(QOpenGL|QtOpenGL|QtGui/qopengl|GL/)'
 # Widget headers: our windows and every header of Qt's widget module.
@@ -32,6 +32,8 @@ boundaries() {
     # exception FILES INCLUDES REASON
     exception '^Scene/Elements/Mesh/(Clay[A-Za-z]*|Cloth|ClothGL)\.(h|cpp)$' '.' \
         "clay and cloth are sculpted on the graphics card: their records live in textures and their solvers are GLSL passes"
+    exception '^Scene/Elements/Curve/Curve(Drawing|FrameTexture)\.cpp$' '.' \
+        "the curve's vertex buffer and frame texture are built and uploaded here, apart from the curve algorithms"
     exception '^Scene/Elements/Mesh/MeshVBO\.cpp$' '"Scene/VertexBuffer\.h"' \
         "the mesh's vertex buffers are built and uploaded here, apart from the mesh algorithms"
     exception '^Scene/Elements/Mesh/MeshSculpt\.cpp$' '"Interaction/(Sculptor|InteractionTypes)\.h"' \

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tam {
@@ -50,6 +51,9 @@ using StrokeList = std::deque<Sculptor*>;
 // largest distance from it; BoxCentre centres it on the box with Scale the
 // largest extent.
 enum class BoundsMode { BoxOnly = 0, Centroid = 1, BoxCentre = 2 };
+
+// Position of each written element in the file's element table.
+using ElementIndexMap = std::unordered_map<Element*, int>;
 
 // The geometric payload of an object: a mesh, clay, cloth, curve, swept
 // surface or sprite. Objects hold elements through Shared handles, so one
@@ -151,6 +155,9 @@ public:
     virtual uint32_t fileTag() const = 0;
     virtual int fileSize() const { return 0; }
     virtual void write(OFile& out) const { }
+    // The record as the scene writer writes it: elements that refer to
+    // others name them by their index in the element table.
+    virtual void writeRecord(OFile& out, const ElementIndexMap& index) const { write(out); }
     virtual void read(IFile& in) { }
     virtual bool load(const std::string& path) { return true; }
     virtual bool acceptsHook() const { return true; }

@@ -4,6 +4,7 @@
 
 #include "Communicate.h"
 #include "Scene/Element.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -221,7 +222,7 @@ private:
         out.write(uint32_t(ftELEMENTS));
         out.write(uint32_t(elementBytes_));
         for (Element* e : elements_)
-            if (!writeCounted(out, e->fileSize(), [&] { e->write(out); }))
+            if (!writeCounted(out, e->fileSize(), [&] { e->writeRecord(out, index_); }))
                 return fail(QStringLiteral("an element record does not match its size."));
         if (!out.close())
             return fail(QStringLiteral("writing the file failed."));
@@ -260,19 +261,17 @@ bool knownSkippedElementTag(uint32_t tag)
     }
 }
 
-// Curves and swept surfaces: known tags whose records are not read yet;
-// they are skipped like the unused ones.
+// Swept surfaces: known tags whose records are not read yet; they are
+// skipped like the unused ones.
 bool curveElementTag(uint32_t tag)
 {
     switch (tag) {
-    case 0xE0000002u:
     case 0xE0000004u:
     case 0xE0000005u:
     case 0xE0000009u:
     case 0xE1000002u:
     case 0xE1000005u:
     case 0xE1000006u:
-    case 0xE1000007u:
         return true;
     default:
         return false;
@@ -300,6 +299,11 @@ MakeElement elementMaker(uint32_t tag)
     case Sprite::RecordTag:
     case Sprite::LegacyRecordTag:
         return []() -> Element* { return new Sprite(); };
+    case Curve::RecordTag:
+    case Curve::LegacyRecordTag:
+        return []() -> Element* { return new Curve(); };
+    case UCurve::RecordTag:
+        return []() -> Element* { return new UCurve(Shared<Curve>(), 0.0f); };
     default:
         return nullptr;
     }

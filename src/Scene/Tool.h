@@ -20,10 +20,6 @@ class IFile;
 class OFile;
 class Tool;
 
-// Element numbering of one file being written: element -> its position in
-// the file's element table.
-using ElementIndexMap = std::unordered_map<Element*, int>;
-
 // An object kept outside the scene tree (a tool slot or palette entry) that
 // scene files store as an object group: the slot's view transform, the
 // group's tag (the slot kind) and the object, which the list does not own.

@@ -48,6 +48,18 @@ public:
 
     ~Shared() { release(); }
 
+    // The same object and counter seen as a derived class; the caller has
+    // checked that the object is one.
+    template <class U>
+    static Shared staticCast(const Shared<U>& other)
+    {
+        Shared s;
+        s.object_ = static_cast<T*>(other.object_);
+        s.count_ = other.count_;
+        s.acquire();
+        return s;
+    }
+
     T* get() const { return object_; }
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }

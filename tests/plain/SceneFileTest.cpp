@@ -549,7 +549,7 @@ TEST_F(SceneFileTest, UnreadableAndUnreachableRecordsAreDropped)
     put(array, uint32_t(ftARRAY));
     put(array, uint32_t(8 + 20));
     array.insert(array.end(), 20, uint8_t(7));
-    Bytes curve = record(0xE1000002u, Bytes(40, 1), v); // known, not read yet
+    Bytes curve = record(0xE1000005u, Bytes(40, 1), v); // a swept surface: known, not read yet
     Bytes unused = record(0xE0000007u, Bytes(3, 1), v);
 
     Bytes file = versionRecord(v);
