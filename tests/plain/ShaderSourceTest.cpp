@@ -159,12 +159,6 @@ const std::set<std::string> kNullMembers = {
     "ShaderClayGradientComponent",
     "ShaderClaySelect",
     "ShaderClaySelectGradient",
-    // curve
-    "ShaderCurveColor",
-    "ShaderCurveRenderPBR",
-    "ShaderCurveRender",
-    "ShaderCurveSnakeRenderPBR",
-    "ShaderCurveSnakeRender",
     // picking
     "ShaderGrowIDs",
 };
