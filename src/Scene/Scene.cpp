@@ -185,9 +185,13 @@ void Scene::eraseObject(Tool* object, std::vector<Tool*>& erased, std::vector<To
 
 bool Scene::holdersOf(const Element* element, std::vector<Tool*>& out) const
 {
-    for (const InstanceEntry& e : Main.Entries)
+    for (const InstanceEntry& e : Main.Entries) {
         if (e.tool->ElementRef.get() == element)
             out.push_back(e.tool);
+        // A snake shows its item's element bent: the item holds it.
+        else if (e.tool->isSnake() && e.tool->itemOf() && e.tool->itemOf()->ElementRef.get() == element)
+            out.push_back(e.tool->itemOf());
+    }
     return !out.empty();
 }
 

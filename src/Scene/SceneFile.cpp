@@ -13,6 +13,7 @@
 #include "Scene/FileVersions.h"
 #include "io/SafeSave.h"
 #include "Scene/Scene.h"
+#include "Scene/Items/ToolItem.h"
 #include "Scene/Tool.h"
 
 #include <QString>
@@ -526,6 +527,24 @@ private:
         return ok;
     }
 
+    // An empty tool of the record's kind; null for a kind that is not read.
+    static Tool* makeTool(uint32_t tag)
+    {
+        const int v = Scene::FileVersion;
+        switch (tag) {
+        case ftTOOL:
+            return new Tool(Shared<Element>(), mat34(), mat34(), Material());
+        case ftARRAY:
+            return v >= fv20160915 ? new Array() : nullptr;
+        case ftENDER:
+            return v >= fv20181221 ? new Ender() : nullptr;
+        case ftSNAKE:
+            return new Snake();
+        default:
+            return nullptr;
+        }
+    }
+
     // One tool record; t stays null for a record of a kind that is not read.
     bool readTool(Tool*& t)
     {
@@ -538,14 +557,14 @@ private:
         if (size > in_.remaining())
             return damaged(QStringLiteral("an object record runs past its group"));
         const std::size_t end = in_.position() + std::size_t(size);
-        // Item tools (array, ender, snake) are not read yet: skipped like
-        // unknown kinds, they count as incompatible objects.
-        if (tag != ftTOOL) {
+        t = makeTool(tag);
+        // Unknown kinds, and item tools of layouts that stored no item, are
+        // skipped: they count as incompatible objects.
+        if (!t) {
             tools_.push_back(nullptr);
             in_.seek(end);
             return true;
         }
-        t = new Tool(Shared<Element>(), mat34(), mat34(), Material());
         tools_.push_back(t);
         const bool ok =
             readWithinRecord(in_, end, [&] { return t->read(in_, int64_t(size)) && in_.position() == end; });
@@ -604,6 +623,7 @@ private:
             if (t) {
                 t->Children.clear();
                 t->ChildIndices.clear();
+                t->releaseItem();
                 t->Parent = nullptr;
                 t->Next = t;
                 t->ElementRef = Shared<Element>();
@@ -696,6 +716,7 @@ private:
             }
         for (Tool* t : unreachable) {
             t->Children.clear();
+            t->releaseItem();
             t->Parent = nullptr;
         }
         for (auto it = unreachable.rbegin(); it != unreachable.rend(); ++it)

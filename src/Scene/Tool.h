@@ -244,6 +244,11 @@ public:
     virtual bool isEnder() const { return type() == tkEnder; }
     virtual bool isSnake() const { return type() == tkSnake; }
     virtual bool isItem(const Tool*) const { return false; }
+    // The item an item tool owns; null for every other tool.
+    virtual Tool* itemOf() const { return nullptr; }
+    // Forgets the item without deleting it, for loads that must free every
+    // read tool on its own.
+    virtual void releaseItem() { }
     virtual bool isItemTool() const { return isArrayFamily() || isEnder() || isSnake(); }
     // Arrays and snakes place a copy per axis segment or per axis point; this
     // switches between the two. Tools without that choice ignore it.

@@ -246,6 +246,7 @@ bool resolveLoadedTools(const std::vector<Tool*>& tools, const std::vector<Share
         if (!t)
             continue;
         t->Children.clear();
+        t->releaseItem();
         t->Parent = nullptr;
         t->Next = t;
     }

@@ -545,8 +545,8 @@ TEST_F(SceneFileTest, UnreadableAndUnreachableRecordsAreDropped)
     ToolFields withCurve;
     withCurve.element = 0;
     ToolFields stray; // second object of the group that nobody holds
-    Bytes array;      // an item tool: not read yet
-    put(array, uint32_t(ftARRAY));
+    Bytes array;      // a tool kind this reader does not know
+    put(array, uint32_t(0xABCDEF03u));
     put(array, uint32_t(8 + 20));
     array.insert(array.end(), 20, uint8_t(7));
     Bytes curve = record(0xE1000005u, Bytes(40, 1), v); // a swept surface: known, not read yet

@@ -1,9 +1,9 @@
 // Bending along the axis curve, shared by the snake-bent programs. Copy c of
 // the item (the instance number) is placed by item matrix c mod 2 and bent
 // along the axis curve: its z from -0.5 to 0.5 spans one copy's share of the
-// curve. BonesMatrices holds four texels per curve point in one row (X axis,
-// Y axis, Z axis, position of the point's frame); BonesMax is the last point
-// (negative: no curve, the copy stays where its item matrix puts it),
+// curve. BonesMatrices holds four texels per curve point (X axis, Y axis,
+// Z axis, position of the point's frame), row after row; BonesMax is the
+// last point (negative: no curve, the copy stays where its item matrix puts it),
 // InstancesMul the curve intervals per copy.
 uniform mat4x3 ItemMatrix[2];
 uniform sampler2D BonesMatrices;
@@ -13,10 +13,16 @@ uniform float InstancesMul;
 uniform mat3 ItemNormalMatrix[2];
 #endif
 
+// Texel i of the frame list, which wraps over the texture's rows.
+vec3 boneTexel(int i)
+{
+    int w = textureSize(BonesMatrices, 0).x;
+    return texelFetch(BonesMatrices, ivec2(i % w, i / w), 0).xyz;
+}
+
 mat4x3 bone(int k)
 {
-    return mat4x3(texelFetch(BonesMatrices, ivec2(4 * k, 0), 0).xyz, texelFetch(BonesMatrices, ivec2(4 * k + 1, 0), 0).xyz,
-                  texelFetch(BonesMatrices, ivec2(4 * k + 2, 0), 0).xyz, texelFetch(BonesMatrices, ivec2(4 * k + 3, 0), 0).xyz);
+    return mat4x3(boneTexel(4 * k), boneTexel(4 * k + 1), boneTexel(4 * k + 2), boneTexel(4 * k + 3));
 }
 
 // The point q and normal nq of copy c, both already placed by the copy's item

@@ -1,0 +1,393 @@
+// Arrays, enders and snakes: placement of the copies, ownership of the item,
+// their records, link checks on loading, and the snake's bend.
+#include "SceneFileSupport.h"
+
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Items/ToolItem.h"
+#include "Scene/SceneHistory.h"
+
+#include <cmath>
+
+using namespace tam;
+using namespace tam::test;
+
+namespace {
+
+std::vector<vec3> polygon(int n, double radius)
+{
+    std::vector<vec3> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n;
+        p.push_back(vec3(float(radius * std::cos(a)), float(radius * std::sin(a)), 0));
+    }
+    return p;
+}
+
+std::vector<vec3> line(int n, const vec3& from, const vec3& step)
+{
+    std::vector<vec3> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(from + step * float(i));
+    return p;
+}
+
+Shared<Element> curveOf(const std::vector<vec3>& points, bool closed)
+{
+    return Shared<Element>(new Curve(points, closed, BoundsMode::BoxOnly));
+}
+
+// Copy matrices of an array (item space to the array's space) in list order.
+std::vector<mat34> copyMatrices(Array& a)
+{
+    std::vector<Tool*> tools;
+    std::vector<mat34> matrices;
+    std::vector<int> parents, tags;
+    a.collectInstances(tools, matrices, parents, tags, true, mat34(), 0, -1);
+    std::vector<mat34> out;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        if (tools[i] == a.Item)
+            out.push_back(matrices[i]);
+    return out;
+}
+
+mat34 turn(double angle)
+{
+    const double c = std::cos(angle), s = std::sin(angle);
+    return mat34(Matrix3<double>(dvec3(c, s, 0), dvec3(-s, c, 0), dvec3(0, 0, 1)));
+}
+
+} // namespace
+
+class ItemToolTest : public SceneFileTest { };
+
+// Copy k of a chain or zipper is its plain placement after the alternating
+// matrix (odd k) and an even share of one extra turn, which only odd closed
+// chains get.
+TEST_F(ItemToolTest, ArrayCopiesAlternateAndTurnOddClosedChains)
+{
+    struct Case {
+        int points;
+        bool closed;
+        uint8_t type;
+        double step;
+    } cases[] = {
+        {7, true, 1, 3 * kPi / 14}, {8, true, 1, 0}, {7, false, 1, 0}, {7, true, 2, kPi / 7}, {7, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.points << " closed " << c.closed << " type " << int(c.type));
+        const Shared<Element> axis = curveOf(polygon(c.points, 2.0), c.closed);
+        Array plain(axis, newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+        Array array(axis, newTool(), mat34(), c.type, nullptr, mat34(), mat34(), Material());
+        const std::vector<mat34> base = copyMatrices(plain);
+        const std::vector<mat34> copies = copyMatrices(array);
+        const std::size_t segments = std::size_t(c.closed ? c.points : c.points - 1);
+        ASSERT_EQ(copies.size(), segments);
+        ASSERT_EQ(base.size(), segments);
+        for (std::size_t k = 0; k < segments; ++k) {
+            const mat34 alternate = c.type != 0 && k % 2 == 1 ? defaultArrayMatrix(c.type) : mat34();
+            const mat34 expected = composeTransforms(composeTransforms(alternate, turn(c.step * double(k))), base[k]);
+            EXPECT_TRUE(near(copies[k], expected, 1e-4)) << k;
+        }
+    }
+}
+
+TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
+{
+    // Edge mode: centred on the segment, scaled by its length, z along it.
+    Array edge(curveOf({vec3(0, 0, 0), vec3(2, 0, 0)}, false), newTool(), mat34(), 0, nullptr, mat34(), mat34(),
+               Material());
+    const std::vector<mat34> one = copyMatrices(edge);
+    ASSERT_EQ(one.size(), 1u);
+    const double toElement = 1.0 / edge.axisMatrix()[0];
+    EXPECT_NEAR(one[0].zAxis().length() * toElement, 2.0, 1e-3);
+    EXPECT_NEAR(one[0].xAxis().length() * toElement, 2.0, 1e-3);
+
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        Array vertex(curveOf(polygon(4, 1.0), closed), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+        vertex.flipPlacementMode();
+        const std::vector<mat34> copies = copyMatrices(vertex);
+        const std::size_t segments = closed ? 4 : 3;
+        ASSERT_EQ(copies.size(), segments + 1);
+        // A closed chain has a copy at its first point twice.
+        EXPECT_EQ(copies.front().origin() == copies.back().origin(), closed);
+    }
+
+    // Two strokes: each chain walked once.
+    Curve* two = new Curve(line(3, vec3(0, 0, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly);
+    two->append(Curve(line(4, vec3(0, 5, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
+    Array both(Shared<Element>(two), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+    EXPECT_EQ(copyMatrices(both).size(), 5u);
+}
+
+TEST_F(ItemToolTest, EnderPlacesMirroredCopiesAtChainEnds)
+{
+    Ender one(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0, 0)), false), newTool(), mat34(), mat34(), mat34(), Material());
+    const std::vector<ItemCopy> ends = one.copies();
+    ASSERT_EQ(ends.size(), 2u);
+    int mirrored = 0;
+    for (const ItemCopy& e : ends) {
+        // Both point away from the stroke.
+        const dvec3 outward = e.Matrix.origin() - dvec3(1.5, 0, 0);
+        EXPECT_GT(dot(e.Matrix.zAxis(), outward), 0.0);
+        if (determinant3x3(e.Matrix) < 0)
+            ++mirrored;
+    }
+    EXPECT_EQ(mirrored, 1);
+
+    Curve* three = new Curve(line(2, vec3(0, 0, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly);
+    three->append(Curve(line(3, vec3(0, 2, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
+    three->append(Curve(line(2, vec3(0, 4, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
+    Ender six(Shared<Element>(three), newTool(), mat34(), mat34(), mat34(), Material());
+    EXPECT_EQ(six.copies().size(), 6u);
+
+    Ender closed(curveOf(polygon(5, 1.0), true), newTool(), mat34(), mat34(), mat34(), Material());
+    EXPECT_TRUE(closed.copies().empty());
+    EXPECT_TRUE(closed.explode().empty());
+}
+
+TEST_F(ItemToolTest, ExplodeBakesCopiesThenHandsOverTheChildren)
+{
+    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0, 0)), false), newTool(), mat34(), 1, nullptr, mat34(), mat34(),
+                Material());
+    Tool* first = array.addChild(newTool());
+    Tool* second = array.addChild(newTool());
+    const std::deque<Tool*> out = array.explode();
+    ASSERT_EQ(out.size(), 1u);
+    Tool* group = out.front();
+    ASSERT_EQ(group->Children.size(), 5u);
+    EXPECT_EQ(group->Children[3], first);
+    EXPECT_EQ(group->Children[4], second);
+    EXPECT_TRUE(array.Children.empty());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(group->Children[std::size_t(k)]->isLinkedWith(array.Item)) << k;
+    History::instance().clear();
+    delete group;
+}
+
+TEST_F(ItemToolTest, TheItemIsOwnedVisitedAfterTheChildrenAndDeletedOnce)
+{
+    delete new ToolItemAxis();
+
+    Array* array =
+        new Array(curveOf(polygon(3, 1.0), true), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+    Tool* a = array->addChild(newTool());
+    Tool* inner = a->addChild(newTool());
+    Tool* b = array->addChild(newTool());
+    Tool* item = array->Item;
+    Tool* itemChild = item->addChild(newTool());
+    EXPECT_EQ(item->Parent, array);
+    EXPECT_TRUE(array->isItem(item));
+    EXPECT_FALSE(array->isItem(a));
+    std::vector<Tool*> list;
+    array->collectTools(list);
+    EXPECT_EQ(list, (std::vector<Tool*>{array, a, inner, b, item, itemChild}));
+    delete array; // the live counts of the fixture catch a leak or a second delete
+}
+
+TEST_F(ItemToolTest, RecordSizesAndRoundTrips)
+{
+    const Shared<Element> axis = curveOf(polygon(6, 1.0), true);
+    const mat34 custom = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 3, 0), dvec3(0, 0, 4)), dvec3(1, 2, 3));
+    auto* array =
+        new Array(axis, newTool(), mat34::translation(dvec3(0, 0, 1)), 4, &custom, mat34(), mat34(), Material());
+    array->addChild(newTool());
+    array->addChild(newTool());
+    array->flipPlacementMode();
+    auto* ender = new Ender(axis, newTool(), mat34(), mat34(), mat34(), Material());
+    auto* snake = new Snake(axis, newTool(), mat34(), 2, 2, nullptr, mat34(), mat34(), Material());
+    snake->RepeatCount = 5;
+    snake->addChild(newTool());
+    EXPECT_EQ(array->fileSize(), 387 + 8);
+    EXPECT_EQ(ender->fileSize(), 290);
+    EXPECT_EQ(snake->fileSize(), 392 + 4);
+
+    Scene scene;
+    scene.clear(false);
+    for (Tool* t : {static_cast<Tool*>(array), static_cast<Tool*>(ender), static_cast<Tool*>(snake)}) {
+        t->Flags |= Tool::InScene;
+        scene.RootTool->addChild(t);
+    }
+    ASSERT_TRUE(scene.writeScene(path("items.tmv")));
+
+    Scene loaded;
+    loaded.clear(false);
+    ASSERT_TRUE(loaded.load(path("items.tmv")));
+    ASSERT_EQ(loaded.RootTool->Children.size(), 3u);
+    auto* a = dynamic_cast<Array*>(loaded.RootTool->Children[0]);
+    auto* e = dynamic_cast<Ender*>(loaded.RootTool->Children[1]);
+    auto* s = dynamic_cast<Snake*>(loaded.RootTool->Children[2]);
+    ASSERT_TRUE(a && e && s);
+    EXPECT_EQ(a->EdgeMode, 1); // the placement mode is not stored
+    EXPECT_EQ(a->ArrayType, 4);
+    EXPECT_TRUE(near(a->ArrayMatrix, custom, 1e-12));
+    EXPECT_EQ(a->Children.size(), 2u);
+    ASSERT_TRUE(a->Item && e->Item && s->Item);
+    EXPECT_EQ(a->Item->Parent, a);
+    EXPECT_TRUE(near(a->Item->Offset, mat34::translation(dvec3(0, 0, 1)), 1e-12));
+    EXPECT_EQ(s->RepeatMode, 2);
+    EXPECT_EQ(s->RepeatCount, 5);
+    EXPECT_EQ(s->ArrayType, 2);
+    EXPECT_EQ(a->ElementRef.get(), s->ElementRef.get());
+}
+
+// Arrays of the 16-float layout: from 20161026 on the floats are stored by
+// rows, so floats 3, 7 and 11 are the origin; before, each group of four is
+// one axis and those floats are the axes' dropped fourth parts.
+// Item offsets of these files are halved once.
+TEST_F(ItemToolTest, OldArrayRecordsReadTheirMatrixByVersion)
+{
+    for (int v : {int(fv20160915), int(fv20170420)}) {
+        SCOPED_TRACE(v);
+        ToolFields owner;
+        Bytes body = toolBody(owner, v);
+        if (v < fv20161026) // item tools read these records with the short skip
+            body.erase(body.begin() + 2 * 64 + 24, body.begin() + 2 * 64 + 26);
+        put(body, int32_t(1));
+        put(body, int32_t(1)); // the item
+        put(body, int32_t(1));
+        put(body, int32_t(0));
+        put(body, uint8_t(4));
+        float f[16] = {1, 4, 0, 5, 0, 2, 0, 6, 0, 0, 3, 7, 0, 0, 0, 1};
+        body.insert(body.end(), reinterpret_cast<uint8_t*>(f), reinterpret_cast<uint8_t*>(f) + sizeof f);
+        ToolFields item;
+        item.flags = Tool::Shown;
+        item.offset = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2)));
+        Bytes file = versionRecord(v);
+        append(file, group({record(ftARRAY, body, v), toolRecord(item, v)}, v));
+        append(file, elementTable({}, v));
+        Scene scene;
+        scene.clear(false);
+        ASSERT_TRUE(loadBytes(scene, file));
+        ASSERT_EQ(scene.RootTool->Children.size(), 1u);
+        auto* a = dynamic_cast<Array*>(scene.RootTool->Children[0]);
+        ASSERT_TRUE(a && a->Item);
+        EXPECT_EQ(a->ArrayType, 4);
+        const mat34 byColumns(Matrix3<double>(dvec3(1, 0, 0), dvec3(4, 2, 0), dvec3(0, 0, 3)), dvec3(5, 6, 7));
+        const mat34 byRows(Matrix3<double>(dvec3(1, 4, 0), dvec3(0, 2, 0), dvec3(0, 0, 3)));
+        EXPECT_TRUE(near(a->ArrayMatrix, v >= fv20161026 ? byColumns : byRows, 1e-6));
+        EXPECT_NEAR(a->Item->Offset.xAxis().length(), 1.0, 1e-9);
+    }
+}
+
+// An item reference must name another loaded tool that nothing else holds
+// and that is not above the item tool; anything else fails the load.
+TEST_F(ItemToolTest, BadItemReferencesFailTheLoadCleanly)
+{
+    const int v = fvCurrent;
+    struct Case {
+        const char* name;
+        int32_t item;
+        bool holderOwnsArray; // tool 1 is a plain tool holding the array (tool 0)
+    } cases[] = {
+        {"out of range", 7, false},
+        {"negative", -1, false},
+        {"itself", 0, false},
+        {"its parent", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFields owner;
+        Bytes body = toolBody(owner, v);
+        put(body, c.item);
+        body.resize(body.size() + 97, 0);
+        ToolFields other;
+        if (c.holderOwnsArray)
+            other.children = {0};
+        Bytes file = versionRecord(v);
+        append(file, group({record(ftARRAY, body, v), toolRecord(other, v)}, v));
+        append(file, elementTable({}, v));
+        clearLogs();
+        Scene scene;
+        scene.clear(false);
+        EXPECT_FALSE(loadBytes(scene, file));
+        EXPECT_TRUE(loggedError());
+        EXPECT_TRUE(scene.RootTool->Children.empty());
+    }
+}
+
+TEST_F(ItemToolTest, SnakeCountsFollowTheRepeatMode)
+{
+    const Shared<Element> axis = curveOf(line(11, vec3(0, 0, 0), vec3(0, 0, 1)), false);
+    Snake snake(axis, newTool(), mat34(), 0, 0, nullptr, mat34(), mat34(), Material());
+    struct Case {
+        uint8_t mode;
+        int32_t stored;
+        int used;
+        int32_t kept;
+        float mul;
+    } cases[] = {
+        {0, 7, 1, 1, 10.0f}, {1, 7, 10, 10, 1.0f},  {2, 5, 5, 5, 2.0f},
+        {2, 0, 1, 0, 10.0f}, {2, -3, 1, -3, 10.0f}, {3, 2000000000, Snake::MaxRepeat, 2000000000, 0.001f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.mode) << " " << c.stored);
+        snake.RepeatMode = c.mode;
+        snake.RepeatCount = c.stored;
+        const int used = snake.copyCount();
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(snake.RepeatCount, c.kept);
+        EXPECT_FLOAT_EQ(snake.instancesMul(used), c.mul);
+    }
+    snake.flipPlacementMode();
+    EXPECT_EQ(snake.RepeatMode, 0);
+}
+
+// The processor bend: along a straight axis copy c covers the interval from
+// point c to c + 1, and points past the last one follow the end frame.
+TEST_F(ItemToolTest, SnakeBendFollowsTheAxisAndExtrapolatesPastTheEnds)
+{
+    Curve axis(line(11, vec3(0, 0, 0), vec3(0, 0, 1)), false, BoundsMode::BoxOnly);
+    axis.updateSegmentFrames(true);
+    ASSERT_TRUE(axis.updatePointFrames());
+    SnakeBend bend;
+    bend.Frames = &axis.PointFrames;
+    bend.InstancesMul = 1.0f;
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::copy(identity, identity + 12, bend.Matrices[0]);
+    std::copy(identity, identity + 12, bend.Matrices[1]);
+    struct Case {
+        int copy;
+        float z;
+        float along;
+    } cases[] = {{0, -0.5f, 0.0f}, {3, 0.0f, 3.5f}, {9, 0.5f, 10.0f}, {9, 0.7f, 10.2f}, {0, -0.8f, -0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.copy << " " << c.z);
+        const vec3 p = bend.point(c.copy, vec3(0, 0, c.z));
+        EXPECT_NEAR(p.z, c.along, 1e-4);
+        EXPECT_NEAR(p.x, 0.0, 1e-4);
+    }
+    // Across the axis the item keeps its size relative to one interval.
+    const vec3 side = bend.point(2, vec3(0.25f, 0, 0));
+    EXPECT_NEAR(std::hypot(side.x, side.y), 0.25, 1e-3);
+}
+
+TEST_F(ItemToolTest, SnakeWithACurveItemExplodesIntoOneRingOfBentCurves)
+{
+    const Shared<Element> axis = curveOf(line(11, vec3(0, 0, 0), vec3(1, 0, 0)), false);
+    Tool* item = newTool(curveOf(line(3, vec3(0, 0, -0.5f), vec3(0, 0, 0.5f)), false));
+    Snake snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material());
+    Tool* child = snake.addChild(newTool());
+    const std::deque<Tool*> out = snake.explode();
+    ASSERT_EQ(out.size(), 1u);
+    Tool* group = out.front();
+    ASSERT_EQ(group->Children.size(), 11u);
+    EXPECT_EQ(group->Children.back(), child);
+    Tool* first = group->Children.front();
+    EXPECT_EQ(first->linkCount(), 10);
+    for (std::size_t k = 0; k < 10; ++k) {
+        Tool* t = group->Children[k];
+        ASSERT_TRUE(t->ElementRef && t->ElementRef->isCurve()) << k;
+        EXPECT_TRUE(t->isLinkedWith(first)) << k;
+        // Copy k spans the interval from point k to point k + 1 of the axis.
+        const std::deque<vec3> points = t->ElementRef->positions(mat34());
+        ASSERT_EQ(points.size(), 3u);
+        const mat34 toAxis = composeTransforms(t->matrix(), axis->toElementMatrix());
+        const double a = toAxis.transformPoint(dvec3(points.front())).x;
+        const double b = toAxis.transformPoint(dvec3(points.back())).x;
+        EXPECT_NEAR(std::min(a, b), double(k), 1e-3);
+        EXPECT_NEAR(std::max(a, b), double(k + 1), 1e-3);
+    }
+    History::instance().clear();
+    delete group;
+}
