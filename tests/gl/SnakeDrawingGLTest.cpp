@@ -95,7 +95,7 @@ TEST_F(SnakeDrawingTest, TheDrawnSnakeMatchesItsConvertedMesh)
         Snake* snake = new Snake(axis, new Tool(cubeRef, frame, mat34(), Material()), mat34(), 1, mode, nullptr,
                                  mat34(), mat34(), Material());
         Mesh* baked = nullptr;
-        Tool* converted = snake->toMesh(&baked);
+        Tool* converted = snake->toMesh(false, true, baked);
         ASSERT_NE(baked, nullptr);
         EXPECT_EQ(baked->verts.size(), cube->verts.size() * std::size_t(snake->copyCount()));
 

@@ -195,16 +195,14 @@ Mesh* Snake::bentMesh()
     return result;
 }
 
-Tool* Snake::toMesh(Mesh** mesh)
+Tool* Snake::toMesh(bool groups, bool withChildren, Mesh*& out)
 {
-    if (mesh)
-        *mesh = nullptr;
-    Mesh* bent = bentMesh();
-    Tool* t = new Tool(bent ? Shared<tam::Element>(bent) : Shared<tam::Element>(), Frame, Offset, Material);
+    if (withChildren && !Children.empty())
+        return Tool::toMesh(groups, withChildren, out);
+    out = bentMesh();
+    Tool* t = new Tool(out ? Shared<tam::Element>(out) : Shared<tam::Element>(), Frame, Offset, Material);
     Tool::copySettingsTo(isInScene(), t, false);
     Copy = nullptr;
-    if (mesh)
-        *mesh = bent;
     return t;
 }
 

@@ -226,9 +226,10 @@ public:
     // The item's mesh bent into copyCount copies in the axis's element space;
     // null when the axis has no point frames or the item has no mesh form.
     Mesh* bentMesh();
-    // Convert To Mesh: a plain tool holding the bent mesh (handed back in
-    // mesh, may be null), or the plain tool without element.
-    Tool* toMesh(Mesh** mesh);
+    // Convert To Mesh: with children to include, the plain conversion;
+    // otherwise a plain tool holding the bent mesh (handed back in out), or
+    // without element when there is nothing to bend (out null).
+    Tool* toMesh(bool groups, bool withChildren, Mesh*& out) override;
 
 private:
     SnakeBend bendOf(Curve& axisCurve, int count) const;
