@@ -10,9 +10,10 @@ set -euo pipefail
 # The boundaries. Paths are extended regular expressions on the file's path
 # below src/; includes are matched with their quotes or angle brackets.
 
-# Geometry: meshes, curves, deformer kernels, voxel columns, Marching Cubes
-# and booleans. A new geometry folder is one more alternative here.
-GEOMETRY='Scene/Elements/Mesh/|Scene/Elements/Curve/|Deformers/|Voxel/|Booleans/'
+# Geometry: meshes, curves, swept surfaces, deformer kernels, voxel columns,
+# Marching Cubes and booleans. A new geometry folder is one more alternative
+# here.
+GEOMETRY='Scene/Elements/Mesh/|Scene/Elements/Curve/|Scene/Elements/Swept/|Deformers/|Voxel/|Booleans/'
 # Headers of the GPU layer, including the scene's vertex buffers.
 GPU='"OpenGL/|"Scene/(VertexBuffer|ElementDrawing|DrawUniforms)\.h"|<(QOpenGL|QtOpenGL|QtGui/qopengl|GL/)'
 # Widget headers: our windows and every header of Qt's widget module.
@@ -38,6 +39,10 @@ boundaries() {
         "the mesh's vertex buffers are built and uploaded here, apart from the mesh algorithms"
     exception '^Scene/Elements/Mesh/MeshSculpt\.cpp$' '"Interaction/(Sculptor|InteractionTypes)\.h"' \
         "sculpting a mesh reads the gesture's strokes and its sculpt mode"
+    exception '^Scene/Elements/(Curve/CurveSculpt|Swept/SweptEdit)\.cpp$' '"Interaction/(Sculptor|InteractionTypes)\.h"' \
+        "sculpting a curve, directly or through its swept surface, reads the gesture's strokes and its sculpt mode"
+    exception '^Scene/Elements/Swept/SweptDrawing\.cpp$' '"Scene/VertexBuffer\.h"' \
+        "the swept surface's vertex buffers are built and uploaded here, apart from the sweep itself"
 }
 # ---------------------------------------------------------------------------
 

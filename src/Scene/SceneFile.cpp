@@ -5,6 +5,7 @@
 #include "Communicate.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -262,21 +263,11 @@ bool knownSkippedElementTag(uint32_t tag)
     }
 }
 
-// Swept surfaces: known tags whose records are not read yet; they are
-// skipped like the unused ones.
+// An older tube kind whose records are not read; skipped like the unused
+// ones.
 bool curveElementTag(uint32_t tag)
 {
-    switch (tag) {
-    case 0xE0000004u:
-    case 0xE0000005u:
-    case 0xE0000009u:
-    case 0xE1000002u:
-    case 0xE1000005u:
-    case 0xE1000006u:
-        return true;
-    default:
-        return false;
-    }
+    return tag == 0xE0000005u;
 }
 
 enum class RecordStatus { Ok, End, Damaged };
@@ -305,6 +296,13 @@ MakeElement elementMaker(uint32_t tag)
         return []() -> Element* { return new Curve(); };
     case UCurve::RecordTag:
         return []() -> Element* { return new UCurve(Shared<Curve>(), 0.0f); };
+    case Tube::RecordTag:
+        return []() -> Element* { return new Tube(); };
+    case SolidTube::RecordTag:
+        return []() -> Element* { return new SolidTube(); };
+    case Revoluton::RecordTag:
+    case Revoluton::LegacyRecordTag:
+        return []() -> Element* { return new Revoluton(); };
     default:
         return nullptr;
     }

@@ -8,11 +8,13 @@
 #include "math/Matrix3.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
+#include "memory/ScratchLease.h"
 #include "memory/Shared.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -193,6 +195,24 @@ public:
     // --- Smoothing brush (CurveResample.cpp); runs on the sculpt copy.
     void smoothBrush(int pointCount, const std::vector<vec3>& stroke, float strength, float radius);
 
+    // --- Sculpting (CurveSculpt.cpp)
+    // A point's position before a stroke (or after it, once undone), as a
+    // "Sculpt Positions" command keeps it.
+    struct PositionEntry {
+        int32_t index;
+        vec3 position;
+    };
+    enum class BrushPhase { First = 0, Running = 1, Finishing = 2 };
+    // One frame of a stroke: the brush runs on the sculpt copy; the last
+    // frame writes it back as one undoable step (recorded only when self
+    // holds this curve).
+    void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) override;
+    // The kernels of the first stroke's mode at brush point index of every
+    // stroke, on the sculpt copy.
+    virtual void applyBrush(const StrokeList& strokes, int index, BrushPhase phase, const StampImage* stamp);
+    // Exchanges the entries' positions with the points' own, then touches.
+    void swapPositions(std::deque<PositionEntry>& entries);
+
 protected:
     // The points in walk order, chain after chain (positions and chainOrder).
     std::vector<int> walkOrder() const;
@@ -214,6 +234,13 @@ protected:
     // Steps of updateSegmentFrames (CurveFrames.cpp).
     int transportAlongChain(int start);
     void spreadClosingTwist(int start, int count);
+    // Steps of sculpt.
+    bool takeSculptCopy();
+    void commitSculptCopy(const Shared<Element>& self);
+
+private:
+    // Holds the pad of the sculpt copy while a stroke runs.
+    std::unique_ptr<ScratchLease<ScratchPad3>> SculptLease;
 };
 
 // The chain walk of a sculpted curve reads this memory: point i at bytes
@@ -254,6 +281,8 @@ public:
     void collectElements(std::vector<Element*>& out) override;
     void resolveLinks(const std::vector<Shared<Element>>& elements) override;
     int64_t touch() override;
+    // Sculpts the source, then follows it.
+    void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) override;
     uint32_t fileTag() const override { return RecordTag; }
     int fileSize() const override { return 16; }
     void write(OFile& out) const override;

@@ -1,0 +1,227 @@
+// Sculpt strokes on curves, directly and through the swept surfaces that
+// are edited through them.
+#include "SceneTestSupport.h"
+
+#include "BrushProperties.h"
+#include "Interaction/InteractionTypes.h"
+#include "Interaction/Sculptor.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
+#include "Scene/Elements/Mesh/MeshCommands.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/SceneHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace tam;
+using namespace tam::test;
+
+namespace {
+
+// One stroke copy driven frame by frame as the view drives it.
+class Stroke {
+public:
+    Stroke(Shared<Element> element, int mode) : element_(std::move(element))
+    {
+        sculptor_.Mode = mode;
+        sculptor_.Axis = vec3(0, 0, 1);
+        list_.push_back(&sculptor_);
+    }
+    void start(const BrushPoint& p) { frame(&Gesture::start, p); }
+    void update(const BrushPoint& p) { frame(&Gesture::update, p); }
+    void finish(const BrushPoint& p) { frame(&Gesture::finish, p); }
+
+private:
+    void frame(void (Gesture::*step)(), const BrushPoint& p)
+    {
+        (sculptor_.*step)();
+        sculptor_.Points.push_back(p);
+        element_->sculpt(list_, element_, nullptr);
+    }
+
+    Shared<Element> element_;
+    Sculptor sculptor_;
+    StrokeList list_;
+};
+
+BrushPoint at(float x, float y, float z, float radius = 1.0f)
+{
+    BrushPoint p;
+    p.position = vec3(x, y, z);
+    p.normal = vec3(0, 0, 1);
+    p.radius = radius;
+    return p;
+}
+
+std::vector<vec3> positionsOf(const Curve& c)
+{
+    std::vector<vec3> p;
+    for (const CurvePoint& q : c.Points)
+        p.push_back(q.Position);
+    return p;
+}
+
+bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
+}
+
+Shared<Curve> line(int n)
+{
+    std::vector<vec3> p;
+    for (int i = 0; i < n; ++i)
+        p.push_back(vec3(float(i) * 0.25f, 0, 0));
+    return Shared<Curve>(new Curve(p, false, BoundsMode::BoxOnly));
+}
+
+class CurveSculptTest : public LiveCountTest {
+protected:
+    void SetUp() override
+    {
+        LiveCountTest::SetUp();
+        History::instance().clear();
+        History::instance().Enabled = true;
+        brushProperties(smChisel).Strength = 1.0f;
+        brushProperties(smDeform).Strength = 1.0f;
+        currentBrush().Falloff = 0.5f;
+        currentBrush().Elevation = 0.5f;
+    }
+    void TearDown() override
+    {
+        History::instance().clear();
+        History::instance().Enabled = true;
+        LiveCountTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CurveSculptTest, DirectionalStrokesWaitForTheirThirdBrushPoint)
+{
+    Shared<Curve> c = line(9);
+    const std::vector<vec3> before = positionsOf(*c);
+    Stroke s(c, smChisel);
+    s.start(at(1, 0, 0));
+    s.update(at(1.1f, 0, 0));
+    EXPECT_TRUE(c->UsesSculptCopy);
+    const vec3* copy = curveSculptCopy();
+    EXPECT_TRUE(sameBits(std::vector<vec3>(copy, copy + before.size()), before));
+    s.update(at(1.2f, 0, 0));
+    EXPECT_FALSE(sameBits(std::vector<vec3>(copy, copy + before.size()), before));
+    s.finish(at(1.3f, 0, 0));
+    EXPECT_FALSE(c->UsesSculptCopy);
+}
+
+TEST_F(CurveSculptTest, AStrokeIsOneUndoableEntryOrNoneWithTheHistoryOff)
+{
+    for (bool history : {true, false}) {
+        History::instance().clear();
+        History::instance().Enabled = history;
+        Shared<Curve> c = line(9);
+        const std::vector<vec3> before = positionsOf(*c);
+        Stroke s(c, smDeform);
+        s.start(at(1, 0, 0));
+        s.update(at(1, 0.2f, 0));
+        s.update(at(1, 0.4f, 0));
+        s.finish(at(1, 0.5f, 0));
+        const std::vector<vec3> after = positionsOf(*c);
+        ASSERT_FALSE(sameBits(before, after)) << history;
+        if (!history) {
+            EXPECT_EQ(History::instance().count(), 0);
+            continue;
+        }
+        ASSERT_EQ(History::instance().count(), 1);
+        EXPECT_EQ(History::instance().last()->name(), "Sculpt Positions");
+        History::instance().undo();
+        EXPECT_TRUE(sameBits(positionsOf(*c), before));
+        History::instance().redo();
+        EXPECT_TRUE(sameBits(positionsOf(*c), after));
+    }
+}
+
+TEST_F(CurveSculptTest, PickingATubeMovesThePointOntoTheAxis)
+{
+    Shared<Curve> axis = line(5);
+    Shared<Element> e(new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)), mat34()));
+    auto& tube = static_cast<Tube&>(*e);
+    axis->updateSegmentFrames(false);
+    // The quad of axis segment 1, section segment 2.
+    const CurveSegment& sa = axis->Segments[1];
+    const CurveSegment& ss = tube.Section->Segments[2];
+    bool collapsed = false;
+    const mat34 F0 = tube.axisFrame(sa.P0, collapsed), F1 = tube.axisFrame(sa.P1, collapsed);
+    const dvec3 S0(tube.sectionPoint(ss.P0)), S1(tube.sectionPoint(ss.P1));
+    // At (u, v) = (0.3, 0.6) of the quad.
+    const dvec3 a = F0.transformPoint(S0) * 0.7 + F1.transformPoint(S0) * 0.3;
+    const dvec3 b = F0.transformPoint(S1) * 0.7 + F1.transformPoint(S1) * 0.3;
+    vec3 p(a * 0.4 + b * 0.6);
+    tube.pickFrame(p, 1, 2);
+    EXPECT_TRUE(tube.isEditing());
+    EXPECT_EQ(tube.EditCurve, axis.get());
+    const dvec3 onAxis = F0.origin() * 0.7 + F1.origin() * 0.3;
+    EXPECT_NEAR(p.x, onAxis.x, 1e-3);
+    EXPECT_NEAR(p.y, onAxis.y, 1e-3);
+    EXPECT_NEAR(p.z, onAxis.z, 1e-3);
+
+    // Tab: the other curve, editing ended, nothing recorded.
+    tube.EditSection = !tube.EditSection;
+    tube.endEdit();
+    EXPECT_FALSE(tube.isEditing());
+    EXPECT_EQ(tube.curve().get(), tube.Section.get());
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherCommandsAlone)
+{
+    Shared<Curve> profile(
+        new Curve({vec3(0.5f, 0, -1), vec3(0.6f, 0, -0.5f), vec3(0.7f, 0, 0), vec3(0.6f, 0, 0.5f), vec3(0.5f, 0, 1)},
+                  false, BoundsMode::BoxOnly));
+    Shared<Element> e(new Revoluton(profile, Shared<Curve>(createPolygonCurve(8, false)), mat34()));
+    auto& r = static_cast<Revoluton&>(*e);
+    const std::vector<vec3> before = positionsOf(*profile);
+
+    // A point on the z axis cannot start an edit.
+    r.EditPoint = vec3(0, 0, 0.5f);
+    EXPECT_EQ(r.beginEdit(), nullptr);
+    EXPECT_FALSE(r.isEditing());
+
+    // An unrelated command on the history is not touched by a paint stroke.
+    Shared<Curve> other = line(4);
+    History::instance().push(new CommandSculptPositions<Curve>(other));
+    vec3 p(r.sectionPoint(0));
+    r.pickFrame(p, 1, 0);
+    ASSERT_TRUE(r.isEditing());
+    {
+        Stroke paint(e, smGradientMaterial);
+        paint.start(at(0.6f, 0, 0));
+        paint.finish(at(0.6f, 0, 0));
+    }
+    ASSERT_EQ(History::instance().count(), 1);
+    EXPECT_EQ(static_cast<CommandSculptPositions<Curve>*>(History::instance().last())->Element.get(), other.get());
+    EXPECT_TRUE(sameBits(positionsOf(*profile), before));
+
+    r.pickFrame(p, 1, 0);
+    ASSERT_TRUE(r.isEditing());
+    const vec3 surfacePoint = vec3(r.EditCopy->Points[2].Position);
+    {
+        Stroke s(e, smDeform);
+        s.start(at(surfacePoint.x, surfacePoint.y, surfacePoint.z));
+        s.update(at(surfacePoint.x + 0.1f, surfacePoint.y, surfacePoint.z));
+        s.update(at(surfacePoint.x + 0.2f, surfacePoint.y, surfacePoint.z));
+        s.finish(at(surfacePoint.x + 0.3f, surfacePoint.y, surfacePoint.z));
+    }
+    EXPECT_FALSE(r.isEditing());
+    const std::vector<vec3> after = positionsOf(*profile);
+    ASSERT_FALSE(sameBits(before, after));
+    ASSERT_EQ(History::instance().count(), 2);
+    auto* command = dynamic_cast<CommandSculptPositions<Curve>*>(History::instance().last());
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->Element.get(), profile.get());
+    History::instance().undo();
+    EXPECT_TRUE(sameBits(positionsOf(*profile), before));
+    History::instance().redo();
+    EXPECT_TRUE(sameBits(positionsOf(*profile), after));
+}
