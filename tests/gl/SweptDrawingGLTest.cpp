@@ -1,0 +1,129 @@
+// Drawing a swept surface from buffers written straight from its curves:
+// six vertices per quad, and face ids that name the quad under a pixel.
+#include "LayerContent.h"
+#include "OpenGL/GLLayer.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/ViewTransforms.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/InstanceList.h"
+#include "Scene/Tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tam::test {
+namespace {
+
+constexpr int S = 64;
+
+// Height at which the ray straight down through (x, y) meets triangle abc,
+// or -infinity when it misses.
+double hitHeight(double x, double y, const dvec3& a, const dvec3& b, const dvec3& c)
+{
+    const double d = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::fabs(d) < 1e-12)
+        return -INFINITY;
+    const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / d;
+    const double v = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / d;
+    if (u < 0 || v < 0 || u + v > 1)
+        return -INFINITY;
+    return a.z + u * (b.z - a.z) + v * (c.z - a.z);
+}
+
+// The face id of the nearest quad under (x, y), -1 for none.
+int expectedFaceId(const Tube& tube, double x, double y)
+{
+    double best = -INFINITY;
+    int id = -1;
+    for (std::size_t a = 0; a < tube.Axis->Segments.size(); ++a)
+        for (std::size_t s = 0; s < tube.Section->Segments.size(); ++s) {
+            const CurveSegment &sa = tube.Axis->Segments[a], &ss = tube.Section->Segments[s];
+            bool collapsed = false;
+            const mat34 F0 = tube.axisFrame(sa.P0, collapsed), F1 = tube.axisFrame(sa.P1, collapsed);
+            const dvec3 S0(tube.sectionPoint(ss.P0)), S1(tube.sectionPoint(ss.P1));
+            const dvec3 c00 = F0.transformPoint(S0), c10 = F1.transformPoint(S0);
+            const dvec3 c01 = F0.transformPoint(S1), c11 = F1.transformPoint(S1);
+            const double h = std::max(hitHeight(x, y, c00, c10, c01), hitHeight(x, y, c11, c01, c10));
+            if (h > best) {
+                best = h;
+                id = int((a << 16) | s);
+            }
+        }
+    return id;
+}
+
+class SweptDrawingTest : public RenderTest {
+protected:
+    RenderingSnapshot keep;
+    Root root;
+    InstanceList list;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        Rendering& r = Rendering::instance();
+        r.RenderStyle = rsFlat;
+        r.DepthTest = 1;
+        r.TwoSided = 0;
+        r.Backface = 0;
+        r.Sculpting = 0;
+        r.Wireframe = 0;
+        r.Groups = 1;
+        resetViewTransforms();
+        WorldToScreen[2][2] = -0.5;
+        WorldToScreenOffset = WorldToScreen;
+        MirrorSign = 1.0f;
+    }
+
+    void TearDown() override
+    {
+        root.deleteChildren();
+        keep.restore();
+        resetViewTransforms();
+        RenderTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(SweptDrawingTest, SixVerticesPerQuadAndFaceIdsNameTheQuadUnderAPixel)
+{
+    std::vector<vec3> axisPoints;
+    for (int i = 0; i < 5; ++i)
+        axisPoints.push_back(vec3(-0.8f + 0.4f * float(i), 0.05f * float(i), 0));
+    const Shared<Curve> axis(new Curve(axisPoints, false, BoundsMode::BoxOnly));
+    auto* tube = new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)), mat34());
+    root.addChild(new Tool(Shared<Element>(tube), mat34(), mat34(), Material()));
+    list.clearEntries();
+    list.collect(&root);
+    list.classify(true, true);
+
+    GLLayer layer(S, S);
+    gl->glViewport(0, 0, S, S);
+    Rendering::instance().IdBase = 1;
+    layer.draw(TRenderState(rtPLAIN, false, false, false), true, list);
+    EXPECT_EQ(tube->DrawCount, 6 * 4 * 8);
+
+    const auto cpf = readInts(*layer.ComponentPatchFaces);
+    const auto objects = readInts(*layer.ObjectItemsElement);
+    int probed = 0;
+    for (int px = 6; px < S; px += 9)
+        for (int py = 20; py < 44; py += 5) {
+            const double x = (px + 0.5) / S * 2 - 1, y = (py + 0.5) / S * 2 - 1;
+            const int expected = expectedFaceId(*tube, x, y);
+            const std::size_t i = std::size_t(py * S + px);
+            if (expected < 0) {
+                EXPECT_EQ(objects[4 * i], 0) << px << "," << py;
+                continue;
+            }
+            ++probed;
+            EXPECT_EQ(objects[4 * i], 1) << px << "," << py;
+            EXPECT_EQ(cpf[4 * i + 2], expected) << px << "," << py;
+        }
+    EXPECT_GT(probed, 10);
+}
+
+} // namespace tam::test
