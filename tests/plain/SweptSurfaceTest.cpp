@@ -316,3 +316,19 @@ TEST_F(SceneFileTest, OldRevolutionsSwapTheirProfileOnceEvenWhenShared)
     EXPECT_EQ(a.Axis->Points[0].Position, vec3(1, 3, 2));
     EXPECT_EQ(a.Axis->Points[1].Position, vec3(4, 6, 5));
 }
+
+TEST_F(SceneFileTest, SurfacesTooLargeForTheBuffersAreRefusedWithAnError)
+{
+    // 3,499 x 3,500 quads of six vertices at 30 bytes each pass the 2 GiB a
+    // buffer can take; nothing is allocated for them.
+    std::vector<vec3> a(3500), s(3500);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = vec3(float(i), 0, 0);
+        s[i] = vec3(std::cos(float(i)), std::sin(float(i)), 0);
+    }
+    Tube tube(polyline(a, false), polyline(s, true), mat34());
+    clearLogs();
+    EXPECT_FALSE(tube.compile());
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0], 2);
+}
