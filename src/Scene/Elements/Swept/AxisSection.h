@@ -6,6 +6,7 @@
 // (SweptDrawing.cpp). Editing through the surface is in SweptEdit.cpp.
 #include "Scene/Element.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
 #include "memory/Shared.h"
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace tam {
-
-class Mesh;
 
 class AxisSection : public MeshVBO {
 public:
