@@ -50,17 +50,6 @@ std::vector<vec3> relaxed(std::vector<vec3> p, const std::vector<int>& pairs, co
     return p;
 }
 
-Mesh triangle()
-{
-    Mesh m(0);
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(3, 0, 0));
-    m.addVertex(vec3(0, 4, 0));
-    m.addFace({0, 1, 2});
-    m.rebuild(BoundsMode::BoxOnly);
-    return m;
-}
-
 // A 4 x 4 grid bent out of its plane: many lists over several rows.
 Mesh bentGrid()
 {
@@ -69,14 +58,6 @@ Mesh bentGrid()
     for (Mesh::Vertex& v : m.verts)
         v.position.z = 0.3f * std::sin(v.position.x * 1.3f + v.position.y * 0.7f);
     m.rebuild(BoundsMode::BoxOnly);
-    return m;
-}
-
-Mesh cube()
-{
-    Mesh m(0);
-    addCube(m);
-    m.rebuild(BoundsMode::Centroid);
     return m;
 }
 
@@ -116,7 +97,7 @@ TEST_F(ClothGLTest, OneStepMatchesTheProcessorRelaxation)
     const struct {
         Mesh (*build)();
         float scale;
-    } cases[] = {{triangle, 0.5f}, {bentGrid, 0.8f}, {cube, 1.2f}, {pinchedQuad, 0.7f}};
+    } cases[] = {{builtTriangle345, 0.5f}, {bentGrid, 0.8f}, {builtCube, 1.2f}, {pinchedQuad, 0.7f}};
     for (const auto& c : cases) {
         Cloth cloth(c.build());
         std::vector<int> pairs;
@@ -145,7 +126,7 @@ TEST_F(ClothGLTest, OneStepMatchesTheProcessorRelaxation)
 // overshooting its rest length.
 TEST_F(ClothGLTest, AStretchedTriangleContractsTowardsItsRest)
 {
-    Cloth cloth(triangle());
+    Cloth cloth(builtTriangle345());
     std::vector<int> pairs;
     cloth.buildConstraints(pairs, nullptr);
     std::deque<float> rest = cloth.restLengths(pairs);
@@ -173,7 +154,7 @@ TEST_F(ClothGLTest, TheStepRestsWhenItMust)
         bool simulating, stroke, stamp;
     } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
     for (const auto& c : cases) {
-        Cloth cloth(triangle());
+        Cloth cloth(builtTriangle345());
         std::vector<int> pairs;
         cloth.buildConstraints(pairs, nullptr);
         cloth.StoredLengths = {0.1f, 0.1f, 0.1f};
@@ -191,7 +172,7 @@ TEST_F(ClothGLTest, TheStepRestsWhenItMust)
 // from there, and a release followed by a compile takes the current shape.
 TEST_F(ClothGLTest, CopiesKeepTheRestStateOfTheTextures)
 {
-    Cloth cloth(triangle());
+    Cloth cloth(builtTriangle345());
     cloth.StoredLengths = {1.0f, 2.0f, 3.0f};
     ASSERT_TRUE(cloth.compile());
     std::unique_ptr<Cloth> copy(cloth.clone());

@@ -20,38 +20,11 @@ using tam::Mesh;
 using tam::vec3;
 using namespace tam::test;
 
-Mesh triangle()
-{
-    Mesh m(0);
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(3, 0, 0));
-    m.addVertex(vec3(0, 4, 0));
-    m.addFace({0, 1, 2});
-    m.rebuild(BoundsMode::BoxOnly);
-    return m;
-}
-
-Mesh cube()
-{
-    Mesh m(0);
-    addCube(m);
-    m.rebuild(BoundsMode::Centroid);
-    return m;
-}
-
-Mesh grid()
-{
-    Mesh m(0);
-    addGrid(m, 3);
-    m.rebuild(BoundsMode::BoxOnly);
-    return m;
-}
-
 // A triangle and then a vertex that no face uses (a rebuild would drop it):
 // it gets no constraint.
 Mesh triangleAndLoneVertex()
 {
-    Mesh m = triangle();
+    Mesh m = builtTriangle345();
     m.addVertex(vec3(5, 5, 5));
     return m;
 }
@@ -98,7 +71,7 @@ std::vector<std::pair<int, int>> walk(const Staged& s, std::size_t i)
 
 TEST(ClothLayoutTest, ASingleTriangle)
 {
-    const Mesh t = triangle();
+    const Mesh t = builtTriangle345();
     const Staged s = stage(t);
     EXPECT_EQ(s.layout.Count, 3);
     EXPECT_EQ(s.layout.Constraints, std::make_pair(2, 2));
@@ -120,7 +93,7 @@ TEST(ClothLayoutTest, ASingleTriangle)
 // ends it, an empty list is never entered.
 TEST(ClothLayoutTest, EveryWalkVisitsItsOwnConstraintsOnly)
 {
-    const Mesh meshes[] = {triangle(), cube(), grid(), triangleAndLoneVertex()};
+    const Mesh meshes[] = {builtTriangle345(), builtCube(), builtGrid(3), triangleAndLoneVertex()};
     for (const Mesh& m : meshes) {
         const Staged s = stage(m);
         ASSERT_GE(s.layout.Lists.first * s.layout.Lists.second, 2 * s.layout.Count + 1);
@@ -143,7 +116,7 @@ TEST(ClothLayoutTest, EveryWalkVisitsItsOwnConstraintsOnly)
 // measured, and stored lengths beyond the constraints are ignored.
 TEST(ClothLayoutTest, StoredLengthsFirstThenMeasured)
 {
-    const Mesh t = triangle();
+    const Mesh t = builtTriangle345();
     std::vector<int> pairs;
     tam::buildClothConstraints(t, pairs, nullptr);
     const std::deque<float> measured = tam::clothRestLengths(t, pairs);

@@ -18,25 +18,6 @@ using namespace tam::test;
 
 namespace {
 
-Mesh cube()
-{
-    Mesh m(0);
-    addCube(m);
-    m.rebuild(BoundsMode::Centroid);
-    return m;
-}
-
-Mesh triangle()
-{
-    Mesh m(0);
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(3, 0, 0));
-    m.addVertex(vec3(0, 4, 0));
-    m.addFace({0, 1, 2});
-    m.rebuild(BoundsMode::BoxOnly);
-    return m;
-}
-
 std::set<std::pair<int, int>> unorderedPairs(const std::vector<int>& pairs)
 {
     std::set<std::pair<int, int>> out;
@@ -51,7 +32,7 @@ std::set<std::pair<int, int>> unorderedPairs(const std::vector<int>& pairs)
 
 TEST_F(SceneFileTest, ClayCopiesTheMeshWithItsOwnBuffers)
 {
-    Mesh m = cube();
+    Mesh m = builtCube();
     m.Offset = vec3(1, 2, 3);
     m.Scale = 4;
     Clay clay(m);
@@ -87,7 +68,7 @@ TEST_F(SceneFileTest, ClayCopiesTheMeshWithItsOwnBuffers)
 // and rest lengths; it shares nothing with its original.
 TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
 {
-    Mesh m = cube();
+    Mesh m = builtCube();
     m.Offset = vec3(1, 2, 3);
     m.Scale = 4;
     Clay clay(m);
@@ -120,7 +101,7 @@ TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
 TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
 {
     // A triangle: its three edges; the ring pairs are the same edges.
-    Mesh t = triangle();
+    Mesh t = builtTriangle345();
     std::vector<int> pairs;
     std::vector<std::vector<int>> perVertex;
     buildClothConstraints(t, pairs, &perVertex);
@@ -133,7 +114,7 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
 
     // A cube: 12 edges and the two diagonals of each face; its ring pairs
     // (valence 3) are face diagonals already.
-    Mesh c = cube();
+    Mesh c = builtCube();
     buildClothConstraints(c, pairs, nullptr);
     EXPECT_EQ(pairs.size(), 2u * 24u);
     EXPECT_EQ(unorderedPairs(pairs).size(), 24u);
@@ -151,7 +132,7 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
 
 TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
 {
-    Cloth cloth(cube());
+    Cloth cloth(builtCube());
     EXPECT_EQ(cloth.type(), etCLOTH);
     EXPECT_TRUE(cloth.Simulating);
     cloth.Simulating = false;
@@ -182,7 +163,7 @@ TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
 
     // The size is the mesh record's plus the switch, the count and a
     // length per constraint.
-    EXPECT_EQ(cloth.fileSize(), Mesh(cube()).fileSize() + 5 + 4 * 24);
+    EXPECT_EQ(cloth.fileSize(), Mesh(builtCube()).fileSize() + 5 + 4 * 24);
 
     // A rest-length count beyond the record refuses the cloth, with a log
     // line, before anything is sized by it: one length too many as well as
@@ -262,17 +243,17 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
 {
     Scene scene;
     scene.clear(false);
-    const Shared<Element> mesh(new Mesh(cube()));
-    Mesh coloured = triangle();
+    const Shared<Element> mesh(new Mesh(builtCube()));
+    Mesh coloured = builtTriangle345();
     coloured.setAttributeKind(1);
     coloured.cornerMaterials[1].Rough = 100;
     coloured.cornerMaterials[1].Metal = -200;
     Tool* a = scene.RootTool->addChild(newTool(mesh));
     a->addChild(newTool(Shared<Element>(new Mesh(coloured))));
-    a->addChild(newTool(Shared<Element>(new Clay(cube()))));
+    a->addChild(newTool(Shared<Element>(new Clay(builtCube()))));
     Tool* b = scene.RootTool->addChild(newTool(mesh, translation(2, 0, 0)));
     a->link(b);
-    auto* cloth = new Cloth(triangle());
+    auto* cloth = new Cloth(builtTriangle345());
     cloth->Simulating = false;
     b->addChild(newTool(Shared<Element>(cloth)));
     ASSERT_TRUE(scene.writeScene(path("meshes.tmv")));
@@ -303,8 +284,8 @@ TEST_F(SceneFileTest, DamagedMeshRecordsLoseOnlyTheirElement)
 {
     Scene scene;
     scene.clear(false);
-    scene.RootTool->addChild(newTool(Shared<Element>(new Mesh(cube()))));
-    scene.RootTool->addChild(newTool(Shared<Element>(new Mesh(triangle()))));
+    scene.RootTool->addChild(newTool(Shared<Element>(new Mesh(builtCube()))));
+    scene.RootTool->addChild(newTool(Shared<Element>(new Mesh(builtTriangle345()))));
     ASSERT_TRUE(scene.writeScene(path("two.tmv")));
     Bytes file = readFile(path("two.tmv"));
     // First element record: after the version, two groups and the table header.

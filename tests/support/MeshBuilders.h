@@ -41,6 +41,35 @@ inline void addGrid(Mesh& m, int n)
             m.addFace({at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
 }
 
+// Rebuilt small meshes: the 3-4-5 right triangle in z = 0, the unit cube
+// (centroid bounds) and an n x n grid.
+inline Mesh builtTriangle345()
+{
+    Mesh m(0);
+    m.addVertex(vec3(0, 0, 0));
+    m.addVertex(vec3(3, 0, 0));
+    m.addVertex(vec3(0, 4, 0));
+    m.addFace({0, 1, 2});
+    m.rebuild(BoundsMode::BoxOnly);
+    return m;
+}
+
+inline Mesh builtCube()
+{
+    Mesh m(0);
+    addCube(m);
+    m.rebuild(BoundsMode::Centroid);
+    return m;
+}
+
+inline Mesh builtGrid(int n)
+{
+    Mesh m(0);
+    addGrid(m, n);
+    m.rebuild(BoundsMode::BoxOnly);
+    return m;
+}
+
 // Closed tetrahedron on four existing vertices, facing outwards when
 // a, b, c turn counter-clockwise seen from d's far side.
 inline void addTetrahedron(Mesh& m, int a, int b, int c, int d)

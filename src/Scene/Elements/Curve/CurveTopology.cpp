@@ -108,6 +108,31 @@ void Curve::propagateSharpness()
     }
 }
 
+namespace {
+
+// Fills the dead slots at the front with live ones from the back (two
+// fingers walking inwards), so only moved records change index; returns how
+// many slots stay. move(from, to) carries a record and its links.
+template <class Alive, class Move>
+int compactInPlace(int n, Alive alive, Move move)
+{
+    int i = 0, j = n - 1;
+    for (;;) {
+        while (i < n && alive(i))
+            ++i;
+        while (j > i && !alive(j))
+            --j;
+        if (i >= j)
+            break;
+        move(j, i);
+        ++i;
+        --j;
+    }
+    return j >= 0 && j < n && alive(j) ? j + 1 : std::max(j, 0);
+}
+
+} // namespace
+
 void Curve::compact(bool force)
 {
     if (!force)
@@ -119,27 +144,17 @@ void Curve::compact(bool force)
 
 void Curve::compactPoints()
 {
-    const auto alive = [&](int k) { return (Points[std::size_t(k)].Flags & cpAlive) != 0; };
-    const int n = int(Points.size());
-    int i = 0, j = n - 1;
-    for (;;) {
-        while (i < n && alive(i))
-            ++i;
-        while (j > i && !alive(j))
-            --j;
-        if (i >= j)
-            break;
-        for (int s : segmentsOfPoint(j)) {
-            CurveSegment& seg = Segments[std::size_t(s)];
-            (seg.P0 == j ? seg.P0 : seg.P1) = i;
-        }
-        Points[std::size_t(i)] = Points[std::size_t(j)];
-        if (HasSizes)
-            Sizes[std::size_t(i)] = Sizes[std::size_t(j)];
-        ++i;
-        --j;
-    }
-    const int keep = j >= 0 && j < n && alive(j) ? j + 1 : std::max(j, 0);
+    const int keep = compactInPlace(
+        int(Points.size()), [&](int k) { return (Points[std::size_t(k)].Flags & cpAlive) != 0; },
+        [&](int from, int to) {
+            for (int s : segmentsOfPoint(from)) {
+                CurveSegment& seg = Segments[std::size_t(s)];
+                (seg.P0 == from ? seg.P0 : seg.P1) = to;
+            }
+            Points[std::size_t(to)] = Points[std::size_t(from)];
+            if (HasSizes)
+                Sizes[std::size_t(to)] = Sizes[std::size_t(from)];
+        });
     Points.resize(std::size_t(keep));
     if (HasSizes)
         Sizes.resize(std::size_t(keep));
@@ -147,28 +162,16 @@ void Curve::compactPoints()
 
 void Curve::compactSegments()
 {
-    const auto alive = [&](int k) { return (Segments[std::size_t(k)].Flags & csAlive) != 0; };
-    const int n = int(Segments.size());
-    int i = 0, j = n - 1;
-    for (;;) {
-        while (i < n && alive(i))
-            ++i;
-        while (j > i && !alive(j))
-            --j;
-        if (i >= j)
-            break;
-        moveSegment(j, i);
-        ++i;
-        --j;
-    }
-    const std::size_t keep = std::size_t(j >= 0 && j < n && alive(j) ? j + 1 : std::max(j, 0));
-    Segments.resize(keep);
+    const int keep = compactInPlace(
+        int(Segments.size()), [&](int k) { return (Segments[std::size_t(k)].Flags & csAlive) != 0; },
+        [&](int from, int to) { moveSegment(from, to); });
+    Segments.resize(std::size_t(keep));
     if (!SegmentFrames.empty())
-        SegmentFrames.resize(keep);
+        SegmentFrames.resize(std::size_t(keep));
     if (!SegmentMaterials.empty())
-        SegmentMaterials.resize(keep);
+        SegmentMaterials.resize(std::size_t(keep));
     if (!SegmentValues.empty())
-        SegmentValues.resize(keep);
+        SegmentValues.resize(std::size_t(keep));
 }
 
 // Segment j takes slot i: its points and neighbours are told.
