@@ -1,5 +1,6 @@
 // Curves: construction and editing, the rebuild's topology steps, frames,
 // resampling, subdivision with its command, and the built-in shapes.
+#include "LogCapture.h"
 #include "SceneTestSupport.h"
 
 #include "Scene/Elements/Curve/Curve.h"
@@ -352,6 +353,21 @@ TEST_F(CurveTest, ResamplingDegenerateCurvesEndsWithFiniteSamples)
         for (const CurvePoint& p : r->Points)
             EXPECT_TRUE(isFinite(p.Position));
     }
+}
+
+// A spacing far below the curve's length (as a damaged file can store) stops
+// at the sample budget with an error line instead of filling the memory.
+TEST_F(CurveTest, ResamplingTooFineStopsAtTheBudget)
+{
+    test::LogCapture log;
+    const Curve source(line(2, vec3(10, 0, 0)), false, BoundsMode::BoxOnly);
+    float spacing = 1e-7f;
+    std::deque<float> spacings;
+    std::unique_ptr<Curve> r(resampleCurve(source, spacing, spacings, false, true, 0.01));
+    EXPECT_LE(r->Points.size(), std::size_t(1) << 16);
+    ASSERT_FALSE(log.levels.empty());
+    EXPECT_EQ(log.levels.back(), 2);
+    EXPECT_TRUE(log.logs.back().contains(QStringLiteral("too fine")));
 }
 
 TEST_F(CurveTest, SmoothingKernels)

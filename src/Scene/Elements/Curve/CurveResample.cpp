@@ -3,6 +3,7 @@
 #include "Scene/Elements/Curve/Curve.h"
 
 #include "Assert.h"
+#include "Communicate.h"
 #include "memory/ScratchLease.h"
 
 #include <algorithm>
@@ -15,9 +16,10 @@ namespace {
 // Radii and squared segment lengths at or below this reach the next vertex
 // at once: every step of the walk then makes progress.
 constexpr double kTinyRadius = 1e-10;
-// A pass stops taking samples beyond this many; tiny sizes on a long curve
-// would otherwise fill the memory.
-constexpr std::size_t kMaxSamples = std::size_t(1) << 24;
+// All passes of one resampling share this many samples: a tiny spacing or
+// point size on a long curve (as a damaged file can hold) would otherwise
+// fill the memory and keep the smoothing busy for minutes.
+constexpr std::size_t kMaxSamples = std::size_t(1) << 16;
 
 struct Pass {
     std::vector<dvec3> samples;
@@ -45,7 +47,7 @@ public:
         pass.values.push_back(r);
         pass.vertices = {s, d};
         std::size_t routeAt = 2;
-        while (pass.samples.size() < kMaxSamples) {
+        while (pass.samples.size() < budget_) {
             visit(w);
             const dvec3 n(c_.point(d));
             const dvec3 delta = n - cur;
@@ -98,6 +100,9 @@ public:
             if (pass.vertices.size() > c_.Points.size() + 1)
                 break; // damaged links: never walk a chain twice
         }
+        if (pass.samples.size() >= budget_)
+            truncated = true;
+        budget_ -= std::min(budget_, pass.samples.size());
         if (pass.closed) {
             pass.samples.pop_back();
             pass.values.pop_back();
@@ -107,11 +112,15 @@ public:
         return pass;
     }
 
+    // True once a pass stopped at the sample budget.
+    bool truncated = false;
+
 private:
     const Curve& c_;
     std::vector<char>& visited_;
     double spacing_;
     double tol2_;
+    std::size_t budget_ = kMaxSamples;
 
     void visit(int p) { visited_[std::size_t(p)] = 1; }
 
@@ -217,6 +226,9 @@ Curve* resampleCurve(const Curve& source, float& spacing, std::deque<float>& spa
         if (twoWay && !first.closed)
             spacings.insert(spacings.end(), final.values.begin(), final.values.end());
     }
+    if (resampler.truncated)
+        Communicate::instance().logUnlessMuted(
+            QStringLiteral("A resampled curve is too fine: it stops at %1 samples.").arg(qulonglong(kMaxSamples)), 2);
     result->rebuild(BoundsMode::BoxOnly);
     result->copyPlacement(source);
     return result;
