@@ -1,6 +1,7 @@
 // Curves on the graphics card: their programs, the line pairs of their
 // vertex buffer, the ids they write and the frame texture.
 #include "LayerContent.h"
+#include "SceneDrawFixture.h"
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
@@ -40,35 +41,7 @@ Curve* horizontalCurve()
     return new Curve(p, false, BoundsMode::BoxOnly);
 }
 
-class CurveDrawingTest : public RenderTest {
-protected:
-    RenderingSnapshot keep;
-    Root root;
-    InstanceList list;
-
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        r.RenderStyle = rsFlat;
-        r.DepthTest = 1;
-        r.TwoSided = 0;
-        r.Backface = 0;
-        r.Sculpting = 0;
-        r.Groups = 1;
-        resetViewTransforms();
-        WorldToScreen[2][2] = -0.5;
-        WorldToScreenOffset = WorldToScreen;
-    }
-
-    void TearDown() override
-    {
-        root.deleteChildren();
-        keep.restore();
-        resetViewTransforms();
-        RenderTest::TearDown();
-    }
-};
+using CurveDrawingTest = SceneDrawTest;
 
 TEST_F(CurveDrawingTest, EveryCurveProgramCompiles)
 {

@@ -5,6 +5,7 @@
 #include "FileBytes.h"
 #include "ImageCompare.h"
 #include "LayerContent.h"
+#include "SceneDrawFixture.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLLayer.h"
@@ -68,42 +69,8 @@ std::vector<float> readBuffer(const VertexBuffer& b)
     return out;
 }
 
-class ElementDrawingTest : public RenderTest {
+class ElementDrawingTest : public SceneDrawTest {
 protected:
-    RenderingSnapshot keep;
-    Root root;
-    InstanceList list;
-    int elements = 0;
-
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        elements = Element::COUNT;
-        Rendering& r = Rendering::instance();
-        r.RenderStyle = rsFlat;
-        r.DepthTest = 1;
-        r.TwoSided = 0;
-        r.Backface = 0;
-        r.Sculpting = 0;
-        r.Wireframe = 0;
-        r.Groups = 1;
-        // World x and y in [-1, 1] fill the target; clip z = -z / 2, so +z
-        // is towards the viewer, as in the views.
-        resetViewTransforms();
-        WorldToScreen[2][2] = -0.5;
-        WorldToScreenOffset = WorldToScreen;
-        MirrorSign = 1.0f;
-    }
-
-    void TearDown() override
-    {
-        root.deleteChildren();
-        EXPECT_EQ(Element::COUNT, elements);
-        keep.restore();
-        resetViewTransforms();
-        RenderTest::TearDown();
-    }
-
     Tool* add(Element* e, const mat34& frame = mat34(), const Material& m = Material(), Tool* parent = nullptr)
     {
         Tool* t = new Tool(Shared<Element>(e), frame, mat34(), m);

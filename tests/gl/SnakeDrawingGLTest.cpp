@@ -1,11 +1,11 @@
 // A snake drawn by the bending vertex program covers the same pixels as the
 // mesh its processor conversion bakes.
 #include "LayerContent.h"
+#include "SceneDrawFixture.h"
 #include "MeshBuilders.h"
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ViewTransforms.h"
-#include "RenderFixture.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/InstanceList.h"
@@ -21,37 +21,8 @@ namespace {
 
 constexpr int S = 128;
 
-class SnakeDrawingTest : public RenderTest {
+class SnakeDrawingTest : public SceneDrawTest {
 protected:
-    RenderingSnapshot keep;
-    Root root;
-    InstanceList list;
-
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        r.RenderStyle = rsFlat;
-        r.DepthTest = 1;
-        r.TwoSided = 0;
-        r.Backface = 0;
-        r.Sculpting = 0;
-        r.Wireframe = 0;
-        r.Groups = 1;
-        resetViewTransforms();
-        WorldToScreen[2][2] = -0.5;
-        WorldToScreenOffset = WorldToScreen;
-        MirrorSign = 1.0f;
-    }
-
-    void TearDown() override
-    {
-        root.deleteChildren();
-        keep.restore();
-        resetViewTransforms();
-        RenderTest::TearDown();
-    }
-
     // Which pixels an object covers when the root holds only tool.
     std::vector<bool> coverage(Tool* tool)
     {

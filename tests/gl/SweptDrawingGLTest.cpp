@@ -1,6 +1,7 @@
 // Drawing a swept surface from buffers written straight from its curves:
 // six vertices per quad, and face ids that name the quad under a pixel.
 #include "LayerContent.h"
+#include "SceneDrawFixture.h"
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ViewTransforms.h"
@@ -55,37 +56,7 @@ int expectedFaceId(const Tube& tube, double x, double y)
     return id;
 }
 
-class SweptDrawingTest : public RenderTest {
-protected:
-    RenderingSnapshot keep;
-    Root root;
-    InstanceList list;
-
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        Rendering& r = Rendering::instance();
-        r.RenderStyle = rsFlat;
-        r.DepthTest = 1;
-        r.TwoSided = 0;
-        r.Backface = 0;
-        r.Sculpting = 0;
-        r.Wireframe = 0;
-        r.Groups = 1;
-        resetViewTransforms();
-        WorldToScreen[2][2] = -0.5;
-        WorldToScreenOffset = WorldToScreen;
-        MirrorSign = 1.0f;
-    }
-
-    void TearDown() override
-    {
-        root.deleteChildren();
-        keep.restore();
-        resetViewTransforms();
-        RenderTest::TearDown();
-    }
-};
+using SweptDrawingTest = SceneDrawTest;
 
 } // namespace
 
