@@ -1,6 +1,9 @@
 #include "Scene/Tool.h"
 
+#include "Assert.h"
 #include "Interaction/InteractionTypes.h"
+#include "OpenGL/ShaderManager.h"
+#include "OpenGL/ViewTransforms.h"
 
 namespace tam {
 
@@ -228,6 +231,11 @@ mat34 Tool::renderMatrix(const mat34& base, const Matrix3<double>& camera, const
     return composeTransforms(r, t);
 }
 
+mat34 Tool::renderMatrix(const mat34& base) const
+{
+    return renderMatrix(base, CameraTransform.linear(), WorldToView.linear());
+}
+
 TRenderState Tool::adjustedState(const TRenderState& s) const
 {
     TRenderState a = s;
@@ -268,6 +276,14 @@ bool Tool::prepare(tam::Element* e)
     if (isGroup())
         return true;
     return e ? e->prepare() : true;
+}
+
+void Tool::drawEditCurve(const mat34& base, const uint8_t rgba[4])
+{
+    if (isKind6() || !ElementRef || !ElementRef->isEditing())
+        return;
+    TAM_ASSERT(ShaderManager::instance().ShaderCurveColor->enable());
+    ElementRef->drawEditCurve(renderMatrix(base), rgba);
 }
 
 void Tool::animate()

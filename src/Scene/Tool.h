@@ -222,6 +222,8 @@ public:
     // mode. camera and view are the 3x3 parts of the current camera and view
     // transforms, read only by the orientation modes.
     virtual mat34 renderMatrix(const mat34& base, const Matrix3<double>& camera, const Matrix3<double>& view) const;
+    // renderMatrix with the camera and view of the view being drawn.
+    mat34 renderMatrix(const mat34& base) const;
     mat34 elementWorldTransform() const;
 
     virtual void transform(const mat34& m, bool allLinks);
@@ -272,6 +274,9 @@ public:
     virtual void render(tam::Element* e, const TRenderState& s, const mat34& local, const mat34& world, int id,
                         int drawNumber, int item, int elementId);
     virtual bool prepare(tam::Element* e);
+    // Draws the curve the element is editing, placed by renderMatrix(base),
+    // in the colour rgba; nothing when the element is not editing.
+    virtual void drawEditCurve(const mat34& base, const uint8_t rgba[4]);
 
     // --- properties, on this tool or its in-scene linked copies ---
     void setMaterial(const tam::Material& m, int mask, bool linked, bool sameParent);

@@ -2,6 +2,7 @@
 // six vertices per quad, and face ids that name the quad under a pixel.
 #include "LayerContent.h"
 #include "SceneDrawFixture.h"
+#include "OpenGL/FBO.h"
 #include "OpenGL/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ViewTransforms.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace tam::test {
@@ -95,6 +97,64 @@ TEST_F(SweptDrawingTest, SixVerticesPerQuadAndFaceIdsNameTheQuadUnderAPixel)
             EXPECT_EQ(cpf[4 * i + 2], expected) << px << "," << py;
         }
     EXPECT_GT(probed, 10);
+}
+
+// The view draws the curve under edit over the image: only while the
+// surface is being edited, in the given colour, placed by the object's drawn
+// transform of the given base.
+TEST_F(SweptDrawingTest, TheCurveUnderEditDrawsInTheGivenColourOnlyWhileEditing)
+{
+    // Pixel row 32 of S: its centre in clip space.
+    constexpr float row32 = 0.5f / 32.0f;
+    std::vector<vec3> axisPoints;
+    for (int i = 0; i < 5; ++i)
+        axisPoints.push_back(vec3(-0.8f + 0.4f * float(i), row32, 0));
+    const Shared<Curve> axis(new Curve(axisPoints, false, BoundsMode::BoxOnly));
+    auto* tube = new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)), mat34());
+    Tool* tool = root.addChild(new Tool(Shared<Element>(tube), mat34(), mat34(), Material()));
+    Tool* group = root.addChild(new Tool(Shared<Element>(), mat34(), mat34(), Material()));
+
+    const Shared<Texture2D> target = floatTarget(S, S);
+    FBOTexture fbo(target);
+    ASSERT_TRUE(fbo.enableDraw());
+    gl->glViewport(0, 0, S, S);
+    const uint8_t rgba[4] = {0x20, 0xFF, 0x00, 0x80};
+    // Eight pixels up: the base moves the drawn curve from row 32 to row 40.
+    const mat34 base = mat34::translation(dvec3(0, 0.25, 0));
+    int lit = 0;
+    auto drawnRows = [&](Tool* t) {
+        lit = 0;
+        clearTo(*target, 0, 0, 0, 0);
+        t->drawEditCurve(base, rgba);
+        Shader::unbind();
+        const std::vector<float> texels = readFloats(*target);
+        std::vector<int> rows;
+        for (int y = 0; y < S; ++y)
+            for (int x = 0; x < S; ++x) {
+                const float* p = &texels[std::size_t(4 * (y * S + x))];
+                if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0)
+                    continue;
+                EXPECT_NEAR(p[0], 0x20 / 255.0f, 1e-6) << x << "," << y;
+                EXPECT_NEAR(p[1], 1.0f, 1e-6) << x << "," << y;
+                EXPECT_NEAR(p[2], 0.0f, 1e-6) << x << "," << y;
+                EXPECT_NEAR(p[3], 0x80 / 255.0f, 1e-6) << x << "," << y;
+                if (rows.empty() || rows.back() != y)
+                    rows.push_back(y);
+                ++lit;
+            }
+        return rows;
+    };
+    EXPECT_TRUE(drawnRows(tool).empty());
+    EXPECT_TRUE(drawnRows(group).empty());
+
+    vec3 picked(0.1f, row32, 0.0f);
+    tube->pickFrame(picked, 2, 0);
+    ASSERT_TRUE(tube->isEditing());
+    EXPECT_EQ(drawnRows(tool), std::vector<int>{40});
+    EXPECT_NEAR(lit, 51, 2); // x from -0.8 to 0.8
+    tube->endEdit();
+    EXPECT_TRUE(drawnRows(tool).empty());
+    FBO::bindDefault(FboBind::Both);
 }
 
 } // namespace tam::test

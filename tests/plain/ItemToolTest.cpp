@@ -2,6 +2,7 @@
 // their records, link checks on loading, and the snake's bend.
 #include "SceneFileSupport.h"
 
+#include "OpenGL/ViewTransforms.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Items/ToolItem.h"
 #include "Scene/SceneHistory.h"
@@ -36,13 +37,13 @@ Shared<Element> curveOf(const std::vector<vec3>& points, bool closed)
     return Shared<Element>(new Curve(points, closed, BoundsMode::BoxOnly));
 }
 
-// Copy matrices of an array (item space to the array's space) in list order.
-std::vector<mat34> copyMatrices(Array& a)
+// Copy matrices of an array (item space to the parent's space) in list order.
+std::vector<mat34> copyMatrices(Array& a, const mat34& parent = mat34())
 {
     std::vector<Tool*> tools;
     std::vector<mat34> matrices;
     std::vector<int> parents, tags;
-    a.collectInstances(tools, matrices, parents, tags, true, mat34(), 0, -1);
+    a.collectInstances(tools, matrices, parents, tags, true, parent, 0, -1);
     std::vector<mat34> out;
     for (std::size_t i = 0; i < tools.size(); ++i)
         if (tools[i] == a.Item)
@@ -118,6 +119,40 @@ TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
     two->append(Curve(line(4, vec3(0, 5, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
     Array both(Shared<Element>(two), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
     EXPECT_EQ(copyMatrices(both).size(), 5u);
+}
+
+// The copies turn with the array's orientation mode: the array's whole
+// transform T becomes R then T, R being T's 3x3 part, then the camera's or
+// the view's, then T's again.
+TEST_F(ItemToolTest, ArrayCopiesFollowTheOrientationMode)
+{
+    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0.5f, 0)), false), newTool(), mat34(), 1, nullptr, turnZ(30),
+                translation(1, 2, 3), Material());
+    const mat34 parent = composeTransforms(turnZ(-50), translation(0, 0, 1));
+    CameraTransform = turnZ(10, dvec3(4, 5, 6));
+    WorldToView = turnZ(-20, dvec3(-1, 0, 2));
+    const mat34 t = composeTransforms(array.matrix(), parent);
+    const std::vector<mat34> unturned = copyMatrices(array, parent);
+    ASSERT_EQ(unturned.size(), 3u);
+    struct Case {
+        uint16_t bits;
+        Matrix3<double> turn;
+    };
+    const Case cases[] = {{0, {}},
+                          {Tool::FacesCamera, CameraTransform.linear()},
+                          {Tool::FacesView, WorldToView.linear()},
+                          {Tool::OrientationBits, WorldToView.linear()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        array.Flags = uint16_t(Tool::Shown | c.bits);
+        const std::vector<mat34> copies = copyMatrices(array, parent);
+        ASSERT_EQ(copies.size(), unturned.size());
+        const mat34 turned = c.bits == 0 ? t : mat34(t.linear() * c.turn * t.linear(), t.origin());
+        const mat34 toTurned = composeTransforms(inverseTransform(t), turned);
+        for (std::size_t k = 0; k < copies.size(); ++k)
+            EXPECT_TRUE(near(copies[k], composeTransforms(unturned[k], toTurned), 1e-9)) << k;
+    }
+    resetViewTransforms();
 }
 
 TEST_F(ItemToolTest, EnderPlacesMirroredCopiesAtChainEnds)

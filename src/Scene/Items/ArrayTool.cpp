@@ -135,7 +135,9 @@ void Array::collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matr
     const int self = int(tools.size());
     Tool::collectInstances(tools, matrices, parents, tags, recurse, m, parent, tag);
     const ItemInstances item = collectItem();
-    const mat34 w = composeTransforms(axisMatrix(), composeTransforms(matrix(), m));
+    // The copies follow the array's orientation mode, as the array itself
+    // would be drawn.
+    const mat34 w = composeTransforms(axisMatrix(), renderMatrix(m));
     for (const ItemCopy& copy : copies(false))
         appendCopy(item, composeTransforms(copy.Matrix, w), self, copy.Segment, tools, matrices, parents, tags);
 }
