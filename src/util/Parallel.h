@@ -7,6 +7,7 @@
 #pragma push_macro("emit")
 #undef emit
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #pragma pop_macro("emit")
 
 namespace tam {
@@ -16,6 +17,15 @@ template <class Body>
 void parallelFor(std::size_t count, const Body& body)
 {
     tbb::parallel_for(std::size_t(0), count, body);
+}
+
+// f() with the loops inside it on at most `threads` threads; one thread
+// runs every loop in item order.
+template <class F>
+void withThreads(int threads, const F& f)
+{
+    tbb::task_arena arena(threads);
+    arena.execute(f);
 }
 
 } // namespace tam

@@ -4,8 +4,13 @@
 
 #include "Scene/Elements/Mesh/MeshSubdivision.h"
 #include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -21,6 +26,80 @@ std::vector<vec3> positionsOf(const Mesh& m)
     for (const Mesh::Vertex& v : m.verts)
         out.push_back(v.position);
     return out;
+}
+
+// The first record in which two meshes differ in any field (positions bit
+// for bit), or an empty string.
+std::string firstDifference(const Mesh& a, const Mesh& b)
+{
+    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size() ||
+        a.cornerMaterials.size() != b.cornerMaterials.size() || a.TriangleTotal != b.TriangleTotal)
+        return "record counts or triangle totals";
+    for (std::size_t i = 0; i < a.verts.size(); ++i) {
+        const Mesh::Vertex &x = a.verts[i], &y = b.verts[i];
+        if (std::memcmp(&x.position, &y.position, sizeof(vec3)) != 0 || x.e != y.e || x.flags != y.flags)
+            return "vertex " + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        const Mesh::Edge &x = a.edges[i], &y = b.edges[i];
+        if (x.v0 != y.v0 || x.v1 != y.v1 || x.prev != y.prev || x.next != y.next || x.twin != y.twin ||
+            x.face != y.face || x.flags != y.flags || std::memcmp(x.normal, y.normal, sizeof x.normal) != 0)
+            return "half-edge " + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < a.faces.size(); ++i) {
+        const Mesh::Face &x = a.faces[i], &y = b.faces[i];
+        if (x.edge != y.edge || x.patch != y.patch || x.component != y.component || x.flags != y.flags ||
+            std::memcmp(x.normal, y.normal, sizeof x.normal) != 0 ||
+            std::memcmp(x.centre, y.centre, sizeof x.centre) != 0)
+            return "face " + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < a.cornerMaterials.size(); ++i)
+        if (a.cornerMaterials[i] != b.cornerMaterials[i])
+            return "corner " + std::to_string(i);
+    return {};
+}
+
+// An n x n grid, every third cell as two triangles, with a fan of a
+// pentagon and two triangles beside it; uneven heights, random sharp
+// marks, anchors, stale normals and corner records.
+Mesh mixedMesh(int kind, int n)
+{
+    Mesh m(kind);
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            m.addVertex(vec3(float(x), float(y), 0.1f * float((x * 7 + y * 3) % 5)));
+    auto at = [&](int x, int y) { return x + (n + 1) * y; };
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = at(x, y), b = at(x + 1, y), c = at(x + 1, y + 1), d = at(x, y + 1);
+            if ((x + y) % 3 == 0) {
+                m.addFace({a, b, c});
+                m.addFace({a, c, d});
+            } else {
+                m.addFace({a, b, c, d});
+            }
+        }
+    const int p = int(m.verts.size());
+    for (int i = 0; i < 5; ++i)
+        m.addVertex(vec3(float(n) + 2 + std::cos(float(i)), std::sin(float(i)), 0));
+    const int c = m.addVertex(vec3(float(n) + 2, 0, 1));
+    m.addFace({p, p + 1, p + 2, p + 3, p + 4});
+    m.addFace({p + 4, c, p + 3});
+    m.addFace({c, p + 4, p});
+    m.rebuild(tam::BoundsMode::BoxOnly);
+    std::mt19937 rng(7);
+    for (Mesh::Vertex& v : m.verts)
+        v.set(Mesh::vfAnchor, rng() % 13 == 0);
+    for (Mesh::Edge& e : m.edges) {
+        e.set(Mesh::efSharp, rng() % 7 == 0);
+        e.normal[0] = uint16_t(rng());
+    }
+    for (Mesh::CornerMaterial& r : m.cornerMaterials) {
+        r.Color = {uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), 65535};
+        r.Light.z = uint16_t(rng());
+        r.Rough = int16_t(rng());
+    }
+    return m;
 }
 
 TEST_F(MeshSubdivisionTest, SingleQuadAndSingleTriangle)
@@ -264,6 +343,52 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     values.subdivide(true);
     EXPECT_EQ(values.verts.size(), 8u);
     EXPECT_NE(values.Stamp, 0);
+}
+
+// The step runs its passes over blocks on all cores: the result must be the
+// one a single thread gives, record for record, bit for bit.
+TEST_F(MeshSubdivisionTest, AllCoresGiveTheSingleThreadResult)
+{
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        const Mesh base = mixedMesh(kind, 60);
+        Mesh serial(base), parallel(base);
+        tam::withThreads(1, [&] {
+            serial.subdivide(true);
+            serial.subdivide(false);
+        });
+        parallel.subdivide(true);
+        parallel.subdivide(false);
+        EXPECT_MESH_VALID(parallel);
+        EXPECT_EQ(firstDifference(serial, parallel), "");
+    }
+}
+
+// Damaged links are refused with a log line and the mesh left as it was.
+TEST_F(MeshSubdivisionTest, DamagedLinksAreRefused)
+{
+    struct Damage {
+        const char* what;
+        void (*apply)(Mesh&);
+    };
+    const Damage damages[] = {
+        {"twin not mutual", [](Mesh& m) { m.edges[0].twin = m.edges[0].twin == 5 ? 6 : 5; }},
+        {"loop leaves its face", [](Mesh& m) { m.edges[m.faces[0].edge].face = 1; }},
+        {"loop does not close", [](Mesh& m) { m.edges[m.faces[0].edge].next = m.faces[1].edge; }},
+        {"end out of range", [](Mesh& m) { m.edges[3].v1 = 1000; }},
+        {"alive half-edge of a dead face", [](Mesh& m) { m.faces[2].set(Mesh::ffAlive, false); }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Mesh m = mixedMesh(1, 3);
+        d.apply(m);
+        const Mesh before(m);
+        logs.clear();
+        m.subdivide(true);
+        EXPECT_EQ(firstDifference(m, before), "");
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_TRUE(logs[0].contains("Subdivision refused")) << logs[0].toStdString();
+    }
 }
 
 TEST_F(MeshSubdivisionTest, RepeatedStepsStayConsistent)

@@ -2,15 +2,34 @@
 // on every edge, quads around face points and four triangles per triangle,
 // then optional smoothing of the old vertices. Sharp and border edges are
 // cut at their midpoints and anchors stay fixed.
+//
+// Every new count and index follows from the old lists, so the step sizes
+// the lists once and then fills them in independent passes over blocks of
+// faces, half-edges and vertices. The numbering is the one of a serial walk:
+// face points in face order, then an edge point for each edge in the order
+// of its higher-numbered half (every border half counts), then per face in
+// face order its inner half-edges and its new faces.
+//
+// An old half-edge x that is split keeps its record for one half and gains
+// one new half-edge, split[x]. The higher-numbered half h of an edge (or a
+// border half) keeps the part from its start, and gains g = split[h] for
+// the rest; its twin t keeps the part up to its end and gains u = g + 1
+// before it. So the twins of the parts follow from the old twin alone:
+// h pairs with t and g with u.
 #include "Scene/Elements/Mesh/MeshSubdivision.h"
 
-#include "memory/ScratchLease.h"
+#include "Communicate.h"
+#include "util/Parallel.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tam {
 
 namespace {
+
+using Edge = Mesh::Edge;
+using Record = Mesh::CornerMaterial;
 
 template <class T>
 T clampTo(int64_t v, int64_t lo, int64_t hi)
@@ -18,7 +37,7 @@ T clampTo(int64_t v, int64_t lo, int64_t hi)
     return T(std::min(hi, std::max(lo, v)));
 }
 
-Mesh::CornerMaterial meanOfTwo(const Mesh::CornerMaterial& a, const Mesh::CornerMaterial& b)
+Record meanOfTwo(const Record& a, const Record& b)
 {
     CornerAttributeSum s;
     s.add(a);
@@ -26,284 +45,547 @@ Mesh::CornerMaterial meanOfTwo(const Mesh::CornerMaterial& a, const Mesh::Corner
     return s.dividedBy(2).pack();
 }
 
-// Face-point table of one step: a vertex per face (-1 for triangles) and, for
-// attribute meshes, the face point's corner record.
-struct FacePoints {
-    int* vertex;
-    Mesh::CornerMaterial* record;
+// Items per block of a pass. A block numbers its items on from the totals
+// of the blocks before it, so the result does not depend on the threads.
+constexpr int BlockSize = 2048;
+
+struct Blocks {
+    int items;
+    std::size_t count() const { return std::size_t((items + BlockSize - 1) / BlockSize); }
+    int begin(std::size_t b) const { return int(b) * BlockSize; }
+    int end(std::size_t b) const { return std::min(items, int(b + 1) * BlockSize); }
 };
 
-// 1. Face points, in face order; triangles get none.
-void addFacePoints(Mesh& mesh, int F0, bool attributes, const FacePoints& points)
+// What a block of faces or half-edges adds, and then (after the prefix sum)
+// what the blocks before it added. `alive` counts alive half-edges in edge
+// blocks and loop lengths in face blocks.
+struct Tally {
+    long long vertices = 0, edges = 0, faces = 0, alive = 0;
+    bool damaged = false;
+};
+
+// Turns per-block tallies into the totals before each block; returns the sum.
+Tally prefixSums(std::vector<Tally>& tallies)
 {
-    for (int f = 0; f < F0; ++f) {
-        const Mesh::Face& face = mesh.faces[f];
-        points.vertex[f] = -1;
-        if (!face.alive() || mesh.faceSize(face) == 3)
+    Tally sum;
+    for (Tally& t : tallies) {
+        const Tally own = t;
+        t = sum;
+        sum.vertices += own.vertices;
+        sum.edges += own.edges;
+        sum.faces += own.faces;
+        sum.alive += own.alive;
+        sum.damaged |= own.damaged;
+    }
+    return sum;
+}
+
+bool isSplitFirst(const Edge& e, int h)
+{
+    return e.twin <= h; // the higher-numbered half of an edge, or a border half
+}
+
+// The working tables of one step.
+struct Step {
+    Mesh& mesh;
+    bool attributes;
+    int V0, E0, F0;
+    int firstEdgePoint = 0, firstInnerEdge = 0;
+    long long triangleGain = 0;
+    std::vector<int> loopSize;  // per old face: its corners, 0 when dead
+    std::vector<int> facePoint; // per old face: its face point, -1 for triangles and dead faces
+    std::vector<int> split;     // per old half-edge: the half-edge it gains
+    std::vector<int> edgePoint; // per old half-edge: the vertex at its middle
+    std::vector<Record> faceRecord;
+    std::vector<Tally> faceBlocks, edgeBlocks;
+
+    Step(Mesh& m, bool withAttributes)
+        : mesh(m), attributes(withAttributes), V0(int(m.verts.size())), E0(int(m.edges.size())), F0(int(m.faces.size()))
+    {
+    }
+    int first(int x, const Edge& e) const { return isSplitFirst(e, x) ? x : split[std::size_t(x)]; }
+    int second(int x, const Edge& e) const { return isSplitFirst(e, x) ? split[std::size_t(x)] : x; }
+};
+
+// 0. Counting, which also checks the links every later pass relies on:
+// loops that close over alive half-edges of their own face with mutual
+// links, mutual twins and ends in range.
+Tally countFaces(Step& s, std::size_t b, const Blocks& blocks)
+{
+    const Mesh& mesh = s.mesh;
+    Tally t;
+    for (int f = blocks.begin(b); f < blocks.end(b); ++f) {
+        s.loopSize[std::size_t(f)] = 0;
+        const Mesh::Face& face = mesh.faces[std::size_t(f)];
+        if (!face.alive())
             continue;
-        points.vertex[f] = mesh.addVertex(mesh.faceCentre(face));
-        if (attributes)
-            points.record[f] = mesh.faceAverageAttributes(face);
+        int k = 0;
+        int h = face.edge;
+        do {
+            if (h < 0 || h >= s.E0 || ++k > s.E0 || !mesh.edges[std::size_t(h)].alive() ||
+                mesh.edges[std::size_t(h)].face != f) {
+                t.damaged = true;
+                return t;
+            }
+            const int next = mesh.edges[std::size_t(h)].next;
+            if (next < 0 || next >= s.E0 || mesh.edges[std::size_t(next)].prev != h) {
+                t.damaged = true;
+                return t;
+            }
+            h = next;
+        } while (h != face.edge);
+        if (k < 3) {
+            t.damaged = true;
+            return t;
+        }
+        s.loopSize[std::size_t(f)] = k;
+        t.vertices += k == 3 ? 0 : 1;
+        t.edges += k == 3 ? 6 : 2 * k;
+        t.faces += k == 3 ? 3 : k - 1;
+        t.alive += k;
+    }
+    return t;
+}
+
+Tally countEdges(const Step& s, std::size_t b, const Blocks& blocks)
+{
+    const auto& edges = s.mesh.edges;
+    Tally t;
+    for (int h = blocks.begin(b); h < blocks.end(b); ++h) {
+        const Edge& e = edges[std::size_t(h)];
+        if (!e.alive())
+            continue;
+        ++t.alive;
+        const int tw = e.twin;
+        t.damaged |= e.v0 < 0 || e.v0 >= s.V0 || e.v1 < 0 || e.v1 >= s.V0;
+        t.damaged |=
+            tw >= 0 && (tw >= s.E0 || tw == h || !edges[std::size_t(tw)].alive() || edges[std::size_t(tw)].twin != h);
+        if (isSplitFirst(e, h)) {
+            t.vertices += 1;
+            t.edges += tw < 0 ? 1 : 2;
+        }
+    }
+    return t;
+}
+
+// Counts and checks; false when the links are damaged.
+bool planStep(Step& s)
+{
+    const Blocks faceBlocks{s.F0}, edgeBlocks{s.E0};
+    s.loopSize.resize(std::size_t(s.F0));
+    s.faceBlocks.resize(faceBlocks.count());
+    s.edgeBlocks.resize(edgeBlocks.count());
+    parallelFor(faceBlocks.count(), [&](std::size_t b) { s.faceBlocks[b] = countFaces(s, b, faceBlocks); });
+    parallelFor(edgeBlocks.count(), [&](std::size_t b) { s.edgeBlocks[b] = countEdges(s, b, edgeBlocks); });
+    const Tally faces = prefixSums(s.faceBlocks);
+    const Tally edges = prefixSums(s.edgeBlocks);
+    // Every alive half-edge lies in exactly one alive face's loop.
+    if (faces.damaged || edges.damaged || faces.alive != edges.alive)
+        return false;
+    s.firstEdgePoint = s.V0 + int(faces.vertices);
+    s.firstInnerEdge = s.E0 + int(edges.edges);
+    // Each split adds a corner on each side, each polygon two triangles' worth.
+    s.triangleGain = edges.edges + 2 * faces.vertices;
+    Mesh& mesh = s.mesh;
+    mesh.verts.resize(std::size_t(s.firstEdgePoint + edges.vertices));
+    mesh.resizeEdges(s.firstInnerEdge + int(faces.edges));
+    mesh.faces.resize(std::size_t(s.F0 + faces.faces));
+    s.facePoint.resize(std::size_t(s.F0));
+    s.split.resize(std::size_t(s.E0));
+    s.edgePoint.resize(std::size_t(s.E0));
+    if (s.attributes)
+        s.faceRecord.resize(std::size_t(s.F0));
+    return true;
+}
+
+// 1. Face points, in face order; triangles get none. A face point's stored
+// half-edge is the first inner half-edge of its face, which ends there.
+void addFacePoints(Step& s, std::size_t b, const Blocks& blocks)
+{
+    Mesh& mesh = s.mesh;
+    int vertex = s.V0 + int(s.faceBlocks[b].vertices);
+    int inner = s.firstInnerEdge + int(s.faceBlocks[b].edges);
+    for (int f = blocks.begin(b); f < blocks.end(b); ++f) {
+        const int k = s.loopSize[std::size_t(f)];
+        s.facePoint[std::size_t(f)] = -1;
+        if (k == 0)
+            continue;
+        const int firstInner = inner;
+        inner += k == 3 ? 6 : 2 * k;
+        if (k == 3)
+            continue;
+        const Mesh::Face& face = mesh.faces[std::size_t(f)];
+        Mesh::Vertex& point = mesh.verts[std::size_t(vertex)];
+        point.position = mesh.faceCentre(face);
+        point.e = firstInner;
+        point.flags = Mesh::vfAlive;
+        if (s.attributes)
+            s.faceRecord[std::size_t(f)] = mesh.faceAverageAttributes(face);
+        s.facePoint[std::size_t(f)] = vertex++;
     }
 }
 
 // The edge point of smooth half-edge h: the mean of its ends and of the face
-// points beside it, split in with its corner record for attribute meshes.
-void splitAtEdgePoint(Mesh& mesh, int h, bool attributes, const FacePoints& points)
+// points beside it.
+vec3 smoothEdgePoint(const Step& s, const Edge& e)
 {
-    auto& verts = mesh.verts;
-    auto& edges = mesh.edges;
-    auto& corners = mesh.cornerMaterials;
-    Mesh::Edge& e = edges[h];
-    const int fa = points.vertex[e.face];
-    const int fb = points.vertex[edges[e.twin].face];
-    vec3 sum = verts[e.v0].position + verts[e.v1].position;
+    const auto& verts = s.mesh.verts;
+    const int fa = s.facePoint[std::size_t(e.face)];
+    const int fb = s.facePoint[std::size_t(s.mesh.edges[std::size_t(e.twin)].face)];
+    vec3 sum = verts[std::size_t(e.v0)].position + verts[std::size_t(e.v1)].position;
     int n = 2;
-    CornerAttributeSum s;
-    if (attributes) {
-        s.add(corners[h]);
-        s.add(corners[e.prev]);
-    }
     if (fa >= 0) {
-        sum += verts[fa].position;
+        sum += verts[std::size_t(fa)].position;
         ++n;
-        if (attributes)
-            s.add(points.record[e.face]);
     }
     if (fb >= 0) {
-        sum += verts[fb].position;
+        sum += verts[std::size_t(fb)].position;
         ++n;
-        if (attributes)
-            s.add(points.record[edges[e.twin].face]);
     }
-    const int mid = mesh.addVertex(sum / float(n));
-    if (attributes) {
-        Mesh::CornerMaterial record = s.dividedBy(n).pack();
-        splitEdgeAttributes(mesh, e, h, mid, record);
-    } else {
-        mesh.splitEdge(e, h, mid);
+    return sum / float(n);
+}
+
+// The corner records of a split of h (attribute meshes): the gained half g
+// keeps h's old end corner; u, on the twin's side, ends at the edge point.
+// A smooth edge point takes the mean of h's two corners and of the face
+// points' records on both sides; a hard one the mean of each side's own.
+void splitCornerRecords(Step& s, int h, const Edge& e, int g, bool hard)
+{
+    auto& corners = s.mesh.cornerMaterials;
+    const auto& edges = s.mesh.edges;
+    corners[std::size_t(g)] = corners[std::size_t(h)];
+    if (e.twin < 0)
+        return;
+    const Edge& t = edges[std::size_t(e.twin)];
+    if (hard) {
+        corners[std::size_t(g + 1)] = meanOfTwo(corners[std::size_t(e.twin)], corners[std::size_t(t.prev)]);
+        return;
+    }
+    CornerAttributeSum sum;
+    sum.add(corners[std::size_t(h)]);
+    sum.add(corners[std::size_t(e.prev)]);
+    int n = 2;
+    for (int f : {int(e.face), int(t.face)}) {
+        if (s.facePoint[std::size_t(f)] >= 0) {
+            sum.add(s.faceRecord[std::size_t(f)]);
+            ++n;
+        }
+    }
+    corners[std::size_t(g + 1)] = sum.dividedBy(n).pack();
+}
+
+// 2. Edge points, one per edge in the order of its higher-numbered half.
+// Hard (sharp or border) edges are cut at their midpoints.
+void addEdgePoints(Step& s, std::size_t b, const Blocks& blocks)
+{
+    Mesh& mesh = s.mesh;
+    int vertex = s.firstEdgePoint + int(s.edgeBlocks[b].vertices);
+    int gained = s.E0 + int(s.edgeBlocks[b].edges);
+    for (int h = blocks.begin(b); h < blocks.end(b); ++h) {
+        const Edge& e = mesh.edges[std::size_t(h)];
+        if (!e.alive() || !isSplitFirst(e, h))
+            continue;
+        const bool border = e.twin < 0;
+        const bool hard = border || e.isSharp();
+        Mesh::Vertex& point = mesh.verts[std::size_t(vertex)];
+        point.position = hard ? (mesh.verts[std::size_t(e.v0)].position + mesh.verts[std::size_t(e.v1)].position) * 0.5f
+                              : smoothEdgePoint(s, e);
+        point.e = h;
+        point.flags = Mesh::vfAlive | (hard ? Mesh::vfSharp : 0u) | (border ? Mesh::vfBorder : 0u);
+        s.split[std::size_t(h)] = gained;
+        s.edgePoint[std::size_t(h)] = vertex;
+        if (!border) {
+            s.split[std::size_t(e.twin)] = gained + 1;
+            s.edgePoint[std::size_t(e.twin)] = vertex;
+        }
+        if (s.attributes)
+            splitCornerRecords(s, h, e, gained, hard);
+        ++vertex;
+        gained += border ? 1 : 2;
     }
 }
 
-// 2. Edge points: each interior edge once, from its higher-numbered half,
-// and every border half-edge. Hard edges are cut at their midpoints.
-void addEdgePoints(Mesh& mesh, int E0, bool attributes, const FacePoints& points)
+// 3. Attribute meshes: h now ends at its edge point and takes that corner's
+// record, the twin's for a smooth edge, the mean of its own two old corners
+// (kept by its gained half and by its predecessor's second part) otherwise.
+void splitFirstCornerRecords(Step& s, std::size_t b, const Blocks& blocks)
 {
-    for (int h = 0; h < E0; ++h) {
-        Mesh::Edge& e = mesh.edges[h];
-        if (!e.alive() || e.twin > h)
+    auto& corners = s.mesh.cornerMaterials;
+    const auto& edges = s.mesh.edges;
+    for (int h = blocks.begin(b); h < blocks.end(b); ++h) {
+        const Edge& e = edges[std::size_t(h)];
+        if (!e.alive() || !isSplitFirst(e, h))
             continue;
-        if (!e.isSharpOrBorder()) {
-            splitAtEdgePoint(mesh, h, attributes, points);
-        } else if (attributes) {
-            Mesh::CornerMaterial record;
-            splitEdgeAttributes(mesh, e, h, -1, record);
+        const int g = s.split[std::size_t(h)];
+        if (e.twin >= 0 && !e.isSharp()) {
+            corners[std::size_t(h)] = corners[std::size_t(g + 1)];
         } else {
-            mesh.splitEdge(e, h, -1);
+            const int p = s.second(e.prev, edges[std::size_t(e.prev)]);
+            corners[std::size_t(h)] = meanOfTwo(corners[std::size_t(g)], corners[std::size_t(p)]);
         }
     }
 }
 
-// A face loop after the edge splits: old corners c_i alternate with edge
-// points m_i; A(i) runs c_i -> m_i and B(i) runs m_i -> c_(i+1). Indices
-// wrap around the k old corners.
-struct SplitLoop {
-    const std::vector<int>& loop;
-    const std::vector<Mesh::Edge>& edges;
-    int k;
+// 3. An old vertex whose stored half-edge is split as a first half now ends
+// at the gained half.
+void moveStoredEdges(Step& s, std::size_t b, const Blocks& blocks)
+{
+    Mesh& mesh = s.mesh;
+    for (int v = blocks.begin(b); v < blocks.end(b); ++v) {
+        Mesh::Vertex& vertex = mesh.verts[std::size_t(v)];
+        const int h = vertex.e;
+        if (h < 0 || h >= s.E0)
+            continue;
+        const Edge& e = mesh.edges[std::size_t(h)];
+        if (e.alive() && isSplitFirst(e, h) && e.v1 == v)
+            vertex.e = s.split[std::size_t(h)];
+    }
+}
 
-    int A(int i) const { return loop[std::size_t(2 * ((i + k) % k))]; }
-    int B(int i) const { return loop[std::size_t(2 * ((i + k) % k) + 1)]; }
-    int m(int i) const { return int(edges[A(i)].v1); }
+Edge makeEdge(int v0, int v1, int prev, int next, int twin, int face, uint32_t flags)
+{
+    Edge e;
+    e.v0 = v0;
+    e.v1 = v1;
+    e.prev = prev;
+    e.next = next;
+    e.twin = twin;
+    e.normal[0] = e.normal[1] = e.normal[2] = 0;
+    e.face = face;
+    e.flags = flags;
+    return e;
+}
+
+// A face loop after the splits: old corners c_i alternate with edge points
+// m_i; A(i) runs c_i -> m_i and B(i) runs m_i -> c_(i+1). The loop starts at
+// the face's first half-edge, or after it when that one keeps the part
+// ending at the old corner. Indices wrap around the k old corners.
+struct SplitLoop {
+    int k = 0;
+    std::vector<int> old;      // y_i, the old half-edges in loop order
+    std::vector<Edge> records; // their old records
+    std::vector<int> a, b, mid;
+
+    int A(int i) const { return a[std::size_t((i + k) % k)]; }
+    int B(int i) const { return b[std::size_t((i + k) % k)]; }
+    int m(int i) const { return mid[std::size_t((i + k) % k)]; }
 };
 
-// Three corner triangles F .. F+2 and the centre triangle, which keeps the
-// old record of face f.
-void splitTriangle(Mesh& mesh, int f, const SplitLoop& l, bool attributes)
+void readLoop(const Step& s, int f, SplitLoop& l)
 {
-    auto& edges = mesh.edges;
-    auto& corners = mesh.cornerMaterials;
-    const int component = mesh.faces[f].component;
-    const int patch = mesh.faces[f].patch;
-    const int n = int(edges.size());
-    const int F = int(mesh.faces.size());
-    const int a0 = l.A(0), a1 = l.A(1), a2 = l.A(2), b0 = l.B(0), b1 = l.B(1), b2 = l.B(2);
-    const int m0 = l.m(0), m1 = l.m(1), m2 = l.m(2);
-    mesh.addHalfEdge(m0, m2, a0, b2, n + 1, F);
-    mesh.addHalfEdge(m2, m0, n + 5, n + 3, n, f);
-    mesh.addHalfEdge(m1, m0, a1, b0, n + 3, F + 1);
-    mesh.addHalfEdge(m0, m1, n + 1, n + 5, n + 2, f);
-    mesh.addHalfEdge(m2, m1, a2, b1, n + 5, F + 2);
-    mesh.addHalfEdge(m1, m2, n + 3, n + 1, n + 4, f);
-    const int outer[3][3] = {{a0, n, b2}, {a1, n + 2, b0}, {a2, n + 4, b1}};
-    for (int i = 0; i < 3; ++i) {
-        const int x = outer[i][0], y = outer[i][1], z = outer[i][2];
-        edges[x].next = y;
-        edges[x].prev = z;
-        edges[z].next = x;
-        edges[z].prev = y;
-        edges[x].face = F + i;
-        edges[z].face = F + i;
-        mesh.addFaceRecord(x, component, patch);
+    const auto& edges = s.mesh.edges;
+    l.k = s.loopSize[std::size_t(f)];
+    l.old.resize(std::size_t(l.k));
+    l.records.resize(std::size_t(l.k));
+    l.a.resize(std::size_t(l.k));
+    l.b.resize(std::size_t(l.k));
+    l.mid.resize(std::size_t(l.k));
+    const int first = s.mesh.faces[std::size_t(f)].edge;
+    const int start = isSplitFirst(edges[std::size_t(first)], first) ? first : edges[std::size_t(first)].next;
+    int h = start;
+    for (int i = 0; i < l.k; ++i, h = edges[std::size_t(h)].next) {
+        const Edge& e = edges[std::size_t(h)];
+        l.old[std::size_t(i)] = h;
+        l.records[std::size_t(i)] = e;
+        l.a[std::size_t(i)] = s.first(h, e);
+        l.b[std::size_t(i)] = s.second(h, e);
+        l.mid[std::size_t(i)] = s.edgePoint[std::size_t(h)];
     }
-    mesh.faces[f].edge = n + 1;
-    if (attributes) {
+}
+
+// The two parts of old half-edge i with their final links: the kept one
+// keeps its record (flags and normal), the gained one is plain, sharp when
+// the edge was hard. The parts' twins are the twin's other parts.
+void writeParts(Step& s, const SplitLoop& l, int i, int aPrev, int aNext, int aFace, int bPrev, int bNext, int bFace)
+{
+    auto& edges = s.mesh.edges;
+    const Edge& old = l.records[std::size_t(i)];
+    const int y = l.old[std::size_t(i)];
+    const bool keepsFirst = isSplitFirst(old, y);
+    const int gainedTwin = old.twin < 0 ? -1 : (keepsFirst ? l.b[std::size_t(i)] + 1 : l.a[std::size_t(i)] - 1);
+    const int m = l.mid[std::size_t(i)];
+    const uint32_t plain = Mesh::efAlive | (s.mesh.verts[std::size_t(m)].isSharp() ? Mesh::efSharp : 0u);
+    Edge kept = old;
+    Edge gained;
+    if (keepsFirst) {
+        kept.v1 = m;
+        kept.prev = aPrev, kept.next = aNext, kept.face = aFace;
+        gained = makeEdge(m, old.v1, bPrev, bNext, gainedTwin, bFace, plain);
+    } else {
+        kept.v0 = m;
+        kept.prev = bPrev, kept.next = bNext, kept.face = bFace;
+        gained = makeEdge(old.v0, m, aPrev, aNext, gainedTwin, aFace, plain);
+    }
+    edges[std::size_t(y)] = kept;
+    edges[std::size_t(keepsFirst ? l.b[std::size_t(i)] : l.a[std::size_t(i)])] = gained;
+}
+
+void addFaceRecords(Mesh& mesh, int first, int count, const int* edge, int f)
+{
+    const Mesh::Face& source = mesh.faces[std::size_t(f)];
+    for (int j = 0; j < count; ++j) {
+        Mesh::Face& face = mesh.faces[std::size_t(first + j)];
+        face.edge = edge[j];
+        face.patch = source.patch;
+        face.normal[0] = face.normal[1] = face.normal[2] = 0;
+        face.centre[0] = face.centre[1] = face.centre[2] = 0;
+        face.component = source.component;
+        face.flags = Mesh::ffAlive;
+    }
+}
+
+// Three corner triangles F .. F+2 and the centre triangle n+1, n+3, n+5,
+// which keeps the record of face f.
+void splitTriangle(Step& s, int f, const SplitLoop& l, int n, int F)
+{
+    auto& edges = s.mesh.edges;
+    const int m0 = l.m(0), m1 = l.m(1), m2 = l.m(2);
+    edges[std::size_t(n)] = makeEdge(m0, m2, l.A(0), l.B(2), n + 1, F, Mesh::efAlive);
+    edges[std::size_t(n + 1)] = makeEdge(m2, m0, n + 5, n + 3, n, f, Mesh::efAlive);
+    edges[std::size_t(n + 2)] = makeEdge(m1, m0, l.A(1), l.B(0), n + 3, F + 1, Mesh::efAlive);
+    edges[std::size_t(n + 3)] = makeEdge(m0, m1, n + 1, n + 5, n + 2, f, Mesh::efAlive);
+    edges[std::size_t(n + 4)] = makeEdge(m2, m1, l.A(2), l.B(1), n + 5, F + 2, Mesh::efAlive);
+    edges[std::size_t(n + 5)] = makeEdge(m1, m2, n + 3, n + 1, n + 4, f, Mesh::efAlive);
+    for (int i = 0; i < 3; ++i)
+        writeParts(s, l, i, l.B(i - 1), n + 2 * i, F + i, n + 2 * ((i + 1) % 3), l.A(i + 1), F + (i + 1) % 3);
+    const int outer[3] = {l.A(0), l.A(1), l.A(2)};
+    addFaceRecords(s.mesh, F, 3, outer, f);
+    s.mesh.faces[std::size_t(f)].edge = n + 1;
+    if (s.attributes) {
         // A new corner at an edge point takes this face's record there.
-        const Mesh::CornerMaterial r0 = corners[a0], r1 = corners[a1], r2 = corners[a2];
-        corners[n] = r2;
-        corners[n + 1] = r0;
-        corners[n + 2] = r0;
-        corners[n + 3] = r1;
-        corners[n + 4] = r1;
-        corners[n + 5] = r2;
+        auto& corners = s.mesh.cornerMaterials;
+        const Record r0 = corners[std::size_t(l.A(0))], r1 = corners[std::size_t(l.A(1))],
+                     r2 = corners[std::size_t(l.A(2))];
+        const Record inner[6] = {r2, r0, r0, r1, r1, r2};
+        std::copy(inner, inner + 6, corners.begin() + n);
     }
 }
 
 // Quads (c_j, m_j, face point, m_(j-1)) around the face point of face f; the
-// quad at c0 keeps the old record and the others follow in loop order.
-void splitPolygon(Mesh& mesh, int f, const SplitLoop& l, bool attributes, const FacePoints& points)
+// quad at c0 keeps the record of f and the others follow in loop order.
+void splitPolygon(Step& s, int f, const SplitLoop& l, int n, int F, std::vector<int>& firstEdges)
 {
-    auto& edges = mesh.edges;
-    auto& corners = mesh.cornerMaterials;
+    auto& edges = s.mesh.edges;
     const int k = l.k;
-    const int component = mesh.faces[f].component;
-    const int patch = mesh.faces[f].patch;
-    const int n = int(edges.size());
-    const int F = int(mesh.faces.size());
-    const int centre = points.vertex[f];
-    mesh.verts[centre].e = n;
+    const int centre = s.facePoint[std::size_t(f)];
     auto quad = [&](int j) { return j % k == 0 ? f : F + (j % k) - 1; };
     auto X = [&](int j) { return n + 2 * ((j + k) % k); };     // m_j -> centre
     auto Y = [&](int j) { return n + 2 * ((j + k) % k) + 1; }; // centre -> m_j
     for (int j = 0; j < k; ++j) {
-        mesh.addHalfEdge(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j));
-        mesh.addHalfEdge(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1));
+        edges[std::size_t(X(j))] = makeEdge(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j), Mesh::efAlive);
+        edges[std::size_t(Y(j))] = makeEdge(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1), Mesh::efAlive);
+        writeParts(s, l, j, l.B(j - 1), X(j), quad(j), Y(j), l.A(j + 1), quad(j + 1));
     }
-    for (int j = 0; j < k; ++j) {
-        Mesh::Edge& a = edges[l.A(j)];
-        a.next = X(j);
-        a.face = quad(j);
-        Mesh::Edge& b = edges[l.B(j)];
-        b.prev = Y(j);
-        b.face = quad(j + 1);
-    }
+    firstEdges.resize(std::size_t(k - 1));
     for (int j = 1; j < k; ++j)
-        mesh.addFaceRecord(X(j), component, patch);
-    mesh.TriangleTotal += 2;
-    if (attributes) {
+        firstEdges[std::size_t(j - 1)] = X(j);
+    addFaceRecords(s.mesh, F, k - 1, firstEdges.data(), f);
+    if (s.attributes) {
+        auto& corners = s.mesh.cornerMaterials;
         for (int j = 0; j < k; ++j) {
-            corners[std::size_t(X(j))] = points.record[f];
+            corners[std::size_t(X(j))] = s.faceRecord[std::size_t(f)];
             corners[std::size_t(Y(j))] = corners[std::size_t(l.A(j))];
         }
     }
 }
 
-// 3. Faces, over the first F0 in face order: four triangles per triangle,
-// quads around the face point of a polygon.
-void splitFaces(Mesh& mesh, int V0, int F0, bool attributes, const FacePoints& points)
+// 4. Faces, in face order: four triangles per triangle, quads around the
+// face point of a polygon. Each face writes its own half-edges, their
+// gained halves, its inner half-edges and its new faces.
+void splitFaces(Step& s, std::size_t b, const Blocks& blocks)
 {
-    auto& edges = mesh.edges;
-    std::vector<int> loop;
-    for (int f = 0; f < F0; ++f) {
-        if (!mesh.faces[f].alive())
+    int inner = s.firstInnerEdge + int(s.faceBlocks[b].edges);
+    int added = s.F0 + int(s.faceBlocks[b].faces);
+    SplitLoop loop;
+    std::vector<int> firstEdges;
+    for (int f = blocks.begin(b); f < blocks.end(b); ++f) {
+        const int k = s.loopSize[std::size_t(f)];
+        if (k == 0)
             continue;
-        loop.clear();
-        const int first = mesh.faces[f].edge;
-        int h = first;
-        do {
-            loop.push_back(h);
-            h = edges[h].next;
-        } while (h != first);
-        // The loop starts at an old corner.
-        if (edges[loop[0]].v0 >= V0)
-            std::rotate(loop.begin(), loop.begin() + 1, loop.end());
-        const SplitLoop l{loop, edges, int(loop.size()) / 2};
-        if (points.vertex[f] < 0)
-            splitTriangle(mesh, f, l, attributes);
+        readLoop(s, f, loop);
+        if (k == 3)
+            splitTriangle(s, f, loop, inner, added);
         else
-            splitPolygon(mesh, f, l, attributes, points);
+            splitPolygon(s, f, loop, inner, added, firstEdges);
+        inner += k == 3 ? 6 : 2 * k;
+        added += k == 3 ? 3 : k - 1;
     }
 }
 
-// 4. Smoothing of the old vertices. Their rings now hold only edge points,
-// which do not move, so the order does not matter.
+// 5. Smoothing of the old vertices. Their rings now hold only edge points,
+// which do not move; the new positions go to moved[] first all the same,
+// so that no vertex reads one another has changed.
+vec3 smoothedPosition(const Mesh& mesh, const Mesh::Vertex& vertex)
+{
+    const auto& verts = mesh.verts;
+    const auto& edges = mesh.edges;
+    const vec3 p = vertex.position;
+    if (vertex.isSharp())
+        return (mesh.ringAverage(vertex) + p) * 0.5f;
+    vec3 s1, s2;
+    int n = 0;
+    const int start = vertex.e;
+    int d = start;
+    while (true) {
+        const Edge& in = edges[std::size_t(d)];
+        const Edge& out = edges[std::size_t(in.next)];
+        s1 += verts[std::size_t(in.v0)].position;
+        s2 += verts[std::size_t(out.v1)].position;
+        ++n;
+        if (out.twin < 0 || out.twin == start)
+            break;
+        d = out.twin;
+    }
+    const float nf = float(n);
+    return (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
+}
+
 void smoothOldVertices(Mesh& mesh, int V0)
 {
-    auto& verts = mesh.verts;
-    auto& edges = mesh.edges;
-    for (int v = 0; v < V0; ++v) {
-        Mesh::Vertex& vertex = verts[v];
-        if (!vertex.alive() || vertex.e == Mesh::None || vertex.isAnchor())
-            continue;
-        const vec3 p = vertex.position;
-        if (vertex.isSharp()) {
-            vertex.position = (mesh.ringAverage(vertex) + p) * 0.5f;
-            continue;
-        }
-        vec3 s1, s2;
-        int n = 0;
-        const int start = vertex.e;
-        int d = start;
-        while (true) {
-            const Mesh::Edge& in = edges[d];
-            const Mesh::Edge& out = edges[in.next];
-            s1 += verts[in.v0].position;
-            s2 += verts[out.v1].position;
-            ++n;
-            if (out.twin < 0 || out.twin == start)
-                break;
-            d = out.twin;
-        }
-        const float nf = float(n);
-        vertex.position = (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
-    }
-}
-
-// The lists sized once for the whole step: a vertex per polygon and per
-// edge, every half-edge split and each face adding twice its corners, and
-// a face per corner of a polygon but one, three per triangle.
-void reserveStep(Mesh& mesh, int V0, int E0, int F0)
-{
-    std::size_t newVertices = 0, newEdges = 0, newFaces = 0;
-    for (int f = 0; f < F0; ++f) {
-        const Mesh::Face& face = mesh.faces[std::size_t(f)];
-        if (!face.alive())
-            continue;
-        const int k = mesh.faceSize(face);
-        newVertices += k == 3 ? 0 : 1;
-        newFaces += std::size_t(k == 3 ? 3 : k - 1);
-        newEdges += std::size_t(2 * k);
-    }
-    for (int h = 0; h < E0; ++h) {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-        if (e.alive() && e.twin <= h)
-            newVertices += 1, newEdges += e.twin < 0 ? 1 : 2;
-    }
-    mesh.reserve(std::size_t(V0) + newVertices, std::size_t(E0) + newEdges, std::size_t(F0) + newFaces);
+    const Blocks blocks{V0};
+    std::vector<vec3> moved(static_cast<std::size_t>(V0));
+    // A stale stored half-edge (dead, or out of range) gives no ring to walk.
+    auto smoothed = [&](int v) {
+        const Mesh::Vertex& vertex = mesh.verts[std::size_t(v)];
+        const int e = vertex.e;
+        return vertex.alive() && e >= 0 && e < int(mesh.edges.size()) && mesh.edges[std::size_t(e)].alive() &&
+               !vertex.isAnchor();
+    };
+    parallelFor(blocks.count(), [&](std::size_t b) {
+        for (int v = blocks.begin(b); v < blocks.end(b); ++v)
+            if (smoothed(v))
+                moved[std::size_t(v)] = smoothedPosition(mesh, mesh.verts[std::size_t(v)]);
+    });
+    parallelFor(blocks.count(), [&](std::size_t b) {
+        for (int v = blocks.begin(b); v < blocks.end(b); ++v)
+            if (smoothed(v))
+                mesh.verts[std::size_t(v)].position = moved[std::size_t(v)];
+    });
 }
 
 void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
 {
-    const int V0 = int(mesh.verts.size()), E0 = int(mesh.edges.size()), F0 = int(mesh.faces.size());
-
     // Every half-edge is split and each face adds twice its corners in new
     // half-edges, four times as many in all; each face adds at most as many
     // faces as it has corners.
+    const long long E0 = static_cast<long long>(mesh.edges.size());
     if (!mesh.roomFor(3LL * E0, E0, "Subdivision"))
         return;
-
-    reserveStep(mesh, V0, E0, F0);
-
-    const std::size_t recordBytes = attributes ? sizeof(Mesh::CornerMaterial) : 0;
-    ScratchLease<ScratchPad0> table(std::size_t(F0) * (sizeof(int) + recordBytes));
-    FacePoints points;
-    points.vertex = table.as<int>();
-    points.record = reinterpret_cast<Mesh::CornerMaterial*>(points.vertex + F0);
-    addFacePoints(mesh, F0, attributes, points);
-    addEdgePoints(mesh, E0, attributes, points);
-    splitFaces(mesh, V0, F0, attributes, points);
+    Step s(mesh, attributes);
+    if (!planStep(s)) {
+        Communicate::instance().logUnlessMuted("Subdivision refused: the mesh's links are damaged. ", 1);
+        return;
+    }
+    const Blocks faceBlocks{s.F0}, edgeBlocks{s.E0}, vertexBlocks{s.V0};
+    parallelFor(faceBlocks.count(), [&](std::size_t b) { addFacePoints(s, b, faceBlocks); });
+    parallelFor(edgeBlocks.count(), [&](std::size_t b) { addEdgePoints(s, b, edgeBlocks); });
+    parallelFor(vertexBlocks.count(), [&](std::size_t b) { moveStoredEdges(s, b, vertexBlocks); });
+    if (attributes)
+        parallelFor(edgeBlocks.count(), [&](std::size_t b) { splitFirstCornerRecords(s, b, edgeBlocks); });
+    parallelFor(faceBlocks.count(), [&](std::size_t b) { splitFaces(s, b, faceBlocks); });
+    mesh.TriangleTotal += int(s.triangleGain);
     if (smooth)
-        smoothOldVertices(mesh, V0);
+        smoothOldVertices(mesh, s.V0);
     mesh.setBuffersDirty(true);
 }
 
@@ -362,30 +644,6 @@ Mesh::CornerMaterial Mesh::faceAverageAttributes(const Face& face) const
         h = edges[h].next;
     } while (h != face.edge);
     return s.dividedBy(n).pack();
-}
-
-int splitEdgeAttributes(Mesh& mesh, Mesh::Edge& edge, int edgeIndex, int midVertex, Mesh::CornerMaterial& record)
-{
-    auto& corners = mesh.cornerMaterials;
-    const int t = edge.twin;
-    const Mesh::CornerMaterial endCorner = corners[edgeIndex];
-    Mesh::CornerMaterial twinRecord;
-    if (midVertex < 0) {
-        record = meanOfTwo(corners[edgeIndex], corners[edge.prev]);
-        if (t >= 0)
-            twinRecord = meanOfTwo(corners[t], corners[mesh.edges[t].prev]);
-    } else {
-        twinRecord = record;
-    }
-    const int mid = mesh.splitEdge(edge, edgeIndex, midVertex);
-    // The second half keeps the old end corner; the first now ends at the
-    // midpoint. On the twin's side the new half-edge is the one ending there.
-    // The split moved the records: edge is reached by index again.
-    corners[mesh.edges[std::size_t(edgeIndex)].next] = endCorner;
-    corners[edgeIndex] = record;
-    if (t >= 0)
-        corners[mesh.edges[t].prev] = twinRecord;
-    return mid;
 }
 
 void subdivideMeshPlain(Mesh& mesh, bool smooth)

@@ -20,16 +20,11 @@ struct CornerAttributeSum {
 };
 
 // One subdivision step of a plain (kind 0) or attributed (kind 1) mesh; the
-// topology is kept consistent by the step itself. Refused with a warning
-// when the result would not fit the index fields. The caller stamps the
-// change (Mesh::subdivide does).
+// topology is kept consistent by the step itself. Refused with a warning,
+// leaving the mesh as it was, when the result would not fit the index
+// fields or when the face loops and twins are damaged. The caller stamps
+// the change (Mesh::subdivide does).
 void subdivideMeshPlain(Mesh& mesh, bool smooth);
 void subdivideMeshAttributes(Mesh& mesh, bool smooth);
-
-// splitEdge that also gives the new corners their records: with midVertex
-// < 0 each side's midpoint corner gets the mean of that side's two end
-// corners (returned in record for this side); otherwise record is used for
-// both sides.
-int splitEdgeAttributes(Mesh& mesh, Mesh::Edge& edge, int edgeIndex, int midVertex, Mesh::CornerMaterial& record);
 
 } // namespace tam
