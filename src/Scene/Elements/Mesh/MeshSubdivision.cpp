@@ -11,8 +11,8 @@
 // face order its inner half-edges and its new faces.
 //
 // An old half-edge x that is split keeps its record for one half and gains
-// one new half-edge, split[x]. The higher-numbered half h of an edge (or a
-// border half) keeps the part from its start, and gains g = split[h] for
+// one new half-edge, its `gained` one. The higher-numbered half h of an edge (or a
+// border half) keeps the part from its start, and gains g for
 // the rest; its twin t keeps the part up to its end and gains u = g + 1
 // before it. So the twins of the parts follow from the old twin alone:
 // h pairs with t and g with u.
@@ -85,6 +85,14 @@ bool isSplitFirst(const Edge& e, int h)
     return e.twin <= h; // the higher-numbered half of an edge, or a border half
 }
 
+// What an old half-edge becomes: the half-edge it gains, the edge point at
+// its middle, and whether its edge is hard (sharp or border).
+struct Half {
+    int32_t gained;
+    int32_t point;
+    bool hard;
+};
+
 // The working tables of one step.
 struct Step {
     Mesh& mesh;
@@ -94,8 +102,7 @@ struct Step {
     long long triangleGain = 0;
     std::vector<int> loopSize;  // per old face: its corners, 0 when dead
     std::vector<int> facePoint; // per old face: its face point, -1 for triangles and dead faces
-    std::vector<int> split;     // per old half-edge: the half-edge it gains
-    std::vector<int> edgePoint; // per old half-edge: the vertex at its middle
+    std::vector<Half> halves;   // per old half-edge
     std::vector<Record> faceRecord;
     std::vector<Tally> faceBlocks, edgeBlocks;
 
@@ -103,13 +110,15 @@ struct Step {
         : mesh(m), attributes(withAttributes), V0(int(m.verts.size())), E0(int(m.edges.size())), F0(int(m.faces.size()))
     {
     }
-    int first(int x, const Edge& e) const { return isSplitFirst(e, x) ? x : split[std::size_t(x)]; }
-    int second(int x, const Edge& e) const { return isSplitFirst(e, x) ? split[std::size_t(x)] : x; }
+    const Half& half(int x) const { return halves[std::size_t(x)]; }
+    int first(int x, const Edge& e) const { return isSplitFirst(e, x) ? x : half(x).gained; }
+    int second(int x, const Edge& e) const { return isSplitFirst(e, x) ? half(x).gained : x; }
 };
 
 // 0. Counting, which also checks the links every later pass relies on:
 // loops that close over alive half-edges of their own face with mutual
-// links, mutual twins and ends in range.
+// links and matching ends, mutual twins running the other way, ends in
+// range.
 Tally countFaces(Step& s, std::size_t b, const Blocks& blocks)
 {
     const Mesh& mesh = s.mesh;
@@ -128,7 +137,8 @@ Tally countFaces(Step& s, std::size_t b, const Blocks& blocks)
                 return t;
             }
             const int next = mesh.edges[std::size_t(h)].next;
-            if (next < 0 || next >= s.E0 || mesh.edges[std::size_t(next)].prev != h) {
+            if (next < 0 || next >= s.E0 || mesh.edges[std::size_t(next)].prev != h ||
+                mesh.edges[std::size_t(next)].v0 != mesh.edges[std::size_t(h)].v1) {
                 t.damaged = true;
                 return t;
             }
@@ -158,8 +168,11 @@ Tally countEdges(const Step& s, std::size_t b, const Blocks& blocks)
         ++t.alive;
         const int tw = e.twin;
         t.damaged |= e.v0 < 0 || e.v0 >= s.V0 || e.v1 < 0 || e.v1 >= s.V0;
-        t.damaged |=
-            tw >= 0 && (tw >= s.E0 || tw == h || !edges[std::size_t(tw)].alive() || edges[std::size_t(tw)].twin != h);
+        if (tw >= 0) {
+            const bool inRange = tw < s.E0 && tw != h;
+            const Edge* twin = inRange ? &edges[std::size_t(tw)] : nullptr;
+            t.damaged |= !twin || !twin->alive() || twin->twin != h || twin->v0 != e.v1 || twin->v1 != e.v0;
+        }
         if (isSplitFirst(e, h)) {
             t.vertices += 1;
             t.edges += tw < 0 ? 1 : 2;
@@ -191,8 +204,7 @@ bool planStep(Step& s)
     mesh.resizeEdges(s.firstInnerEdge + int(faces.edges));
     mesh.faces.resize(std::size_t(s.F0 + faces.faces));
     s.facePoint.resize(std::size_t(s.F0));
-    s.split.resize(std::size_t(s.E0));
-    s.edgePoint.resize(std::size_t(s.E0));
+    s.halves.resize(std::size_t(s.E0));
     if (s.attributes)
         s.faceRecord.resize(std::size_t(s.F0));
     return true;
@@ -292,12 +304,9 @@ void addEdgePoints(Step& s, std::size_t b, const Blocks& blocks)
                               : smoothEdgePoint(s, e);
         point.e = h;
         point.flags = Mesh::vfAlive | (hard ? Mesh::vfSharp : 0u) | (border ? Mesh::vfBorder : 0u);
-        s.split[std::size_t(h)] = gained;
-        s.edgePoint[std::size_t(h)] = vertex;
-        if (!border) {
-            s.split[std::size_t(e.twin)] = gained + 1;
-            s.edgePoint[std::size_t(e.twin)] = vertex;
-        }
+        s.halves[std::size_t(h)] = Half{gained, vertex, hard};
+        if (!border)
+            s.halves[std::size_t(e.twin)] = Half{gained + 1, vertex, hard};
         if (s.attributes)
             splitCornerRecords(s, h, e, gained, hard);
         ++vertex;
@@ -316,7 +325,7 @@ void splitFirstCornerRecords(Step& s, std::size_t b, const Blocks& blocks)
         const Edge& e = edges[std::size_t(h)];
         if (!e.alive() || !isSplitFirst(e, h))
             continue;
-        const int g = s.split[std::size_t(h)];
+        const int g = s.half(h).gained;
         if (e.twin >= 0 && !e.isSharp()) {
             corners[std::size_t(h)] = corners[std::size_t(g + 1)];
         } else {
@@ -326,19 +335,47 @@ void splitFirstCornerRecords(Step& s, std::size_t b, const Blocks& blocks)
     }
 }
 
-// 3. An old vertex whose stored half-edge is split as a first half now ends
-// at the gained half.
-void moveStoredEdges(Step& s, std::size_t b, const Blocks& blocks)
+// The smooth rule for old vertex v, whose stored half-edge x0 ends at it.
+// Around v the new loops run from the edge point of an old half-edge x into
+// v and on to the edge point of next(x), so walking the old links from x0
+// visits the edge points in the order the new half-edges around v give.
+vec3 smoothPosition(const Step& s, const vec3& p, int x0)
+{
+    const auto& edges = s.mesh.edges;
+    const auto& verts = s.mesh.verts;
+    vec3 s1, s2;
+    int n = 0;
+    int x = x0;
+    while (true) {
+        const int y = edges[std::size_t(x)].next;
+        s1 += verts[std::size_t(s.half(x).point)].position;
+        s2 += verts[std::size_t(s.half(y).point)].position;
+        ++n;
+        const int t = edges[std::size_t(y)].twin;
+        if (t < 0 || t == x0)
+            break;
+        x = t;
+    }
+    const float nf = float(n);
+    return (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
+}
+
+// 3. Old vertices. A stored half-edge split as a first half passes to its
+// gained half. With smoothing, a vertex off the creases moves by the smooth
+// rule; its ring holds only edge points, which do not move. A vertex whose
+// stored half-edge is stale (dead, or not ending at it) has no ring to walk.
+void updateOldVertices(Step& s, std::size_t b, const Blocks& blocks, bool smooth)
 {
     Mesh& mesh = s.mesh;
     for (int v = blocks.begin(b); v < blocks.end(b); ++v) {
         Mesh::Vertex& vertex = mesh.verts[std::size_t(v)];
-        const int h = vertex.e;
-        if (h < 0 || h >= s.E0)
+        const int x = vertex.e;
+        if (x < 0 || x >= s.E0 || !mesh.edges[std::size_t(x)].alive() || mesh.edges[std::size_t(x)].v1 != v)
             continue;
-        const Edge& e = mesh.edges[std::size_t(h)];
-        if (e.alive() && isSplitFirst(e, h) && e.v1 == v)
-            vertex.e = s.split[std::size_t(h)];
+        if (smooth && vertex.alive() && !vertex.isAnchor() && !vertex.isSharp())
+            vertex.position = smoothPosition(s, vertex.position, x);
+        if (isSplitFirst(mesh.edges[std::size_t(x)], x))
+            vertex.e = s.half(x).gained;
     }
 }
 
@@ -389,7 +426,7 @@ void readLoop(const Step& s, int f, SplitLoop& l)
         l.records[std::size_t(i)] = e;
         l.a[std::size_t(i)] = s.first(h, e);
         l.b[std::size_t(i)] = s.second(h, e);
-        l.mid[std::size_t(i)] = s.edgePoint[std::size_t(h)];
+        l.mid[std::size_t(i)] = s.half(h).point;
     }
 }
 
@@ -404,7 +441,7 @@ void writeParts(Step& s, const SplitLoop& l, int i, int aPrev, int aNext, int aF
     const bool keepsFirst = isSplitFirst(old, y);
     const int gainedTwin = old.twin < 0 ? -1 : (keepsFirst ? l.b[std::size_t(i)] + 1 : l.a[std::size_t(i)] - 1);
     const int m = l.mid[std::size_t(i)];
-    const uint32_t plain = Mesh::efAlive | (s.mesh.verts[std::size_t(m)].isSharp() ? Mesh::efSharp : 0u);
+    const uint32_t plain = Mesh::efAlive | (s.half(y).hard ? Mesh::efSharp : 0u);
     Edge kept = old;
     Edge gained;
     if (keepsFirst) {
@@ -512,55 +549,18 @@ void splitFaces(Step& s, std::size_t b, const Blocks& blocks)
     }
 }
 
-// 5. Smoothing of the old vertices. Their rings now hold only edge points,
-// which do not move; the new positions go to moved[] first all the same,
-// so that no vertex reads one another has changed.
-vec3 smoothedPosition(const Mesh& mesh, const Mesh::Vertex& vertex)
+// 5. With smoothing, the old vertices on creases move halfway to the mean
+// of their crease neighbours, edge points all.
+void smoothCreaseVertices(Mesh& mesh, std::size_t b, const Blocks& blocks)
 {
-    const auto& verts = mesh.verts;
-    const auto& edges = mesh.edges;
-    const vec3 p = vertex.position;
-    if (vertex.isSharp())
-        return (mesh.ringAverage(vertex) + p) * 0.5f;
-    vec3 s1, s2;
-    int n = 0;
-    const int start = vertex.e;
-    int d = start;
-    while (true) {
-        const Edge& in = edges[std::size_t(d)];
-        const Edge& out = edges[std::size_t(in.next)];
-        s1 += verts[std::size_t(in.v0)].position;
-        s2 += verts[std::size_t(out.v1)].position;
-        ++n;
-        if (out.twin < 0 || out.twin == start)
-            break;
-        d = out.twin;
-    }
-    const float nf = float(n);
-    return (s2 + s1 * 2.0f) * (1.0f / (nf * nf)) + p * (1.0f - 3.0f / nf);
-}
-
-void smoothOldVertices(Mesh& mesh, int V0)
-{
-    const Blocks blocks{V0};
-    std::vector<vec3> moved(static_cast<std::size_t>(V0));
-    // A stale stored half-edge (dead, or out of range) gives no ring to walk.
-    auto smoothed = [&](int v) {
-        const Mesh::Vertex& vertex = mesh.verts[std::size_t(v)];
+    for (int v = blocks.begin(b); v < blocks.end(b); ++v) {
+        Mesh::Vertex& vertex = mesh.verts[std::size_t(v)];
         const int e = vertex.e;
-        return vertex.alive() && e >= 0 && e < int(mesh.edges.size()) && mesh.edges[std::size_t(e)].alive() &&
-               !vertex.isAnchor();
-    };
-    parallelFor(blocks.count(), [&](std::size_t b) {
-        for (int v = blocks.begin(b); v < blocks.end(b); ++v)
-            if (smoothed(v))
-                moved[std::size_t(v)] = smoothedPosition(mesh, mesh.verts[std::size_t(v)]);
-    });
-    parallelFor(blocks.count(), [&](std::size_t b) {
-        for (int v = blocks.begin(b); v < blocks.end(b); ++v)
-            if (smoothed(v))
-                mesh.verts[std::size_t(v)].position = moved[std::size_t(v)];
-    });
+        if (!vertex.alive() || vertex.isAnchor() || !vertex.isSharp() || e < 0 || !mesh.edges[std::size_t(e)].alive() ||
+            mesh.edges[std::size_t(e)].v1 != v)
+            continue;
+        vertex.position = (mesh.ringAverage(vertex) + vertex.position) * 0.5f;
+    }
 }
 
 void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
@@ -579,13 +579,13 @@ void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
     const Blocks faceBlocks{s.F0}, edgeBlocks{s.E0}, vertexBlocks{s.V0};
     parallelFor(faceBlocks.count(), [&](std::size_t b) { addFacePoints(s, b, faceBlocks); });
     parallelFor(edgeBlocks.count(), [&](std::size_t b) { addEdgePoints(s, b, edgeBlocks); });
-    parallelFor(vertexBlocks.count(), [&](std::size_t b) { moveStoredEdges(s, b, vertexBlocks); });
+    parallelFor(vertexBlocks.count(), [&](std::size_t b) { updateOldVertices(s, b, vertexBlocks, smooth); });
     if (attributes)
         parallelFor(edgeBlocks.count(), [&](std::size_t b) { splitFirstCornerRecords(s, b, edgeBlocks); });
     parallelFor(faceBlocks.count(), [&](std::size_t b) { splitFaces(s, b, faceBlocks); });
     mesh.TriangleTotal += int(s.triangleGain);
     if (smooth)
-        smoothOldVertices(mesh, s.V0);
+        parallelFor(vertexBlocks.count(), [&](std::size_t b) { smoothCreaseVertices(mesh, b, vertexBlocks); });
     mesh.setBuffersDirty(true);
 }
 
