@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using tam::Mesh;
@@ -101,6 +103,77 @@ TEST_F(MeshTopologyTest, RepairsAreMadeAndReported)
             m.rebuild(tam::BoundsMode::BoxOnly);
             EXPECT_TRUE(logs.isEmpty());
         }
+    }
+}
+
+// A mesh large enough to be paired in parts on several cores, made of many
+// copies of a small piece with repairs to make, rebuilds every copy exactly
+// as the piece rebuilds alone (indices, components and patches shifted).
+TEST_F(MeshTopologyTest, ALargeMeshRebuildsInPartsAsEachPieceAlone)
+{
+    // A strip of three quads with its middle one reversed and a cube with
+    // one edge marked from one side; a fan of three triangles on one edge
+    // beside a grid.
+    const auto strip = [](Mesh& m) {
+        const int b = int(m.verts.size());
+        for (int i = 0; i < 8; ++i)
+            m.addVertex(vec3(float(i / 2), float(i % 2), 0));
+        m.addFace({b + 0, b + 2, b + 3, b + 1});
+        m.addFace({b + 2, b + 3, b + 5, b + 4});
+        m.addFace({b + 4, b + 6, b + 7, b + 5});
+        addCube(m);
+        m.edges[m.edges.size() - 3].set(Mesh::efSharp, true);
+    };
+    const auto fan = [](Mesh& m) {
+        const int b = int(m.verts.size());
+        for (const vec3& p : {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0.5f, 1, 0), vec3(0.5f, -1, 0), vec3(0.5f, 0, 1)})
+            m.addVertex(p);
+        m.addFace({b + 0, b + 1, b + 2});
+        m.addFace({b + 1, b + 0, b + 3});
+        m.addFace({b + 0, b + 1, b + 4});
+        addGrid(m, 3);
+    };
+    const std::function<void(Mesh&)> pieces[] = {strip, fan};
+    for (const auto& addPiece : pieces) {
+        Mesh one;
+        addPiece(one);
+        one.rebuild(tam::BoundsMode::BoxOnly);
+        const QStringList expectedLogs = logs;
+        ASSERT_FALSE(expectedLogs.isEmpty());
+        logs.clear();
+        const int copies = 6000; // more than enough vertices and half-edges for several parts
+        Mesh many;
+        for (int c = 0; c < copies; ++c)
+            addPiece(many);
+        many.rebuild(tam::BoundsMode::BoxOnly);
+        EXPECT_EQ(logs, expectedLogs);
+        logs.clear();
+        const int nv = int(one.verts.size()), ne = int(one.edges.size()), nf = int(one.faces.size());
+        ASSERT_EQ(many.verts.size(), std::size_t(nv) * copies);
+        ASSERT_EQ(many.edges.size(), std::size_t(ne) * copies);
+        ASSERT_EQ(many.faces.size(), std::size_t(nf) * copies);
+        EXPECT_EQ(many.ComponentCount, one.ComponentCount * copies);
+        EXPECT_EQ(many.PatchCount, one.PatchCount * copies);
+        int mismatches = 0;
+        const auto shift = [](int index, int by) { return index < 0 ? index : index + by; };
+        for (int c = 0; c < copies; ++c) {
+            for (int i = 0; i < nv; ++i) {
+                const Mesh::Vertex &a = one.verts[i], &b = many.verts[c * nv + i];
+                mismatches += b.e != shift(a.e, c * ne) || b.flags != a.flags;
+            }
+            for (int i = 0; i < ne; ++i) {
+                const Mesh::Edge &a = one.edges[i], &b = many.edges[c * ne + i];
+                mismatches += b.v0 != a.v0 + c * nv || b.v1 != a.v1 + c * nv || b.prev != a.prev + c * ne ||
+                              b.next != a.next + c * ne || b.twin != shift(a.twin, c * ne) ||
+                              b.face != a.face + c * nf || b.flags != a.flags;
+            }
+            for (int i = 0; i < nf; ++i) {
+                const Mesh::Face &a = one.faces[i], &b = many.faces[c * nf + i];
+                mismatches += b.edge != a.edge + c * ne || b.component != a.component + c * one.ComponentCount ||
+                              b.patch != a.patch + c * one.PatchCount || b.flags != a.flags;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
     }
 }
 

@@ -6,22 +6,15 @@
 #include "Assert.h"
 #include "Communicate.h"
 #include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tam {
 
 namespace {
-
-// Twin pairing of one vertex pair {lo, hi}: the half-edges on it, in index
-// order, against a map that holds at most one entry per direction. This is
-// the whole-mesh directed-edge map restricted to the two keys these
-// half-edges can ever look up, so pairing pair by pair gives the same result
-// as one pass in index order over the whole mesh.
-struct PairState {
-    int entry[2] = {-1, -1}; // map value for lo -> hi and hi -> lo
-};
 
 // What the pairing and the orientation repair found.
 struct RepairState {
@@ -30,94 +23,266 @@ struct RepairState {
     bool fixedOrientation = false;
     // Every flip of the orientation repair, so that it can be undone.
     std::vector<int> flips;
+
+    void take(const RepairState& other)
+    {
+        nonManifold = nonManifold || other.nonManifold;
+        conflict = conflict || other.conflict;
+        flips.insert(flips.end(), other.flips.begin(), other.flips.end());
+    }
 };
 
-// Pairs the half-edges of one vertex pair: keys[run .. runEnd) of a bucket,
-// sorted by index; loop: both ends are one vertex (a degenerate half-edge is
-// its own reverse).
-void pairRun(std::vector<Mesh::Edge>& edges, const uint64_t* keys, std::size_t run, std::size_t runEnd, bool loop,
+// A half-edge in the bucket of its lower vertex: the other vertex in the
+// high word, then its index, its own sharp mark and its direction (set when
+// it ends at the bucket's vertex). Ordering keys orders by vertex pair, then
+// by index.
+constexpr uint64_t kReversed = 1, kOwnSharp = 2;
+constexpr int kIndexShift = 2;
+
+int keyIndex(uint64_t key)
+{
+    return int(uint32_t(key) >> kIndexShift);
+}
+
+// The pairing's result per half-edge, in one word: the twin (kNoTwin when
+// none) and, in the top bit, the sharp mark the pair ends up with (a mark
+// on either side marks both).
+constexpr uint32_t kNoTwin = 0x7FFFFFFFu, kSharpTwin = 0x80000000u;
+
+int twinOf(uint32_t word)
+{
+    const uint32_t t = word & kNoTwin;
+    return t == kNoTwin ? -1 : int(t);
+}
+
+void link(uint32_t* twins, int a, int b)
+{
+    twins[a] = (twins[a] & kSharpTwin) | uint32_t(b);
+    twins[b] = (twins[b] & kSharpTwin) | uint32_t(a);
+}
+
+void unlink(uint32_t* twins, int a)
+{
+    twins[a] |= kNoTwin;
+}
+
+// Pairs the half-edges of one vertex pair, keys[run .. runEnd) in index
+// order, against a map that holds at most one entry per direction. This is
+// the whole-mesh directed-edge map restricted to the two keys these
+// half-edges can ever look up, so pairing pair by pair gives the same result
+// as one pass in index order over the whole mesh. loop: both ends are one
+// vertex (a degenerate half-edge is its own reverse). A half-edge paired
+// against its direction is turned round at once.
+void pairRun(Mesh::Edge* edges, const uint64_t* keys, std::size_t run, std::size_t runEnd, bool loop, uint32_t* twins,
              RepairState& state)
 {
-    PairState map;
+    int entry[2] = {-1, -1}; // map value for lo -> hi and hi -> lo
     for (std::size_t k = run; k < runEnd; ++k) {
-        const int h = int(uint32_t(keys[k]) >> 1);
-        const int dir = loop ? 0 : int(keys[k] & 1u);
-        const int forward = dir, reverse = loop ? 0 : 1 - dir;
-        if (map.entry[forward] >= 0) {
-            if (map.entry[reverse] >= 0) {
-                edges[h].twin = -1;
-                edges[map.entry[forward]].twin = -1;
-                edges[map.entry[reverse]].twin = -1;
+        const int h = keyIndex(keys[k]);
+        const int forward = loop ? 0 : int(keys[k] & kReversed), reverse = loop ? 0 : 1 - forward;
+        if (entry[forward] >= 0) {
+            if (entry[reverse] >= 0) {
+                unlink(twins, h);
+                unlink(twins, entry[forward]);
+                unlink(twins, entry[reverse]);
                 state.nonManifold = true;
             } else {
                 edges[h].flip();
                 state.flips.push_back(h);
-                edges[h].twin = map.entry[forward];
-                edges[map.entry[forward]].twin = h;
-                map.entry[reverse] = h;
+                link(twins, h, entry[forward]);
+                entry[reverse] = h;
                 state.conflict = true;
             }
         } else {
-            if (map.entry[reverse] >= 0) {
-                const int t = map.entry[reverse];
-                edges[h].twin = t;
-                edges[t].twin = h;
-            }
-            map.entry[forward] = h;
+            if (entry[reverse] >= 0)
+                link(twins, h, entry[reverse]);
+            entry[forward] = h;
+        }
+    }
+    // Each pair takes the marks of both sides; pairs are within the run.
+    for (std::size_t k = run; k < runEnd; ++k) {
+        const int h = keyIndex(keys[k]);
+        const int t = twinOf(twins[h]);
+        if (t > h && ((twins[h] | twins[t]) & kSharpTwin)) {
+            twins[h] |= kSharpTwin;
+            twins[t] |= kSharpTwin;
         }
     }
 }
 
-// 1. Twin pairing. Half-edges are bucketed by their lower vertex (a stable
-// counting sort keeps index order), each bucket is sorted by the other
-// vertex, and each run of one vertex pair is paired on its own. Incoming
-// twins are dropped first: every twin is derived again from the vertex
-// pairs, so a twin left pointing at a killed record cannot survive.
-// keys holds one entry per half-edge, bucketEnd one per vertex and one more.
-void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, RepairState& state)
+// Sorts a small bucket by key (insertion sort: buckets hold a vertex's few
+// edges to higher vertices, and mostly arrive in order already).
+void sortBucket(uint64_t* begin, uint64_t* end)
 {
-    auto& edges = mesh.edges;
-    const int vertexCount = int(mesh.verts.size());
-    std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
-    for (Mesh::Edge& e : edges) {
-        if (!e.alive()) {
-            mesh.NeedsCompaction = true;
-            continue;
-        }
-        e.twin = -1;
-        ++bucketEnd[std::min(e.v0, e.v1) + 1];
+    for (uint64_t* i = begin + 1; i < end; ++i) {
+        const uint64_t key = *i;
+        uint64_t* j = i;
+        for (; j > begin && *(j - 1) > key; --j)
+            *j = *(j - 1);
+        *j = key;
     }
-    for (int v = 0; v < vertexCount; ++v)
-        bucketEnd[v + 1] += bucketEnd[v];
-    // Sort key: other vertex, then half-edge index, then the direction bit
-    // (0 when the half-edge starts at the bucket's vertex).
-    uint32_t index = 0;
-    for (auto it = edges.cbegin(); it != edges.cend(); ++it, ++index) {
-        const Mesh::Edge& e = *it;
+}
+
+// Pairs every vertex pair of the buckets of vertices [first, last). The
+// common run, two half-edges running against each other, is paired at
+// once; anything else goes through the map of pairRun.
+void pairBuckets(Mesh::Edge* edges, uint64_t* keys, const int* bucketEnd, int first, int last, uint32_t* twins,
+                 RepairState& state)
+{
+    std::size_t begin = first == 0 ? 0 : std::size_t(bucketEnd[first - 1]);
+    for (int v = first; v < last; ++v) {
+        const std::size_t end = std::size_t(bucketEnd[v]);
+        for (std::size_t k = begin; k < end; ++k)
+            twins[keyIndex(keys[k])] = kNoTwin | (keys[k] & kOwnSharp ? kSharpTwin : 0u);
+        if (end - begin >= 2)
+            sortBucket(keys + begin, keys + end);
+        std::size_t run = begin;
+        while (run < end) {
+            const uint64_t hi = keys[run] >> 32;
+            std::size_t runEnd = run + 1;
+            while (runEnd < end && (keys[runEnd] >> 32) == hi)
+                ++runEnd;
+            const bool loop = hi == uint64_t(v);
+            if (runEnd - run == 2 && !loop && ((keys[run] ^ keys[run + 1]) & kReversed)) {
+                const int a = keyIndex(keys[run]), b = keyIndex(keys[run + 1]);
+                const uint32_t sharp = (twins[a] | twins[b]) & kSharpTwin;
+                twins[a] = sharp | uint32_t(b);
+                twins[b] = sharp | uint32_t(a);
+            } else if (runEnd - run >= 2) {
+                pairRun(edges, keys, run, runEnd, loop, twins, state);
+            }
+            run = runEnd;
+        }
+        begin = end;
+    }
+}
+
+// The passes below split their items into parts for the cores once there
+// are enough of them; body(begin, end, part) runs each part. With one part
+// everything runs on the calling thread, without atomics.
+constexpr std::size_t kItemsPerPart = std::size_t(1) << 16;
+constexpr std::size_t kMaxParts = 64;
+
+std::size_t partsFor(std::size_t count)
+{
+    return std::min(kMaxParts, std::max<std::size_t>(1, count / kItemsPerPart));
+}
+
+template <class Body>
+void forParts(std::size_t count, const Body& body)
+{
+    const std::size_t parts = partsFor(count);
+    if (parts == 1) {
+        body(std::size_t(0), count, std::size_t(0));
+        return;
+    }
+    parallelFor(parts, [&](std::size_t k) { body(count * k / parts, count * (k + 1) / parts, k); });
+}
+
+template <bool Shared>
+int postIncrement(int* counter)
+{
+    if constexpr (Shared)
+        return __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
+    else
+        return (*counter)++;
+}
+
+template <bool Shared>
+void raiseTo(int* slot, int value)
+{
+    if constexpr (Shared) {
+        int seen = __atomic_load_n(slot, __ATOMIC_RELAXED);
+        while (seen < value &&
+               !__atomic_compare_exchange_n(slot, &seen, value, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) { }
+    } else if (*slot < value) {
+        *slot = value;
+    }
+}
+
+// 1a. Bucket sizes by lower vertex, at bucketEnd[v + 1]; true when a dead
+// record was met.
+template <bool Shared>
+bool countBuckets(const Mesh::Edge* edges, std::size_t begin, std::size_t end, int* bucketEnd)
+{
+    bool dead = false;
+    for (std::size_t h = begin; h < end; ++h) {
+        const Mesh::Edge& e = edges[h];
+        if (e.alive())
+            postIncrement<Shared>(&bucketEnd[std::min(e.v0, e.v1) + 1]);
+        else
+            dead = true;
+    }
+    return dead;
+}
+
+// 1b. Each alive half-edge's key into its bucket; bucketNext[v] is where the
+// next key of v goes. Keys of one bucket may arrive in any order: the
+// pairing orders them.
+template <bool Shared>
+void fillBuckets(const Mesh::Edge* edges, std::size_t begin, std::size_t end, int* bucketNext, uint64_t* keys)
+{
+    for (std::size_t h = begin; h < end; ++h) {
+        const Mesh::Edge& e = edges[h];
         if (!e.alive())
             continue;
         const bool up = e.v0 <= e.v1;
         const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
-        keys[bucketEnd[lo]++] = (uint64_t(hi) << 32) | (uint64_t(index) << 1) | (up ? 0u : 1u);
+        keys[postIncrement<Shared>(&bucketNext[lo])] = (uint64_t(hi) << 32) | (uint64_t(h) << kIndexShift) |
+                                                       (e.isSharp() ? kOwnSharp : 0u) | (up ? 0u : kReversed);
     }
-    std::size_t begin = 0;
-    for (int v = 0; v < vertexCount; ++v) {
-        const std::size_t end = std::size_t(bucketEnd[v]);
-        if (end - begin >= 2) {
-            std::sort(keys + begin, keys + end);
-            std::size_t run = begin;
-            while (run < end) {
-                const uint64_t hi = keys[run] >> 32;
-                std::size_t runEnd = run + 1;
-                while (runEnd < end && (keys[runEnd] >> 32) == hi)
-                    ++runEnd;
-                if (runEnd - run >= 2)
-                    pairRun(edges, keys, run, runEnd, hi == uint64_t(v), state);
-                run = runEnd;
-            }
-        }
-        begin = end;
-    }
+}
+
+// 1. Twin pairing. Half-edges are bucketed by their lower vertex (a counting
+// sort into one compact key array), each bucket is ordered by the other
+// vertex, and each run of one vertex pair is paired on its own, the buckets
+// of separate vertex ranges on separate cores. The twins and the sharp marks
+// the pairs end up with go to twins (one word per half-edge; dead ones are
+// left alone). Every twin is derived again from the vertex pairs, so a twin
+// left pointing at a killed record cannot survive. keys holds one entry per
+// half-edge, bucketEnd one per vertex and one more.
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, uint32_t* twins, RepairState& state)
+{
+    Mesh::Edge* edges = mesh.edges.data();
+    const std::size_t edgeCount = mesh.edges.size();
+    const int vertexCount = int(mesh.verts.size());
+    const bool shared = partsFor(edgeCount) > 1;
+    std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
+    std::atomic<bool> dead{false};
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
+        if (shared ? countBuckets<true>(edges, begin, end, bucketEnd)
+                   : countBuckets<false>(edges, begin, end, bucketEnd))
+            dead = true;
+    });
+    if (dead)
+        mesh.NeedsCompaction = true;
+    for (int v = 0; v < vertexCount; ++v)
+        bucketEnd[v + 1] += bucketEnd[v];
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
+        if (shared)
+            fillBuckets<true>(edges, begin, end, bucketEnd, keys);
+        else
+            fillBuckets<false>(edges, begin, end, bucketEnd, keys);
+    });
+    // bucketEnd[v] is now the end of v's bucket. Flips are kept in vertex
+    // order, as one pass would make them.
+    std::vector<RepairState> parts(partsFor(std::size_t(vertexCount)));
+    forParts(std::size_t(vertexCount), [&](std::size_t begin, std::size_t end, std::size_t part) {
+        pairBuckets(edges, keys, bucketEnd, int(begin), int(end), twins, parts[part]);
+    });
+    for (RepairState& part : parts)
+        state.take(part);
+}
+
+// 1c. The twins into the records, with nothing else.
+void storeTwins(std::vector<Mesh::Edge>& edges, const uint32_t* twins)
+{
+    Mesh::Edge* e = edges.data();
+    forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h)
+            if (e[h].alive())
+                e[h].twin = twinOf(twins[h]);
+    });
 }
 
 // 2. Orientation: each connected piece takes the orientation of its
@@ -222,6 +387,44 @@ void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
     }
 }
 
+// 3 (when nothing was turned round). The same, in parts for the cores,
+// storing the twins with the sharp marks as the pairing decided them.
+// lastIn[v] gathers the last half-edge ending at v (one int per vertex).
+template <bool Shared>
+void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
+                        uint8_t* hard)
+{
+    for (std::size_t h = begin; h < end; ++h) {
+        Mesh::Edge& e = edges[h];
+        if (!e.alive())
+            continue;
+        const uint32_t word = twins[h];
+        const bool sharp = word & kSharpTwin;
+        e.twin = twinOf(word);
+        e.set(Mesh::efSharp, sharp);
+        raiseTo<Shared>(&lastIn[e.v1], int(h));
+        if (sharp || e.twin < 0)
+            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+    }
+}
+
+void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard)
+{
+    const std::size_t vertexCount = mesh.verts.size();
+    std::fill(hard, hard + vertexCount, uint8_t(0));
+    std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
+    Mesh::Edge* edges = mesh.edges.data();
+    const bool shared = partsFor(mesh.edges.size()) > 1;
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        if (shared)
+            storeTwinsAndMarks<true>(edges, begin, end, twins, lastIn, hard);
+        else
+            storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard);
+    });
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        mesh.verts[v].e = lastIn[v];
+}
+
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
 // dead vertex was met or made.
 bool dropUnusedVertices(std::vector<Mesh::Vertex>& verts)
@@ -262,21 +465,27 @@ bool Mesh::rebuildTopology()
 {
     const int edgeCount = int(edges.size());
     const int vertexCount = int(verts.size());
+    TAM_ASSERT(edgeCount < (1 << 30));
     RepairState state;
 
-    // Working memory: the sort keys, then the bucket ends (reused for the
-    // hard-vertex marks once the pairing is done).
-    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * sizeof(uint64_t) +
-                                    (std::size_t(vertexCount) + 1) * sizeof(int));
+    // Working memory: the sort keys, the pairing's result, the bucket ends
+    // (reused for the stored half-edges once the pairing is done) and the
+    // hard-vertex marks.
+    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
+                                    (std::size_t(vertexCount) + 1) * (sizeof(int) + 1));
     uint64_t* keys = lease.as<uint64_t>();
-    int* bucketEnd = reinterpret_cast<int*>(keys + edgeCount);
-    pairTwins(*this, keys, bucketEnd, state);
+    uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
+    int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
+    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd + vertexCount + 1);
+    pairTwins(*this, keys, bucketEnd, twins, state);
     if (state.conflict) {
+        storeTwins(edges, twins);
         orientPieces(edges, state);
         cutUnorientable(edges, state);
+        chooseStoredEdges(*this, hard);
+    } else {
+        storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard);
     }
-    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd);
-    chooseStoredEdges(*this, hard);
     const bool compactVertices = dropUnusedVertices(verts);
     updateHardVertexFlags(*this, hard);
 
@@ -461,25 +670,38 @@ void Mesh::updateVertexAnchor(int vertex)
 
 namespace {
 
-// Root of f's set, halving the path on the way. Roots are the lowest face
-// index of their set.
+// Disjoint sets of faces in which every set's root is its lowest face index:
+// a root is only ever linked below a lower one. Parents are read and written
+// with atomic operations, so that the parts of a pass may unite at once: a
+// parent only ever moves to an ancestor, and linking succeeds only on a slot
+// that still holds a root; the sets and their roots come out the same
+// whatever the order of the unions.
 int findRoot(int* parent, int f)
 {
-    while (parent[f] != f) {
-        parent[f] = parent[parent[f]];
-        f = parent[f];
+    int p = __atomic_load_n(&parent[f], __ATOMIC_RELAXED);
+    while (p != f) {
+        const int grand = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
+        if (grand != p)
+            __atomic_store_n(&parent[f], grand, __ATOMIC_RELAXED);
+        f = p;
+        p = grand;
     }
     return f;
 }
 
 void unite(int* parent, int a, int b)
 {
-    a = findRoot(parent, a);
-    b = findRoot(parent, b);
-    if (a < b)
-        parent[b] = a;
-    else if (b < a)
-        parent[a] = b;
+    while (true) {
+        a = findRoot(parent, a);
+        b = findRoot(parent, b);
+        if (a == b)
+            return;
+        if (b < a)
+            std::swap(a, b);
+        int expected = b;
+        if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            return;
+    }
 }
 
 } // namespace
@@ -487,7 +709,7 @@ void unite(int* parent, int a, int b)
 // Faces joined across twins (components), or across twins of edges that are
 // not sharp (patches). Ids are handed out in the order of each set's lowest
 // face index, as a flood fill from each unassigned face in index order would.
-// Union-find over one sequential pass of the half-edges keeps this fast on
+// Union-find over the half-edges, in parts on the cores, keeps this fast on
 // large meshes.
 void Mesh::updateComponents()
 {
@@ -498,21 +720,24 @@ void Mesh::updateComponents()
     for (int f = 0; f < faceCount; ++f)
         component[f] = patch[f] = f;
     // Each pair once (its sharp marks agree after a rebuild): f(face, other, sharp).
-    const auto forEachPair = [this](auto f) {
-        const int edgeCount = int(edges.size());
-        for (int h = 0; h < edgeCount; ++h) {
-            const Edge& e = edges[std::size_t(h)];
-            if (!e.alive() || e.twin < h || e.face < 0)
-                continue;
-            const int other = edges[std::size_t(e.twin)].face;
-            if (other >= 0)
-                f(int(e.face), other, e.isSharp());
-        }
+    const Edge* records = edges.data();
+    const auto forEachPair = [records, this](auto f) {
+        forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t h = begin; h < end; ++h) {
+                const Edge& e = records[h];
+                if (!e.alive() || e.twin < int(h) || e.face < 0)
+                    continue;
+                const int other = records[std::size_t(e.twin)].face;
+                if (other >= 0)
+                    f(int(e.face), other, e.isSharp());
+            }
+        });
     };
-    bool sharpPairs = false;
+    std::atomic<bool> sharpPairs{false};
     forEachPair([&](int a, int b, bool sharp) {
         unite(component, a, b);
-        sharpPairs = sharpPairs || sharp;
+        if (sharp)
+            sharpPairs.store(true, std::memory_order_relaxed);
     });
     // Without a sharp pair the patches are the components, ids included.
     if (sharpPairs)
