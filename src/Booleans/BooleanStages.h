@@ -149,4 +149,9 @@ bool floodBooleanClasses(BooleanSide& m);
 // and sews the two along the curves.
 bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op);
 
+// The sewn result as a topology rebuild would leave it, without pairing the
+// twins again: stored half-edges, vertex flags, compaction and ids. False
+// when the result is not closed.
+bool finishBooleanResult(Mesh& mesh);
+
 } // namespace tam

@@ -1,6 +1,7 @@
 // Entry of the mesh booleans: operand checks, the order of the stages and
 // the final selection. The stages work on copies of the operands; only a
 // finished, closed result replaces the target's records.
+#include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
@@ -56,18 +57,17 @@ bool finite(const vec3& p)
 
 // The links of one alive half-edge point at alive records that point back;
 // its loop has at least three half-edges (prev and next differ).
-bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h, const std::vector<uint8_t>& vertexAlive,
-                   const std::vector<uint8_t>& faceAlive)
+bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
 {
-    const std::size_t ne = mesh.edges.size();
-    if (!linkInRange(e.v0, vertexAlive.size()) || !linkInRange(e.v1, vertexAlive.size()) || e.v0 == e.v1 ||
-        !linkInRange(e.next, ne) || !linkInRange(e.prev, ne) || !linkInRange(e.face, faceAlive.size()) ||
-        !linkInRange(e.twin, ne) || e.next == h || e.next == e.prev)
+    const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size();
+    if (!linkInRange(e.v0, nv) || !linkInRange(e.v1, nv) || e.v0 == e.v1 || !linkInRange(e.next, ne) ||
+        !linkInRange(e.prev, ne) || !linkInRange(e.face, mesh.faces.size()) || !linkInRange(e.twin, ne) ||
+        e.next == h || e.next == e.prev)
         return false;
     const Mesh::Edge &next = mesh.edges[e.next], &twin = mesh.edges[e.twin];
     return next.alive() && next.prev == h && next.v0 == e.v1 && next.face == e.face && twin.alive() && twin.twin == h &&
-           twin.v0 == e.v1 && twin.v1 == e.v0 && faceAlive[std::size_t(e.face)] && vertexAlive[std::size_t(e.v0)] &&
-           vertexAlive[std::size_t(e.v1)];
+           twin.v0 == e.v1 && twin.v1 == e.v0 && mesh.faces[std::size_t(e.face)].alive() &&
+           mesh.verts[std::size_t(e.v0)].alive() && mesh.verts[std::size_t(e.v1)].alive();
 }
 
 } // namespace
@@ -75,31 +75,21 @@ bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h, const std::vect
 bool isClosedMesh(const Mesh& mesh)
 {
     const std::size_t ne = mesh.edges.size();
-    std::vector<uint8_t> vertexAlive(mesh.verts.size()), faceAlive(mesh.faces.size());
-    std::size_t i = 0;
-    for (const Mesh::Vertex& v : mesh.verts)
-        vertexAlive[i++] = v.alive() ? 1 : 0;
-    i = 0;
-    for (const Mesh::Face& f : mesh.faces) {
-        if (f.alive() && (!linkInRange(f.edge, ne) || !mesh.edges[f.edge].alive() || mesh.edges[f.edge].face != int(i)))
-            return false;
-        faceAlive[i++] = f.alive() ? 1 : 0;
-    }
-    int h = 0;
-    for (const Mesh::Edge& e : mesh.edges) {
-        if (e.alive() && !halfEdgeHolds(mesh, e, h, vertexAlive, faceAlive))
-            return false;
-        ++h;
-    }
+    const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
+        const Mesh::Face& f = mesh.faces[i];
+        return !f.alive() ||
+               (linkInRange(f.edge, ne) && mesh.edges[f.edge].alive() && mesh.edges[f.edge].face == int(i));
+    });
+    const bool edgesHold = facesHold && allHold(ne, [&](std::size_t h) {
+                               const Mesh::Edge& e = mesh.edges[h];
+                               return !e.alive() || halfEdgeHolds(mesh, e, int(h));
+                           });
     // Every alive vertex is finite and its stored half-edge ends at it.
-    i = 0;
-    for (const Mesh::Vertex& v : mesh.verts) {
-        if (v.alive() &&
-            (!linkInRange(v.e, ne) || !mesh.edges[v.e].alive() || mesh.edges[v.e].v1 != int(i) || !finite(v.position)))
-            return false;
-        ++i;
-    }
-    return true;
+    return edgesHold && allHold(mesh.verts.size(), [&](std::size_t i) {
+               const Mesh::Vertex& v = mesh.verts[i];
+               return !v.alive() || (linkInRange(v.e, ne) && mesh.edges[v.e].alive() && mesh.edges[v.e].v1 == int(i) &&
+                                     finite(v.position));
+           });
 }
 
 namespace {
@@ -254,11 +244,10 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     if (!runStages(sa, sb, ma, mb, op))
         return false;
     Mesh& result = *ra;
-    result.rebuild(BoundsMode::BoxOnly);
     clearClasses(result);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
-    if (!isClosedMesh(result))
+    if (result.verts.size() < 3 || !finishBooleanResult(result))
         return false;
     std::swap(a.verts, result.verts);
     std::swap(a.edges, result.edges);

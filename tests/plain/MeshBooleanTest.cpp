@@ -192,6 +192,15 @@ std::unique_ptr<Mesh> combine(const Mesh& a, const Mesh& b, const mat34& mb, Boo
     }
     EXPECT_MESH_VALID(*target);
     EXPECT_TRUE(isClosedMesh(*target));
+    // The result is finished without pairing its twins again: a full
+    // rebuild must find nothing to change but which incoming half-edge a
+    // vertex stores, a choice that follows the order of the records.
+    Mesh rebuilt(*target), finished(*target);
+    rebuilt.rebuild(BoundsMode::BoxOnly);
+    for (Mesh* m : {&rebuilt, &finished})
+        for (Mesh::Vertex& v : m->verts)
+            v.e = 0;
+    EXPECT_TRUE(sameRecords(rebuilt, finished));
     return target;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// Block-wise loops of the booleans over independent records, on every core.
+#include "util/Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+
+namespace tam {
+
+// Records per block: large enough that the scheduling cost vanishes, small
+// enough that a few million records keep every core busy.
+constexpr std::size_t kBooleanBlock = 1 << 14;
+
+// body(begin, end) for consecutive blocks of [0, count), in any order.
+template <class Body>
+void forBlocks(std::size_t count, const Body& body)
+{
+    parallelFor((count + kBooleanBlock - 1) / kBooleanBlock, [&](std::size_t block) {
+        const std::size_t begin = block * kBooleanBlock;
+        body(begin, std::min(count, begin + kBooleanBlock));
+    });
+}
+
+// True when check(i) holds for every i in [0, count); blocks stop early once
+// one fails.
+template <class Check>
+bool allHold(std::size_t count, const Check& check)
+{
+    std::atomic<bool> holds{true};
+    forBlocks(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && holds.load(std::memory_order_relaxed); ++i)
+            if (!check(i))
+                holds.store(false, std::memory_order_relaxed);
+    });
+    return holds.load();
+}
+
+} // namespace tam
