@@ -1,8 +1,10 @@
 // Intersection search of the booleans: working copies, the uniform grid,
 // the edge/triangle tests and the carrying of hits back to the operands.
+#include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -138,16 +140,6 @@ bool boxesMeet(const dvec3& lo, const dvec3& hi, const double clip[6])
     return true;
 }
 
-void enterBox(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int item, CellMap& cells)
-{
-    int low[3], high[3];
-    cellRange(grid, lo, hi, low, high);
-    for (int x = low[0]; x <= high[0]; ++x)
-        for (int y = low[1]; y <= high[1]; ++y)
-            for (int z = low[2]; z <= high[2]; ++z)
-                cells.emplace_back(cellKey(x, y, z), item);
-}
-
 dvec3 lowerCorner(const dvec3& a, const dvec3& b)
 {
     return dvec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
@@ -214,30 +206,176 @@ void sortCells(CellMap& cells)
 
 } // namespace
 
-void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
-                          CellMap& edgeCells, CellMap& triangleCells)
+namespace {
+
+// The box of triangle f of the searched copy.
+void triangleBox(const BooleanOperand& operand, int f, dvec3& lo, dvec3& hi)
 {
     const Mesh& copy = *operand.mesh;
     const auto& p = operand.positions;
-    const int edgeCount = int(copy.edges.size());
-    for (int h = 0; h < edgeCount; ++h) {
-        const Mesh::Edge& e = copy.edges[h];
-        if (e.twin > h)
-            continue;
-        const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
-        const dvec3 lo = lowerCorner(a, b), hi = upperCorner(a, b);
-        if (boxesMeet(lo, hi, clip))
-            enterBox(grid, lo, hi, h, edgeCells);
+    const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
+    const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
+    const dvec3& c = p[std::size_t(copy.edges[e.next].v1)];
+    lo = lowerCorner(lowerCorner(a, b), c);
+    hi = upperCorner(upperCorner(a, b), c);
+}
+
+// Marks the coarse cells the triangles of one operand reach that meet clip.
+void markReached(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                 const BooleanMeeting& meeting, std::vector<std::atomic<uint8_t>>& reached)
+{
+    forBlocks(operand.mesh->faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            dvec3 lo, hi;
+            triangleBox(operand, int(f), lo, hi);
+            if (!boxesMeet(lo, hi, clip))
+                continue;
+            int fineLow[3], fineHigh[3], cl[3], ch[3];
+            cellRange(grid, lo, hi, fineLow, fineHigh);
+            meeting.coarseRange(fineLow, fineHigh, cl, ch);
+            for (int z = cl[2]; z <= ch[2]; ++z)
+                for (int y = cl[1]; y <= ch[1]; ++y)
+                    for (int x = cl[0]; x <= ch[0]; ++x)
+                        reached[(std::size_t(z) * std::size_t(meeting.count[1]) + std::size_t(y)) *
+                                    std::size_t(meeting.count[0]) +
+                                std::size_t(x)]
+                            .store(1, std::memory_order_relaxed);
+        }
+    });
+}
+
+// Coarse cells per axis at most: the marks stay a few megabytes.
+constexpr int kCoarseCells = 128;
+
+} // namespace
+
+void BooleanMeeting::coarseRange(const int fineLow[3], const int fineHigh[3], int lo[3], int hi[3]) const
+{
+    const auto coarse = [&](int fine, int k) {
+        const int c = (fine - low[k]) / step[k] - (fine < low[k] ? 1 : 0);
+        return std::max(0, std::min(count[k] - 1, c));
+    };
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = coarse(fineLow[k], k);
+        hi[k] = coarse(fineHigh[k], k);
     }
-    const int faceCount = int(copy.faces.size());
-    for (int f = 0; f < faceCount; ++f) {
-        const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
-        const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
-        const dvec3& c = p[std::size_t(copy.edges[e.next].v1)];
-        const dvec3 lo = lowerCorner(lowerCorner(a, b), c), hi = upperCorner(upperCorner(a, b), c);
-        if (boxesMeet(lo, hi, clip))
-            enterBox(grid, lo, hi, f, triangleCells);
+}
+
+bool BooleanMeeting::reaches(const int fineLow[3], const int fineHigh[3]) const
+{
+    int lo[3], hi[3];
+    coarseRange(fineLow, fineHigh, lo, hi);
+    for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+            for (int x = lo[0]; x <= hi[0]; ++x)
+                if (shared[(std::size_t(z) * std::size_t(count[1]) + std::size_t(y)) * std::size_t(count[0]) +
+                           std::size_t(x)])
+                    return true;
+    return false;
+}
+
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid)
+{
+    BooleanMeeting meeting;
+    dvec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::max(a.box[k], b.box[k]);
+        hi[k] = std::min(a.box[k + 3], b.box[k + 3]);
     }
+    int fineLow[3], fineHigh[3];
+    cellRange(grid, lo, hi, fineLow, fineHigh);
+    std::size_t cells = 1;
+    for (int k = 0; k < 3; ++k) {
+        // Boxes apart on this axis: one coarse cell, which no item of both reaches.
+        const int span = std::max(1, fineHigh[k] - fineLow[k] + 1);
+        meeting.low[k] = fineLow[k];
+        meeting.step[k] = (span + kCoarseCells - 1) / kCoarseCells;
+        meeting.count[k] = (span + meeting.step[k] - 1) / meeting.step[k];
+        cells *= std::size_t(meeting.count[k]);
+    }
+    std::vector<std::atomic<uint8_t>> reachedA(cells), reachedB(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        reachedA[i].store(0, std::memory_order_relaxed);
+        reachedB[i].store(0, std::memory_order_relaxed);
+    }
+    markReached(a, grid, b.box, meeting, reachedA);
+    markReached(b, grid, a.box, meeting, reachedB);
+    meeting.shared.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i)
+        meeting.shared[i] = reachedA[i].load(std::memory_order_relaxed) & reachedB[i].load(std::memory_order_relaxed);
+    return meeting;
+}
+
+namespace {
+
+// One block's entries, entered in index order.
+struct BucketBlock {
+    CellMap edges, triangles;
+};
+
+// Enters the item with box lo-hi when it meets clip and reaches a shared cell.
+void enterItem(const BooleanGrid& grid, const double clip[6], const BooleanMeeting* meeting, const dvec3& lo,
+               const dvec3& hi, int item, CellMap& cells)
+{
+    if (!boxesMeet(lo, hi, clip))
+        return;
+    int low[3], high[3];
+    cellRange(grid, lo, hi, low, high);
+    if (meeting && !meeting->reaches(low, high))
+        return;
+    for (int x = low[0]; x <= high[0]; ++x)
+        for (int y = low[1]; y <= high[1]; ++y)
+            for (int z = low[2]; z <= high[2]; ++z)
+                cells.emplace_back(cellKey(x, y, z), item);
+}
+
+void joinBlocks(std::vector<BucketBlock>& blocks, CellMap BucketBlock::*list, CellMap& out)
+{
+    std::size_t total = out.size();
+    for (const BucketBlock& block : blocks)
+        total += (block.*list).size();
+    out.reserve(total);
+    for (BucketBlock& block : blocks) {
+        out.insert(out.end(), (block.*list).begin(), (block.*list).end());
+        CellMap().swap(block.*list);
+    }
+}
+
+} // namespace
+
+void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                          CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
+{
+    const Mesh& copy = *operand.mesh;
+    const auto& p = operand.positions;
+    const std::size_t edgeCount = copy.edges.size(), faceCount = copy.faces.size();
+    // Blocks of half-edges first, then blocks of triangles, each in index
+    // order: joined in block order they list the items as one serial pass.
+    const std::size_t edgeBlocks = (edgeCount + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t faceBlocks = (faceCount + kBooleanBlock - 1) / kBooleanBlock;
+    std::vector<BucketBlock> blocks(edgeBlocks + faceBlocks);
+    parallelFor(blocks.size(), [&](std::size_t block) {
+        if (block < edgeBlocks) {
+            const std::size_t end = std::min(edgeCount, (block + 1) * kBooleanBlock);
+            for (std::size_t h = block * kBooleanBlock; h < end; ++h) {
+                const Mesh::Edge& e = copy.edges[h];
+                if (e.twin > int(h))
+                    continue;
+                const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
+                enterItem(grid, clip, meeting, lowerCorner(a, b), upperCorner(a, b), int(h), blocks[block].edges);
+            }
+        } else {
+            const std::size_t first = (block - edgeBlocks) * kBooleanBlock;
+            const std::size_t end = std::min(faceCount, first + kBooleanBlock);
+            for (std::size_t f = first; f < end; ++f) {
+                dvec3 lo, hi;
+                triangleBox(operand, int(f), lo, hi);
+                enterItem(grid, clip, meeting, lo, hi, int(f), blocks[block].triangles);
+            }
+        }
+    });
+    joinBlocks(blocks, &BucketBlock::edges, edgeCells);
+    joinBlocks(blocks, &BucketBlock::triangles, triangleCells);
     sortCells(edgeCells);
     sortCells(triangleCells);
 }

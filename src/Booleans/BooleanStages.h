@@ -97,10 +97,30 @@ uint64_t cellKey(int x, int y, int z);
 // The inclusive cell range of a box; coordinates are clamped to the limit.
 void cellRange(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int low[3], int high[3]);
 
+// A coarse grid over the cells of the grid where both operands' boxes
+// meet, each coarse cell a block of whole grid cells: a coarse cell is
+// shared when triangles of both operands reach it. An edge and a triangle
+// whose cell ranges share a grid cell both reach the coarse cell around it,
+// so leaving out what reaches no shared coarse cell loses no pair the cells
+// would test, and keeps the order of the rest.
+struct BooleanMeeting {
+    int low[3] = {0, 0, 0};   // first grid cell
+    int step[3] = {1, 1, 1};  // grid cells per coarse cell
+    int count[3] = {0, 0, 0}; // coarse cells
+    std::vector<uint8_t> shared;
+
+    // The coarse range of a range of grid cells, clamped into the grid.
+    void coarseRange(const int fineLow[3], const int fineHigh[3], int lo[3], int hi[3]) const;
+    // A range of grid cells reaches a shared coarse cell.
+    bool reaches(const int fineLow[3], const int fineHigh[3]) const;
+};
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid);
+
 // Enters the key half-edges and the triangles of the copy whose boxes meet
-// clip (min then max; the other operand's box) into the cell maps.
+// clip (min then max; the other operand's box), and that reach a shared cell
+// of meeting when given, into the cell maps.
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
-                          CellMap& edgeCells, CellMap& triangleCells);
+                          CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting = nullptr);
 
 // Hits of a's edges with b's triangles and of b's edges with a's triangles,
 // keyed by pairKey(edge, face) of the copies.

@@ -158,8 +158,9 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     HitMap hitsAB, hitsBA;
     {
         CellMap aEdges, aTriangles, bEdges, bTriangles;
-        bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles);
-        bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles);
+        const BooleanMeeting meeting = booleanMeeting(ca, cb, grid);
+        bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles, &meeting);
+        bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles, &meeting);
         collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA);
     }
     if (!rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b))
