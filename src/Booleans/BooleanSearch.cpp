@@ -530,15 +530,19 @@ void classifyComponents(BooleanSide& x, const BooleanOperand& y)
             continue;
         const dvec3 p = x.positions[std::size_t(i)];
         const dvec3 q = p + dvec3(1, 0, 0);
-        int count = 0;
-        for (const Mesh::Face& face : ym.faces) {
-            const Mesh::Edge& first = ym.edges[face.edge];
-            const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
-            const dvec3& cc = py[std::size_t(ym.edges[first.next].v1)];
-            if (segmentTriangleCode(p, q, a, b, cc, true) == stHit)
-                ++count;
-        }
-        x.inside[i] = (count & 1) != 0;
+        std::atomic<int> count{0};
+        forBlocks(ym.faces.size(), [&](std::size_t begin, std::size_t end) {
+            int blockCount = 0;
+            for (std::size_t f = begin; f < end; ++f) {
+                const Mesh::Edge& first = ym.edges[ym.faces[f].edge];
+                const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
+                const dvec3& cc = py[std::size_t(ym.edges[first.next].v1)];
+                if (segmentTriangleCode(p, q, a, b, cc, true) == stHit)
+                    ++blockCount;
+            }
+            count.fetch_add(blockCount, std::memory_order_relaxed);
+        });
+        x.inside[i] = (count.load() & 1) != 0;
     }
 }
 

@@ -1,6 +1,7 @@
 // Classification and sewing of the booleans: the inside/outside flood over
 // each cut operand, the appending of the tool to the target and the sewing
 // of the two along the curves.
+#include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
@@ -11,13 +12,57 @@ namespace tam {
 
 namespace {
 
-bool classified(const Mesh::Edge& e)
+// Face classes of the flood, one byte a face.
+enum FaceClass : uint8_t { fcNone = 0, fcOutside = 1, fcInside = 2 };
+
+// Floods one component from face f0 of class c over the face classes: the
+// class changes across a cut half-edge and nowhere else. False when two
+// ways round give a face different classes.
+bool floodComponent(const Mesh& mesh, const std::vector<uint8_t>& cut, int f0, uint8_t c, std::vector<uint8_t>& cls,
+                    std::vector<int>& stack)
 {
-    return e.has(Mesh::efInside) || e.has(Mesh::efOutside);
+    cls[std::size_t(f0)] = c;
+    stack.push_back(f0);
+    while (!stack.empty()) {
+        const int f = stack.back();
+        stack.pop_back();
+        const uint8_t fc = cls[std::size_t(f)];
+        const int first = mesh.faces[f].edge;
+        int g = first;
+        do {
+            const Mesh::Edge& ge = mesh.edges[g];
+            const int t = ge.twin;
+            const int tf = t >= 0 ? int(mesh.edges[t].face) : -1;
+            if (tf < 0)
+                return false;
+            const uint8_t tc = cut[std::size_t(t)] ? uint8_t(3 - fc) : fc;
+            if (cls[std::size_t(tf)] == fcNone) {
+                cls[std::size_t(tf)] = tc;
+                stack.push_back(tf);
+            } else if (cls[std::size_t(tf)] != tc) {
+                return false;
+            }
+            g = ge.next;
+        } while (g != first);
+    }
+    return true;
 }
-bool classified(const Mesh::Face& f)
+
+// Every alive face and half-edge takes the class its face has.
+void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls)
 {
-    return f.has(Mesh::ffInside) || f.has(Mesh::ffOutside);
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            if (mesh.faces[f].alive())
+                mesh.faces[f].setInside(cls[f] == fcInside);
+    });
+    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = mesh.edges[h];
+            if (e.alive())
+                e.setInside(cls[std::size_t(e.face)] == fcInside);
+        }
+    });
 }
 
 } // namespace
@@ -28,43 +73,28 @@ bool floodBooleanClasses(BooleanSide& m)
     std::vector<uint8_t> cut(mesh.edges.size(), 0);
     for (int h : m.cutEdges)
         cut[std::size_t(h)] = 1;
-    std::deque<int> queue;
+    std::vector<uint8_t> cls(mesh.faces.size(), fcNone);
+    std::vector<int> stack;
     for (const auto& entry : m.inside) {
         const int start = mesh.verts[entry.first].e;
         if (start < 0)
             return false;
-        Mesh::Edge& s = mesh.edges[start];
-        if (classified(s) && s.has(Mesh::efInside) != entry.second)
-            return false;
-        s.setInside(entry.second);
-        queue.push_back(start);
-        while (!queue.empty()) {
-            const int h = queue.front();
-            queue.pop_front();
-            const bool c = mesh.edges[h].has(Mesh::efInside);
-            Mesh::Face& face = mesh.edgeFace(h);
-            if (classified(face))
-                continue;
-            face.setInside(c);
-            int g = h;
-            do {
-                Mesh::Edge& ge = mesh.edges[g];
-                if (classified(ge) && ge.has(Mesh::efInside) != c)
-                    return false;
-                ge.setInside(c);
-                Mesh::Edge& te = mesh.edges[ge.twin];
-                if (!classified(te)) {
-                    te.setInside(cut[std::size_t(ge.twin)] ? !c : c);
-                    queue.push_back(ge.twin);
-                }
-                g = ge.next;
-            } while (g != h);
+        const int f0 = mesh.edges[start].face;
+        const uint8_t c = entry.second ? fcInside : fcOutside;
+        if (cls[std::size_t(f0)] != fcNone) {
+            if (cls[std::size_t(f0)] != c)
+                return false;
+            continue;
         }
+        if (!floodComponent(mesh, cut, f0, c, cls, stack))
+            return false;
     }
     // Every face is reached from its component's representative.
-    for (const Mesh::Face& f : mesh.faces)
-        if (f.alive() && !classified(f))
+    const std::size_t faceCount = mesh.faces.size();
+    for (std::size_t f = 0; f < faceCount; ++f)
+        if (mesh.faces[f].alive() && cls[f] == fcNone)
             return false;
+    writeClasses(mesh, cls);
     return true;
 }
 

@@ -96,26 +96,36 @@ namespace {
 
 bool hasDeadRecords(const Mesh& mesh)
 {
-    for (const Mesh::Vertex& v : mesh.verts)
-        if (!v.alive())
-            return true;
-    for (const Mesh::Edge& e : mesh.edges)
-        if (!e.alive())
-            return true;
-    for (const Mesh::Face& f : mesh.faces)
-        if (!f.alive())
-            return true;
-    return false;
+    return !allHold(mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }) ||
+           !allHold(mesh.edges.size(), [&](std::size_t i) { return mesh.edges[i].alive(); }) ||
+           !allHold(mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); });
 }
 
 // A compacted copy of an operand the stages can take: closed, consistent,
-// finite and with fresh component ids. Null when the operand is not.
-std::unique_ptr<Mesh> operandCopy(const Mesh& operand)
+// finite and with fresh component ids. Null when the operand is not. The
+// lists have room for room more records of each kind beyond the operand's
+// own and an eighth for the cutting, so that neither the cutting nor the
+// appending of the tool moves them.
+std::unique_ptr<Mesh> operandCopy(const Mesh& operand, const Mesh* room)
 {
     // Checked before the compaction, which trusts the links it moves.
     if (!isClosedMesh(operand))
         return nullptr;
-    std::unique_ptr<Mesh> copy(new Mesh(operand));
+    const auto capacity = [&](std::size_t own, std::size_t more) { return own + own / 8 + more + (more / 8) + 4096; };
+    std::unique_ptr<Mesh> copy(new Mesh(operand.AttributeKind));
+    copy->reserve(capacity(operand.verts.size(), room ? room->verts.size() : 0),
+                  capacity(operand.edges.size(), room ? room->edges.size() : 0),
+                  capacity(operand.faces.size(), room ? room->faces.size() : 0));
+    copy->verts.assign(operand.verts.begin(), operand.verts.end());
+    copy->edges.assign(operand.edges.begin(), operand.edges.end());
+    copy->cornerMaterials.assign(operand.cornerMaterials.begin(), operand.cornerMaterials.end());
+    copy->cornerValues.assign(operand.cornerValues.begin(), operand.cornerValues.end());
+    copy->faces.assign(operand.faces.begin(), operand.faces.end());
+    copy->AutoNormals = operand.AutoNormals;
+    copy->TriangleTotal = operand.TriangleTotal;
+    copy->ComponentCount = operand.ComponentCount;
+    copy->PatchCount = operand.PatchCount;
+    copy->NeedsCompaction = operand.NeedsCompaction;
     copy->copyPlacement(operand);
     if (hasDeadRecords(*copy))
         copy->compactMesh(true);
@@ -127,14 +137,14 @@ std::unique_ptr<Mesh> operandCopy(const Mesh& operand)
 
 void clearClasses(Mesh& mesh)
 {
-    for (auto& e : mesh.edges) {
-        e.set(Mesh::efInside, false);
-        e.set(Mesh::efOutside, false);
-    }
-    for (auto& f : mesh.faces) {
-        f.set(Mesh::ffInside, false);
-        f.set(Mesh::ffOutside, false);
-    }
+    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h)
+            mesh.edges[h].set(Mesh::efInside | Mesh::efOutside, false);
+    });
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            mesh.faces[f].set(Mesh::ffInside | Mesh::ffOutside, false);
+    });
 }
 
 void startSide(BooleanSide& side, Mesh* mesh)
@@ -236,7 +246,8 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
 {
     if (!invertible(ma) || !invertible(mb))
         return false;
-    std::unique_ptr<Mesh> ra = operandCopy(a), rb = operandCopy(b);
+    // The target's copy has room for the tool, which is appended to it.
+    std::unique_ptr<Mesh> ra = operandCopy(a, &b), rb = operandCopy(b, nullptr);
     if (!ra || !rb)
         return false;
     BooleanSide sa, sb;
