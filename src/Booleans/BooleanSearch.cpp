@@ -244,9 +244,6 @@ void markReached(const BooleanOperand& operand, const BooleanGrid& grid, const d
     });
 }
 
-// Coarse cells per axis at most: the marks stay a few megabytes.
-constexpr int kCoarseCells = 128;
-
 } // namespace
 
 void BooleanMeeting::coarseRange(const int fineLow[3], const int fineHigh[3], int lo[3], int hi[3]) const
@@ -274,7 +271,7 @@ bool BooleanMeeting::reaches(const int fineLow[3], const int fineHigh[3]) const
     return false;
 }
 
-BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid)
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid, int limit)
 {
     BooleanMeeting meeting;
     dvec3 lo, hi;
@@ -289,7 +286,7 @@ BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, 
         // Boxes apart on this axis: one coarse cell, which no item of both reaches.
         const int span = std::max(1, fineHigh[k] - fineLow[k] + 1);
         meeting.low[k] = fineLow[k];
-        meeting.step[k] = (span + kCoarseCells - 1) / kCoarseCells;
+        meeting.step[k] = (span + limit - 1) / limit;
         meeting.count[k] = (span + meeting.step[k] - 1) / meeting.step[k];
         cells *= std::size_t(meeting.count[k]);
     }

@@ -114,7 +114,10 @@ struct BooleanMeeting {
     // A range of grid cells reaches a shared coarse cell.
     bool reaches(const int fineLow[3], const int fineHigh[3]) const;
 };
-BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid);
+// At most limit coarse cells per axis.
+constexpr int kCoarseCells = 128;
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid,
+                              int limit = kCoarseCells);
 
 // Enters the key half-edges and the triangles of the copy whose boxes meet
 // clip (min then max; the other operand's box), and that reach a shared cell

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -178,6 +179,47 @@ TEST_F(MeshBooleanTest, SegmentTriangleCodesOnHandCases)
     EXPECT_NEAR(s, 0.2, 1e-15);
     EXPECT_NEAR(r, 0.3, 1e-15);
     EXPECT_NEAR(point.z, 0, 1e-15);
+}
+
+// Two spheres of 1280 triangles placed to cross, and to nearly touch.
+TEST_F(MeshBooleanTest, CoarseCellsKeepEveryHit)
+{
+    std::unique_ptr<Mesh> sphere(createIcosahedron());
+    for (int i = 0; i < 3; ++i)
+        sphere->subdivide(true);
+    const mat34 placements[] = {shift(0.9, 0.3, 0.1), shift(0.3, 1.1, -0.6),
+                                mat34(rotationAboutAxis(dvec3(0, 0, 1), 0.6, 0.8), dvec3(1.9, 0.1, 0))};
+    for (const mat34& mb : placements) {
+        BooleanOperand ca, cb;
+        prepareBooleanOperand(*sphere, ca, mat34());
+        prepareBooleanOperand(*sphere, cb, mb);
+        const BooleanGrid grid = booleanGrid(ca, cb);
+        const auto hits = [&](const BooleanMeeting* meeting, std::size_t& entries) {
+            CellMap aEdges, aTriangles, bEdges, bTriangles;
+            bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles, meeting);
+            bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles, meeting);
+            entries = aEdges.size() + aTriangles.size() + bEdges.size() + bTriangles.size();
+            HitMap ab, ba;
+            collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, ab, ba);
+            std::vector<std::pair<uint64_t, double>> out;
+            for (const HitMap* m : {&ab, &ba})
+                for (const auto& entry : *m)
+                    out.emplace_back(entry.first, entry.second.t);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        std::size_t allEntries = 0;
+        const auto all = hits(nullptr, allEntries);
+        for (int limit : {1, 3, 8, kCoarseCells}) {
+            const BooleanMeeting meeting = booleanMeeting(ca, cb, grid, limit);
+            std::size_t entries = 0;
+            EXPECT_EQ(hits(&meeting, entries), all) << "limit " << limit;
+            EXPECT_LE(entries, allEntries);
+            if (limit == 8) {
+                EXPECT_LT(entries, allEntries);
+            }
+        }
+    }
 }
 
 // Runs op on copies of a and b (b placed by mb); null on failure, checking
