@@ -47,21 +47,40 @@ namespace {
 
 bool allTriangles(const Mesh& mesh)
 {
-    for (const Mesh::Face& f : mesh.faces) {
+    return allHold(mesh.faces.size(), [&](std::size_t i) {
+        const Mesh::Face& f = mesh.faces[i];
         const int second = mesh.edges[f.edge].next, third = mesh.edges[second].next;
-        if (!f.alive() || mesh.edges[third].next != f.edge)
-            return false;
-    }
-    return true;
+        return f.alive() && mesh.edges[third].next == f.edge;
+    });
 }
+
+// Per-axis extremes of a block: the box of the positions, and the smallest
+// and largest extent of the key half-edges.
+struct Extremes {
+    dvec3 low{DBL_MAX, DBL_MAX, DBL_MAX}, high{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    dvec3 smallest{FLT_MAX, FLT_MAX, FLT_MAX}, largest{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    void join(const Extremes& o)
+    {
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], o.low[k]);
+            high[k] = std::max(high[k], o.high[k]);
+            smallest[k] = std::min(smallest[k], o.smallest[k]);
+            largest[k] = std::max(largest[k], o.largest[k]);
+        }
+    }
+};
 
 } // namespace
 
 void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform)
 {
-    out.positions.resize(operand.verts.size());
-    for (std::size_t i = 0; i < operand.verts.size(); ++i)
-        out.positions[i] = transform.transformPoint(dvec3(operand.verts[i].position));
+    const std::size_t vertexCount = operand.verts.size();
+    out.positions.resize(vertexCount);
+    forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            out.positions[i] = transform.transformPoint(dvec3(operand.verts[i].position));
+    });
     if (allTriangles(operand)) {
         out.copy.reset();
         out.mesh = &operand;
@@ -72,25 +91,40 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
         out.mesh = out.copy.get();
     }
     const Mesh& copy = *out.mesh;
+    const auto& p = out.positions;
 
-    for (int i = 0; i < 3; ++i) {
-        out.box[i] = FLT_MAX;
-        out.box[i + 3] = -FLT_MAX;
-    }
-    extendBounds(out.positions, out.box, mat34::identity());
-    out.smallest = dvec3(FLT_MAX, FLT_MAX, FLT_MAX);
-    out.largest = -out.smallest;
-    const int edgeCount = int(copy.edges.size());
-    for (int h = 0; h < edgeCount; ++h) {
-        const Mesh::Edge& e = copy.edges[h];
-        if (e.twin > h)
-            continue;
-        const dvec3 d = out.positions[std::size_t(e.v1)] - out.positions[std::size_t(e.v0)];
-        for (int k = 0; k < 3; ++k) {
-            out.smallest[k] = std::min(out.smallest[k], std::abs(d[k]));
-            out.largest[k] = std::max(out.largest[k], std::abs(d[k]));
+    // Minima and maxima do not depend on the order they are taken in.
+    const std::size_t edgeCount = copy.edges.size();
+    const std::size_t blockCount = (std::max(vertexCount, edgeCount) + kBooleanBlock - 1) / kBooleanBlock;
+    std::vector<Extremes> blocks(blockCount);
+    parallelFor(blockCount, [&](std::size_t block) {
+        Extremes& x = blocks[block];
+        const std::size_t begin = block * kBooleanBlock;
+        for (std::size_t i = begin; i < std::min(vertexCount, begin + kBooleanBlock); ++i)
+            for (int k = 0; k < 3; ++k) {
+                x.low[k] = std::min(x.low[k], p[i][k]);
+                x.high[k] = std::max(x.high[k], p[i][k]);
+            }
+        for (std::size_t h = begin; h < std::min(edgeCount, begin + kBooleanBlock); ++h) {
+            const Mesh::Edge& e = copy.edges[h];
+            if (e.twin > int(h))
+                continue;
+            const dvec3 d = p[std::size_t(e.v1)] - p[std::size_t(e.v0)];
+            for (int k = 0; k < 3; ++k) {
+                x.smallest[k] = std::min(x.smallest[k], std::abs(d[k]));
+                x.largest[k] = std::max(x.largest[k], std::abs(d[k]));
+            }
         }
+    });
+    Extremes all;
+    for (const Extremes& x : blocks)
+        all.join(x);
+    for (int k = 0; k < 3; ++k) {
+        out.box[k] = std::min(double(FLT_MAX), all.low[k]);
+        out.box[k + 3] = std::max(-double(FLT_MAX), all.high[k]);
     }
+    out.smallest = all.smallest;
+    out.largest = all.largest;
 }
 
 BooleanGrid booleanGrid(const BooleanOperand& a, const BooleanOperand& b)
