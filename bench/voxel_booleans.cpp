@@ -5,12 +5,13 @@
 // Marching Cubes from column lists against volumeToMesh, on the same sphere
 // at the same resolution (about 1.5 million output quads). Our side includes
 // what the voxel pipeline does after the crossings are known: normalisation,
-// the cube walk, the half-edge rebuild and the relaxation pass.
+// the cube walk into half-edge records with their twins, and the relaxation
+// pass.
 //
 // The whole union of two spheres of about a million triangles each at the
 // same voxel size. Our side: depth peeling of both meshes along the three
 // axes (their vertex buffers already on the graphics card), the column
-// union and Marching Cubes as above, into a rebuilt half-edge mesh. The
+// union and Marching Cubes as above, into a half-edge mesh. The
 // peer: meshToLevelSet of both triangle lists, csgUnion and volumeToMesh
 // into point and polygon lists.
 // OpenVDB and TBB before any Qt header: they name members emit, which Qt's

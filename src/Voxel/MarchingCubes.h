@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace tam {
 
@@ -84,11 +85,33 @@ inline vec3 tangentialPart(const vec3& v, const vec3& n)
 // (-1 where none); a triangle meeting a missing vertex ends the cube.
 void emitCubeTriangles(Mesh& mesh, uint8_t cubeCase, const int* edgeVertices);
 
+// What the cube walk made of its mesh.
+enum class CubeSurface {
+    // Every half-edge has its twin: the records are complete, stored
+    // half-edges, components and patches included (no rebuild needed).
+    Closed,
+    // Some half-edge has none: the twins are unset, for a rebuild to pair.
+    Open,
+    // More half-edges than a mesh can index: the mesh was left empty.
+    TooLarge,
+};
+
+// The cube walk over normalised records into an empty mesh: every cube with
+// a cut edge once, a vertex where the matching record's column crosses each
+// cut edge (in cell coordinates), and the triangles of each cube's case,
+// paired as they come. fallback receives the vertices of x- and y-edges
+// whose record has no crossing in their cell, at the edge's midpoint, in the
+// order they were made.
+CubeSurface walkCubes(const VoxelColumns& axis0, const VoxelColumns& axis1, const VoxelColumns& axis2, Mesh& out,
+                      std::vector<int>& fallback);
+
 // Builds the surface of the solid the three records describe: inside and
 // outside from the axis-0 record, vertices where each record's columns cross
 // the surface, then a relaxation pass within the plane of each vertex's
-// ring. The records are normalised in place. out receives a new mesh (empty
-// when the records are) in the voxelisation space. Always returns true.
+// ring. The records are normalised in place. out receives a new mesh in the
+// voxelisation space: empty when the records are, or, with a log line, when
+// the surface needs more half-edges than a mesh can index. Always returns
+// true.
 bool marchingCubesFromLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColumns& axis2, Mesh*& out);
 
 } // namespace tam

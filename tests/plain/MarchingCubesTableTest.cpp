@@ -92,4 +92,68 @@ TEST(MarchingCubesTableTest, RowsCutTheRightEdgesAndCloseUp)
     }
 }
 
+// Corner offsets of the numbering above.
+constexpr int kCornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+
+// The inside corners of a row on the cube face where coordinate `axis` is
+// `side`, as four bits in the face's own order.
+int facePattern(int r, int axis, int side)
+{
+    int bits = 0;
+    for (int c = 0; c < 8; ++c)
+        if (kCornerOffset[c][axis] == side && ((r >> c) & 1))
+            bits |= 1 << (kCornerOffset[c][(axis + 1) % 3] + 2 * kCornerOffset[c][(axis + 2) % 3]);
+    return bits;
+}
+
+// The sides row r draws on the cube face where coordinate `axis` is `side`,
+// each as its two edges' positions within the face (doubled corner offsets
+// summed, the face's own coordinate dropped), in the direction the mesh
+// gets them (the table's first two entries swapped).
+std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> faceSides(int r, int axis, int side)
+{
+    auto onFace = [&](int e) {
+        return kCornerOffset[tam::MarchingCubesEdgeCorners[e][0]][axis] == side &&
+               kCornerOffset[tam::MarchingCubesEdgeCorners[e][1]][axis] == side;
+    };
+    auto inFace = [&](int e) {
+        int p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = kCornerOffset[tam::MarchingCubesEdgeCorners[e][0]][k] +
+                   kCornerOffset[tam::MarchingCubesEdgeCorners[e][1]][k];
+        return std::make_pair(p[(axis + 1) % 3], p[(axis + 2) % 3]);
+    };
+    std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> out;
+    const std::vector<int> entries = row(r);
+    for (size_t t = 0; t < entries.size(); t += 3) {
+        const int v[3] = {entries[t + 1], entries[t], entries[t + 2]};
+        for (int k = 0; k < 3; ++k)
+            if (onFace(v[k]) && onFace(v[(k + 1) % 3]))
+                out.insert({inFace(v[k]), inFace(v[(k + 1) % 3])});
+    }
+    return out;
+}
+
+// Two cubes that share a face draw the same sides on it, in opposite
+// directions, whatever their other corners: each side of the surface then
+// has exactly one triangle on either side, so the walk can pair twins as it
+// goes and the result is closed.
+TEST(MarchingCubesTableTest, NeighboursAgreeOnTheirSharedFace)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int lower = 0; lower < 256; ++lower) {
+            for (int upper = 0; upper < 256; ++upper) {
+                // The lower cube's far face is the upper cube's near face.
+                if (facePattern(lower, axis, 1) != facePattern(upper, axis, 0))
+                    continue;
+                std::set<std::pair<std::pair<int, int>, std::pair<int, int>>> reversed;
+                for (const auto& [from, to] : faceSides(upper, axis, 0))
+                    reversed.insert({to, from});
+                ASSERT_EQ(faceSides(lower, axis, 1), reversed) << "axis " << axis << " rows " << lower << ", " << upper;
+            }
+        }
+    }
+}
+
 } // namespace
