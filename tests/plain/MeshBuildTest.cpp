@@ -53,7 +53,12 @@ TEST_F(MeshBuildTest, AddFaceLinksALoopWhoseHalfEdgeJEndsAtCornerJ)
 // The bulk builders append exactly the records of one addFace per face.
 TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
 {
-    const std::vector<int> triangles = {0, 1, 2, 2, 1, 3, 3, 1, 4};
+    // Enough triangles for the bulk fill to run in several blocks.
+    const std::vector<int> pattern = {0, 1, 2, 2, 1, 3, 3, 1, 4};
+    std::vector<int> triangles;
+    for (int r = 0; r < 50000; ++r)
+        triangles.insert(triangles.end(), pattern.begin(), pattern.end());
+    const int triangleCount = int(triangles.size() / 3);
     const std::vector<int> mixed = {0, 1, 2, 3, 4, 2, 1, 4, 0, 3};
     const std::vector<int> sizes = {4, 3, 3};
     for (int kind : {0, 1, 2}) {
@@ -69,13 +74,13 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
         one.addFace({0, 1, 2, 3});
         one.addFace({4, 2, 1});
         one.addFace({4, 0, 3});
-        EXPECT_EQ(bulk.addFaces(triangles.data(), 3, 3), 1);
-        EXPECT_EQ(bulk.addFaces(mixed.data(), sizes.data(), 3), 4);
+        EXPECT_EQ(bulk.addFaces(triangles.data(), triangleCount, 3), 1);
+        EXPECT_EQ(bulk.addFaces(mixed.data(), sizes.data(), 3), 1 + triangleCount);
         ASSERT_EQ(bulk.edges.size(), one.edges.size());
         ASSERT_EQ(bulk.faces.size(), one.faces.size());
         for (std::size_t h = 0; h < one.edges.size(); ++h) {
             const Mesh::Edge &a = bulk.edges[h], &b = one.edges[h];
-            EXPECT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
+            ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
                         a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0)
                 << h;
         }

@@ -141,7 +141,7 @@ TEST_F(MeshTopologyTest, ALargeMeshRebuildsInPartsAsEachPieceAlone)
         const QStringList expectedLogs = logs;
         ASSERT_FALSE(expectedLogs.isEmpty());
         logs.clear();
-        const int copies = 6000; // more than enough vertices and half-edges for several parts
+        const int copies = 16000; // enough vertices and half-edges for several parts
         Mesh many;
         for (int c = 0; c < copies; ++c)
             addPiece(many);

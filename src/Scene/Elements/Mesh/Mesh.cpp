@@ -3,6 +3,7 @@
 #include "Assert.h"
 #include "Communicate.h"
 #include "math/Half.h"
+#include "util/Parallel.h"
 
 #include <QString>
 
@@ -220,9 +221,23 @@ int Mesh::addFaces(const int* indices, int faceCount, int size)
     faces.resize(faces.size() + std::size_t(faceCount));
     Edge* e = edges.data() + firstEdge;
     Face* f = faces.data() + firstFace;
-    int a = int(firstEdge);
-    for (int k = 0; k < faceCount; ++k, a += size, indices += size)
-        fillFace(indices, size, a, firstFace + k, e + (a - int(firstEdge)), f[k]);
+    // Every face has its own records: large batches are filled in blocks
+    // on the cores.
+    constexpr int kFacesPerBlock = 1 << 16;
+    const int blocks = std::max(1, std::min(64, faceCount / kFacesPerBlock));
+    const auto fillBlock = [&](std::size_t b) {
+        const int begin = int(int64_t(faceCount) * int64_t(b) / blocks);
+        const int end = int(int64_t(faceCount) * int64_t(b + 1) / blocks);
+        for (int k = begin; k < end; ++k) {
+            const int a = int(firstEdge) + k * size;
+            fillFace(indices + std::size_t(k) * std::size_t(size), size, a, firstFace + k, e + std::size_t(k) * size,
+                     f[k]);
+        }
+    };
+    if (blocks == 1)
+        fillBlock(0);
+    else
+        parallelFor(std::size_t(blocks), fillBlock);
     TriangleTotal += faceCount * (size - 2);
     return firstFace;
 }

@@ -158,20 +158,23 @@ void pairBuckets(Mesh::Edge* edges, uint64_t* keys, const int* bucketEnd, int fi
 }
 
 // The passes below split their items into parts for the cores once there
-// are enough of them; body(begin, end, part) runs each part. With one part
-// everything runs on the calling thread, without atomics.
-constexpr std::size_t kItemsPerPart = std::size_t(1) << 16;
+// are enough of them (a streaming pass over half-edges gains only on large
+// meshes; pairing a vertex's bucket is more work per item); body(begin, end,
+// part) runs each part. With one part everything runs on the calling
+// thread, without atomics.
+constexpr std::size_t kEdgesPerPart = std::size_t(1) << 18;
+constexpr std::size_t kVerticesPerPart = std::size_t(1) << 16;
 constexpr std::size_t kMaxParts = 64;
 
-std::size_t partsFor(std::size_t count)
+std::size_t partsFor(std::size_t count, std::size_t perPart = kEdgesPerPart)
 {
-    return std::min(kMaxParts, std::max<std::size_t>(1, count / kItemsPerPart));
+    return std::min(kMaxParts, std::max<std::size_t>(1, count / perPart));
 }
 
 template <class Body>
-void forParts(std::size_t count, const Body& body)
+void forParts(std::size_t count, const Body& body, std::size_t perPart = kEdgesPerPart)
 {
-    const std::size_t parts = partsFor(count);
+    const std::size_t parts = partsFor(count, perPart);
     if (parts == 1) {
         body(std::size_t(0), count, std::size_t(0));
         return;
@@ -266,10 +269,13 @@ void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, uint32_t* twins, Repa
     });
     // bucketEnd[v] is now the end of v's bucket. Flips are kept in vertex
     // order, as one pass would make them.
-    std::vector<RepairState> parts(partsFor(std::size_t(vertexCount)));
-    forParts(std::size_t(vertexCount), [&](std::size_t begin, std::size_t end, std::size_t part) {
-        pairBuckets(edges, keys, bucketEnd, int(begin), int(end), twins, parts[part]);
-    });
+    std::vector<RepairState> parts(partsFor(std::size_t(vertexCount), kVerticesPerPart));
+    forParts(
+        std::size_t(vertexCount),
+        [&](std::size_t begin, std::size_t end, std::size_t part) {
+            pairBuckets(edges, keys, bucketEnd, int(begin), int(end), twins, parts[part]);
+        },
+        kVerticesPerPart);
     for (RepairState& part : parts)
         state.take(part);
 }
@@ -394,7 +400,9 @@ template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
                         uint8_t* hard)
 {
-    for (std::size_t h = begin; h < end; ++h) {
+    // Backwards, so that a part raises each vertex's slot about once: its
+    // later half-edges come first.
+    for (std::size_t h = end; h-- > begin;) {
         Mesh::Edge& e = edges[h];
         if (!e.alive())
             continue;
