@@ -27,7 +27,8 @@ public:
     // crossings are not indexed.
     ColumnIndex(const VoxelColumns& record, bool evenOnly)
     {
-        const std::vector<Column> sorted = sortedColumns(record, evenOnly);
+        std::vector<float> staged;
+        const std::vector<Column> sorted = sortedColumns(record, evenOnly, staged);
         const size_t n = sorted.size();
         a_.resize(n);
         b_.resize(n);
@@ -38,11 +39,11 @@ public:
             b_[c] = sorted[c].b;
             offset_[c + 1] = offset_[c] + sorted[c].count;
         }
-        values_.resize(size_t(offset_[n]));
-        cells_.resize(values_.size());
+        values_.resize(staged.size());
+        cells_.resize(staged.size());
         for (size_t c = 0; c < n; ++c)
             for (int k = 0; k < sorted[c].count; ++k) {
-                const float value = (*sorted[c].list)[size_t(k)];
+                const float value = staged[size_t(sorted[c].staged + k)];
                 values_[size_t(offset_[c] + k)] = value;
                 cells_[size_t(offset_[c] + k)] = int(std::floor(value));
             }
@@ -102,7 +103,7 @@ public:
 private:
     struct Column {
         int a, b, count;
-        const VoxelColumns::List* list;
+        int staged; // first crossing in the staged copy
     };
 
     std::vector<int> a_;
@@ -116,8 +117,10 @@ private:
     std::vector<int> rowTable_;
     std::vector<int> direct_;
 
-    // Sorted by b through counting, then by a within each row.
-    static std::vector<Column> sortedColumns(const VoxelColumns& record, bool evenOnly)
+    // Sorted by b through counting, then by a within each row. The
+    // crossings are first copied in the records' own order, which follows
+    // their memory, into staged.
+    static std::vector<Column> sortedColumns(const VoxelColumns& record, bool evenOnly, std::vector<float>& staged)
     {
         std::vector<Column> found;
         found.reserve(record.columns.size());
@@ -126,7 +129,8 @@ private:
             const int count = int(evenOnly ? list.size() & ~size_t(1) : list.size());
             if (count == 0)
                 continue;
-            found.push_back(Column{columnA(key), columnB(key), count, &list});
+            found.push_back(Column{columnA(key), columnB(key), count, int(staged.size())});
+            staged.insert(staged.end(), list.begin(), list.begin() + count);
             bLo = std::min(bLo, found.back().b);
             bHi = std::max(bHi, found.back().b);
         }

@@ -187,11 +187,9 @@ bool marchingCubesFromLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
         return true;
     }
     toVoxelisationSpace(*out, axis0.transform);
-    if (surface == CubeSurface::Closed) {
-        // The walk wrote complete records: only what the rebuild adds
-        // beyond the topology follows.
-        out->finishLoading();
-    } else {
+    // A closed walk wrote complete records; the bounds follow below, once
+    // the vertices have settled.
+    if (surface == CubeSurface::Open) {
         out->rebuild(BoundsMode::BoxOnly);
         warnAboutHoles(*out);
     }
