@@ -560,7 +560,20 @@ void Mesh::rebuildFromLoops()
 
 void Mesh::rebuildFromEdges()
 {
-    linkLoopsFromPrev();
+    // The reader has checked that the links of the alive half-edges form
+    // closed loops (each is the prev of exactly one), so every half-edge's
+    // predecessor is written by that half-edge alone: the links are set in
+    // parts on the cores.
+    Edge* records = edges.data();
+    forParts(edges.size(), [records](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (!records[i].alive())
+                continue;
+            Edge& p = records[records[i].prev];
+            records[i].v0 = p.v1;
+            p.next = int(i);
+        }
+    });
     TriangleTotal = 0;
     const int edgeCount = int(edges.size());
     for (int i = 0; i < edgeCount; ++i) {
@@ -584,6 +597,43 @@ void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& n
         boundsMode);
 }
 
+namespace {
+
+// markSharpFromNormalIndices on a freshly rebuilt mesh (every record alive,
+// every twin pair running both ways), in parts on the cores: each half-edge
+// decides its own mark from both sides of its pair, looked up in the same
+// roles as the serial pass gives them, before any record changes. walk[v]
+// is then set for the vertices a sharp or border half-edge ends at.
+void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
+{
+    enum : uint8_t { Keep, Smooth, Sharp };
+    std::vector<uint8_t> marks(mesh.edges.size(), Keep);
+    const Mesh::Edge* records = mesh.edges.data();
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            const int t = records[h].twin;
+            if (t < 0)
+                continue;
+            const int i = std::min(int(h), t), j = std::max(int(h), t);
+            std::pair<int, int> a, b;
+            if (normalIndices(i, a) && normalIndices(j, b))
+                marks[h] = b.first == a.second && b.second == a.first ? Smooth : Sharp;
+        }
+    });
+    Mesh::Edge* edges = mesh.edges.data();
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (marks[h] != Keep)
+                e.set(Mesh::efSharp, marks[h] == Sharp);
+            if (e.alive() && e.isSharpOrBorder())
+                __atomic_store_n(&walk[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        }
+    });
+}
+
+} // namespace
+
 void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
 {
     Invalid = !rebuildTopology();
@@ -594,10 +644,7 @@ void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode bo
     std::vector<uint8_t> walk(verts.size(), 0);
     for (std::size_t v = 0; v < verts.size(); ++v)
         walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
-    markSharpFromNormalIndices(normalIndices);
-    for (const Edge& e : edges)
-        if (e.alive() && e.isSharpOrBorder())
-            walk[std::size_t(e.v1)] = 1;
+    markSharpAfterRebuild(*this, normalIndices, walk.data());
     const int count = int(verts.size());
     for (int v = 0; v < count; ++v) {
         if (!walk[std::size_t(v)] || !verts[v].alive() || verts[v].e == None)
