@@ -40,22 +40,15 @@ public:
             offset_[c + 1] = offset_[c] + sorted[c].count;
         }
         values_.resize(staged.size());
-        cells_.resize(staged.size());
+        crossings_.resize(staged.size());
         for (size_t c = 0; c < n; ++c)
             for (int k = 0; k < sorted[c].count; ++k) {
                 const float value = staged[size_t(sorted[c].staged + k)];
                 values_[size_t(offset_[c] + k)] = value;
-                cells_[size_t(offset_[c] + k)] = int(std::floor(value));
+                crossings_[size_t(offset_[c] + k)] = Crossing{int(std::floor(value)), -1};
             }
-        if (n == 0)
-            return;
-        bLo_ = b_.front();
-        rowStart_.assign(size_t(b_.back() - bLo_) + 2, 0);
-        for (size_t c = 0; c < n; ++c)
-            ++rowStart_[size_t(b_[c] - bLo_) + 1];
-        for (size_t r = 1; r < rowStart_.size(); ++r)
-            rowStart_[r] += rowStart_[r - 1];
-        buildRowTables();
+        if (n > 0)
+            buildRows();
     }
 
     int size() const { return int(a_.size()); }
@@ -66,26 +59,23 @@ public:
     int crossingTotal() const { return offset_.back(); }
     float value(int k) const { return values_[size_t(k)]; }
     // The cell below crossing k along the column.
-    int cell(int k) const { return cells_[size_t(k)]; }
+    int cell(int k) const { return crossings_[size_t(k)].cell; }
+    // The vertex made on crossing k, -1 until then.
+    int& vertex(int k) { return crossings_[size_t(k)].vertex; }
 
     // The columns of row b: [rowBegin, rowEnd), by increasing a.
-    int rowBegin(int b) const { return row(b, 0); }
-    int rowEnd(int b) const { return row(b, 1); }
+    int rowBegin(int b) const { return row(b).begin; }
+    int rowEnd(int b) const { return row(b).end; }
 
     // The column (a, b), or -1.
     int find(int a, int b) const
     {
-        const long long r = (long long)b - bLo_;
-        if (r < 0 || r + 1 >= (long long)rowStart_.size())
+        const Row& r = row(b);
+        if (a < r.aLo || a > r.aHi)
             return -1;
-        const int begin = rowStart_[size_t(r)];
-        const int end = rowStart_[size_t(r) + 1];
-        if (begin == end || a < a_[size_t(begin)] || a > a_[size_t(end) - 1])
-            return -1;
-        const int table = rowTable_[size_t(r)];
-        if (table >= 0)
-            return direct_[size_t(table + a - a_[size_t(begin)])];
-        const int* at = std::lower_bound(a_.data() + begin, a_.data() + end, a);
+        if (r.table >= 0)
+            return direct_[size_t(r.table + a - r.aLo)];
+        const int* at = std::lower_bound(a_.data() + r.begin, a_.data() + r.end, a);
         return *at == a ? int(at - a_.data()) : -1;
     }
 
@@ -95,8 +85,8 @@ public:
     {
         const int end = offset(c + 1);
         for (int k = offset(c); k < end; ++k)
-            if (cells_[size_t(k)] >= cell)
-                return cells_[size_t(k)] == cell ? k : -1;
+            if (crossings_[size_t(k)].cell >= cell)
+                return crossings_[size_t(k)].cell == cell ? k : -1;
         return -1;
     }
 
@@ -105,17 +95,57 @@ private:
         int a, b, count;
         int staged; // first crossing in the staged copy
     };
+    // What a lookup needs of a row, in one place: its columns [begin, end),
+    // their least and greatest a, and the start of its direct table in
+    // direct_ (-1 for none). An empty row has aLo > aHi.
+    struct Row {
+        int begin = 0, end = 0;
+        int aLo = 1, aHi = 0;
+        int table = -1;
+    };
+    // What a lookup needs of a crossing, side by side.
+    struct Crossing {
+        int cell;
+        int vertex;
+    };
 
     std::vector<int> a_;
     std::vector<int> b_;
     std::vector<int> offset_{0};
     std::vector<float> values_;
-    std::vector<int> cells_;
+    std::vector<Crossing> crossings_;
     int bLo_ = 0;
-    std::vector<int> rowStart_;
-    // Per row: the start of its direct table in direct_, or -1.
-    std::vector<int> rowTable_;
+    std::vector<Row> rows_; // by b from bLo_
     std::vector<int> direct_;
+    const Row empty_{};
+
+    const Row& row(int b) const
+    {
+        const long long r = (long long)b - bLo_;
+        return r < 0 || r >= (long long)rows_.size() ? empty_ : rows_[size_t(r)];
+    }
+
+    // A row gets a direct table when its extent of a is at most four times
+    // its column count: the tables then take at most four entries per column.
+    void buildRows()
+    {
+        bLo_ = b_.front();
+        rows_.assign(size_t(b_.back() - bLo_) + 1, Row{});
+        const int n = size();
+        for (int begin = 0, end = 0; begin < n; begin = end) {
+            while (end < n && b_[size_t(end)] == b_[size_t(begin)])
+                ++end;
+            Row& r = rows_[size_t(b_[size_t(begin)] - bLo_)];
+            r = Row{begin, end, a_[size_t(begin)], a_[size_t(end) - 1], -1};
+            const long long extent = (long long)r.aHi - r.aLo + 1;
+            if (extent > 4LL * (end - begin))
+                continue;
+            r.table = int(direct_.size());
+            direct_.resize(direct_.size() + size_t(extent), -1);
+            for (int c = begin; c < end; ++c)
+                direct_[size_t(r.table + a_[size_t(c)] - r.aLo)] = c;
+        }
+    }
 
     // Sorted by b through counting, then by a within each row. The
     // crossings are first copied in the records' own order, which follows
@@ -152,34 +182,6 @@ private:
         }
         return sorted;
     }
-
-    // A row gets a direct table when its extent of a is at most four times
-    // its column count: the tables then take at most four entries per column.
-    void buildRowTables()
-    {
-        rowTable_.assign(rowStart_.size() - 1, -1);
-        for (size_t r = 0; r + 1 < rowStart_.size(); ++r) {
-            const int begin = rowStart_[r];
-            const int end = rowStart_[r + 1];
-            if (begin == end)
-                continue;
-            const long long extent = (long long)a_[size_t(end) - 1] - a_[size_t(begin)] + 1;
-            if (extent > 4LL * (end - begin))
-                continue;
-            rowTable_[r] = int(direct_.size());
-            direct_.resize(direct_.size() + size_t(extent), -1);
-            for (int c = begin; c < end; ++c)
-                direct_[size_t(rowTable_[r] + a_[size_t(c)] - a_[size_t(begin)])] = c;
-        }
-    }
-
-    int row(int b, int end) const
-    {
-        const long long r = (long long)b - bLo_ + end;
-        if (rowStart_.empty() || b < bLo_ || r >= (long long)rowStart_.size())
-            return 0;
-        return rowStart_[size_t(r)];
-    }
 };
 
 // Lower end offset and direction (0 x, 1 y, 2 z) of each cube edge.
@@ -208,7 +210,6 @@ public:
     {
         size_t crossings = 0;
         for (int d = 0; d < 3; ++d) {
-            vertexAt_[d].assign(size_t(columns_[d].crossingTotal()), -1);
             crossings += size_t(columns_[d].crossingTotal());
         }
         // A closed surface has about one vertex per crossing and two
@@ -273,7 +274,6 @@ private:
     // place the vertices of z-, x- and y-edges.
     ColumnIndex columns_[3];
     Mesh& mesh_;
-    std::vector<int> vertexAt_[3];
     // The last cube and the vertices of its top face's edges 4 to 7.
     int below_[3] = {0, 0, std::numeric_limits<int>::min()};
     int belowTop_[4] = {-1, -1, -1, -1};
@@ -500,7 +500,7 @@ private:
     int zEdgeVertex(int x, int y, int crossing)
     {
         TAM_ASSERT(crossing >= 0);
-        int& vertex = vertexAt_[0][size_t(crossing)];
+        int& vertex = columns_[0].vertex(crossing);
         if (vertex < 0)
             vertex = addPoint(vec3(float(x), float(y), columns_[0].value(crossing)));
         return vertex;
@@ -510,13 +510,13 @@ private:
     // (x, y, z), from the crossing of its record in that cell.
     int planeEdgeVertex(int direction, int x, int y, int z)
     {
-        const ColumnIndex& record = columns_[direction + 1];
+        ColumnIndex& record = columns_[direction + 1];
         // Axis 1 columns are (y, z) along x; axis 2 columns (z, x) along y.
         const int c = direction == 0 ? record.find(y, z) : record.find(z, x);
         const int along = direction == 0 ? x : y;
         const int k = c < 0 ? -1 : record.crossingIn(c, along);
         if (k >= 0) {
-            int& vertex = vertexAt_[direction + 1][size_t(k)];
+            int& vertex = record.vertex(k);
             if (vertex < 0) {
                 const float value = record.value(k);
                 const vec3 p = direction == 0 ? vec3(value, float(y), float(z)) : vec3(float(x), value, float(z));
