@@ -39,9 +39,18 @@ vec3 unitOrAsIs(const vec3& n)
 
 // The normal of the plane fitted through points whose covariance about
 // their centroid is given: the direction the covariance spreads least
-// along, from the principal minor with the largest determinant.
+// along, from the principal minor with the largest determinant. The
+// covariance is first divided by its trace, so that whether the result has
+// a clear length depends on the points' shape, not on their scale (rings a
+// hundredth of a unit across would otherwise fall below the threshold and
+// lose their plane).
 vec3 planeNormal(float xx, float xy, float xz, float yy, float yz, float zz)
 {
+    const float trace = xx + yy + zz;
+    if (trace > 0) {
+        const float k = 1.0f / trace;
+        xx *= k, xy *= k, xz *= k, yy *= k, yz *= k, zz *= k;
+    }
     const float detX = yy * zz - yz * yz;
     const float detY = xx * zz - xz * xz;
     const float detZ = xx * yy - xy * xy;
@@ -60,8 +69,14 @@ vec3 planeNormal(float xx, float xy, float xz, float yy, float yz, float zz)
 vec3 bestFitPlaneNormal(const ScratchArray& points)
 {
     const int m = points.size;
-    if (m == 3)
-        return unitOrAsIs(cross(points.data[1] - points.data[0], points.data[2] - points.data[0]));
+    if (m == 3) {
+        // Unit unless the points are (nearly) on one line, at any scale.
+        const vec3 u = points.data[1] - points.data[0];
+        const vec3 v = points.data[2] - points.data[0];
+        const vec3 n = cross(u, v);
+        const float area = n.lengthSquared();
+        return area > kSmallLengthSquared * u.lengthSquared() * v.lengthSquared() ? n / std::sqrt(area) : n;
+    }
     vec3 c;
     for (int i = 0; i < m; ++i)
         c += points.data[i];

@@ -383,17 +383,45 @@ TEST_F(MarchingCubesTest, FinishingMovesVerticesWithinTheirRingPlanes)
     }
 }
 
+// The same solid at a hundredth and a thousandth of the size, at the same
+// voxel count, gives the same surface scaled down: a ring's plane does not
+// get lost because the ring is small.
+TEST_F(MarchingCubesTest, TheSurfaceDoesNotDependOnScale)
+{
+    auto surface = [this](double scale) {
+        VoxelSet set = voxelizeExactly(sphereShape(dvec3(0.1, -0.2, 0.3) * scale, 0.8 * scale), -1 * scale, 1.1 * scale,
+                                       0.05 * scale);
+        return march(set);
+    };
+    const auto unit = surface(1.0);
+    for (double scale : {0.01, 0.001}) {
+        SCOPED_TRACE(scale);
+        const auto small = surface(scale);
+        ASSERT_EQ(small->verts.size(), unit->verts.size());
+        for (size_t v = 0; v < unit->verts.size(); ++v)
+            ASSERT_LT((small->verts[v].position / float(scale) - unit->verts[v].position).length(), 1e-4f) << v;
+    }
+}
+
 TEST_F(MarchingCubesTest, PlaneFitOfRings)
 {
-    vec3 points[5] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0), vec3(0.5f, 0.5f, 0)};
-    tam::ScratchArray three{points, 3};
-    expectNear(tam::bestFitPlaneNormal(three), vec3(0, 0, 1));
-    tam::ScratchArray five{points, 5};
-    const vec3 n = tam::bestFitPlaneNormal(five);
-    EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-5f);
-    // Collinear points have no plane: a zero normal, so the move is plain.
-    vec3 line[4] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(2, 0, 0), vec3(3, 0, 0)};
-    EXPECT_EQ(tam::bestFitPlaneNormal(tam::ScratchArray{line, 4}), vec3());
+    for (float scale : {1.0f, 0.01f, 0.0001f}) {
+        SCOPED_TRACE(scale);
+        vec3 points[5] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(1, 1, 0), vec3(0.5f, 0.5f, 0)};
+        for (vec3& p : points)
+            p *= scale;
+        tam::ScratchArray three{points, 3};
+        expectNear(tam::bestFitPlaneNormal(three), vec3(0, 0, 1));
+        tam::ScratchArray five{points, 5};
+        const vec3 n = tam::bestFitPlaneNormal(five);
+        EXPECT_NEAR(std::fabs(n.z), 1.0f, 1e-5f);
+        // Collinear points have no plane: a zero normal, so the move is plain.
+        vec3 line[4] = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(2, 0, 0), vec3(3, 0, 0)};
+        for (vec3& p : line)
+            p *= scale;
+        EXPECT_EQ(tam::bestFitPlaneNormal(tam::ScratchArray{line, 4}), vec3());
+        EXPECT_EQ(tam::bestFitPlaneNormal(tam::ScratchArray{line, 3}).lengthSquared(), 0.0f);
+    }
     EXPECT_EQ(tam::tangentialPart(vec3(1, 2, 3), vec3(0, 0, 1)), vec3(1, 2, 0));
 }
 
