@@ -10,12 +10,12 @@
 // of its higher-numbered half (every border half counts), then per face in
 // face order its inner half-edges and its new faces.
 //
-// An old half-edge x that is split keeps its record for one half and gains
-// one new half-edge, its `gained` one. The higher-numbered half h of an edge (or a
-// border half) keeps the part from its start, and gains g for
-// the rest; its twin t keeps the part up to its end and gains u = g + 1
-// before it. So the twins of the parts follow from the old twin alone:
-// h pairs with t and g with u.
+// An old half-edge keeps its record for one of its two parts and gains a
+// new half-edge for the other. The higher-numbered half h of an edge (or a
+// border half) keeps the part from its start and gains g for the rest; its
+// twin t keeps the part up to its end and gains u = g + 1 before it. So the
+// twins of the parts follow from the old twin alone: h pairs with t and g
+// with u.
 #include "Scene/Elements/Mesh/MeshSubdivision.h"
 
 #include "Communicate.h"
