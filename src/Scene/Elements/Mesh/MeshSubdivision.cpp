@@ -403,9 +403,11 @@ struct SplitLoop {
     std::vector<Edge> records; // their old records
     std::vector<int> a, b, mid;
 
-    int A(int i) const { return a[std::size_t((i + k) % k)]; }
-    int B(int i) const { return b[std::size_t((i + k) % k)]; }
-    int m(int i) const { return mid[std::size_t((i + k) % k)]; }
+    // i in [-1, k].
+    int wrap(int i) const { return i < 0 ? i + k : (i >= k ? i - k : i); }
+    int A(int i) const { return a[std::size_t(wrap(i))]; }
+    int B(int i) const { return b[std::size_t(wrap(i))]; }
+    int m(int i) const { return mid[std::size_t(wrap(i))]; }
 };
 
 void readLoop(const Step& s, int f, SplitLoop& l)
@@ -505,9 +507,9 @@ void splitPolygon(Step& s, int f, const SplitLoop& l, int n, int F, std::vector<
     auto& edges = s.mesh.edges;
     const int k = l.k;
     const int centre = s.facePoint[std::size_t(f)];
-    auto quad = [&](int j) { return j % k == 0 ? f : F + (j % k) - 1; };
-    auto X = [&](int j) { return n + 2 * ((j + k) % k); };     // m_j -> centre
-    auto Y = [&](int j) { return n + 2 * ((j + k) % k) + 1; }; // centre -> m_j
+    auto quad = [&](int j) { return l.wrap(j) == 0 ? f : F + l.wrap(j) - 1; };
+    auto X = [&](int j) { return n + 2 * l.wrap(j); };     // m_j -> centre
+    auto Y = [&](int j) { return n + 2 * l.wrap(j) + 1; }; // centre -> m_j
     for (int j = 0; j < k; ++j) {
         edges[std::size_t(X(j))] = makeEdge(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j), Mesh::efAlive);
         edges[std::size_t(Y(j))] = makeEdge(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1), Mesh::efAlive);
