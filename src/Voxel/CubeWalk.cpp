@@ -24,11 +24,12 @@ class ColumnIndex {
 public:
     // evenOnly: a column's trailing crossing without a partner is left out
     // (it opens a run that never closes), and columns left without
-    // crossings are not indexed.
-    ColumnIndex(const VoxelColumns& record, bool evenOnly)
+    // crossings are not indexed. transposed: the key's two coordinates
+    // trade places, so that rows run along the key's first coordinate.
+    ColumnIndex(const VoxelColumns& record, bool evenOnly, bool transposed)
     {
         std::vector<float> staged;
-        const std::vector<Column> sorted = sortedColumns(record, evenOnly, staged);
+        const std::vector<Column> sorted = sortedColumns(record, evenOnly, transposed, staged);
         const size_t n = sorted.size();
         a_.resize(n);
         b_.resize(n);
@@ -150,7 +151,8 @@ private:
     // Sorted by b through counting, then by a within each row. The
     // crossings are first copied in the records' own order, which follows
     // their memory, into staged.
-    static std::vector<Column> sortedColumns(const VoxelColumns& record, bool evenOnly, std::vector<float>& staged)
+    static std::vector<Column> sortedColumns(const VoxelColumns& record, bool evenOnly, bool transposed,
+                                             std::vector<float>& staged)
     {
         std::vector<Column> found;
         found.reserve(record.columns.size());
@@ -159,7 +161,9 @@ private:
             const int count = int(evenOnly ? list.size() & ~size_t(1) : list.size());
             if (count == 0)
                 continue;
-            found.push_back(Column{columnA(key), columnB(key), count, int(staged.size())});
+            const int a = transposed ? columnB(key) : columnA(key);
+            const int b = transposed ? columnA(key) : columnB(key);
+            found.push_back(Column{a, b, count, int(staged.size())});
             staged.insert(staged.end(), list.begin(), list.begin() + count);
             bLo = std::min(bLo, found.back().b);
             bHi = std::max(bHi, found.back().b);
@@ -206,7 +210,8 @@ constexpr int kCornerColumns[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 class CubeWalk {
 public:
     CubeWalk(const VoxelColumns& axis0, const VoxelColumns& axis1, const VoxelColumns& axis2, Mesh& mesh)
-        : columns_{ColumnIndex(axis0, true), ColumnIndex(axis1, false), ColumnIndex(axis2, false)}, mesh_(mesh)
+        : columns_{ColumnIndex(axis0, true, false), ColumnIndex(axis1, false, true), ColumnIndex(axis2, false, false)},
+          mesh_(mesh)
     {
         size_t crossings = 0;
         for (int d = 0; d < 3; ++d) {
@@ -511,8 +516,10 @@ private:
     int planeEdgeVertex(int direction, int x, int y, int z)
     {
         ColumnIndex& record = columns_[direction + 1];
-        // Axis 1 columns are (y, z) along x; axis 2 columns (z, x) along y.
-        const int c = direction == 0 ? record.find(y, z) : record.find(z, x);
+        // Axis 1 columns are (y, z) along x, indexed in rows of one y; axis
+        // 2 columns (z, x) along y, in rows of one x. Either way a stack's
+        // lookups, going up z, walk along two rows.
+        const int c = direction == 0 ? record.find(z, y) : record.find(z, x);
         const int along = direction == 0 ? x : y;
         const int k = c < 0 ? -1 : record.crossingIn(c, along);
         if (k >= 0) {
