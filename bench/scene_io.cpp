@@ -41,7 +41,7 @@ constexpr int kRings = 1000; // 2 n^2 triangles
 // A torus of n x n quads, each split into two triangles.
 tam::Mesh* torusMesh(const tam::bench::Torus& t)
 {
-    auto* mesh = new tam::Mesh(0);
+    auto* mesh = new tam::Mesh(tam::AttributeLayout::None);
     tam::bench::addTorus(*mesh, t);
     mesh->rebuild(tam::BoundsMode::Centroid);
     return mesh;

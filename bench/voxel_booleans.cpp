@@ -136,7 +136,7 @@ struct SphereMesh {
 
     std::unique_ptr<tam::Mesh> toMesh() const
     {
-        auto mesh = std::make_unique<tam::Mesh>(0);
+        auto mesh = std::make_unique<tam::Mesh>(tam::AttributeLayout::None);
         for (const auto& p : points)
             mesh->addVertex(tam::vec3(p.x(), p.y(), p.z()));
         for (const auto& t : triangles)

@@ -50,7 +50,7 @@ private:
 // A few vertices on the coordinate grid and faces over them; repeated
 // corners of a face are dropped and faces of fewer than three distinct
 // corners skipped, as every importer and builder does.
-std::unique_ptr<Mesh> rawMesh(Bytes& in, int kind)
+std::unique_ptr<Mesh> rawMesh(Bytes& in, tam::AttributeLayout kind)
 {
     auto mesh = std::make_unique<Mesh>(kind);
     const int vertices = 3 + in.next() % (kMaxRawVertices - 2);
@@ -97,7 +97,7 @@ std::unique_ptr<Mesh> solid(uint8_t which)
 }
 
 // The first mesh: a built-in solid (given the wanted kind) or a raw one.
-std::unique_ptr<Mesh> startMesh(Bytes& in, int kind)
+std::unique_ptr<Mesh> startMesh(Bytes& in, tam::AttributeLayout kind)
 {
     const uint8_t shape = in.next();
     if (shape & 1)
@@ -221,7 +221,7 @@ const char* apply(std::unique_ptr<Mesh>& mesh, Bytes& in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
-    const int kind = in.next() % 3;
+    const auto kind = tam::AttributeLayout(in.next() % 3);
     std::unique_ptr<Mesh> mesh = startMesh(in, kind);
     expectValid(*mesh, "the start mesh");
     for (int k = 0; k < kMaxOperations && !in.empty(); ++k) {

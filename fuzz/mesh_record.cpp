@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     tam::IFile in(data + 1, size - 1);
     in.setVersion(versions[data[0] % (sizeof versions / sizeof versions[0])]);
-    tam::Mesh mesh(0);
+    tam::Mesh mesh(tam::AttributeLayout::None);
     mesh.read(in);
     tam::fuzz::expectValid(mesh, mesh.Invalid ? "a rejected record" : "an accepted record");
     if (!mesh.Invalid) {

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const int kind = data[0] % 3;
+    const auto kind = tam::AttributeLayout(data[0] % 3);
     const bool ignoreNormals = (data[0] & 0x80) != 0;
     const char* text = reinterpret_cast<const char*>(data + 1);
 

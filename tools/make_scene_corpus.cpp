@@ -27,7 +27,7 @@ namespace {
 
 Mesh* triangle(int kind)
 {
-    Mesh* m = new Mesh(kind);
+    Mesh* m = new Mesh(tam::AttributeLayout(kind));
     m->addVertex(vec3(0, 0, 0));
     m->addVertex(vec3(1, 0, 0));
     m->addVertex(vec3(0, 1, 0));
@@ -38,7 +38,7 @@ Mesh* triangle(int kind)
 
 Mesh* quad()
 {
-    Mesh* m = new Mesh(0);
+    Mesh* m = new Mesh(tam::AttributeLayout::None);
     for (int i = 0; i < 4; ++i)
         m->addVertex(vec3(float(i & 1), float(i >> 1), 0));
     m->addFace({0, 1, 3, 2}, {true, false, true, false});

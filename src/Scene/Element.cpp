@@ -206,7 +206,7 @@ void Element::renderEnd(const TRenderState& state)
 
 // --- ElementVBO ---
 
-ElementVBO::ElementVBO(int attributeKind) : AttributeKind(attributeKind)
+ElementVBO::ElementVBO(AttributeLayout attributeKind) : AttributeKind(attributeKind)
 {
     makeBuffers(ElementVBO::bufferCount());
 }
@@ -241,7 +241,7 @@ void ElementVBO::unbindBuffers(const TRenderState&)
     BuffersBound = false;
 }
 
-void ElementVBO::setAttributeKind(int kind)
+void ElementVBO::setAttributeKind(AttributeLayout kind)
 {
     AttributeKind = kind;
     resetBuffers();
@@ -279,14 +279,14 @@ void ElementVBO::makeBuffers(int n)
 
 // The constructors make the buffers once more: inside the base constructor
 // the count was still the base class's.
-MeshVBO::MeshVBO(int attributeKind) : ElementVBO(attributeKind)
+MeshVBO::MeshVBO(AttributeLayout attributeKind) : ElementVBO(attributeKind)
 {
     makeBuffers(MeshVBO::bufferCount());
 }
 
 MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) { }
 
-CurveVBO::CurveVBO(int attributeKind) : ElementVBO(attributeKind)
+CurveVBO::CurveVBO(AttributeLayout attributeKind) : ElementVBO(attributeKind)
 {
     makeBuffers(CurveVBO::bufferCount());
 }

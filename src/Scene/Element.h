@@ -52,6 +52,11 @@ using StrokeList = std::deque<Sculptor*>;
 // largest extent.
 enum class BoundsMode { BoxOnly = 0, Centroid = 1, BoxCentre = 2 };
 
+// What a mesh corner (half-edge) or a curve segment carries besides its
+// geometry: nothing, a colour/light/material record, or one 32-bit value.
+// Records store the number.
+enum class AttributeLayout { None = 0, Materials = 1, Values = 2 };
+
 // Position of each written element in the file's element table.
 using ElementIndexMap = std::unordered_map<Element*, int>;
 
@@ -172,16 +177,16 @@ protected:
 // An element that owns GL array buffers by fixed index.
 class ElementVBO : public Element {
 public:
-    bool Sculpting = false;  // a stroke runs: compile rebuilds positions on every second call only
-    int SculptPasses = 0;    // clay brush passes within one stroke
-    int SculptFrame = 0;     // compile calls counted since the stroke began
-    int AttributeKind;       // 0 none, 1 colour/light/material records, 2 one 32-bit value per corner
+    bool Sculpting = false; // a stroke runs: compile rebuilds positions on every second call only
+    int SculptPasses = 0;   // clay brush passes within one stroke
+    int SculptFrame = 0;    // compile calls counted since the stroke began
+    AttributeLayout AttributeKind;
     int BoundAttributes = 0; // attribute arrays enabled by bindBuffers (0 .. n-1)
     std::deque<Shared<VertexBuffer>> Buffers;
     bool BuffersBound = false;
     int DrawCount = 0;
 
-    explicit ElementVBO(int attributeKind);
+    explicit ElementVBO(AttributeLayout attributeKind);
     ElementVBO(const ElementVBO& other);
     ~ElementVBO() override;
 
@@ -201,7 +206,7 @@ public:
                      const Material* material, float time, int instances) override;
 
     virtual int bufferCount() const { return 1; }
-    virtual void setAttributeKind(int kind);
+    virtual void setAttributeKind(AttributeLayout kind);
     virtual bool buffersDirty() const;
     virtual void setBuffersDirty(bool d);
     virtual void resetBuffers();
@@ -234,7 +239,7 @@ class MeshVBO : public ElementVBO {
 public:
     int TriangleCount = 0;
 
-    explicit MeshVBO(int attributeKind);
+    explicit MeshVBO(AttributeLayout attributeKind);
     MeshVBO(const MeshVBO& other);
 
     bool hasTriangles() const override { return TriangleCount > 0; }
@@ -254,7 +259,7 @@ public:
 // Curves: one buffer of positions.
 class CurveVBO : public ElementVBO {
 public:
-    explicit CurveVBO(int attributeKind);
+    explicit CurveVBO(AttributeLayout attributeKind);
     CurveVBO(const CurveVBO& other);
 
     bool bindBuffers(const TRenderState& state) override;

@@ -203,7 +203,7 @@ bool MeshVBO::bindBuffers(const TRenderState& state)
         return false;
     if (BuffersBound)
         return true;
-    const bool corners = AttributeKind == 1;
+    const bool corners = AttributeKind == AttributeLayout::Materials;
     // While a stroke runs the normals are stale and unused; the array reads
     // the position buffer instead, which is long enough for it (12 bytes a
     // vertex against 6).
@@ -271,7 +271,7 @@ Shader* MeshVBO::renderShader(const TRenderState& state)
     switch (state.type) {
     case rtPBR:
     case rtTRANSPARENT:
-        return AttributeKind == 1 ? s.ShaderMeshRenderMeshPBR : s.ShaderMeshRenderPBR;
+        return AttributeKind == AttributeLayout::Materials ? s.ShaderMeshRenderMeshPBR : s.ShaderMeshRenderPBR;
     case 3:
     case 4:
         return s.ShaderMeshRenderPaint;
@@ -294,7 +294,8 @@ Shader* MeshVBO::renderSnakeShader(const TRenderState& state)
     switch (state.type) {
     case rtPBR:
     case rtTRANSPARENT:
-        return AttributeKind == 1 ? s.ShaderMeshSnakeRenderMeshPBR : s.ShaderMeshSnakeRenderPBR;
+        return AttributeKind == AttributeLayout::Materials ? s.ShaderMeshSnakeRenderMeshPBR
+                                                           : s.ShaderMeshSnakeRenderPBR;
     case rtPLAIN:
         if (Rendering::instance().Sculpting)
             return s.ShaderMeshSnakeRenderFast;

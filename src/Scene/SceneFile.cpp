@@ -283,7 +283,7 @@ MakeElement elementMaker(uint32_t tag)
 {
     switch (tag) {
     case kMeshRecordTag:
-        return []() -> Element* { return new Mesh(0); };
+        return []() -> Element* { return new Mesh(AttributeLayout::None); };
     case Clay::RecordTag:
         return []() -> Element* { return new Clay(); };
     case Cloth::RecordTag:

@@ -64,7 +64,7 @@ Tool* Scene::importFile(const std::string& path, bool& loaded)
         sprite->load(path);
         element = sprite;
     } else if (extension == ".OBJ") {
-        Mesh* mesh = new Mesh(0);
+        Mesh* mesh = new Mesh(AttributeLayout::None);
         if (!importObj(*mesh, path, false))
             mesh->Invalid = true;
         element = mesh;

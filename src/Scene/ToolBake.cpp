@@ -81,7 +81,7 @@ Tool* Tool::toMesh(bool groups, bool withChildren, Mesh*& out)
     collectInstances(tools, matrices, parents, tags, withChildren, inverseTransform(elementWorldTransform()), 0, -1);
     const ConvertedElements converted(tools);
 
-    auto* baked = new Mesh(0);
+    auto* baked = new Mesh(AttributeLayout::None);
     for (std::size_t h = 0; h < tools.size(); ++h) {
         Tool* k = tools[h];
         if (k->isSnake()) {

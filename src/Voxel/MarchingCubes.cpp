@@ -191,7 +191,7 @@ void relax(Mesh& mesh)
 
 bool marchingCubesFromLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColumns& axis2, Mesh*& out)
 {
-    out = new Mesh(0);
+    out = new Mesh(AttributeLayout::None);
     normalizeColumns(axis0);
     normalizeColumns(axis1);
     normalizeColumns(axis2);

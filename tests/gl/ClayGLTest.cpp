@@ -33,7 +33,7 @@ namespace {
 
 std::unique_ptr<Clay> clayOf(void (*build)(Mesh&), int kind = 0)
 {
-    Mesh m(kind);
+    Mesh m(static_cast<tam::AttributeLayout>(kind));
     build(m);
     m.rebuild(tam::BoundsMode::BoxOnly);
     return std::unique_ptr<Clay>(new Clay(m));
@@ -312,7 +312,7 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
         std::vector<int32_t> ids[2];
         std::vector<float> normals[2], colours[2];
         for (int pass = 0; pass < 2; ++pass) {
-            Mesh* m = new Mesh(kind);
+            Mesh* m = new Mesh(tam::AttributeLayout(kind));
             addCube(*m);
             m->rebuild(tam::BoundsMode::BoxOnly);
             m->markSharpEdges(0.0f);

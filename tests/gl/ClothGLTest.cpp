@@ -53,7 +53,7 @@ std::vector<vec3> relaxed(std::vector<vec3> p, const std::vector<int>& pairs, co
 // A 4 x 4 grid bent out of its plane: many lists over several rows.
 Mesh bentGrid()
 {
-    Mesh m(0);
+    Mesh m(tam::AttributeLayout::None);
     addGrid(m, 4);
     for (Mesh::Vertex& v : m.verts)
         v.position.z = 0.3f * std::sin(v.position.x * 1.3f + v.position.y * 0.7f);
@@ -65,7 +65,7 @@ Mesh bentGrid()
 // no direction and must leave them alone.
 Mesh pinchedQuad()
 {
-    Mesh m(0);
+    Mesh m(tam::AttributeLayout::None);
     m.addVertex(vec3(0, 0, 0));
     m.addVertex(vec3(0, 0, 0));
     m.addVertex(vec3(2, 2, 0));

@@ -54,7 +54,7 @@ Mesh* cubeMesh()
 // One quad [0,1]^2 in z = 0 facing +z.
 Mesh* quadMesh(int kind = 0)
 {
-    auto* m = new Mesh(kind);
+    auto* m = new Mesh(tam::AttributeLayout(kind));
     addGrid(*m, 1);
     m->rebuild(tam::BoundsMode::BoxOnly);
     return m;
@@ -371,7 +371,7 @@ TEST_F(ElementDrawingTest, CompileRebuildsDirtyBuffersAndDuringAStrokeOnlyEveryS
     EXPECT_EQ(noFaces.positionBuffer()->Id, 0u);
     EXPECT_TRUE(noFaces.positionBuffer()->Dirty);
 
-    Mesh valued(2);
+    Mesh valued(tam::AttributeLayout::Values);
     addGrid(valued, 1);
     EXPECT_TRUE(valued.compile());
     EXPECT_FALSE(valued.buffersDirty());

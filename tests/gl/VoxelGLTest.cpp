@@ -25,7 +25,7 @@ protected:
     // A closed box [min, max] as a rebuilt quad mesh.
     static std::unique_ptr<Mesh> box(const vec3& min, const vec3& max)
     {
-        auto m = std::make_unique<Mesh>(0);
+        auto m = std::make_unique<Mesh>(tam::AttributeLayout::None);
         addCube(*m);
         for (auto& v : m->verts)
             for (int k = 0; k < 3; ++k)
@@ -94,7 +94,7 @@ TEST_F(VoxelGLTest, PeeledCrossingsMatchTheExactColumns)
 
 TEST_F(VoxelGLTest, AnElementWithoutGeometryLeavesTheRecordsEmpty)
 {
-    Mesh empty(0);
+    Mesh empty(tam::AttributeLayout::None);
     VoxelColumns r[3] = {VoxelColumns(0), VoxelColumns(1), VoxelColumns(2)};
     EXPECT_EQ(renderDepthLayers(r[0], r[1], r[2], empty, mat34(), 0.25), PeelResult::NoGeometry);
     for (const auto& record : r)

@@ -22,7 +22,7 @@ using namespace tam::test;
 
 Mesh* cube()
 {
-    auto* m = new Mesh(0);
+    auto* m = new Mesh(AttributeLayout::None);
     addCube(*m);
     m->rebuild(BoundsMode::BoxOnly);
     return m;
@@ -30,7 +30,7 @@ Mesh* cube()
 
 Mesh* tetrahedron()
 {
-    auto* m = new Mesh(0);
+    auto* m = new Mesh(AttributeLayout::None);
     for (const vec3& p : {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1)})
         m->addVertex(p);
     addTetrahedron(*m, 0, 1, 2, 3);

@@ -53,7 +53,7 @@ TEST_F(SceneFileTest, CurveRecordLayoutAndRoundTrip)
         c.setHasSizes(k.sizes);
         if (k.sizes)
             c.Sizes[1] = 0x4000; // 2.0
-        c.setAttributeKind(k.kind);
+        c.setAttributeKind(AttributeLayout(k.kind));
         if (k.kind == 1)
             c.SegmentMaterials[2].Head[1].First = -7;
         if (k.kind == 2)
@@ -107,7 +107,7 @@ TEST_F(SceneFileTest, OlderCurveRecordsTakeTheirOwnLayouts)
     std::unique_ptr<Element> e(readAs(record(0xE1000002u, payload, fv20181221), fv20181221));
     ASSERT_TRUE(e);
     const Curve& c = *static_cast<Curve*>(e.get());
-    EXPECT_EQ(c.AttributeKind, 0);
+    EXPECT_EQ(c.AttributeKind, AttributeLayout::None);
     ASSERT_TRUE(c.HasSizes);
     EXPECT_EQ(c.size(2), 3.0f);
     EXPECT_TRUE(c.Points[1].Flags & cpSharp);
@@ -143,6 +143,12 @@ TEST_F(SceneFileTest, DamagedCurveRecordsAreRefused)
         EXPECT_EQ(readAs(bad, fvCurrent), nullptr) << k.at << " " << k.value;
         EXPECT_TRUE(loggedError());
     }
+    // An attribute kind past the last one.
+    Bytes badKind = good;
+    poke(badKind, 24, uint8_t(3));
+    clearLogs();
+    EXPECT_EQ(readAs(badKind, fvCurrent), nullptr);
+    EXPECT_TRUE(loggedError());
     // A point with a third segment is refused by the topology check.
     Curve branched(triangle(), true, BoundsMode::BoxOnly);
     branched.addPoint(vec3(5, 5, 5), false, -1);

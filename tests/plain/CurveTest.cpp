@@ -436,7 +436,7 @@ TEST_F(CurveTest, SubdivisionSplitsInChainOrderAndSmooths)
     EXPECT_EQ(s.point(2), vec3(1, 1, 0));
 
     Curve kind1(unitSquare(), true, BoundsMode::BoxOnly);
-    kind1.setAttributeKind(1);
+    kind1.setAttributeKind(AttributeLayout::Materials);
     kind1.subdivide(true);
     EXPECT_EQ(kind1.Points.size(), 4u);
 }

@@ -120,7 +120,7 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
     EXPECT_EQ(unorderedPairs(pairs).size(), 24u);
 
     // A flat grid: interior vertices of valence 4 add the pairs across them.
-    Mesh g(0);
+    Mesh g(tam::AttributeLayout::None);
     addGrid(g, 2);
     g.rebuild(BoundsMode::BoxOnly);
     buildClothConstraints(g, pairs, nullptr);
@@ -245,7 +245,7 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
     scene.clear(false);
     const Shared<Element> mesh(new Mesh(builtCube()));
     Mesh coloured = builtTriangle345();
-    coloured.setAttributeKind(1);
+    coloured.setAttributeKind(AttributeLayout::Materials);
     coloured.cornerMaterials[1].Rough = 100;
     coloured.cornerMaterials[1].Metal = -200;
     Tool* a = scene.RootTool->addChild(newTool(mesh));
@@ -267,7 +267,7 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
     Tool* la = loaded.RootTool->Children[0];
     EXPECT_EQ(la->ElementRef, loaded.RootTool->Children[1]->ElementRef);
     EXPECT_EQ(la->Children[0]->ElementRef->type(), etMESH);
-    EXPECT_EQ(static_cast<Mesh*>(la->Children[0]->ElementRef.get())->AttributeKind, 1);
+    EXPECT_EQ(static_cast<Mesh*>(la->Children[0]->ElementRef.get())->AttributeKind, AttributeLayout::Materials);
     EXPECT_EQ(la->Children[1]->ElementRef->type(), etCLAY);
     const Element* lc = loaded.RootTool->Children[1]->Children[0]->ElementRef.get();
     ASSERT_EQ(lc->type(), etCLOTH);

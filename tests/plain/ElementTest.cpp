@@ -9,7 +9,7 @@ using tam::Element;
 
 // A concrete element whose sources and bindings a test can set.
 struct FakeElement : tam::ElementVBO {
-    FakeElement() : tam::ElementVBO(0) { }
+    FakeElement() : tam::ElementVBO(tam::AttributeLayout::None) { }
     FakeElement(const FakeElement&) = default;
     int type() const override { return tam::etMESH; }
     uint32_t fileTag() const override { return 0; }
@@ -25,12 +25,12 @@ struct FakeElement : tam::ElementVBO {
 };
 
 struct FakeMesh : tam::MeshVBO {
-    FakeMesh() : tam::MeshVBO(0) { }
+    FakeMesh() : tam::MeshVBO(tam::AttributeLayout::None) { }
     int type() const override { return tam::etMESH; }
     uint32_t fileTag() const override { return 0; }
 };
 struct FakeCurve : tam::CurveVBO {
-    FakeCurve() : tam::CurveVBO(0) { }
+    FakeCurve() : tam::CurveVBO(tam::AttributeLayout::None) { }
     int type() const override { return tam::etCURVE; }
     uint32_t fileTag() const override { return 0; }
 };

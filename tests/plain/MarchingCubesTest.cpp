@@ -173,7 +173,7 @@ Mesh referenceSurface(const VoxelSet& set, std::vector<std::array<float, 3>>& mi
     const int cornerOffset[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
     const int edgeRecord[3] = {1, 2, 0}; // x-, y- and z-edges
-    Mesh mesh(0);
+    Mesh mesh(tam::AttributeLayout::None);
     std::set<uint64_t> visited;
     std::unordered_map<uint64_t, int> edgeVertex[3];
     auto processCube = [&](int x, int y, int z) {
@@ -293,7 +293,7 @@ TEST_F(MarchingCubesTest, TheWalkFindsTheReferenceTriangles)
         SCOPED_TRACE(c.name);
         for (auto& record : c.set.axes)
             tam::normalizeColumns(record);
-        Mesh walked(0);
+        Mesh walked(tam::AttributeLayout::None);
         std::vector<int> fallback;
         EXPECT_EQ(tam::walkCubes(c.set.axes[0], c.set.axes[1], c.set.axes[2], walked, fallback),
                   tam::CubeSurface::Closed);
@@ -356,7 +356,7 @@ TEST_F(MarchingCubesTest, FinishingMovesVerticesWithinTheirRingPlanes)
         auto m = march(copy);
         for (auto& record : c.set.axes)
             tam::normalizeColumns(record);
-        Mesh expected(0);
+        Mesh expected(tam::AttributeLayout::None);
         std::vector<int> fallback;
         tam::walkCubes(c.set.axes[0], c.set.axes[1], c.set.axes[2], expected, fallback);
         for (Mesh::Vertex& v : expected.verts)

@@ -120,7 +120,7 @@ TEST(MeshBuffers, IdsAreComponentPatchAndFaceIndexForEveryVertexOfTheFace)
 TEST(MeshBuffers, CornerRecordsGiveHighBytesAndRawMaterialValues)
 {
     Mesh m = quad();
-    m.setAttributeKind(1);
+    m.setAttributeKind(AttributeLayout::Materials);
     ASSERT_EQ(m.cornerMaterials.size(), 4u);
     // Defaults are white: 0xFFFF gives 255.
     Mesh::CornerMaterial& c = m.cornerMaterials[0]; // half-edge 0 ends at A, which is c1

@@ -63,7 +63,7 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
     const std::vector<int> sizes = {4, 3, 3};
     for (int kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
-        Mesh one(kind), bulk(kind);
+        Mesh one(static_cast<tam::AttributeLayout>(kind)), bulk(static_cast<tam::AttributeLayout>(kind));
         for (Mesh* m : {&one, &bulk}) {
             for (int i = 0; i < 5; ++i)
                 m->addVertex(vec3(float(i), float(i % 2), 0));
@@ -93,7 +93,7 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
 
 TEST_F(MeshBuildTest, CornerRecordsGoToTheHalfEdgeEndingAtTheirCorner)
 {
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     for (int i = 0; i < 3; ++i)
         m.addVertex(vec3(float(i), float(i == 2), 0));
     Mesh::CornerMaterial red, green, blue;
@@ -109,7 +109,7 @@ TEST_F(MeshBuildTest, CornerRecordsGoToTheHalfEdgeEndingAtTheirCorner)
     m.addFace({2, 1, 0});
     EXPECT_EQ(m.cornerMaterials.size(), 6u);
     EXPECT_EQ(m.cornerMaterials[4], Mesh::CornerMaterial());
-    Mesh values(2);
+    Mesh values(tam::AttributeLayout::Values);
     addCube(values);
     EXPECT_EQ(values.cornerValues.size(), 24u);
     EXPECT_TRUE(values.cornerMaterials.empty());
@@ -214,7 +214,7 @@ TEST_F(MeshBuildTest, TriangulateFaceFansFromTheStartOfTheFirstHalfEdge)
 {
     // A quad built from (c0 .. c3) starts with the half-edge c3 -> c0, so the
     // fan runs from c3: (c3, c0, c1) keeps the face, (c3, c1, c2) is new.
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     for (int i = 0; i < 4; ++i)
         m.addVertex(vec3(float(i & 1), float(i >> 1), 0));
     std::vector<Mesh::CornerMaterial> colours(4); // by vertex
@@ -289,20 +289,20 @@ TEST_F(MeshBuildTest, AttributeKindResizesTheCornerLists)
     Mesh m;
     addCube(m);
     m.rebuild(tam::BoundsMode::BoxOnly);
-    m.setAttributeKind(1);
+    m.setAttributeKind(tam::AttributeLayout::Materials);
     EXPECT_EQ(m.cornerMaterials.size(), 24u);
     EXPECT_TRUE(m.cornerValues.empty());
     EXPECT_EQ(m.cornerMaterials[5], Mesh::CornerMaterial());
     m.cornerMaterials[5].Rough = 9;
-    m.setAttributeKind(2);
+    m.setAttributeKind(tam::AttributeLayout::Values);
     EXPECT_TRUE(m.cornerMaterials.empty());
     EXPECT_EQ(m.cornerValues.size(), 24u);
-    m.setAttributeKind(0);
+    m.setAttributeKind(tam::AttributeLayout::None);
     EXPECT_TRUE(m.cornerMaterials.empty());
     EXPECT_TRUE(m.cornerValues.empty());
     EXPECT_MESH_VALID(m);
 
-    m.setAttributeKind(1);
+    m.setAttributeKind(tam::AttributeLayout::Materials);
     m.resizeEdges(30);
     EXPECT_EQ(m.cornerMaterials.size(), 30u);
     m.resizeEdges(24);
@@ -315,7 +315,7 @@ TEST_F(MeshBuildTest, AttributeKindResizesTheCornerLists)
 
 TEST_F(MeshBuildTest, CloneCopiesEverythingWithANewIdAndThePlacement)
 {
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     addCube(m);
     m.rebuild(tam::BoundsMode::BoxCentre);
     m.cornerMaterials[0].Rough = 12;

@@ -71,7 +71,7 @@ TEST_F(MeshCommandsTest, SubdivideUndoRedoUndo)
     };
     for (const Case c : {Case{"cube", 0, false}, Case{"coloured cube", 1, false}, Case{"open quad", 0, true}}) {
         SCOPED_TRACE(c.name);
-        auto* mesh = new Mesh(c.kind);
+        auto* mesh = new Mesh(tam::AttributeLayout(c.kind));
         Shared<tam::Element> element(mesh);
         if (c.open) {
             addGrid(*mesh, 1);
@@ -152,7 +152,7 @@ TEST_F(MeshCommandsTest, SnapshotRestoresTheAttributeKindFirst)
             if (kindThen == kindNow)
                 continue;
             SCOPED_TRACE(std::to_string(kindThen) + " -> " + std::to_string(kindNow));
-            auto* mesh = new Mesh(kindThen);
+            auto* mesh = new Mesh(tam::AttributeLayout(kindThen));
             Shared<tam::Element> element(mesh);
             addCube(*mesh);
             mesh->rebuild(tam::BoundsMode::BoxOnly);
@@ -162,7 +162,7 @@ TEST_F(MeshCommandsTest, SnapshotRestoresTheAttributeKindFirst)
                 mesh->cornerValues[5] = 0xCAFE;
             const Mesh before(*mesh);
             auto* command = new tam::CommandSubdivideMesh(element);
-            mesh->setAttributeKind(kindNow);
+            mesh->setAttributeKind(tam::AttributeLayout(kindNow));
             History::instance().push(command);
             History::instance().undo();
             EXPECT_MESH_VALID(*mesh);

@@ -17,7 +17,7 @@ class MeshMergeTest : public MeshFixture { };
 
 TEST_F(MeshMergeTest, AppendingAMeshToItselfDoublesIt)
 {
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     addCube(m, std::vector<bool>(4, true));
     m.rebuild(tam::BoundsMode::BoxOnly);
     m.cornerMaterials[3].Rough = 77;

@@ -101,7 +101,7 @@ protected:
 
 Mesh* triangle(int kind)
 {
-    auto* m = new Mesh(kind);
+    auto* m = new Mesh(tam::AttributeLayout(kind));
     m->addVertex(vec3(0, 0, 0));
     m->addVertex(vec3(1, 0, 0));
     m->addVertex(vec3(0, 1, 0));
@@ -146,7 +146,7 @@ TEST_F(MeshRecordTest, RoundTripKeepsRecordsAndBytes)
         Mesh m;
         addCube(m);
         m.rebuild(tam::BoundsMode::BoxOnly);
-        m.setAttributeKind(kind);
+        m.setAttributeKind(tam::AttributeLayout(kind));
         m.Offset = vec3(1.5f, -2.0f, 0.25f);
         m.Scale = 3.0f;
         for (std::size_t h = 0; h < m.edges.size(); ++h) {
@@ -181,7 +181,7 @@ TEST_F(MeshRecordTest, RoundTripKeepsRecordsAndBytes)
         readBody(r, bodyOf(first), 20210211);
         ASSERT_FALSE(r.Invalid);
         EXPECT_MESH_VALID(r);
-        EXPECT_EQ(r.AttributeKind, kind);
+        EXPECT_EQ(r.AttributeKind, tam::AttributeLayout(kind));
         EXPECT_EQ(r.Offset, m.Offset);
         EXPECT_EQ(r.Scale, m.Scale);
         ASSERT_EQ(r.verts.size(), m.verts.size());
@@ -303,7 +303,7 @@ TEST_F(MeshRecordTest, EveryLayoutBoundaryReads)
         EXPECT_MESH_VALID(m);
         EXPECT_EQ(m.Offset, vec3(0.5f, 0.25f, 0));
         EXPECT_EQ(m.Scale, 2.0f);
-        EXPECT_EQ(m.AttributeKind, 1);
+        EXPECT_EQ(m.AttributeKind, tam::AttributeLayout::Materials);
         ASSERT_EQ(m.verts.size(), 3u);
         ASSERT_EQ(m.edges.size(), 3u);
         ASSERT_EQ(m.faces.size(), 1u);

@@ -64,7 +64,7 @@ std::string firstDifference(const Mesh& a, const Mesh& b)
 // marks, anchors, stale normals and corner records.
 Mesh mixedMesh(int kind, int n)
 {
-    Mesh m(kind);
+    Mesh m(static_cast<tam::AttributeLayout>(kind));
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x)
             m.addVertex(vec3(float(x), float(y), 0.1f * float((x * 7 + y * 3) % 5)));
@@ -284,7 +284,7 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
 
 TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
 {
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     addGrid(m, 1);
     Mesh::CornerMaterial red;
     red.Color = {65535, 0, 0, 65535};
@@ -307,7 +307,7 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     // Two colours across a smooth interior edge: the edge point takes the
     // mean of the corners beside it and of the two face points; the corners
     // at old vertices keep their records.
-    Mesh two(1);
+    Mesh two(tam::AttributeLayout::Materials);
     addGrid(two, 1);
     two.addVertex(vec3(2, 0, 0));
     two.addVertex(vec3(2, 1, 0));
@@ -336,7 +336,7 @@ TEST_F(MeshSubdivisionTest, CornerRecordsOfKindOne)
     }
 
     // Kind 2 is left as it is but for the change stamp.
-    Mesh values(2);
+    Mesh values(tam::AttributeLayout::Values);
     addCube(values);
     values.rebuild(tam::BoundsMode::BoxOnly);
     values.Stamp = 0;
@@ -393,7 +393,7 @@ TEST_F(MeshSubdivisionTest, DamagedLinksAreRefused)
 
 TEST_F(MeshSubdivisionTest, RepeatedStepsStayConsistent)
 {
-    Mesh m(1);
+    Mesh m(tam::AttributeLayout::Materials);
     addCube(m);
     m.addVertex(vec3(0.5f, 0.5f, 2));
     // Replace the top by a pyramid of triangles: quads and triangles mixed.

@@ -71,7 +71,7 @@ TEST_F(ObjectCommandTest, EveryCommandHasItsTypeAndName)
         {[&] { return new CommandReplaceTool(newTool(), b, false); }, 24, "Replace Tool"},
         {[&] { return new CommandUniqueElement(a, fakeElement()); }, 25, "Unique Element"},
         {[&] { return new CommandVoxelSizeObjects(id(a), true, false); }, 65, "Voxel Size"},
-        {[&] { return new CommandMeshType(meshTool->ElementRef, 1); }, 0, "Mesh Type"},
+        {[&] { return new CommandMeshType(meshTool->ElementRef, AttributeLayout::Materials); }, 0, "Mesh Type"},
         {[&] { return new CommandArrayEdgeVert(a); }, 0, "Array Edge/Vert"},
     };
     for (const Row& row : rows) {
@@ -534,21 +534,21 @@ TEST_F(ObjectCommandTest, MeshTypeKeepsTheCornersOfTheKindLeft)
 {
     Shared<Element> e = meshElement();
     auto* mesh = static_cast<Mesh*>(e.get());
-    auto* c = new CommandMeshType(e, 1);
-    EXPECT_EQ(mesh->AttributeKind, 1);
+    auto* c = new CommandMeshType(e, AttributeLayout::Materials);
+    EXPECT_EQ(mesh->AttributeKind, AttributeLayout::Materials);
     ASSERT_EQ(mesh->cornerMaterials.size(), mesh->edges.size());
-    EXPECT_EQ(c->Kind, 0);
+    EXPECT_EQ(c->Kind, AttributeLayout::None);
     mesh->cornerMaterials[5].Rough = 77; // painted after the switch
     History::instance().push(c);
     History::instance().undo();
-    EXPECT_EQ(mesh->AttributeKind, 0);
+    EXPECT_EQ(mesh->AttributeKind, AttributeLayout::None);
     EXPECT_TRUE(mesh->cornerMaterials.empty());
     History::instance().redo();
-    EXPECT_EQ(mesh->AttributeKind, 1);
+    EXPECT_EQ(mesh->AttributeKind, AttributeLayout::Materials);
     ASSERT_EQ(mesh->cornerMaterials.size(), mesh->edges.size());
     EXPECT_EQ(mesh->cornerMaterials[5].Rough, 77);
     // Not a mesh: nothing to switch.
-    History::instance().push(new CommandMeshType(fakeElement(), 2));
+    History::instance().push(new CommandMeshType(fakeElement(), AttributeLayout::Values));
 }
 
 // --- groups ---

@@ -161,7 +161,7 @@ TEST_F(PrimitivesTest, FlatShapesFaceDownWithTheirCornersAndBounds)
 TEST_F(PrimitivesTest, TheXYZCubeShowsEachAxisOnItsSides)
 {
     const MeshPtr cube(createXYZCubeMesh());
-    EXPECT_EQ(cube->AttributeKind, 1);
+    EXPECT_EQ(cube->AttributeKind, AttributeLayout::Materials);
     ASSERT_EQ(cube->cornerMaterials.size(), 24u);
     for (const Mesh::Face& f : cube->faces) {
         const vec3 c = cube->faceCentre(f);
@@ -216,7 +216,7 @@ TEST_F(PrimitivesTest, SubdividedSpheresLieOnTheSphereOfThePlacement)
 
     // The XYZ cube is pushed onto the sphere round (0.5, 0.5, 0.5) of radius 0.5.
     const MeshPtr ball(createXYZCubeMesh()->subdividedSphere(2, false, true, true));
-    EXPECT_EQ(ball->AttributeKind, 1);
+    EXPECT_EQ(ball->AttributeKind, AttributeLayout::Materials);
     for (const Mesh::Vertex& v : ball->verts)
         EXPECT_NEAR((v.position - vec3(0.5f, 0.5f, 0.5f)).length(), 0.5f, 1e-5f);
 
@@ -365,7 +365,7 @@ TEST_F(PrimitivesTest, HeightfieldsWithoutCellsAreEmptyAndMissingGridsNull)
 
 TEST_F(PrimitivesTest, FillPolygonReplacesTheMeshOrLeavesItAsItWas)
 {
-    Mesh mesh(1);
+    Mesh mesh(tam::AttributeLayout::Materials);
     tam::test::addCube(mesh);
     mesh.rebuild(BoundsMode::BoxOnly);
     ASSERT_EQ(mesh.faces.size(), 6u);
@@ -381,7 +381,7 @@ TEST_F(PrimitivesTest, FillPolygonReplacesTheMeshOrLeavesItAsItWas)
     EXPECT_EQ(mesh.verts.size(), 4u); // the straight corner was cleaned away
     EXPECT_EQ(mesh.faces.size(), 2u);
     EXPECT_EQ(mesh.TriangleTotal, 2);
-    EXPECT_EQ(mesh.AttributeKind, 1);
+    EXPECT_EQ(mesh.AttributeKind, AttributeLayout::Materials);
     ASSERT_EQ(mesh.cornerMaterials.size(), 6u);
     for (const Mesh::CornerMaterial& c : mesh.cornerMaterials)
         EXPECT_EQ(c, Mesh::CornerMaterial());

@@ -18,7 +18,7 @@ namespace {
 
 Shared<Element> cubeMesh()
 {
-    Mesh* m = new Mesh(0);
+    Mesh* m = new Mesh(AttributeLayout::None);
     addCube(*m);
     m->rebuild(BoundsMode::Centroid);
     return Shared<Element>(m);

@@ -280,7 +280,8 @@ TEST_F(SceneFileTest, SweptSurfacesKeepTheirCurvesThroughAScene)
 
 TEST_F(SceneFileTest, SweptLinksMustNameAnotherCurve)
 {
-    const std::vector<Shared<Element>> linked = {Shared<Element>(polygon(4, false)), Shared<Element>(new Mesh(0))};
+    const std::vector<Shared<Element>> linked = {Shared<Element>(polygon(4, false)),
+                                                 Shared<Element>(new Mesh(AttributeLayout::None))};
     for (int bad : {1, 2, 7}) {
         clearLogs();
         Shared<Element> tube(new Tube());

@@ -45,7 +45,7 @@ inline void addGrid(Mesh& m, int n)
 // (centroid bounds) and an n x n grid.
 inline Mesh builtTriangle345()
 {
-    Mesh m(0);
+    Mesh m(tam::AttributeLayout::None);
     m.addVertex(vec3(0, 0, 0));
     m.addVertex(vec3(3, 0, 0));
     m.addVertex(vec3(0, 4, 0));
@@ -56,7 +56,7 @@ inline Mesh builtTriangle345()
 
 inline Mesh builtCube()
 {
-    Mesh m(0);
+    Mesh m(tam::AttributeLayout::None);
     addCube(m);
     m.rebuild(BoundsMode::Centroid);
     return m;
@@ -64,7 +64,7 @@ inline Mesh builtCube()
 
 inline Mesh builtGrid(int n)
 {
-    Mesh m(0);
+    Mesh m(tam::AttributeLayout::None);
     addGrid(m, n);
     m.rebuild(BoundsMode::BoxOnly);
     return m;

@@ -66,7 +66,7 @@ std::string CommandUniqueElement::name() const
 
 // --- CommandMeshType ---
 
-CommandMeshType::CommandMeshType(const Shared<tam::Element>& target, int kind) : Kind(kind), Target(target)
+CommandMeshType::CommandMeshType(const Shared<tam::Element>& target, AttributeLayout kind) : Kind(kind), Target(target)
 {
     CommandMeshType::exchange();
 }
@@ -78,7 +78,7 @@ void CommandMeshType::exchange()
         return;
     std::swap(CornerRecords, mesh->cornerMaterials);
     std::swap(CornerValues, mesh->cornerValues);
-    const int was = mesh->AttributeKind;
+    const AttributeLayout was = mesh->AttributeKind;
     mesh->setAttributeKind(Kind);
     Kind = was;
 }

@@ -47,12 +47,12 @@ public:
 // kind left are kept, so that undo brings painted corners back.
 class CommandMeshType : public ExchangeCommand {
 public:
-    CommandMeshType(const Shared<tam::Element>& target, int kind);
+    CommandMeshType(const Shared<tam::Element>& target, AttributeLayout kind);
 
     std::string name() const override;
     void exchange() override;
 
-    int Kind = 0;
+    AttributeLayout Kind = AttributeLayout::None;
     Shared<tam::Element> Target;
     std::vector<Mesh::CornerMaterial> CornerRecords;
     std::vector<uint32_t> CornerValues;

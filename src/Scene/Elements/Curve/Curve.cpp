@@ -23,7 +23,7 @@ vec3* curveSculptCopy()
 
 // --- Construction
 
-Curve::Curve() : CurveVBO(0) { }
+Curve::Curve() : CurveVBO(AttributeLayout::None) { }
 
 Curve::Curve(const Curve& other)
     : CurveVBO(other), HasSizes(other.HasSizes), Points(other.Points), Sizes(other.Sizes), Segments(other.Segments),
@@ -37,7 +37,7 @@ Curve::Curve(const Curve& other)
 
 Curve::Curve(const std::vector<vec3>& points, const std::vector<float>& sizes, const std::vector<bool>& sharp,
              bool closed)
-    : CurveVBO(0)
+    : CurveVBO(AttributeLayout::None)
 {
     HasSizes = true;
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -46,7 +46,7 @@ Curve::Curve(const std::vector<vec3>& points, const std::vector<float>& sizes, c
     rebuildAfterBuild(BoundsMode::BoxOnly);
 }
 
-Curve::Curve(const std::vector<vec3>& points, bool closed, BoundsMode boundsMode) : CurveVBO(0)
+Curve::Curve(const std::vector<vec3>& points, bool closed, BoundsMode boundsMode) : CurveVBO(AttributeLayout::None)
 {
     for (const vec3& p : points)
         addPoint(p, false, -1);
@@ -166,11 +166,11 @@ int64_t Curve::touch()
     return Element::touch();
 }
 
-void Curve::setAttributeKind(int kind)
+void Curve::setAttributeKind(AttributeLayout kind)
 {
     ElementVBO::setAttributeKind(kind);
-    SegmentMaterials.resize(kind == 1 ? Segments.size() : 0);
-    SegmentValues.resize(kind == 2 ? Segments.size() : 0);
+    SegmentMaterials.resize(kind == AttributeLayout::Materials ? Segments.size() : 0);
+    SegmentValues.resize(kind == AttributeLayout::Values ? Segments.size() : 0);
 }
 
 // --- Curve slots
@@ -282,9 +282,9 @@ int Curve::addSegment(const CurveSegment& record)
     Segments.push_back(record);
     if (HasSizes)
         SegmentFrames.emplace_back();
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         SegmentMaterials.emplace_back();
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         SegmentValues.push_back(0);
     return int(Segments.size()) - 1;
 }
@@ -313,9 +313,9 @@ void Curve::resizeSegments(int n)
     Segments.resize(count);
     if (HasSizes)
         SegmentFrames.resize(count);
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         SegmentMaterials.resize(count);
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         SegmentValues.resize(count, 0);
 }
 
@@ -353,9 +353,9 @@ void Curve::append(const Curve& other)
         Segments.push_back(s);
         if (HasSizes)
             SegmentFrames.push_back(i < other.SegmentFrames.size() ? other.SegmentFrames[i] : CurveSegmentFrame());
-        if (AttributeKind == 1)
+        if (AttributeKind == AttributeLayout::Materials)
             SegmentMaterials.emplace_back();
-        else if (AttributeKind == 2)
+        else if (AttributeKind == AttributeLayout::Values)
             SegmentValues.push_back(0);
     }
 }

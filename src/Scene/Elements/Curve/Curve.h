@@ -132,7 +132,7 @@ public:
     int fileSize() const override;
     void write(OFile& out) const override;
     void read(IFile& in) override;
-    void setAttributeKind(int kind) override;
+    void setAttributeKind(AttributeLayout kind) override;
     int pointCount() const override { return int(Points.size()); }
     vec3 pointAt(int i) const override { return point(i); }
 

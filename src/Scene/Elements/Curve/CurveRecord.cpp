@@ -31,9 +31,9 @@ bool damaged(const QString& why)
     return false;
 }
 
-std::size_t segmentEntry(int kind)
+std::size_t segmentEntry(AttributeLayout kind)
 {
-    return 9 + (kind == 1 ? 40 : 0) + (kind == 2 ? 4 : 0);
+    return 9 + (kind == AttributeLayout::Materials ? 40 : 0) + (kind == AttributeLayout::Values ? 4 : 0);
 }
 
 // A count that fits the bytes left, with `after` bytes still needed behind
@@ -86,14 +86,14 @@ void Curve::write(OFile& out) const
         out.write(s.P0);
         out.write(s.P1);
         out.write(uint8_t(s.Flags & kCurveFlagBits));
-        if (AttributeKind == 1)
+        if (AttributeKind == AttributeLayout::Materials)
             for (const CurveMaterialHead& h : SegmentMaterials[i].Head) {
                 out.write(h.Color);
                 out.write(h.Light);
                 out.write(h.Second);
                 out.write(h.First);
             }
-        else if (AttributeKind == 2)
+        else if (AttributeKind == AttributeLayout::Values)
             out.write(SegmentValues[i]);
     }
 }
@@ -128,7 +128,7 @@ bool Curve::readRecord(IFile& in)
     }
     if (!in.good())
         return damaged(QStringLiteral("it ends early"));
-    setAttributeKind(kind);
+    setAttributeKind(AttributeLayout(kind));
     setHasSizes(sizes);
     const bool ok = version >= kKindByteVersion ? readPoints(in) : readLegacyPoints(in);
     return ok && readSegments(in, version);
@@ -200,10 +200,10 @@ void Curve::readSegment(IFile& in, std::size_t i)
     in.read(s.P0);
     in.read(s.P1);
     s.Flags = uint8_t(in.get<uint8_t>() & kCurveFlagBits);
-    if (AttributeKind == 1) {
+    if (AttributeKind == AttributeLayout::Materials) {
         SegmentMaterials[i].Head[0] = readHead(in);
         SegmentMaterials[i].Head[1] = readHead(in);
-    } else if (AttributeKind == 2) {
+    } else if (AttributeKind == AttributeLayout::Values) {
         in.read(SegmentValues[i]);
     }
 }

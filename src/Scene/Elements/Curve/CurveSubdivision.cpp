@@ -6,7 +6,7 @@ namespace tam {
 
 void Curve::subdivide(bool smooth)
 {
-    if (AttributeKind == 0)
+    if (AttributeKind == AttributeLayout::None)
         subdivideSegments(smooth);
     touch();
 }

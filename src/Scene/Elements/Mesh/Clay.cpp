@@ -96,7 +96,7 @@ void readRecordTexture(Texture2D* t, GLenum format, GLenum type, void* out)
     t->disable();
 }
 
-Clay::Clay() : Mesh(0) { }
+Clay::Clay() : Mesh(AttributeLayout::None) { }
 
 Clay::Clay(const Mesh& m) : Mesh(m)
 {
@@ -239,7 +239,7 @@ void Clay::createTargets()
     EdgesVE = newRecordTexture(sizeE, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
     EdgesHFE = newRecordTexture(sizeE, GL_RGB32I, GL_RGB_INTEGER, GL_INT);
     EdgesNormal = addRecordTarget(fboE, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
-    if (AttributeKind == 1) {
+    if (AttributeKind == AttributeLayout::Materials) {
         EdgesColorLight = addRecordTarget(fboE, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT);
         EdgesMetalRough = addRecordTarget(fboE, GL_RG16I, GL_RG_INTEGER, GL_SHORT);
     }
@@ -281,7 +281,7 @@ void Clay::uploadRecords()
         t[1] = int32_t(s | texelCode(h.face, wF));
         t[2] = int32_t(texelCode(h.v1 >= 0 && h.v1 < int(verts.size()) ? normalGroupEdge(int(i)) : -1, wE));
     });
-    if (AttributeKind == 1 && cornerMaterials.size() == edges.size()) {
+    if (AttributeKind == AttributeLayout::Materials && cornerMaterials.size() == edges.size()) {
         uploadStaged<int32_t>(EdgesColorLight, edges.size(), 4, 0, [&](std::size_t i, int32_t* t) {
             const CornerMaterial& c = cornerMaterials[i];
             const uint16_t* colour = channels(c.Color);
@@ -384,7 +384,7 @@ void Clay::readBack()
         for (std::size_t i = 0; i < verts.size(); ++i)
             verts[i].position = vec3(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
     }
-    if (AttributeKind != 1 || !EdgesColorLight || cornerMaterials.size() != edges.size())
+    if (AttributeKind != AttributeLayout::Materials || !EdgesColorLight || cornerMaterials.size() != edges.size())
         return;
     const std::size_t n = texels(textureSize(int(edges.size())));
     ScratchLease<ScratchPad0> colours(n * 4 * sizeof(int32_t));

@@ -52,7 +52,7 @@ Shader* Clay::renderShader(const TRenderState& state)
     switch (state.type) {
     case rtPBR:
     case rtTRANSPARENT:
-        return AttributeKind == 1 ? s.ShaderClayRenderMeshPBR : s.ShaderClayRenderPBR;
+        return AttributeKind == AttributeLayout::Materials ? s.ShaderClayRenderMeshPBR : s.ShaderClayRenderPBR;
     case 3:
     case 4:
     case rtPLAIN:
@@ -70,7 +70,8 @@ Shader* Clay::renderSnakeShader(const TRenderState& state)
     switch (state.type) {
     case rtPBR:
     case rtTRANSPARENT:
-        return AttributeKind == 1 ? s.ShaderClaySnakeRenderMeshPBR : s.ShaderClaySnakeRenderPBR;
+        return AttributeKind == AttributeLayout::Materials ? s.ShaderClaySnakeRenderMeshPBR
+                                                           : s.ShaderClaySnakeRenderPBR;
     case 3:
     case 4:
     case rtPLAIN:

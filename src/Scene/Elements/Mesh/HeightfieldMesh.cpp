@@ -102,7 +102,7 @@ Mesh* createHeightfieldMesh(float* depth, int width, int height, float scale, bo
 {
     if (!depth || width < 1 || height < 1)
         return nullptr;
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     // The relief alone must fit the index fields; the whole solid is checked
     // once the relief's border is known.
     const long long cells = (long long)(width - 1) * (height - 1);

@@ -36,7 +36,7 @@ vec3 Mesh::Face::centreVector() const
     return halfToVector3(centre[0], centre[1], centre[2]);
 }
 
-Mesh::Mesh(int attributeKind) : MeshVBO(attributeKind) { }
+Mesh::Mesh(AttributeLayout attributeKind) : MeshVBO(attributeKind) { }
 
 Mesh::Mesh(const Mesh& other)
     : MeshVBO(other), verts(other.verts), edges(other.edges), cornerMaterials(other.cornerMaterials),
@@ -66,11 +66,11 @@ std::deque<vec3> Mesh::positions(const mat34& m) const
     return out;
 }
 
-void Mesh::setAttributeKind(int kind)
+void Mesh::setAttributeKind(AttributeLayout kind)
 {
     MeshVBO::setAttributeKind(kind);
-    cornerMaterials.resize(kind == 1 ? edges.size() : 0);
-    cornerValues.resize(kind == 2 ? edges.size() : 0, 0u);
+    cornerMaterials.resize(kind == AttributeLayout::Materials ? edges.size() : 0);
+    cornerValues.resize(kind == AttributeLayout::Values ? edges.size() : 0, 0u);
 }
 
 void Mesh::rebuild(BoundsMode boundsMode)
@@ -133,9 +133,9 @@ int Mesh::appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int
 int Mesh::addHalfEdge(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
 {
     const int h = appendHalfEdgeRecord(v0, v1, prev, next, twin, face, sharp);
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         cornerMaterials.emplace_back();
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         cornerValues.resize(edges.size(), 0u);
     return h;
 }
@@ -195,7 +195,7 @@ int Mesh::addFace(const std::vector<int>& indices, const std::vector<bool>& shar
         addHalfEdge(indices[before], indices[j], a + before, a + after, -1, f, s);
     }
     TriangleTotal += n - 2;
-    if (!corners.empty() && AttributeKind == 1)
+    if (!corners.empty() && AttributeKind == AttributeLayout::Materials)
         for (int j = 0; j < n; ++j)
             cornerMaterials[a + j] = corners[j];
     return f;
@@ -206,9 +206,9 @@ void Mesh::reserve(std::size_t vertexCount, std::size_t halfEdgeCount, std::size
     verts.reserve(vertexCount);
     edges.reserve(halfEdgeCount);
     faces.reserve(faceCount);
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         cornerMaterials.reserve(halfEdgeCount);
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         cornerValues.reserve(halfEdgeCount);
 }
 
@@ -351,17 +351,17 @@ void Mesh::resizeFaces(int n)
 void Mesh::resizeEdges(int n)
 {
     edges.resize(std::size_t(n));
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         cornerMaterials.resize(std::size_t(n));
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         cornerValues.resize(std::size_t(n), 0u);
 }
 
 void Mesh::copyCorner(int dst, int src)
 {
-    if (AttributeKind == 1)
+    if (AttributeKind == AttributeLayout::Materials)
         cornerMaterials[dst] = cornerMaterials[src];
-    else if (AttributeKind == 2)
+    else if (AttributeKind == AttributeLayout::Values)
         cornerValues[dst] = cornerValues[src];
 }
 

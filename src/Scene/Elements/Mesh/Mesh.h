@@ -173,7 +173,7 @@ public:
     // Where a sculpt step stands in its stroke.
     enum class BrushPhase { First = 0, Running = 1, Finishing = 2 };
 
-    explicit Mesh(int attributeKind = 0);
+    explicit Mesh(AttributeLayout attributeKind = AttributeLayout::None);
     Mesh(const Mesh& other);
     // An empty kind-0 mesh that then reads a record body (read).
     explicit Mesh(IFile& in);
@@ -187,7 +187,7 @@ public:
     Mesh* toMesh() override { return this; }
     Mesh* clone() override;
     std::deque<vec3> positions(const mat34& m) const override;
-    void setAttributeKind(int kind) override;
+    void setAttributeKind(AttributeLayout kind) override;
     // Pairs twins, repairs, refreshes bounds (by mode, see updateBounds) and
     // ids; nothing at all for fewer than 3 vertices.
     void rebuild(BoundsMode boundsMode) override;

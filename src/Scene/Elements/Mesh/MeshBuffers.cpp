@@ -50,7 +50,7 @@ int meshArrayVertexCount(const Mesh& m)
 int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePositions)
 {
     const Mesh::CornerMaterial plainCorner;
-    const bool haveCorners = m.AttributeKind == 1;
+    const bool haveCorners = m.AttributeKind == AttributeLayout::Materials;
     const std::size_t cornerCount = m.cornerMaterials.size();
     const auto corner = [&](int h) -> const Mesh::CornerMaterial& {
         return std::size_t(h) < cornerCount ? m.cornerMaterials[std::size_t(h)] : plainCorner;

@@ -61,13 +61,13 @@ private:
     {
         if (E > Mesh::RecordLimit || F > Mesh::RecordLimit)
             fail(str("more records than the 27-bit fields hold: ", E, " half-edges, ", F, " faces"));
-        const std::size_t materials = mesh.AttributeKind == 1 ? std::size_t(E) : 0;
-        const std::size_t values = mesh.AttributeKind == 2 ? std::size_t(E) : 0;
+        const std::size_t materials = mesh.AttributeKind == AttributeLayout::Materials ? std::size_t(E) : 0;
+        const std::size_t values = mesh.AttributeKind == AttributeLayout::Values ? std::size_t(E) : 0;
         if (mesh.cornerMaterials.size() != materials)
-            fail(str("kind ", mesh.AttributeKind, ": ", mesh.cornerMaterials.size(), " corner materials for ", E,
+            fail(str("kind ", int(mesh.AttributeKind), ": ", mesh.cornerMaterials.size(), " corner materials for ", E,
                      " half-edges"));
         if (mesh.cornerValues.size() != values)
-            fail(str("kind ", mesh.AttributeKind, ": ", mesh.cornerValues.size(), " corner values for ", E,
+            fail(str("kind ", int(mesh.AttributeKind), ": ", mesh.cornerValues.size(), " corner values for ", E,
                      " half-edges"));
     }
 

@@ -29,7 +29,7 @@ public:
 
     Shared<::tam::Element> Element;
     // The attribute kind the corner lists belong to; restored before them.
-    int Kind = 0;
+    AttributeLayout Kind = AttributeLayout::None;
     std::deque<VertexEntry> Vertices;
     std::deque<uint8_t> VertexFlags;
     std::deque<int32_t> EdgeEnds;

@@ -2,7 +2,7 @@
 
 namespace tam {
 
-MeshFromPoints::MeshFromPoints() : Mesh(0) { }
+MeshFromPoints::MeshFromPoints() : Mesh(AttributeLayout::None) { }
 
 MeshFromPoints::MeshFromPoints(const MeshFromPoints& other) : Mesh(other), Points(other.Points) { }
 

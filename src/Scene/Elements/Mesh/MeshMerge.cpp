@@ -15,13 +15,13 @@ namespace {
 // index first; src == dst copies within the list.
 void appendCorners(Mesh& dst, const Mesh& src, std::size_t first, std::size_t n)
 {
-    if (dst.AttributeKind == 1) {
-        const bool copy = src.AttributeKind == 1 && src.cornerMaterials.size() >= first + n;
+    if (dst.AttributeKind == AttributeLayout::Materials) {
+        const bool copy = src.AttributeKind == AttributeLayout::Materials && src.cornerMaterials.size() >= first + n;
         for (std::size_t i = 0; i < n; ++i)
             dst.cornerMaterials.push_back(copy ? Mesh::CornerMaterial(src.cornerMaterials[first + i])
                                                : Mesh::CornerMaterial());
-    } else if (dst.AttributeKind == 2) {
-        const bool copy = src.AttributeKind == 2 && src.cornerValues.size() >= first + n;
+    } else if (dst.AttributeKind == AttributeLayout::Values) {
+        const bool copy = src.AttributeKind == AttributeLayout::Values && src.cornerValues.size() >= first + n;
         for (std::size_t i = 0; i < n; ++i)
             dst.cornerValues.push_back(copy ? uint32_t(src.cornerValues[first + i]) : 0u);
     }

@@ -35,9 +35,9 @@ constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
 // stream is not called once per field.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
-std::size_t halfEdgeEntrySize(int kind)
+std::size_t halfEdgeEntrySize(AttributeLayout kind)
 {
-    return kind == 1 ? 29 : kind == 2 ? 13 : 9;
+    return kind == AttributeLayout::Materials ? 29 : kind == AttributeLayout::Values ? 13 : 9;
 }
 
 // The 5-bit flag fields are stored as signed bytes: bits 5 to 7 repeat bit 4.
@@ -117,7 +117,7 @@ bool damaged(const QString& why)
 
 } // namespace
 
-Mesh::Mesh(IFile& in) : Mesh(0)
+Mesh::Mesh(IFile& in) : Mesh(AttributeLayout::None)
 {
     Mesh::read(in);
 }
@@ -147,14 +147,14 @@ std::size_t Mesh::writeHalfEdge(int index, uint8_t* out) const
     uint8_t* p = store(out, int32_t(e.v1));
     p = store(p, int32_t(e.prev));
     *p++ = flagByte(e.flags);
-    if (AttributeKind == 1) {
+    if (AttributeKind == AttributeLayout::Materials) {
         const CornerMaterial& c = cornerMaterials[std::size_t(index)];
         p = store(p, c.Color);
         p = store(p, c.Light);
         // The two 16-bit values are stored the other way round.
         p = store(p, c.Metal);
         p = store(p, c.Rough);
-    } else if (AttributeKind == 2) {
+    } else if (AttributeKind == AttributeLayout::Values) {
         p = store(p, cornerValues[std::size_t(index)]);
     }
     return std::size_t(p - out);
@@ -173,8 +173,8 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
             2);
         return false;
     }
-    TAM_ASSERT(cornerMaterials.size() == (AttributeKind == 1 ? edges.size() : 0));
-    TAM_ASSERT(cornerValues.size() == (AttributeKind == 2 ? edges.size() : 0));
+    TAM_ASSERT(cornerMaterials.size() == (AttributeKind == AttributeLayout::Materials ? edges.size() : 0));
+    TAM_ASSERT(cornerValues.size() == (AttributeKind == AttributeLayout::Values ? edges.size() : 0));
 
     RecordSink sink(out, recordSize());
     uint8_t* p = sink.reserve(33);
@@ -230,7 +230,7 @@ bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
 
 // The half-edge list with its corner data, and the trailer of older files
 // (skipped); false, reported, when it does not fit or ends early.
-bool readHalfEdges(Mesh& mesh, IFile& in, int version, int kind)
+bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
 {
     const uint32_t edgeCount = in.get<uint32_t>();
     const bool current = version >= kAttributeKindVersion;
@@ -257,13 +257,13 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, int kind)
             return; // the corner image is not kept
         }
         e.flags = b & 0x1Fu;
-        if (kind == 1) {
+        if (kind == AttributeLayout::Materials) {
             Mesh::CornerMaterial& c = mesh.cornerMaterials[i];
             c.Color = loadAs<wvec4>(p + 9);
             c.Light = loadAs<wvec4>(p + 17);
             c.Metal = loadAs<int16_t>(p + 25);
             c.Rough = loadAs<int16_t>(p + 27);
-        } else if (kind == 2) {
+        } else if (kind == AttributeLayout::Values) {
             mesh.cornerValues[i] = loadAs<uint32_t>(p + 9);
         }
     });
@@ -331,11 +331,13 @@ void Mesh::read(IFile& in)
     in.read(Scale);
 
     // 2. Attribute kind, before any list is sized.
-    int kind = 1;
+    AttributeLayout kind = AttributeLayout::Materials;
     if (version >= kAttributeKindVersion) {
-        kind = in.get<uint8_t>();
-        if (kind > 2)
-            ok = damaged(QString("unknown attribute kind %1").arg(kind));
+        const int stored = in.get<uint8_t>();
+        if (stored > 2)
+            ok = damaged(QString("unknown attribute kind %1").arg(stored));
+        else
+            kind = AttributeLayout(stored);
     }
     if (ok && !in.good())
         ok = damaged("it ends early");

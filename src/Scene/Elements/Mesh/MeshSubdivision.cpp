@@ -660,9 +660,9 @@ void subdivideMeshAttributes(Mesh& mesh, bool smooth)
 
 void Mesh::subdivide(bool smooth)
 {
-    if (AttributeKind == 0)
+    if (AttributeKind == AttributeLayout::None)
         subdivideMeshPlain(*this, smooth);
-    else if (AttributeKind == 1)
+    else if (AttributeKind == AttributeLayout::Materials)
         subdivideMeshAttributes(*this, smooth);
     touch();
 }

@@ -115,9 +115,9 @@ bool Mesh::compile()
     } else {
         if (normalBuffer()->Dirty)
             updateNormals();
-        if (AttributeKind == 0)
+        if (AttributeKind == AttributeLayout::None)
             buildPlainBuffers();
-        else if (AttributeKind == 1)
+        else if (AttributeKind == AttributeLayout::Materials)
             buildAttributeBuffers();
     }
     setBuffersDirty(false);

@@ -15,7 +15,7 @@ namespace {
 Mesh* solidFromLists(const std::vector<vec3>& vertices, const std::vector<std::vector<int>>& faces,
                      BoundsMode boundsMode)
 {
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     for (const vec3& v : vertices)
         mesh->addVertex(v);
     for (const std::vector<int>& f : faces)
@@ -33,7 +33,7 @@ const std::vector<std::vector<int>> kCubeFaces = {{3, 2, 1, 0}, {4, 5, 6, 7}, {0
 
 Mesh* createQuad()
 {
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     for (const vec3& p : {vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0), vec3(0, 1, 0)}) {
         const int v = mesh->addVertex(p);
         mesh->verts[v].set(Mesh::vfSharp | Mesh::vfAnchor, true);
@@ -45,7 +45,7 @@ Mesh* createQuad()
 
 Mesh* createPolygon(int n, bool sharp)
 {
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     if (n < 3)
         return mesh;
     const float step = float(2.0 * kPi / double(n));
@@ -78,7 +78,7 @@ Mesh* createCube()
 
 Mesh* createXYZCubeMesh()
 {
-    auto* mesh = new Mesh(1);
+    auto* mesh = new Mesh(AttributeLayout::Materials);
     for (const vec3& v : kCubeCorners)
         mesh->addVertex(v);
     // Faces in the order of createCube: z = 0, z = 1, y = 0, y = 1, x = 0, x = 1.

@@ -10,7 +10,7 @@ namespace tam {
 
 Mesh* createCylinder(int segments, bool caps, bool sharpSides)
 {
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     const int s = segments;
     if (s < 3)
         return mesh;
@@ -45,7 +45,7 @@ Mesh* createCylinder(int segments, bool caps, bool sharpSides)
 
 Mesh* createCapsuleHull(float r1, float r2, float length, int segments, bool sharpRims)
 {
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     const int n = segments;
     if (n < 3)
         return mesh;

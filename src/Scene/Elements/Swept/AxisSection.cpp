@@ -15,7 +15,7 @@ namespace tam {
 // --- AxisSection
 
 AxisSection::AxisSection(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix,
-                         int attributeKind)
+                         AttributeLayout attributeKind)
     : MeshVBO(attributeKind), Axis(axis), Section(section), SectionMatrix(sectionMatrix)
 {
 }
@@ -145,7 +145,7 @@ vec3 AxisSection::sectionPoint(int i) const
 // --- Tube
 
 Tube::Tube(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix, NoSetup)
-    : AxisSection(axis, section, sectionMatrix, 0)
+    : AxisSection(axis, section, sectionMatrix, AttributeLayout::None)
 {
 }
 
@@ -157,7 +157,7 @@ Tube::Tube(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34&
     resetBuffers();
 }
 
-Tube::Tube() : AxisSection(Shared<Curve>(), Shared<Curve>(), mat34(), 0) { }
+Tube::Tube() : AxisSection(Shared<Curve>(), Shared<Curve>(), mat34(), AttributeLayout::None) { }
 
 Element* Tube::clone()
 {
@@ -248,7 +248,7 @@ void SolidTube::updateCap(bool force)
         return;
     const bool made = !Cap;
     if (made)
-        Cap = Shared<Mesh>(new Mesh(0));
+        Cap = Shared<Mesh>(new Mesh(AttributeLayout::None));
     if (!force && !made && Cap->Stamp >= Section->Stamp)
         return;
     std::deque<Vector3<double>> outline;
@@ -287,7 +287,7 @@ std::deque<ElementInstance> SolidTube::instances(bool withSelf)
 // --- Revoluton
 
 Revoluton::Revoluton(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix)
-    : AxisSection(axis, section, sectionMatrix, 0)
+    : AxisSection(axis, section, sectionMatrix, AttributeLayout::None)
 {
     adoptAxisPlacement(BoundsMode::BoxOnly);
     touch();
@@ -296,7 +296,7 @@ Revoluton::Revoluton(const Shared<Curve>& axis, const Shared<Curve>& section, co
 
 Revoluton::Revoluton()
     : AxisSection(Shared<Curve>(), Shared<Curve>(),
-                  mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2))), 0)
+                  mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2))), AttributeLayout::None)
 {
 }
 

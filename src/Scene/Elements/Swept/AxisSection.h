@@ -39,7 +39,8 @@ public:
     int AxisIndex = -1;
     int SectionIndex = -1;
 
-    AxisSection(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix, int attributeKind);
+    AxisSection(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix,
+                AttributeLayout attributeKind);
     AxisSection(const AxisSection& other);
     ~AxisSection() override;
 

@@ -61,7 +61,7 @@ Mesh* AxisSection::sweepMesh()
 
     const int A = int(Axis->Points.size()), S = int(Section->Points.size());
     const long long quads = (long long)Axis->Segments.size() * (long long)Section->Segments.size();
-    auto* mesh = new Mesh(0);
+    auto* mesh = new Mesh(AttributeLayout::None);
     if ((long long)A * S >= Mesh::RecordLimit || !mesh->roomFor(4 * quads, quads, "Convert To Mesh")) {
         delete mesh;
         return nullptr;
