@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -438,29 +439,55 @@ TEST_F(MeshTopologyTest, SharpMarksFromNormalIndices)
 
 TEST_F(MeshTopologyTest, RebuildFromEdgesMakesOneFacePerLoop)
 {
-    Mesh source;
-    addCube(source);
-    source.rebuild(tam::BoundsMode::BoxOnly);
-    // Only what a record keeps: end vertex, prev and flags.
-    Mesh m;
-    m.verts = source.verts;
-    for (Mesh::Vertex& v : m.verts)
-        v.e = Mesh::None;
-    for (const Mesh::Edge& e : source.edges) {
-        Mesh::Edge r = e;
-        r.v0 = -1;
-        r.next = -1;
-        r.twin = -1;
-        r.face = Mesh::None;
-        m.edges.push_back(r);
-    }
-    m.rebuildFromEdges();
-    EXPECT_MESH_VALID(m);
-    EXPECT_EQ(m.faces.size(), 6u);
-    EXPECT_EQ(m.TriangleTotal, 12);
-    for (std::size_t h = 0; h < m.edges.size(); ++h) {
-        EXPECT_EQ(m.edges[h].v0, source.edges[h].v0);
-        EXPECT_EQ(m.edges[h].twin, source.edges[h].twin);
+    // A cube; grids large enough to be claimed in parts on the cores, one
+    // of them beside a loop of 100 corners.
+    for (const int grid : {0, 420, -420}) {
+        SCOPED_TRACE(grid);
+        Mesh source;
+        if (grid == 0) {
+            addCube(source);
+        } else {
+            addGrid(source, std::abs(grid));
+        }
+        if (grid < 0) {
+            std::vector<int> ring;
+            for (int i = 0; i < 100; ++i)
+                ring.push_back(source.addVertex(vec3(std::cos(0.0628f * float(i)), std::sin(0.0628f * float(i)), 5)));
+            source.addFace(ring);
+        }
+        source.rebuild(tam::BoundsMode::BoxOnly);
+        // Only what a record keeps: end vertex, prev and flags.
+        Mesh m;
+        m.verts = source.verts;
+        for (Mesh::Vertex& v : m.verts)
+            v.e = Mesh::None;
+        for (const Mesh::Edge& e : source.edges) {
+            Mesh::Edge r = e;
+            r.v0 = -1;
+            r.next = -1;
+            r.twin = -1;
+            r.face = Mesh::None;
+            m.edges.push_back(r);
+        }
+        m.rebuildFromEdges();
+        if (grid == 0) {
+            EXPECT_MESH_VALID(m);
+            EXPECT_EQ(m.faces.size(), 6u);
+            EXPECT_EQ(m.TriangleTotal, 12);
+        }
+        ASSERT_EQ(m.faces.size(), source.faces.size());
+        EXPECT_EQ(m.TriangleTotal, source.TriangleTotal);
+        EXPECT_EQ(m.ComponentCount, source.ComponentCount);
+        int mismatches = 0;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            const Mesh::Edge &a = m.edges[h], &b = source.edges[h];
+            mismatches += a.v0 != b.v0 || a.twin != b.twin || a.next != b.next || a.face != b.face;
+        }
+        for (std::size_t f = 0; f < m.faces.size(); ++f)
+            mismatches += m.faces[f].edge != source.faces[f].edge ||
+                          m.faces[f].component != source.faces[f].component ||
+                          m.faces[f].patch != source.faces[f].patch;
+        EXPECT_EQ(mismatches, 0);
     }
     // Too few vertices: nothing happens at all.
     Mesh two;

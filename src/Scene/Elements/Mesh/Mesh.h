@@ -455,6 +455,8 @@ private:
     void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
+    // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.
+    bool claimLoopsInParts();
     void linkLoopsFromPrev();
     void finishLoopRebuild();
 };

@@ -575,13 +575,91 @@ void Mesh::rebuildFromEdges()
         }
     });
     TriangleTotal = 0;
-    const int edgeCount = int(edges.size());
-    for (int i = 0; i < edgeCount; ++i) {
-        if (!edges[i].alive() || edges[i].face != None)
-            continue;
-        TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
+    if (!claimLoopsInParts()) {
+        const int edgeCount = int(edges.size());
+        for (int i = 0; i < edgeCount; ++i) {
+            if (!edges[i].alive() || edges[i].face != None)
+                continue;
+            TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
+        }
     }
     finishLoopRebuild();
+}
+
+// One face per loop, numbered in the order of each loop's lowest index as
+// the serial claim numbers them: first every half-edge finds out whether it
+// is the lowest of its loop (walking at most kShortLoop links), then each
+// part numbers its lowest ones from the count of the parts before it and
+// claims their loops. Only the loop's lowest half-edge writes its loop's
+// records. False, with nothing changed, when a face is already claimed or a
+// loop is longer: the serial claim then handles everything.
+bool Mesh::claimLoopsInParts()
+{
+    constexpr int kShortLoop = 64;
+    const std::size_t edgeCount = edges.size();
+    if (!faces.empty() || partsFor(edgeCount) == 1)
+        return false;
+    ScratchLease<ScratchPad0> lease(edgeCount * sizeof(int8_t));
+    int8_t* lowest = lease.as<int8_t>(); // loop size at the lowest half-edge, 0 elsewhere, -1: cannot
+    const Edge* records = edges.data();
+    std::vector<int> counts(partsFor(edgeCount), 0);
+    std::atomic<bool> serial{false};
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
+        int count = 0;
+        for (std::size_t h = begin; h < end; ++h) {
+            lowest[h] = 0;
+            if (!records[h].alive())
+                continue;
+            if (records[h].face != None) {
+                serial = true;
+                continue;
+            }
+            int size = 1;
+            int g = records[h].next;
+            while (g != int(h) && g > int(h) && size <= kShortLoop) {
+                g = records[g].next;
+                ++size;
+            }
+            if (size > kShortLoop)
+                serial = true;
+            else if (g == int(h))
+                lowest[h] = int8_t(size), ++count;
+        }
+        counts[part] = count;
+    });
+    if (serial)
+        return false;
+    std::vector<int> firstFace(counts.size() + 1, 0);
+    for (std::size_t k = 0; k < counts.size(); ++k)
+        firstFace[k + 1] = firstFace[k] + counts[k];
+    faces.resize(std::size_t(firstFace.back()));
+    Face* faceRecords = faces.data();
+    Edge* loopRecords = edges.data();
+    std::vector<long long> triangles(counts.size(), 0);
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
+        int f = firstFace[part];
+        for (std::size_t h = begin; h < end; ++h) {
+            if (lowest[h] <= 0)
+                continue;
+            Face& face = faceRecords[f];
+            face.edge = int(h);
+            face.patch = -1;
+            face.normal[0] = face.normal[1] = face.normal[2] = 0;
+            face.centre[0] = face.centre[1] = face.centre[2] = 0;
+            face.component = None;
+            face.flags = ffAlive;
+            int g = int(h);
+            do {
+                loopRecords[g].face = f;
+                g = loopRecords[g].next;
+            } while (g != int(h));
+            triangles[part] += lowest[h] - 2;
+            ++f;
+        }
+    });
+    for (long long t : triangles)
+        TriangleTotal += int(t);
+    return true;
 }
 
 void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, BoundsMode boundsMode)
