@@ -84,7 +84,14 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
                         a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0)
                 << h;
         }
-        EXPECT_EQ(0, std::memcmp(bulk.faces.data(), one.faces.data(), one.faces.size() * sizeof(Mesh::Face)));
+        // Field by field: the bit-fields leave one padding bit that nobody initialises.
+        for (std::size_t f = 0; f < one.faces.size(); ++f) {
+            const Mesh::Face &a = bulk.faces[f], &b = one.faces[f];
+            ASSERT_TRUE(a.edge == b.edge && a.patch == b.patch && a.component == b.component && a.flags == b.flags &&
+                        std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
+                        std::memcmp(a.centre, b.centre, sizeof a.centre) == 0)
+                << f;
+        }
         EXPECT_EQ(bulk.cornerMaterials, one.cornerMaterials);
         EXPECT_EQ(bulk.cornerValues, one.cornerValues);
         EXPECT_EQ(bulk.TriangleTotal, one.TriangleTotal);

@@ -185,6 +185,18 @@ TEST_F(MeshMergeTest, AMismatchedWeldLeavesEdgesOpenWithAWarning)
     }
 }
 
+TEST_F(MeshMergeTest, AFanThatLoopsShortOfItsStartEndsTheEdgeSearch)
+{
+    // What a weld half-way through pairing can leave: the fan around v
+    // enters a loop of one half-edge that never leads back to v's own.
+    Mesh m = builtCube();
+    const int v = 0, h0 = m.verts[v].e;
+    const int h1 = m.edges[std::size_t(h0)].twin;
+    m.edges[std::size_t(m.edges[std::size_t(h0)].next)].twin = h1;
+    m.edges[std::size_t(m.edges[std::size_t(h1)].next)].twin = h1;
+    EXPECT_EQ(m.findEdge(-1, v), -1);
+}
+
 TEST_F(MeshMergeTest, SplitEdge)
 {
     struct Case {

@@ -486,8 +486,11 @@ int Mesh::findEdge(int from, int to) const
     const int start = verts[to].e;
     if (start < 0)
         return -1;
+    // The weld calls this while it is still pairing the appended borders, so
+    // the fan may loop without passing its start again: a fan has at most as
+    // many half-edges as the mesh.
     int h = start;
-    while (true) {
+    for (std::size_t steps = 0; steps < edges.size(); ++steps) {
         if (edges[h].v0 == from)
             return h;
         const int t = edges[edges[h].next].twin;
@@ -495,6 +498,7 @@ int Mesh::findEdge(int from, int to) const
             return -1;
         h = t;
     }
+    return -1;
 }
 
 int Mesh::findEdgeFace(int from, int to) const
