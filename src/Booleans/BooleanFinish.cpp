@@ -1,7 +1,9 @@
 // The last stage of the booleans: the sewn result already has every twin,
 // loop and orientation right, so of a topology rebuild only the stored
 // half-edges, the vertex flags, the compaction and the ids remain to do.
-// The records come out as the rebuild would leave them.
+// The records come out as the rebuild would leave them, except that the
+// compaction keeps the order of the records that stay.
+#include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
 namespace tam {
@@ -56,6 +58,79 @@ bool dropUnusedVertices(Mesh& mesh)
     return dead;
 }
 
+// New indices of the alive records in order, -1 for the dead; returns how
+// many are alive.
+template <class Alive>
+int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
+{
+    rank.resize(count);
+    const std::size_t blocks = (count + kBooleanBlock - 1) / kBooleanBlock;
+    std::vector<int> start(blocks + 1, 0);
+    forBlocks(count, [&](std::size_t begin, std::size_t end) {
+        int n = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            n += alive(i) ? 1 : 0;
+        start[begin / kBooleanBlock + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        start[b + 1] += start[b];
+    forBlocks(count, [&](std::size_t begin, std::size_t end) {
+        int next = start[begin / kBooleanBlock];
+        for (std::size_t i = begin; i < end; ++i)
+            rank[i] = alive(i) ? next++ : -1;
+    });
+    return start[blocks];
+}
+
+// Copies the alive records of one list to their ranks, renaming the links.
+template <class Record, class Rename>
+std::vector<Record> compacted(const std::vector<Record>& from, const std::vector<int>& rank, int alive,
+                              const Rename& rename)
+{
+    std::vector<Record> to(static_cast<std::size_t>(alive));
+    forBlocks(from.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (rank[i] >= 0) {
+                Record r = from[i];
+                rename(r);
+                to[std::size_t(rank[i])] = r;
+            }
+    });
+    return to;
+}
+
+// Dead records go, the alive keeping their order; every link of an alive
+// record names an alive one in a closed mesh.
+void compactResult(Mesh& mesh)
+{
+    std::vector<int> vr, er, fr;
+    const int nv = rankAlive(
+        mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }, vr);
+    const int ne = rankAlive(
+        mesh.edges.size(), [&](std::size_t i) { return mesh.edges[i].alive(); }, er);
+    const int nf = rankAlive(
+        mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); }, fr);
+    const auto corner = [](auto&) {};
+    if (mesh.cornerMaterials.size() == mesh.edges.size())
+        mesh.cornerMaterials = compacted(mesh.cornerMaterials, er, ne, corner);
+    if (mesh.cornerValues.size() == mesh.edges.size())
+        mesh.cornerValues = compacted(mesh.cornerValues, er, ne, corner);
+    mesh.verts = compacted(mesh.verts, vr, nv, [&](Mesh::Vertex& v) { v.e = er[std::size_t(v.e)]; });
+    mesh.edges = compacted(mesh.edges, er, ne, [&](Mesh::Edge& e) {
+        e.v0 = vr[std::size_t(e.v0)];
+        e.v1 = vr[std::size_t(e.v1)];
+        e.prev = er[std::size_t(e.prev)];
+        e.next = er[std::size_t(e.next)];
+        e.twin = er[std::size_t(e.twin)];
+        e.face = fr[std::size_t(e.face)];
+    });
+    mesh.faces = compacted(mesh.faces, fr, nf, [&](Mesh::Face& f) { f.edge = er[std::size_t(f.edge)]; });
+    // Every face a fan of its corners less two.
+    mesh.TriangleTotal = ne - 2 * nf;
+    mesh.NeedsCompaction = false;
+    mesh.touch();
+}
+
 } // namespace
 
 bool finishBooleanResult(Mesh& mesh)
@@ -79,7 +154,8 @@ bool finishBooleanResult(Mesh& mesh)
             vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
         }
     }
-    mesh.compactMesh(deadVertices);
+    if (deadVertices || mesh.NeedsCompaction)
+        compactResult(mesh);
     mesh.updateComponents();
     return true;
 }
