@@ -19,13 +19,16 @@ enum FaceClass : uint8_t { fcNone = 0, fcOutside = 1, fcInside = 2 };
 // class changes across a cut half-edge and nowhere else. False when two
 // ways round give a face different classes.
 bool floodComponent(const Mesh& mesh, const std::vector<uint8_t>& cut, int f0, uint8_t c, std::vector<uint8_t>& cls,
-                    std::vector<int>& stack)
+                    std::vector<int>& queue)
 {
+    // First in, first out: the front of the flood is a narrow band whose
+    // records stay in the cache, where a stack would leave faces behind to
+    // come back to long after.
+    queue.clear();
     cls[std::size_t(f0)] = c;
-    stack.push_back(f0);
-    while (!stack.empty()) {
-        const int f = stack.back();
-        stack.pop_back();
+    queue.push_back(f0);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const int f = queue[head];
         const uint8_t fc = cls[std::size_t(f)];
         const int first = mesh.faces[f].edge;
         int g = first;
@@ -38,7 +41,7 @@ bool floodComponent(const Mesh& mesh, const std::vector<uint8_t>& cut, int f0, u
             const uint8_t tc = cut[std::size_t(t)] ? uint8_t(3 - fc) : fc;
             if (cls[std::size_t(tf)] == fcNone) {
                 cls[std::size_t(tf)] = tc;
-                stack.push_back(tf);
+                queue.push_back(tf);
             } else if (cls[std::size_t(tf)] != tc) {
                 return false;
             }
@@ -74,7 +77,8 @@ bool floodBooleanClasses(BooleanSide& m)
     for (int h : m.cutEdges)
         cut[std::size_t(h)] = 1;
     std::vector<uint8_t> cls(mesh.faces.size(), fcNone);
-    std::vector<int> stack;
+    std::vector<int> queue;
+    queue.reserve(mesh.faces.size());
     for (const auto& entry : m.inside) {
         const int start = mesh.verts[entry.first].e;
         if (start < 0)
@@ -86,7 +90,7 @@ bool floodBooleanClasses(BooleanSide& m)
                 return false;
             continue;
         }
-        if (!floodComponent(mesh, cut, f0, c, cls, stack))
+        if (!floodComponent(mesh, cut, f0, c, cls, queue))
             return false;
     }
     // Every face is reached from its component's representative.
