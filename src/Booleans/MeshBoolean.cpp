@@ -6,6 +6,7 @@
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -182,25 +183,35 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     return true;
 }
 
-// Stage 9: what the op does not keep goes.
+// Stage 9: what the op does not keep goes. The half-edges of a face share
+// its class and its operand, so a face goes with its first half-edge.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
-    const int edgeCount = int(mesh.edges.size());
-    for (int h = 0; h < edgeCount; ++h) {
-        Mesh::Edge& e = mesh.edges[h];
-        bool drop = false;
+    const auto drop = [&](int h) {
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
         if (op == BooleanOp::Union)
-            drop = e.has(Mesh::efInside);
-        else if (op == BooleanOp::Intersection)
-            drop = e.has(Mesh::efOutside);
-        else if (op == BooleanOp::Subtraction)
-            drop = h < firstB ? e.has(Mesh::efInside) : e.has(Mesh::efOutside);
-        if (drop) {
-            e.set(Mesh::efAlive, false);
-            mesh.faces[e.face].set(Mesh::ffAlive, false);
-            mesh.NeedsCompaction = true;
-        }
-    }
+            return e.has(Mesh::efInside);
+        if (op == BooleanOp::Intersection)
+            return e.has(Mesh::efOutside);
+        if (op == BooleanOp::Subtraction)
+            return h < firstB ? e.has(Mesh::efInside) : e.has(Mesh::efOutside);
+        return false;
+    };
+    std::atomic<bool> dropped{false};
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            if (mesh.faces[f].alive() && drop(mesh.faces[f].edge)) {
+                mesh.faces[f].set(Mesh::ffAlive, false);
+                dropped.store(true, std::memory_order_relaxed);
+            }
+    });
+    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h)
+            if (drop(int(h)))
+                mesh.edges[h].set(Mesh::efAlive, false);
+    });
+    if (dropped.load())
+        mesh.NeedsCompaction = true;
 }
 
 // Every stage on the copies; the result is left in *a.mesh.
@@ -217,7 +228,12 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
         return false;
     if (cutOnly)
         return true;
-    if (!floodBooleanClasses(a) || !cutBooleanOperand(b, false) || !floodBooleanClasses(b))
+    if (!cutBooleanOperand(b, false))
+        return false;
+    // The two floods share nothing.
+    bool flooded[2] = {false, false};
+    parallelFor(2, [&](std::size_t i) { flooded[i] = floodBooleanClasses(i == 0 ? a : b); });
+    if (!flooded[0] || !flooded[1])
         return false;
     const int firstB = int(a.mesh->edges.size());
     if (!sewBooleanOperands(a, b, ma, op))
