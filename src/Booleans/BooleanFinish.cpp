@@ -82,25 +82,25 @@ int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
     return start[blocks];
 }
 
-// Copies the alive records of one list to their ranks, renaming the links.
+// Moves the alive records of one list down to their ranks in place,
+// renaming the links; a rank is never above its index, so one forward pass
+// reads every record before anything lands on it.
 template <class Record, class Rename>
-std::vector<Record> compacted(const std::vector<Record>& from, const std::vector<int>& rank, int alive,
-                              const Rename& rename)
+void compactList(std::vector<Record>& list, const std::vector<int>& rank, int alive, const Rename& rename)
 {
-    std::vector<Record> to(static_cast<std::size_t>(alive));
-    forBlocks(from.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (rank[i] >= 0) {
-                Record r = from[i];
-                rename(r);
-                to[std::size_t(rank[i])] = r;
-            }
-    });
-    return to;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (rank[i] >= 0) {
+            Record r = list[i];
+            rename(r);
+            list[std::size_t(rank[i])] = r;
+        }
+    list.resize(std::size_t(alive));
 }
 
 // Dead records go, the alive keeping their order; every link of an alive
-// record names an alive one in a closed mesh.
+// record names an alive one in a closed mesh. In place: the lists are
+// large and already in memory.
 void compactResult(Mesh& mesh)
 {
     std::vector<int> vr, er, fr;
@@ -112,11 +112,11 @@ void compactResult(Mesh& mesh)
         mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); }, fr);
     const auto corner = [](auto&) {};
     if (mesh.cornerMaterials.size() == mesh.edges.size())
-        mesh.cornerMaterials = compacted(mesh.cornerMaterials, er, ne, corner);
+        compactList(mesh.cornerMaterials, er, ne, corner);
     if (mesh.cornerValues.size() == mesh.edges.size())
-        mesh.cornerValues = compacted(mesh.cornerValues, er, ne, corner);
-    mesh.verts = compacted(mesh.verts, vr, nv, [&](Mesh::Vertex& v) { v.e = er[std::size_t(v.e)]; });
-    mesh.edges = compacted(mesh.edges, er, ne, [&](Mesh::Edge& e) {
+        compactList(mesh.cornerValues, er, ne, corner);
+    compactList(mesh.verts, vr, nv, [&](Mesh::Vertex& v) { v.e = er[std::size_t(v.e)]; });
+    compactList(mesh.edges, er, ne, [&](Mesh::Edge& e) {
         e.v0 = vr[std::size_t(e.v0)];
         e.v1 = vr[std::size_t(e.v1)];
         e.prev = er[std::size_t(e.prev)];
@@ -124,7 +124,7 @@ void compactResult(Mesh& mesh)
         e.twin = er[std::size_t(e.twin)];
         e.face = fr[std::size_t(e.face)];
     });
-    mesh.faces = compacted(mesh.faces, fr, nf, [&](Mesh::Face& f) { f.edge = er[std::size_t(f.edge)]; });
+    compactList(mesh.faces, fr, nf, [&](Mesh::Face& f) { f.edge = er[std::size_t(f.edge)]; });
     // Every face a fan of its corners less two.
     mesh.TriangleTotal = ne - 2 * nf;
     mesh.NeedsCompaction = false;
