@@ -6,6 +6,8 @@
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
+#include <atomic>
+
 namespace tam {
 
 namespace {
@@ -15,34 +17,63 @@ bool inRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
+// Every link of an alive record lies in its list and every twin names its
+// half-edge back: what the passes below rely on before the full check.
+bool linksHold(const Mesh& mesh)
+{
+    const std::size_t nv = mesh.verts.size(), ne = mesh.edges.size(), nf = mesh.faces.size();
+    return allHold(ne,
+                   [&](std::size_t h) {
+                       const Mesh::Edge& e = mesh.edges[h];
+                       return !e.alive() || (inRange(e.v0, nv) && inRange(e.v1, nv) && inRange(e.prev, ne) &&
+                                             inRange(e.next, ne) && inRange(e.face, nf) && inRange(e.twin, ne) &&
+                                             mesh.edges[std::size_t(e.twin)].twin == int(h));
+                   }) &&
+           allHold(nf, [&](std::size_t f) { return !mesh.faces[f].alive() || inRange(mesh.faces[f].edge, ne); });
+}
+
 // Each vertex stores the last alive half-edge that ends at it; the two sides
 // of an edge share its sharp mark; hard marks the vertices a sharp edge
-// meets. False on a link out of range.
-bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
+// meets. The marks are read in one pass and written in the next, so that no
+// record is read while another block writes it.
+void storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
 {
     auto& edges = mesh.edges;
-    for (Mesh::Vertex& v : mesh.verts)
-        v.e = Mesh::None;
-    const int edgeCount = int(edges.size());
-    for (int h = 0; h < edgeCount; ++h) {
-        Mesh::Edge& e = edges[h];
-        if (!e.alive())
-            continue;
-        if (!inRange(e.v0, hard.size()) || !inRange(e.v1, hard.size()) || !inRange(e.twin, edges.size()))
-            return false;
-        mesh.verts[e.v1].e = h;
-        if (e.twin < h) {
-            Mesh::Edge& t = edges[e.twin];
-            const bool sharp = e.isSharp() || t.isSharp();
-            e.set(Mesh::efSharp, sharp);
-            t.set(Mesh::efSharp, sharp);
-            if (sharp && inRange(t.v1, hard.size()))
-                hard[t.v1] = 1;
+    const std::size_t ne = edges.size(), nv = mesh.verts.size();
+    std::vector<uint8_t> sharp(ne, 0);
+    forBlocks(ne, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h)
+            if (edges[h].alive())
+                sharp[h] = edges[h].isSharp() || edges[std::size_t(edges[h].twin)].isSharp();
+    });
+    std::vector<std::atomic<int>> last(nv);
+    std::vector<std::atomic<uint8_t>> marks(nv);
+    forBlocks(nv, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            last[v].store(Mesh::None, std::memory_order_relaxed);
+            marks[v].store(0, std::memory_order_relaxed);
         }
-        if (e.isSharp())
-            hard[e.v1] = 1;
-    }
-    return true;
+    });
+    forBlocks(ne, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            e.set(Mesh::efSharp, sharp[h] != 0);
+            std::atomic<int>& stored = last[std::size_t(e.v1)];
+            int seen = stored.load(std::memory_order_relaxed);
+            while (seen < int(h) && !stored.compare_exchange_weak(seen, int(h), std::memory_order_relaxed)) { }
+            if (sharp[h])
+                marks[std::size_t(e.v1)].store(1, std::memory_order_relaxed);
+        }
+    });
+    hard.resize(nv);
+    forBlocks(nv, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            mesh.verts[v].e = last[v].load(std::memory_order_relaxed);
+            hard[v] = marks[v].load(std::memory_order_relaxed);
+        }
+    });
 }
 
 // A vertex no alive half-edge ends at goes (the removed pieces' own). True
@@ -101,11 +132,12 @@ void compactList(std::vector<Record>& list, const std::vector<int>& rank, int al
 // Dead records go, the alive keeping their order; every link of an alive
 // record names an alive one in a closed mesh. In place: the lists are
 // large and already in memory.
-void compactResult(Mesh& mesh)
+void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 {
     std::vector<int> vr, er, fr;
     const int nv = rankAlive(
         mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }, vr);
+    compactList(hard, vr, nv, [](uint8_t&) {});
     const int ne = rankAlive(
         mesh.edges.size(), [&](std::size_t i) { return mesh.edges[i].alive(); }, er);
     const int nf = rankAlive(
@@ -135,18 +167,20 @@ void compactResult(Mesh& mesh)
 
 bool finishBooleanResult(Mesh& mesh)
 {
-    std::vector<uint8_t> hard(mesh.verts.size(), 0);
-    if (!storeHalfEdges(mesh, hard))
+    if (!linksHold(mesh))
         return false;
-    const bool deadVertices = dropUnusedVertices(mesh);
+    std::vector<uint8_t> hard;
+    storeHalfEdges(mesh, hard);
+    // Dead records go first: the full check then reads only what stays. A
+    // link to a dead record becomes -1 and fails it.
+    if (dropUnusedVertices(mesh) || mesh.NeedsCompaction)
+        compactResult(mesh, hard);
     // The walks below trust the links.
     if (!isClosedMesh(mesh))
         return false;
     const int vertexCount = int(mesh.verts.size());
     for (int v = 0; v < vertexCount; ++v) {
         Mesh::Vertex& vertex = mesh.verts[v];
-        if (!vertex.alive())
-            continue;
         if (hard[std::size_t(v)]) {
             mesh.updateVertexSharpness(v);
             mesh.updateVertexAnchor(v);
@@ -154,8 +188,6 @@ bool finishBooleanResult(Mesh& mesh)
             vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
         }
     }
-    if (deadVertices || mesh.NeedsCompaction)
-        compactResult(mesh);
     mesh.updateComponents();
     return true;
 }

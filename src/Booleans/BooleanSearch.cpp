@@ -339,36 +339,45 @@ BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, 
 
 namespace {
 
-// One block's entries, entered in index order.
-struct BucketBlock {
-    CellMap edges, triangles;
-};
-
-// Enters the item with box lo-hi when it meets clip and reaches a shared cell.
-void enterItem(const BooleanGrid& grid, const double clip[6], const BooleanMeeting* meeting, const dvec3& lo,
-               const dvec3& hi, int item, CellMap& cells)
+// The grid cells of an item with box lo-hi, false when it does not meet
+// clip or reaches no shared cell.
+bool itemCells(const BooleanGrid& grid, const double clip[6], const BooleanMeeting* meeting, const dvec3& lo,
+               const dvec3& hi, int low[3], int high[3])
 {
     if (!boxesMeet(lo, hi, clip))
-        return;
-    int low[3], high[3];
+        return false;
     cellRange(grid, lo, hi, low, high);
-    if (meeting && !meeting->reaches(low, high))
-        return;
-    for (int x = low[0]; x <= high[0]; ++x)
-        for (int y = low[1]; y <= high[1]; ++y)
-            for (int z = low[2]; z <= high[2]; ++z)
-                cells.emplace_back(cellKey(x, y, z), item);
+    return !meeting || meeting->reaches(low, high);
 }
 
-void joinBlocks(std::vector<BucketBlock>& blocks, CellMap BucketBlock::*list, CellMap& out)
+// Calls enter(item, low, high) for every entered item of one block: blocks
+// of half-edges first, then blocks of triangles, each in index order.
+template <class Enter>
+void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                const BooleanMeeting* meeting, std::size_t block, std::size_t edgeBlocks, const Enter& enter)
 {
-    std::size_t total = out.size();
-    for (const BucketBlock& block : blocks)
-        total += (block.*list).size();
-    out.reserve(total);
-    for (BucketBlock& block : blocks) {
-        out.insert(out.end(), (block.*list).begin(), (block.*list).end());
-        CellMap().swap(block.*list);
+    const Mesh& copy = *operand.mesh;
+    const auto& p = operand.positions;
+    int low[3], high[3];
+    if (block < edgeBlocks) {
+        const std::size_t end = std::min(copy.edges.size(), (block + 1) * kBooleanBlock);
+        for (std::size_t h = block * kBooleanBlock; h < end; ++h) {
+            const Mesh::Edge& e = copy.edges[h];
+            if (e.twin > int(h))
+                continue;
+            const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
+            if (itemCells(grid, clip, meeting, lowerCorner(a, b), upperCorner(a, b), low, high))
+                enter(int(h), low, high);
+        }
+    } else {
+        const std::size_t first = (block - edgeBlocks) * kBooleanBlock;
+        const std::size_t end = std::min(copy.faces.size(), first + kBooleanBlock);
+        for (std::size_t f = first; f < end; ++f) {
+            dvec3 lo, hi;
+            triangleBox(operand, int(f), lo, hi);
+            if (itemCells(grid, clip, meeting, lo, hi, low, high))
+                enter(int(f), low, high);
+        }
     }
 }
 
@@ -378,35 +387,38 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
 {
     const Mesh& copy = *operand.mesh;
-    const auto& p = operand.positions;
-    const std::size_t edgeCount = copy.edges.size(), faceCount = copy.faces.size();
-    // Blocks of half-edges first, then blocks of triangles, each in index
-    // order: joined in block order they list the items as one serial pass.
-    const std::size_t edgeBlocks = (edgeCount + kBooleanBlock - 1) / kBooleanBlock;
-    const std::size_t faceBlocks = (faceCount + kBooleanBlock - 1) / kBooleanBlock;
-    std::vector<BucketBlock> blocks(edgeBlocks + faceBlocks);
-    parallelFor(blocks.size(), [&](std::size_t block) {
-        if (block < edgeBlocks) {
-            const std::size_t end = std::min(edgeCount, (block + 1) * kBooleanBlock);
-            for (std::size_t h = block * kBooleanBlock; h < end; ++h) {
-                const Mesh::Edge& e = copy.edges[h];
-                if (e.twin > int(h))
-                    continue;
-                const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
-                enterItem(grid, clip, meeting, lowerCorner(a, b), upperCorner(a, b), int(h), blocks[block].edges);
-            }
-        } else {
-            const std::size_t first = (block - edgeBlocks) * kBooleanBlock;
-            const std::size_t end = std::min(faceCount, first + kBooleanBlock);
-            for (std::size_t f = first; f < end; ++f) {
-                dvec3 lo, hi;
-                triangleBox(operand, int(f), lo, hi);
-                enterItem(grid, clip, meeting, lo, hi, int(f), blocks[block].triangles);
-            }
-        }
+    const std::size_t edgeBlocks = (copy.edges.size() + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t faceBlocks = (copy.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t blocks = edgeBlocks + faceBlocks;
+    // Counted first, then written in place: in block order the entries are
+    // those of one serial pass, and no block allocates.
+    std::vector<std::size_t> count(blocks), offset(blocks);
+    parallelFor(blocks, [&](std::size_t block) {
+        std::size_t n = 0;
+        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int, const int* low, const int* high) {
+            n += std::size_t(high[0] - low[0] + 1) * std::size_t(high[1] - low[1] + 1) *
+                 std::size_t(high[2] - low[2] + 1);
+        });
+        count[block] = n;
     });
-    joinBlocks(blocks, &BucketBlock::edges, edgeCells);
-    joinBlocks(blocks, &BucketBlock::triangles, triangleCells);
+    std::size_t edgeEnd = edgeCells.size(), triangleEnd = triangleCells.size();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::size_t& end = b < edgeBlocks ? edgeEnd : triangleEnd;
+        offset[b] = end;
+        end += count[b];
+    }
+    edgeCells.resize(edgeEnd);
+    triangleCells.resize(triangleEnd);
+    parallelFor(blocks, [&](std::size_t block) {
+        CellMap& cells = block < edgeBlocks ? edgeCells : triangleCells;
+        std::size_t at = offset[block];
+        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int item, const int* low, const int* high) {
+            for (int x = low[0]; x <= high[0]; ++x)
+                for (int y = low[1]; y <= high[1]; ++y)
+                    for (int z = low[2]; z <= high[2]; ++z)
+                        cells[at++] = std::make_pair(cellKey(x, y, z), item);
+        });
+    });
     sortCells(edgeCells);
     sortCells(triangleCells);
 }
