@@ -390,34 +390,41 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
     const std::size_t edgeBlocks = (copy.edges.size() + kBooleanBlock - 1) / kBooleanBlock;
     const std::size_t faceBlocks = (copy.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
     const std::size_t blocks = edgeBlocks + faceBlocks;
-    // Counted first, then written in place: in block order the entries are
-    // those of one serial pass, and no block allocates.
-    std::vector<std::size_t> count(blocks), offset(blocks);
+    // The entered items of each block are kept (few blocks have any), then
+    // their cells written in place: in block order the entries are those of
+    // one serial pass.
+    struct Entered {
+        int item;
+        int low[3], high[3];
+    };
+    std::vector<std::vector<Entered>> entered(blocks);
+    std::vector<std::size_t> offset(blocks + 1, 0);
     parallelFor(blocks, [&](std::size_t block) {
         std::size_t n = 0;
-        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int, const int* low, const int* high) {
+        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int item, const int* low, const int* high) {
+            entered[block].push_back({item, {low[0], low[1], low[2]}, {high[0], high[1], high[2]}});
             n += std::size_t(high[0] - low[0] + 1) * std::size_t(high[1] - low[1] + 1) *
                  std::size_t(high[2] - low[2] + 1);
         });
-        count[block] = n;
+        offset[block + 1] = n;
     });
     std::size_t edgeEnd = edgeCells.size(), triangleEnd = triangleCells.size();
     for (std::size_t b = 0; b < blocks; ++b) {
         std::size_t& end = b < edgeBlocks ? edgeEnd : triangleEnd;
+        const std::size_t n = offset[b + 1];
         offset[b] = end;
-        end += count[b];
+        end += n;
     }
     edgeCells.resize(edgeEnd);
     triangleCells.resize(triangleEnd);
     parallelFor(blocks, [&](std::size_t block) {
         CellMap& cells = block < edgeBlocks ? edgeCells : triangleCells;
         std::size_t at = offset[block];
-        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int item, const int* low, const int* high) {
-            for (int x = low[0]; x <= high[0]; ++x)
-                for (int y = low[1]; y <= high[1]; ++y)
-                    for (int z = low[2]; z <= high[2]; ++z)
-                        cells[at++] = std::make_pair(cellKey(x, y, z), item);
-        });
+        for (const Entered& e : entered[block])
+            for (int x = e.low[0]; x <= e.high[0]; ++x)
+                for (int y = e.low[1]; y <= e.high[1]; ++y)
+                    for (int z = e.low[2]; z <= e.high[2]; ++z)
+                        cells[at++] = std::make_pair(cellKey(x, y, z), e.item);
     });
     sortCells(edgeCells);
     sortCells(triangleCells);
