@@ -57,7 +57,10 @@ bool finite(const vec3& p)
 }
 
 // The links of one alive half-edge point at alive records that point back;
-// its loop has at least three half-edges (prev and next differ).
+// its loop has at least three half-edges (prev and next differ). The start
+// vertex is the end of the half-edge before, whose own check finds it alive:
+// with every next pointing back, each alive half-edge is some alive one's
+// next.
 bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
 {
     const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size();
@@ -68,7 +71,7 @@ bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
     const Mesh::Edge &next = mesh.edges[e.next], &twin = mesh.edges[e.twin];
     return next.alive() && next.prev == h && next.v0 == e.v1 && next.face == e.face && twin.alive() && twin.twin == h &&
            twin.v0 == e.v1 && twin.v1 == e.v0 && mesh.faces[std::size_t(e.face)].alive() &&
-           mesh.verts[std::size_t(e.v0)].alive() && mesh.verts[std::size_t(e.v1)].alive();
+           mesh.verts[std::size_t(e.v1)].alive();
 }
 
 } // namespace
