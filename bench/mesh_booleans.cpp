@@ -1,8 +1,8 @@
 // Union of two overlapping spheres against CGAL's corefinement
 // (corefine_and_compute_union), on the same placed vertices and triangles,
-// one thread each, at about 100,000 and 1,000,000 triangles per sphere. The
-// counter "closed" tells whether the result of the last run is a closed
-// mesh.
+// at about 100,000 and 1,000,000 triangles per sphere. The corefinement runs
+// on one thread; ours runs its independent loops on every core. The counter
+// "closed" tells whether the result of the last run is a closed mesh.
 #include "BenchMain.h"
 
 #include "Booleans/MeshBoolean.h"

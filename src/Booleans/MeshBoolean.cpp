@@ -6,6 +6,7 @@
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -172,7 +173,11 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     HitMap hitsAB, hitsBA;
     {
         CellMap aEdges, aTriangles, bEdges, bTriangles;
-        const BooleanMeeting meeting = booleanMeeting(ca, cb, grid);
+        // About one coarse cell per triangle of the operands in all: finer
+        // marks would cost more to clear than they save.
+        const double triangles = double(ca.mesh->faces.size() + cb.mesh->faces.size());
+        const int limit = std::max(8, std::min(kCoarseCells, int(std::cbrt(triangles))));
+        const BooleanMeeting meeting = booleanMeeting(ca, cb, grid, limit);
         bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles, &meeting);
         bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles, &meeting);
         collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA);
