@@ -77,34 +77,43 @@ bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
 
 } // namespace
 
-bool isClosedMesh(const Mesh& mesh)
+namespace {
+
+// isClosedMesh, telling on the way whether any record is dead.
+bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead)
 {
     const std::size_t ne = mesh.edges.size();
+    const auto deadOne = [&dead] {
+        dead.store(true, std::memory_order_relaxed);
+        return true;
+    };
     const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
         const Mesh::Face& f = mesh.faces[i];
-        return !f.alive() ||
-               (linkInRange(f.edge, ne) && mesh.edges[f.edge].alive() && mesh.edges[f.edge].face == int(i));
+        return !f.alive() ? deadOne()
+                          : linkInRange(f.edge, ne) && mesh.edges[f.edge].alive() && mesh.edges[f.edge].face == int(i);
     });
     const bool edgesHold = facesHold && allHold(ne, [&](std::size_t h) {
                                const Mesh::Edge& e = mesh.edges[h];
-                               return !e.alive() || halfEdgeHolds(mesh, e, int(h));
+                               return !e.alive() ? deadOne() : halfEdgeHolds(mesh, e, int(h));
                            });
     // Every alive vertex is finite and its stored half-edge ends at it.
     return edgesHold && allHold(mesh.verts.size(), [&](std::size_t i) {
                const Mesh::Vertex& v = mesh.verts[i];
-               return !v.alive() || (linkInRange(v.e, ne) && mesh.edges[v.e].alive() && mesh.edges[v.e].v1 == int(i) &&
-                                     finite(v.position));
+               return !v.alive() ? deadOne()
+                                 : linkInRange(v.e, ne) && mesh.edges[v.e].alive() && mesh.edges[v.e].v1 == int(i) &&
+                                       finite(v.position);
            });
 }
 
-namespace {
+} // namespace
 
-bool hasDeadRecords(const Mesh& mesh)
+bool isClosedMesh(const Mesh& mesh)
 {
-    return !allHold(mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }) ||
-           !allHold(mesh.edges.size(), [&](std::size_t i) { return mesh.edges[i].alive(); }) ||
-           !allHold(mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); });
+    std::atomic<bool> dead{false};
+    return closedAndDead(mesh, dead);
 }
+
+namespace {
 
 // A compacted copy of an operand the stages can take: closed, consistent,
 // finite and with fresh component ids. Null when the operand is not. The
@@ -114,7 +123,8 @@ bool hasDeadRecords(const Mesh& mesh)
 std::unique_ptr<Mesh> operandCopy(const Mesh& operand, const Mesh* room)
 {
     // Checked before the compaction, which trusts the links it moves.
-    if (!isClosedMesh(operand))
+    std::atomic<bool> dead{false};
+    if (!closedAndDead(operand, dead))
         return nullptr;
     const auto capacity = [&](std::size_t own, std::size_t more) { return own + own / 8 + more + (more / 8) + 4096; };
     std::unique_ptr<Mesh> copy(new Mesh(operand.AttributeKind));
@@ -132,7 +142,7 @@ std::unique_ptr<Mesh> operandCopy(const Mesh& operand, const Mesh* room)
     copy->PatchCount = operand.PatchCount;
     copy->NeedsCompaction = operand.NeedsCompaction;
     copy->copyPlacement(operand);
-    if (hasDeadRecords(*copy))
+    if (dead.load())
         copy->compactMesh(true);
     if (copy->faces.empty())
         return nullptr;

@@ -349,6 +349,35 @@ TEST_F(MeshBooleanTest, OverlappingCubesGiveClosedResultsWithExactVolumes)
     EXPECT_GT(walls, 0);
 }
 
+// Records a deletion left behind are not part of the solid: a second cube
+// whose records all died changes nothing, on either side.
+TEST_F(MeshBooleanTest, DeadRecordsOfAnOperandAreLeftOut)
+{
+    Mesh twoCubes;
+    addCube(twoCubes);
+    addCube(twoCubes);
+    twoCubes.rebuild(BoundsMode::BoxOnly);
+    const int firstFace = int(twoCubes.faces.size()) / 2;
+    for (int f = firstFace; f < int(twoCubes.faces.size()); ++f) {
+        for (int h : twoCubes.loopEdges(twoCubes.faces[f].edge)) {
+            twoCubes.edges[h].set(Mesh::efAlive, false);
+            twoCubes.verts[twoCubes.edges[h].v1].set(Mesh::vfAlive, false);
+        }
+        twoCubes.faces[f].set(Mesh::ffAlive, false);
+    }
+    twoCubes.NeedsCompaction = true;
+    ASSERT_TRUE(isClosedMesh(twoCubes));
+    auto a = cube();
+    const mat34 mb = shift(0.31, 0.27, 0.23);
+    for (const auto& [target, tool] : {std::make_pair<const Mesh*, const Mesh*>(&twoCubes, a.get()),
+                                       std::make_pair<const Mesh*, const Mesh*>(a.get(), &twoCubes)}) {
+        auto u = combine(*target, *tool, mb, BooleanOp::Union);
+        ASSERT_TRUE(u);
+        EXPECT_NEAR(meshVolume(*u), 1.612151, 1e-7);
+        EXPECT_EQ(u->faces.size(), combine(*a, *a, mb, BooleanOp::Union)->faces.size());
+    }
+}
+
 TEST_F(MeshBooleanTest, ToolPiercingOneFaceIsTracedFromItsOwnEdges)
 {
     // A is a cube of side 4; B pokes through A's top face between its
