@@ -1,8 +1,12 @@
 // Saving and loading a scene that holds one closed mesh of 2,000,000
 // triangles, against writing and reading the same number of bytes raw: the
-// physical limit of the file system path (page cache, no fsync in either).
-// The ratio of the two is the cost of the record code, the checks and, on
-// loading, of rebuilding the mesh from its stored half-edges. The library
+// physical limit of the file system path. A scene save goes to a temporary
+// file that is flushed to the disk and then renamed over the scene, so that
+// a crash never leaves a half-written scene; the raw write is measured both
+// plain (page cache only) and with the same durability (temporary file,
+// fsync, rename). The durable one is the like-for-like peer of the save.
+// The ratio is the cost of the record code, the checks and, on loading, of
+// rebuilding the mesh from its stored half-edges. The library
 // peer is OpenMesh writing and reading the same mesh in its own binary
 // format (".om"), rebuilding its half-edges as it reads.
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -27,9 +31,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,6 +124,31 @@ void BM_WriteRaw(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
 }
 
+// The raw bytes written as a save writes them: a temporary file next to the
+// target, flushed to the disk, then renamed over the target.
+void BM_WriteRawDurable(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const std::vector<char> data(f.bytes, 'x');
+    const std::string temporary = f.rawPath + ".saving";
+    for (auto _ : state) {
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0;
+        std::size_t done = 0;
+        while (ok && done < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            ok = n > 0;
+            done += ok ? std::size_t(n) : 0;
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = (fd >= 0 && ::close(fd) == 0) && ok;
+        ok = ok && std::rename(temporary.c_str(), f.rawPath.c_str()) == 0;
+        if (!ok)
+            state.SkipWithError("writing failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
+}
+
 void BM_LoadScene(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -181,6 +212,7 @@ void BM_OpenMeshReadOm(benchmark::State& state)
 
 BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRawDurable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMeshWriteOm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond);
@@ -189,9 +221,10 @@ BENCHMARK(BM_OpenMeshReadOm)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     return tam::bench::runWithRatios(argc, argv,
-                                     {{"BM_SaveScene", "BM_WriteRaw"},
+                                     {{"BM_SaveScene", "BM_WriteRawDurable"},
+                                      {"BM_SaveScene", "BM_WriteRaw"},
                                       {"BM_LoadScene", "BM_ReadRaw"},
-                                      {"BM_SaveScene+BM_LoadScene", "BM_WriteRaw+BM_ReadRaw"},
+                                      {"BM_SaveScene+BM_LoadScene", "BM_WriteRawDurable+BM_ReadRaw"},
                                       {"BM_SaveScene", "BM_OpenMeshWriteOm"},
                                       {"BM_LoadScene", "BM_OpenMeshReadOm"},
                                       {"BM_SaveScene+BM_LoadScene", "BM_OpenMeshWriteOm+BM_OpenMeshReadOm"}});

@@ -7,6 +7,7 @@
 #pragma push_macro("emit")
 #undef emit
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
 #include <tbb/task_arena.h>
 #pragma pop_macro("emit")
 
@@ -26,6 +27,14 @@ void withThreads(int threads, const F& f)
 {
     tbb::task_arena arena(threads);
     arena.execute(f);
+}
+
+// a() and b() at the same time (b may run on another thread), returning
+// once both are done.
+template <class A, class B>
+void parallelInvoke(const A& a, const B& b)
+{
+    tbb::parallel_invoke(a, b);
 }
 
 } // namespace tam

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -228,6 +229,58 @@ TEST_F(MeshRecordTest, DeadRecordsAreWrittenAndDroppedOnReading)
     EXPECT_EQ(r.faces.size(), 5u);
     EXPECT_EQ(r.edges.size(), 20u);
     EXPECT_EQ(r.TriangleTotal, 10);
+}
+
+// A record of several write blocks is the header, then every vertex entry
+// and every half-edge entry in turn, encoded as writeHalfEdge encodes one;
+// reading it back gives the links, faces and twins of the mesh written.
+TEST_F(MeshRecordTest, LargeRecordIsEveryEntryInTurn)
+{
+    // 361,201 vertices and 1,440,000 half-edges: more than one block of
+    // vertex entries and of half-edge entries of every kind.
+    Mesh m = builtGrid(600);
+    for (std::size_t v = 0; v < m.verts.size(); v += 7)
+        m.verts[v].set(Mesh::vfSpare, true);
+    for (int kind = 0; kind <= 2; ++kind) {
+        SCOPED_TRACE(kind);
+        m.setAttributeKind(tam::AttributeLayout(kind));
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            if (kind == 1)
+                m.cornerMaterials[h].Color = wvec4{uint16_t(h), uint16_t(h >> 16), 3, 4};
+            else if (kind == 2)
+                m.cornerValues[h] = uint32_t(h) * 2654435761u;
+        }
+        const std::vector<char> bytes = written(m);
+        Bytes expected;
+        expected.data.assign(bytes.begin(), bytes.begin() + std::min<std::size_t>(29, bytes.size()));
+        for (const Mesh::Vertex& v : m.verts) {
+            const int f = int(v.flags);
+            expected.put(v.position).u8((f & 0x10) ? (f | 0xE0) : f);
+        }
+        expected.u32(uint32_t(m.edges.size()));
+        uint8_t entry[29];
+        for (int h = 0; h < int(m.edges.size()); ++h) {
+            const std::size_t n = m.writeHalfEdge(h, entry);
+            expected.data.insert(expected.data.end(), entry, entry + n);
+        }
+        ASSERT_EQ(bytes.size(), expected.data.size());
+        EXPECT_TRUE(bytes == expected.data);
+
+        Mesh r;
+        readBody(r, bodyOf(bytes), 20210211);
+        ASSERT_FALSE(r.Invalid);
+        ASSERT_EQ(r.edges.size(), m.edges.size());
+        EXPECT_EQ(r.faces.size(), m.faces.size());
+        EXPECT_EQ(r.TriangleTotal, m.TriangleTotal);
+        std::size_t differing = 0;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            const Mesh::Edge &a = r.edges[h], &b = m.edges[h];
+            differing += a.v0 != b.v0 || a.next != b.next || a.twin != b.twin || a.face != b.face;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_TRUE(written(r) == bytes);
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 
 // --- Older layouts ---

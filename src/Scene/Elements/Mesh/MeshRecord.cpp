@@ -12,6 +12,7 @@
 #include "Assert.h"
 #include "Communicate.h"
 #include "io/FileStream.h"
+#include "util/Parallel.h"
 
 #include <QString>
 
@@ -31,9 +32,10 @@ constexpr int kWideColourVersion = 20160915;    // 16-bit colour channels in the
 constexpr std::size_t kVertexEntry = 13;
 static_assert(sizeof(vec3) == 12 && sizeof(wvec4) == 8, "entries are memory images of these");
 constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
-// Entries are written through a buffer of about this size, so that the
-// stream is not called once per field.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+// Entries are written in blocks of at most this size, encoded in spans of
+// kSpan entries each.
+constexpr std::size_t kBlockBytes = std::size_t(4) << 20;
+constexpr std::size_t kSpan = 16384;
 
 std::size_t halfEdgeEntrySize(AttributeLayout kind)
 {
@@ -62,33 +64,60 @@ uint8_t* store(uint8_t* p, const T& value)
     return p + sizeof(T);
 }
 
-// Output through one buffer; flushed whenever an entry would not fit.
-class RecordSink {
-public:
-    RecordSink(OFile& out, uint64_t total) : out_(out), buffer_(std::size_t(std::min<uint64_t>(total, kChunkBytes))) { }
-
-    uint8_t* reserve(std::size_t bytes)
-    {
-        if (used_ + bytes > buffer_.size())
-            flush();
-        return buffer_.data() + used_;
+// Output of count entries of entrySize bytes, encoded a block at a time
+// straight from the lists (spans of a block side by side on the cores) and
+// written with one call per block; the next block is encoded while the
+// previous one is written. blocks holds two buffers of the same size.
+template <class Encode>
+bool writeEntries(OFile& out, std::vector<uint8_t> (&blocks)[2], std::size_t count, std::size_t entrySize,
+                  Encode encode)
+{
+    const std::size_t perBlock = blocks[0].size() / entrySize;
+    const auto encodeBlock = [&](std::size_t first, uint8_t* base) {
+        const std::size_t n = std::min(perBlock, count - first);
+        parallelFor((n + kSpan - 1) / kSpan, [&](std::size_t s) {
+            const std::size_t end = std::min(n, (s + 1) * kSpan);
+            uint8_t* p = base + s * kSpan * entrySize;
+            for (std::size_t k = s * kSpan; k < end; ++k, p += entrySize)
+                encode(first + k, p);
+        });
+    };
+    if (count == 0)
+        return true;
+    encodeBlock(0, blocks[0].data());
+    bool ok = true;
+    int current = 0;
+    for (std::size_t first = 0; first < count && ok; first += perBlock, current = 1 - current) {
+        const std::size_t bytes = std::min(perBlock, count - first) * entrySize;
+        const std::size_t following = first + perBlock;
+        if (following < count)
+            parallelInvoke([&] { ok = out.writeBytes(blocks[current].data(), bytes); },
+                           [&] { encodeBlock(following, blocks[1 - current].data()); });
+        else
+            ok = out.writeBytes(blocks[current].data(), bytes);
     }
-    void commit(std::size_t bytes) { used_ += bytes; }
-    bool flush()
-    {
-        if (used_ > 0 && !out_.writeBytes(buffer_.data(), used_))
-            failed_ = true;
-        used_ = 0;
-        return !failed_;
-    }
-    bool ok() const { return !failed_ && out_.good(); }
+    return ok;
+}
 
-private:
-    OFile& out_;
-    std::vector<uint8_t> buffer_;
-    std::size_t used_ = 0;
-    bool failed_ = false;
-};
+// One half-edge entry with the corner data of its kind (material for kind
+// 1, value for kind 2, neither for kind 0); returns its size.
+std::size_t encodeHalfEdge(const Mesh::Edge& e, const Mesh::CornerMaterial* material, const uint32_t* value,
+                           uint8_t* out)
+{
+    uint8_t* p = store(out, int32_t(e.v1));
+    p = store(p, int32_t(e.prev));
+    *p++ = flagByte(e.flags);
+    if (material) {
+        p = store(p, material->Color);
+        p = store(p, material->Light);
+        // The two 16-bit values are stored the other way round.
+        p = store(p, material->Metal);
+        p = store(p, material->Rough);
+    } else if (value) {
+        p = store(p, *value);
+    }
+    return std::size_t(p - out);
+}
 
 // Input of count entries of entrySize bytes, parsed where the stream holds
 // them. The caller has checked that the stream holds them all.
@@ -144,20 +173,11 @@ void Mesh::write(OFile& out) const
 std::size_t Mesh::writeHalfEdge(int index, uint8_t* out) const
 {
     const Edge& e = edges[std::size_t(index)];
-    uint8_t* p = store(out, int32_t(e.v1));
-    p = store(p, int32_t(e.prev));
-    *p++ = flagByte(e.flags);
-    if (AttributeKind == AttributeLayout::Materials) {
-        const CornerMaterial& c = cornerMaterials[std::size_t(index)];
-        p = store(p, c.Color);
-        p = store(p, c.Light);
-        // The two 16-bit values are stored the other way round.
-        p = store(p, c.Metal);
-        p = store(p, c.Rough);
-    } else if (AttributeKind == AttributeLayout::Values) {
-        p = store(p, cornerValues[std::size_t(index)]);
-    }
-    return std::size_t(p - out);
+    if (AttributeKind == AttributeLayout::Materials)
+        return encodeHalfEdge(e, &cornerMaterials[std::size_t(index)], nullptr, out);
+    if (AttributeKind == AttributeLayout::Values)
+        return encodeHalfEdge(e, nullptr, &cornerValues[std::size_t(index)], out);
+    return encodeHalfEdge(e, nullptr, nullptr, out);
 }
 
 bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
@@ -176,31 +196,43 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
     TAM_ASSERT(cornerMaterials.size() == (AttributeKind == AttributeLayout::Materials ? edges.size() : 0));
     TAM_ASSERT(cornerValues.size() == (AttributeKind == AttributeLayout::Values ? edges.size() : 0));
 
-    RecordSink sink(out, recordSize());
-    uint8_t* p = sink.reserve(33);
-    uint8_t* q = store(p, tag);
+    // Tag, size, placement, kind and vertex count; with the half-edge count
+    // they make the 33 bytes besides the entries.
+    static_assert(sizeof(Offset) + sizeof(Scale) == 16, "placement of 16 bytes");
+    uint8_t header[29];
+    uint8_t* q = store(header, tag);
     q = store(q, uint32_t(size));
     q = store(q, Offset);
     q = store(q, Scale);
     *q++ = uint8_t(AttributeKind);
-    q = store(q, uint32_t(verts.size()));
-    sink.commit(std::size_t(q - p));
+    store(q, uint32_t(verts.size()));
+    if (!out.writeBytes(header, sizeof header))
+        return false;
 
-    for (const Vertex& v : verts) {
-        p = sink.reserve(kVertexEntry);
-        q = store(p, v.position);
-        *q = flagByte(v.flags);
-        sink.commit(kVertexEntry);
-    }
-
-    p = sink.reserve(4);
-    store(p, uint32_t(edges.size()));
-    sink.commit(4);
+    const std::size_t blockBytes = std::size_t(std::min<uint64_t>(recordSize(), kBlockBytes));
+    std::vector<uint8_t> block[2] = {std::vector<uint8_t>(blockBytes), std::vector<uint8_t>(blockBytes)};
+    const bool vertices = writeEntries(out, block, verts.size(), kVertexEntry, [this](std::size_t i, uint8_t* p) {
+        const Vertex& v = verts[i];
+        store(p, v.position);
+        p[12] = flagByte(v.flags);
+    });
+    if (!vertices || !out.write(uint32_t(edges.size())))
+        return false;
     const std::size_t entry = halfEdgeEntrySize(AttributeKind);
-    const int count = int(edges.size());
-    for (int h = 0; h < count; ++h)
-        sink.commit(writeHalfEdge(h, sink.reserve(entry)));
-    return sink.flush() && sink.ok();
+    bool ok;
+    // One loop per kind, so that the kind is not asked once per entry.
+    if (AttributeKind == AttributeLayout::Materials)
+        ok = writeEntries(out, block, edges.size(), entry, [this](std::size_t i, uint8_t* p) {
+            encodeHalfEdge(edges[i], &cornerMaterials[i], nullptr, p);
+        });
+    else if (AttributeKind == AttributeLayout::Values)
+        ok = writeEntries(out, block, edges.size(), entry, [this](std::size_t i, uint8_t* p) {
+            encodeHalfEdge(edges[i], nullptr, &cornerValues[i], p);
+        });
+    else
+        ok = writeEntries(out, block, edges.size(), entry,
+                          [this](std::size_t i, uint8_t* p) { encodeHalfEdge(edges[i], nullptr, nullptr, p); });
+    return ok && out.good();
 }
 
 // --- Reading ---
