@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -90,6 +91,24 @@ protected:
         EXPECT_TRUE(m.verts.empty() && m.edges.empty() && m.faces.empty());
         ASSERT_EQ(logs.size(), 1);
         EXPECT_TRUE(logs[0].contains(message)) << logs[0].toStdString();
+    }
+    // The record of m read back: the links, faces and twins of m, and the
+    // same bytes written again.
+    void expectReadAsWritten(const Mesh& m, const std::vector<char>& bytes)
+    {
+        Mesh r;
+        readBody(r, bodyOf(bytes), 20210211);
+        ASSERT_FALSE(r.Invalid);
+        ASSERT_EQ(r.edges.size(), m.edges.size());
+        EXPECT_EQ(r.faces.size(), m.faces.size());
+        EXPECT_EQ(r.TriangleTotal, m.TriangleTotal);
+        std::size_t differing = 0;
+        for (std::size_t h = 0; h < m.edges.size(); ++h) {
+            const Mesh::Edge &a = r.edges[h], &b = m.edges[h];
+            differing += a.v0 != b.v0 || a.next != b.next || a.twin != b.twin || a.face != b.face;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_TRUE(written(r) == bytes);
     }
     static std::vector<char> bodyOf(const std::vector<char>& record)
     {
@@ -266,20 +285,31 @@ TEST_F(MeshRecordTest, LargeRecordIsEveryEntryInTurn)
         ASSERT_EQ(bytes.size(), expected.data.size());
         EXPECT_TRUE(bytes == expected.data);
 
-        Mesh r;
-        readBody(r, bodyOf(bytes), 20210211);
-        ASSERT_FALSE(r.Invalid);
-        ASSERT_EQ(r.edges.size(), m.edges.size());
-        EXPECT_EQ(r.faces.size(), m.faces.size());
-        EXPECT_EQ(r.TriangleTotal, m.TriangleTotal);
-        std::size_t differing = 0;
-        for (std::size_t h = 0; h < m.edges.size(); ++h) {
-            const Mesh::Edge &a = r.edges[h], &b = m.edges[h];
-            differing += a.v0 != b.v0 || a.next != b.next || a.twin != b.twin || a.face != b.face;
-        }
-        EXPECT_EQ(differing, 0u);
-        EXPECT_TRUE(written(r) == bytes);
+        expectReadAsWritten(m, bytes);
     }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+// Loops of many half-edges (the caps of a prism of 100 sides) come back
+// as they were written.
+TEST_F(MeshRecordTest, LongLoopsReadAsWritten)
+{
+    Mesh m;
+    const int n = 100;
+    for (int z = 0; z < 2; ++z)
+        for (int k = 0; k < n; ++k)
+            m.addVertex(vec3(std::cos(0.0628f * float(k)), std::sin(0.0628f * float(k)), float(z)));
+    std::vector<int> bottom, top;
+    for (int k = 0; k < n; ++k) {
+        bottom.push_back(n - 1 - k);
+        top.push_back(n + k);
+        m.addFace({k, (k + 1) % n, n + (k + 1) % n, n + k});
+    }
+    m.addFace(bottom);
+    m.addFace(top);
+    m.rebuild(tam::BoundsMode::BoxOnly);
+    ASSERT_EQ(m.faces.size(), std::size_t(n + 2));
+    expectReadAsWritten(m, written(m));
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 

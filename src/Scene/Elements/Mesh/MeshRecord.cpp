@@ -17,7 +17,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tam {
@@ -68,6 +72,14 @@ uint8_t* store(uint8_t* p, const T& value)
 // straight from the lists (spans of a block side by side on the cores) and
 // written with one call per block; the next block is encoded while the
 // previous one is written. blocks holds two buffers of the same size.
+// body(first, end) over spans of kSpan items of [0, count), side by side
+// on the cores.
+template <class Body>
+void forSpans(std::size_t count, const Body& body)
+{
+    parallelFor((count + kSpan - 1) / kSpan, [&](std::size_t s) { body(s * kSpan, std::min(count, (s + 1) * kSpan)); });
+}
+
 template <class Encode>
 bool writeEntries(OFile& out, std::vector<uint8_t> (&blocks)[2], std::size_t count, std::size_t entrySize,
                   Encode encode)
@@ -75,10 +87,9 @@ bool writeEntries(OFile& out, std::vector<uint8_t> (&blocks)[2], std::size_t cou
     const std::size_t perBlock = blocks[0].size() / entrySize;
     const auto encodeBlock = [&](std::size_t first, uint8_t* base) {
         const std::size_t n = std::min(perBlock, count - first);
-        parallelFor((n + kSpan - 1) / kSpan, [&](std::size_t s) {
-            const std::size_t end = std::min(n, (s + 1) * kSpan);
-            uint8_t* p = base + s * kSpan * entrySize;
-            for (std::size_t k = s * kSpan; k < end; ++k, p += entrySize)
+        forSpans(n, [&](std::size_t begin, std::size_t end) {
+            uint8_t* p = base + begin * entrySize;
+            for (std::size_t k = begin; k < end; ++k, p += entrySize)
                 encode(first + k, p);
         });
     };
@@ -129,6 +140,21 @@ bool readEntries(IFile& in, std::size_t count, std::size_t entrySize, Parse pars
         return false;
     for (std::size_t k = 0; k < count; ++k, p += entrySize)
         parse(k, p);
+    return true;
+}
+
+// The same, the entries parsed side by side on the cores: parse(k, p) may
+// touch only what entry k owns.
+template <class Parse>
+bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse)
+{
+    const uint8_t* p = in.view(count * entrySize);
+    if (!p)
+        return false;
+    forSpans(count, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            parse(k, p + k * entrySize);
+    });
     return true;
 }
 
@@ -247,7 +273,7 @@ bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
         return damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
     mesh.resizeVertices(int(vertexCount));
     const bool current = version >= kAttributeKindVersion;
-    const bool ok = readEntries(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
+    const bool ok = readEntriesAtOnce(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
         Mesh::Vertex& v = mesh.verts[i];
         v.position = loadAs<vec3>(p);
         v.e = Mesh::None;
@@ -274,7 +300,7 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
     if (!holds(in, edgeCount, entry))
         return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
     mesh.resizeEdges(int(edgeCount));
-    const bool ok = readEntries(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
+    const bool ok = readEntriesAtOnce(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
         Mesh::Edge& e = mesh.edges[i];
         e.v0 = 0;
         e.v1 = loadAs<int32_t>(p);
@@ -313,40 +339,89 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
 // The links must describe closed loops of alive half-edges between alive
 // vertices before the rebuild follows them: every alive half-edge is the
 // previous one of exactly one alive half-edge (a permutation), and each loop
-// has at least three. Dead half-edges get harmless links.
-bool checkLoops(Mesh& mesh, uint32_t vertexCount)
+// has at least three. Dead half-edges get harmless links. The checks run on
+// the cores; of several faults, the one at the lowest half-edge is reported,
+// as a walk in index order meets it first.
+//
+// 7a. Ends and previous links. Each alive half-edge is claimed by the
+// lowest alive one that follows it (claim holds E - that index, 0 for
+// none), so that a later one following it too is a fault.
+bool checkLinks(Mesh& mesh, uint32_t vertexCount)
 {
     auto& edges = mesh.edges;
-    const int E = int(edges.size());
-    bool ok = true;
-    std::vector<uint8_t> state(std::size_t(E), 0); // 1: someone's prev, 2: loop walked
-    for (int h = 0; h < E && ok; ++h) {
-        Mesh::Edge& e = edges[h];
-        if (!e.alive()) {
-            e.v1 = e.prev = 0;
-            continue;
+    const std::size_t E = edges.size();
+    std::vector<std::atomic<uint32_t>> claim(E);
+    const auto linkOk = [&](int prev) {
+        return prev >= 0 && std::size_t(prev) < E && edges[std::size_t(prev)].alive();
+    };
+    forSpans(E, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t h = begin; h < end; ++h) {
+            const Mesh::Edge& e = edges[h];
+            if (!e.alive() || !linkOk(e.prev))
+                continue;
+            std::atomic<uint32_t>& c = claim[std::size_t(e.prev)];
+            const uint32_t mine = uint32_t(E - h);
+            uint32_t seen = c.load(std::memory_order_relaxed);
+            while (seen < mine && !c.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) { }
         }
-        if (e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive())
-            ok = damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
-        else if (e.prev < 0 || e.prev >= E || !edges[e.prev].alive())
-            ok = damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
-        else if (state[std::size_t(e.prev)]++)
-            ok = damaged(QString("half-edge %1 is followed twice").arg(e.prev));
+    });
+    // The first fault of each span: (half-edge, kind), kind 0 for none.
+    const std::size_t spans = (E + kSpan - 1) / kSpan;
+    std::vector<std::pair<std::size_t, int>> fault(spans, {0, 0});
+    parallelFor(spans, [&](std::size_t s) {
+        for (std::size_t h = s * kSpan; h < std::min(E, (s + 1) * kSpan); ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive()) {
+                e.v1 = e.prev = 0;
+                continue;
+            }
+            const int kind = e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive()     ? 1
+                             : !linkOk(e.prev)                                                     ? 2
+                             : claim[std::size_t(e.prev)].load(std::memory_order_relaxed) != E - h ? 3
+                                                                                                   : 0;
+            if (kind != 0 && fault[s].second == 0)
+                fault[s] = {h, kind};
+        }
+    });
+    for (const auto& [h, kind] : fault) {
+        const Mesh::Edge& e = edges[h];
+        if (kind == 1)
+            return damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
+        if (kind == 2)
+            return damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
+        if (kind == 3)
+            return damaged(QString("half-edge %1 is followed twice").arg(e.prev));
     }
-    for (int h = 0; h < E && ok; ++h) {
-        if (!edges[h].alive() || state[std::size_t(h)] == 2)
+    return true;
+}
+
+// 7b. Loops of one or two half-edges, once the links are known to form
+// loops. The lowest half-edge of such a loop meets it first in index order,
+// so the lowest one found is the one reported.
+bool checkShortLoops(const Mesh& mesh)
+{
+    const auto& edges = mesh.edges;
+    const std::size_t E = edges.size();
+    const std::size_t spans = (E + kSpan - 1) / kSpan;
+    std::vector<std::size_t> first(spans, SIZE_MAX);
+    parallelFor(spans, [&](std::size_t s) {
+        for (std::size_t h = s * kSpan; h < std::min(E, (s + 1) * kSpan); ++h) {
+            if (!edges[h].alive())
+                continue;
+            const std::size_t p = std::size_t(edges[h].prev);
+            if (p == h || std::size_t(edges[p].prev) == h) {
+                first[s] = h;
+                return;
+            }
+        }
+    });
+    for (std::size_t h : first) {
+        if (h == SIZE_MAX)
             continue;
-        int length = 0;
-        int g = h;
-        do {
-            state[std::size_t(g)] = 2;
-            ++length;
-            g = edges[g].prev;
-        } while (g != h);
-        if (length < 3)
-            ok = damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
+        const int length = std::size_t(edges[h].prev) == h ? 1 : 2;
+        return damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
     }
-    return ok;
+    return true;
 }
 
 } // namespace
@@ -386,7 +461,7 @@ void Mesh::read(IFile& in)
     if (ok && version < kHalfEdgeVersion) {
         ok = readLegacyTriangles(in);
     } else if (ok) {
-        ok = readHalfEdges(*this, in, version, kind) && checkLoops(*this, vertexCount);
+        ok = readHalfEdges(*this, in, version, kind) && checkLinks(*this, vertexCount) && checkShortLoops(*this);
         if (ok)
             rebuildFromEdges();
     }
