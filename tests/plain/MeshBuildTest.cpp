@@ -98,6 +98,48 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
     }
 }
 
+// Many faces of mixed sizes, filled in parts side by side: still the
+// records of one addFace per face, after the records already there
+// (compared field by field, not with their padding).
+TEST_F(MeshBuildTest, ManyBulkFacesOfMixedSizesMatchAddingThemOneByOne)
+{
+    const int faceCount = 50000;
+    std::vector<int> sizes, indices;
+    for (int k = 0; k < faceCount; ++k) {
+        sizes.push_back(3 + k % 4);
+        for (int j = 0; j < sizes.back(); ++j)
+            indices.push_back((k * 7 + j * 13) % 1000);
+    }
+    Mesh one, bulk;
+    for (Mesh* m : {&one, &bulk}) {
+        for (int i = 0; i < 1000; ++i)
+            m->addVertex(vec3(float(i), 0, 0));
+        m->addFace({4, 3, 2});
+    }
+    const int* corners = indices.data();
+    for (int n : sizes) {
+        one.addFace(std::vector<int>(corners, corners + n));
+        corners += n;
+    }
+    EXPECT_EQ(bulk.addFaces(indices.data(), sizes.data(), faceCount), 1);
+    ASSERT_EQ(bulk.edges.size(), one.edges.size());
+    ASSERT_EQ(bulk.faces.size(), one.faces.size());
+    std::size_t differing = 0;
+    for (std::size_t h = 0; h < one.edges.size(); ++h) {
+        const Mesh::Edge &a = bulk.edges[h], &b = one.edges[h];
+        differing += !(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
+                       a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0);
+    }
+    for (std::size_t f = 0; f < one.faces.size(); ++f) {
+        const Mesh::Face &a = bulk.faces[f], &b = one.faces[f];
+        differing += !(a.edge == b.edge && a.patch == b.patch && a.component == b.component && a.flags == b.flags &&
+                       std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
+                       std::memcmp(a.centre, b.centre, sizeof a.centre) == 0);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(bulk.TriangleTotal, one.TriangleTotal);
+}
+
 TEST_F(MeshBuildTest, CornerRecordsGoToTheHalfEdgeEndingAtTheirCorner)
 {
     Mesh m(tam::AttributeLayout::Materials);

@@ -159,6 +159,40 @@ TEST_F(ObjTest, NormalIndicesGiveSharpEdges)
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 
+// Only a corner of exactly three fields gives a normal index, its third
+// field read as a number like any other (empty reads as 0): the edge the
+// two triangles share is sharp where both give indices at every corner and
+// they differ.
+TEST_F(ObjTest, CornerFieldsDecideTheNormalIndex)
+{
+    const struct {
+        const char* faces;
+        int sharp;
+    } cases[] = {
+        {"f 1//1 2//1 3//1\nf 1//2 3//2 4//2\n", 1},
+        {"f 1//1 2//1 3//1\nf 1//1 3//1 4//1\n", 0},
+        {"f 1/9/1 2/x/1 3/7/1\nf 1/2/2 3/2/2 4/2/2\n", 1},
+        {"f 1//1/ 2//1 3//1\nf 1//2 3//2 4//2\n", 0},
+        {"f 1/1 2/1 3/1\nf 1//2 3//2 4//2\n", 0},
+        {"f +1//+1 2//1 3//1\nf 1//+2 3//2 4//2\n", 1},
+        {"f 1// 2// 3//\nf 1//2 3//2 4//2\n", 1},
+        {"f 1// 2// 3//\nf 1//0 3//0 4//0\n", 0},
+        {"f 1//1x 2//1 3//0\nf 1//0 3//0 4//0\n", 0},
+        {"f 1//1 2//1 3//1\nf 1//1\t 3//1 4//1\n", 0},
+        {"f 1//0000000000000000001 2//1 3//1\nf 1//1 3//1 4//1\n", 0},
+        {"f 1//1000000000000000001 2//1 3//1\nf 1//1 3//1 4//1\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faces);
+        const std::string text = std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n") + c.faces;
+        Mesh m;
+        ASSERT_TRUE(import(m, text.c_str()));
+        ASSERT_EQ(m.faces.size(), 2u);
+        EXPECT_EQ(sharpEdges(m), c.sharp);
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
 // A face wound against its neighbour is turned by the rebuild; its normal
 // indices turn with it, so a smooth shared edge stays smooth and a sharp one
 // stays sharp.

@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 namespace tam {
 
 static_assert(sizeof(Mesh::Vertex) == 16, "vertex record: position and one packed word");
@@ -244,21 +247,38 @@ int Mesh::addFaces(const int* indices, int faceCount, int size)
 
 int Mesh::addFaces(const int* indices, const int* sizes, int faceCount)
 {
-    std::size_t halfEdges = 0;
-    for (int k = 0; k < faceCount; ++k)
-        halfEdges += std::size_t(sizes[k]);
+    // Spans of faces are filled side by side; each span's first half-edge
+    // follows from the sizes of the spans before it.
+    constexpr std::size_t kSpan = 16384;
+    const std::size_t count = std::size_t(std::max(faceCount, 0));
+    const std::size_t spans = (count + kSpan - 1) / kSpan;
+    std::vector<std::size_t> spanEdges(spans + 1, 0);
+    parallelFor(spans, [&](std::size_t s) {
+        std::size_t n = 0;
+        for (std::size_t k = s * kSpan; k < std::min(count, (s + 1) * kSpan); ++k)
+            n += std::size_t(sizes[k]);
+        spanEdges[s + 1] = n;
+    });
+    for (std::size_t s = 0; s < spans; ++s)
+        spanEdges[s + 1] += spanEdges[s];
     const int firstFace = int(faces.size());
     const std::size_t firstEdge = edges.size();
-    resizeEdges(int(firstEdge + halfEdges));
-    faces.resize(faces.size() + std::size_t(faceCount));
-    int a = int(firstEdge);
-    for (int k = 0; k < faceCount; ++k) {
-        const int n = sizes[k];
-        fillFace(indices, n, a, firstFace + k, edges.data() + a, faces[std::size_t(firstFace + k)]);
-        TriangleTotal += n - 2;
-        a += n;
-        indices += n;
-    }
+    resizeEdges(int(firstEdge + spanEdges[spans]));
+    faces.resize(faces.size() + count);
+    std::vector<long long> triangles(spans, 0);
+    parallelFor(spans, [&](std::size_t s) {
+        std::size_t a = firstEdge + spanEdges[s];
+        const int* corners = indices + spanEdges[s];
+        for (std::size_t k = s * kSpan; k < std::min(count, (s + 1) * kSpan); ++k) {
+            const int n = sizes[k];
+            fillFace(corners, n, int(a), firstFace + int(k), edges.data() + a, faces[std::size_t(firstFace) + k]);
+            triangles[s] += n - 2;
+            a += std::size_t(n);
+            corners += n;
+        }
+    });
+    for (long long t : triangles)
+        TriangleTotal += int(t);
     return firstFace;
 }
 

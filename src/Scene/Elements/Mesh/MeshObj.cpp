@@ -93,7 +93,8 @@ void trim(const char*& begin, const char*& end)
 // A whole field as a number, or 0 when it is not one (or not finite).
 float parseFloat(const char* begin, const char* end)
 {
-    trim(begin, end);
+    if (begin < end && (isBlank(*begin) || *begin == '+' || isBlank(end[-1])))
+        trim(begin, end);
     float value = 0.0f;
     const auto r = std::from_chars(begin, end, value, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != end || !std::isfinite(value))
@@ -119,8 +120,51 @@ struct Corner {
     long long normal = 0;
 };
 
+// A field that is a plain decimal integer: an optional minus and 1 to 18
+// digits, read up to the first other character; the position after it, or
+// null when the field does not start that way (the general parse decides).
+const char* plainInt(const char* p, const char* end, long long& value)
+{
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* digits = p;
+    long long v = 0;
+    while (p < end && unsigned(*p - '0') < 10u && p - digits < 18)
+        v = v * 10 + (*p++ - '0');
+    if (p == digits || (p < end && unsigned(*p - '0') < 10u))
+        return nullptr;
+    value = negative ? -v : v;
+    return p;
+}
+
+// The usual corner forms ("v", "v/t", "v//n", "v/t/n" with plain fields)
+// in one pass, with the general parse's result; false when the corner
+// needs the general parse.
+bool parsePlainCorner(const char* p, const char* end, Corner& c)
+{
+    p = plainInt(p, end, c.vertex);
+    if (!p || (p < end && *p != '/'))
+        return false;
+    if (p == end)
+        return true;
+    const char* slash2 = std::find(p + 1, end, '/');
+    if (slash2 == end)
+        return true; // two fields: no normal
+    const char* q = plainInt(slash2 + 1, end, c.normal);
+    if (q == end) {
+        c.hasNormal = true;
+        return true;
+    }
+    c.normal = 0;
+    return false;
+}
+
 Corner parseCorner(const char* begin, const char* end)
 {
+    Corner fast;
+    if (parsePlainCorner(begin, end, fast))
+        return fast;
+
     const char* slash1 = std::find(begin, end, '/');
     Corner c;
     c.vertex = parseInt(begin, slash1);
@@ -415,40 +459,44 @@ struct NormalTable {
     }
 };
 
-// 3. The records, chunk by chunk in file order.
+// 3. The records, in file order: every chunk copies its share of the
+// vertices, corners and normal indices to where the chunks before it end,
+// and the faces are then added at once.
 bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, NormalTable& normals)
 {
-    std::size_t vertexCount = 0, cornerCount = 0, faceCount = 0;
-    for (const ObjChunk& c : chunks) {
-        vertexCount += c.positions.size();
-        cornerCount += c.corners.size();
-        faceCount += c.sizes.size();
+    struct Base {
+        std::size_t vertex = 0, corner = 0, face = 0;
+    };
+    std::vector<Base> base(chunks.size() + 1);
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        base[k + 1].vertex = base[k].vertex + chunks[k].positions.size();
+        base[k + 1].corner = base[k].corner + chunks[k].corners.size();
+        base[k + 1].face = base[k].face + chunks[k].sizes.size();
     }
-    if (!mesh.roomFor((long long)cornerCount, (long long)faceCount, "Importing the OBJ file"))
+    const Base total = base.back();
+    if (!mesh.roomFor((long long)total.corner, (long long)total.face, "Importing the OBJ file"))
         return false;
-    mesh.reserve(vertexCount, cornerCount, faceCount);
-    mesh.resizeVertices(int(vertexCount));
-    std::vector<std::size_t> vertexBase(chunks.size() + 1, 0);
-    for (std::size_t k = 0; k < chunks.size(); ++k)
-        vertexBase[k + 1] = vertexBase[k] + chunks[k].positions.size();
+    mesh.reserve(total.vertex, total.corner, total.face);
+    mesh.resizeVertices(int(total.vertex));
+    std::vector<int> corners(total.corner), sizes(total.face);
+    normals.end.resize(total.corner);
+    normals.has.resize(total.face);
     parallelFor(chunks.size(), [&](std::size_t k) {
-        Mesh::Vertex* out = mesh.verts.data() + vertexBase[k];
-        for (const vec3& p : chunks[k].positions) {
+        ObjChunk& c = chunks[k];
+        Mesh::Vertex* out = mesh.verts.data() + base[k].vertex;
+        for (const vec3& p : c.positions) {
             out->position = p;
             out->e = Mesh::None;
             out->flags = Mesh::vfAlive;
             ++out;
         }
-        chunks[k].positions = {};
-    });
-    normals.end.reserve(cornerCount);
-    normals.has.reserve(faceCount);
-    for (ObjChunk& c : chunks) {
-        mesh.addFaces(c.corners.data(), c.sizes.data(), int(c.sizes.size()));
-        normals.end.insert(normals.end.end(), c.normals.begin(), c.normals.end());
-        normals.has.insert(normals.has.end(), c.allNormals.begin(), c.allNormals.end());
+        std::copy(c.corners.begin(), c.corners.end(), corners.begin() + std::ptrdiff_t(base[k].corner));
+        std::copy(c.normals.begin(), c.normals.end(), normals.end.begin() + std::ptrdiff_t(base[k].corner));
+        std::copy(c.sizes.begin(), c.sizes.end(), sizes.begin() + std::ptrdiff_t(base[k].face));
+        std::copy(c.allNormals.begin(), c.allNormals.end(), normals.has.begin() + std::ptrdiff_t(base[k].face));
         c = ObjChunk();
-    }
+    });
+    mesh.addFaces(corners.data(), sizes.data(), int(total.face));
     return true;
 }
 
