@@ -120,16 +120,7 @@ int Mesh::addVertex(const vec3& position)
 
 int Mesh::appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int face, bool sharp)
 {
-    Edge h;
-    h.v0 = v0;
-    h.v1 = v1;
-    h.prev = prev;
-    h.next = next;
-    h.twin = twin;
-    h.normal[0] = h.normal[1] = h.normal[2] = 0;
-    h.face = face;
-    h.flags = sharp ? (efAlive | efSharp) : efAlive;
-    edges.push_back(h);
+    edges.push_back(Edge::make(v0, v1, prev, next, twin, face, sharp ? (efAlive | efSharp) : efAlive));
     return int(edges.size()) - 1;
 }
 

@@ -88,6 +88,21 @@ public:
         int32_t face : 27;
         uint32_t flags : 5;
 
+        // A record with its corner normal cleared, as builders append it.
+        static Edge make(int v0, int v1, int prev, int next, int twin, int face, uint32_t flags)
+        {
+            Edge e;
+            e.v0 = v0;
+            e.v1 = v1;
+            e.prev = prev;
+            e.next = next;
+            e.twin = twin;
+            e.normal[0] = e.normal[1] = e.normal[2] = 0;
+            e.face = face;
+            e.flags = flags;
+            return e;
+        }
+
         bool alive() const { return flags & efAlive; }
         bool has(uint32_t bit) const { return flags & bit; }
         void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

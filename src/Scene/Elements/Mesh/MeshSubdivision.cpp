@@ -379,20 +379,6 @@ void updateOldVertices(Step& s, std::size_t b, const Blocks& blocks, bool smooth
     }
 }
 
-Edge makeEdge(int v0, int v1, int prev, int next, int twin, int face, uint32_t flags)
-{
-    Edge e;
-    e.v0 = v0;
-    e.v1 = v1;
-    e.prev = prev;
-    e.next = next;
-    e.twin = twin;
-    e.normal[0] = e.normal[1] = e.normal[2] = 0;
-    e.face = face;
-    e.flags = flags;
-    return e;
-}
-
 // A face loop after the splits: old corners c_i alternate with edge points
 // m_i; A(i) runs c_i -> m_i and B(i) runs m_i -> c_(i+1). The loop starts at
 // the face's first half-edge, or after it when that one keeps the part
@@ -449,11 +435,11 @@ void writeParts(Step& s, const SplitLoop& l, int i, int aPrev, int aNext, int aF
     if (keepsFirst) {
         kept.v1 = m;
         kept.prev = aPrev, kept.next = aNext, kept.face = aFace;
-        gained = makeEdge(m, old.v1, bPrev, bNext, gainedTwin, bFace, plain);
+        gained = Edge::make(m, old.v1, bPrev, bNext, gainedTwin, bFace, plain);
     } else {
         kept.v0 = m;
         kept.prev = bPrev, kept.next = bNext, kept.face = bFace;
-        gained = makeEdge(old.v0, m, aPrev, aNext, gainedTwin, aFace, plain);
+        gained = Edge::make(old.v0, m, aPrev, aNext, gainedTwin, aFace, plain);
     }
     edges[std::size_t(y)] = kept;
     edges[std::size_t(keepsFirst ? l.b[std::size_t(i)] : l.a[std::size_t(i)])] = gained;
@@ -479,12 +465,12 @@ void splitTriangle(Step& s, int f, const SplitLoop& l, int n, int F)
 {
     auto& edges = s.mesh.edges;
     const int m0 = l.m(0), m1 = l.m(1), m2 = l.m(2);
-    edges[std::size_t(n)] = makeEdge(m0, m2, l.A(0), l.B(2), n + 1, F, Mesh::efAlive);
-    edges[std::size_t(n + 1)] = makeEdge(m2, m0, n + 5, n + 3, n, f, Mesh::efAlive);
-    edges[std::size_t(n + 2)] = makeEdge(m1, m0, l.A(1), l.B(0), n + 3, F + 1, Mesh::efAlive);
-    edges[std::size_t(n + 3)] = makeEdge(m0, m1, n + 1, n + 5, n + 2, f, Mesh::efAlive);
-    edges[std::size_t(n + 4)] = makeEdge(m2, m1, l.A(2), l.B(1), n + 5, F + 2, Mesh::efAlive);
-    edges[std::size_t(n + 5)] = makeEdge(m1, m2, n + 3, n + 1, n + 4, f, Mesh::efAlive);
+    edges[std::size_t(n)] = Edge::make(m0, m2, l.A(0), l.B(2), n + 1, F, Mesh::efAlive);
+    edges[std::size_t(n + 1)] = Edge::make(m2, m0, n + 5, n + 3, n, f, Mesh::efAlive);
+    edges[std::size_t(n + 2)] = Edge::make(m1, m0, l.A(1), l.B(0), n + 3, F + 1, Mesh::efAlive);
+    edges[std::size_t(n + 3)] = Edge::make(m0, m1, n + 1, n + 5, n + 2, f, Mesh::efAlive);
+    edges[std::size_t(n + 4)] = Edge::make(m2, m1, l.A(2), l.B(1), n + 5, F + 2, Mesh::efAlive);
+    edges[std::size_t(n + 5)] = Edge::make(m1, m2, n + 3, n + 1, n + 4, f, Mesh::efAlive);
     for (int i = 0; i < 3; ++i)
         writeParts(s, l, i, l.B(i - 1), n + 2 * i, F + i, n + 2 * ((i + 1) % 3), l.A(i + 1), F + (i + 1) % 3);
     const int outer[3] = {l.A(0), l.A(1), l.A(2)};
@@ -511,8 +497,8 @@ void splitPolygon(Step& s, int f, const SplitLoop& l, int n, int F, std::vector<
     auto X = [&](int j) { return n + 2 * l.wrap(j); };     // m_j -> centre
     auto Y = [&](int j) { return n + 2 * l.wrap(j) + 1; }; // centre -> m_j
     for (int j = 0; j < k; ++j) {
-        edges[std::size_t(X(j))] = makeEdge(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j), Mesh::efAlive);
-        edges[std::size_t(Y(j))] = makeEdge(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1), Mesh::efAlive);
+        edges[std::size_t(X(j))] = Edge::make(l.m(j), centre, l.A(j), Y(j - 1), Y(j), quad(j), Mesh::efAlive);
+        edges[std::size_t(Y(j))] = Edge::make(centre, l.m(j), X(j + 1), l.B(j), X(j), quad(j + 1), Mesh::efAlive);
         writeParts(s, l, j, l.B(j - 1), X(j), quad(j), Y(j), l.A(j + 1), quad(j + 1));
     }
     firstEdges.resize(std::size_t(k - 1));
