@@ -8,19 +8,7 @@
 
 namespace tam {
 
-// Records per block: large enough that the scheduling cost vanishes, small
-// enough that a few million records keep every core busy.
-constexpr std::size_t kBooleanBlock = 1 << 14;
-
-// body(begin, end) for consecutive blocks of [0, count), in any order.
-template <class Body>
-void forBlocks(std::size_t count, const Body& body)
-{
-    parallelFor((count + kBooleanBlock - 1) / kBooleanBlock, [&](std::size_t block) {
-        const std::size_t begin = block * kBooleanBlock;
-        body(begin, std::min(count, begin + kBooleanBlock));
-    });
-}
+constexpr std::size_t kBooleanBlock = kRecordBlock;
 
 // True when check(i) holds for every i in [0, count); blocks stop early once
 // one fails.

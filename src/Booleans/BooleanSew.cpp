@@ -3,6 +3,7 @@
 // of the two along the curves.
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
+#include "Scene/Elements/Mesh/MeshMerge.h"
 
 #include <algorithm>
 #include <deque>
@@ -242,73 +243,6 @@ namespace {
 
 // Corner data of the appended half-edges, as the merging of meshes gives
 // it: the tool's own where the kinds agree, new corners otherwise.
-template <class Corner>
-void appendCorners(std::vector<Corner>& dst, const std::vector<Corner>& src, bool copy, std::size_t n)
-{
-    const std::size_t base = dst.size();
-    dst.resize(base + n);
-    if (copy && src.size() >= n)
-        forBlocks(n, [&](std::size_t begin, std::size_t end) {
-            std::copy(src.begin() + std::ptrdiff_t(begin), src.begin() + std::ptrdiff_t(end),
-                      dst.begin() + std::ptrdiff_t(base + begin));
-        });
-}
-
-// The tool's records after the target's, links and ids moved past the
-// target's, as the merging of meshes appends them, on every core.
-bool appendTool(Mesh& dst, const Mesh& src)
-{
-    const std::size_t srcV = src.verts.size(), srcE = src.edges.size(), srcF = src.faces.size();
-    if (!dst.roomFor((long long)srcE, (long long)srcF, "Appending a mesh"))
-        return false;
-    const int V = int(dst.verts.size()), E = int(dst.edges.size()), F = int(dst.faces.size());
-    const int C = dst.ComponentCount, P = dst.PatchCount;
-    dst.verts.resize(std::size_t(V) + srcV);
-    dst.edges.resize(std::size_t(E) + srcE);
-    dst.faces.resize(std::size_t(F) + srcF);
-    if (dst.AttributeKind == AttributeLayout::Materials)
-        appendCorners(dst.cornerMaterials, src.cornerMaterials, src.AttributeKind == AttributeLayout::Materials, srcE);
-    else if (dst.AttributeKind == AttributeLayout::Values)
-        appendCorners(dst.cornerValues, src.cornerValues, src.AttributeKind == AttributeLayout::Values, srcE);
-    forBlocks(srcV, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            Mesh::Vertex v = src.verts[i];
-            if (v.e != Mesh::None)
-                v.e = v.e + E;
-            dst.verts[std::size_t(V) + i] = v;
-        }
-    });
-    forBlocks(srcE, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            Mesh::Edge e = src.edges[i];
-            e.v0 += V;
-            e.v1 += V;
-            e.prev += E;
-            e.next += E;
-            if (e.twin >= 0)
-                e.twin += E;
-            if (e.face != Mesh::None)
-                e.face = e.face + F;
-            dst.edges[std::size_t(E) + i] = e;
-        }
-    });
-    forBlocks(srcF, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            Mesh::Face f = src.faces[i];
-            f.edge += E;
-            if (f.component != Mesh::None)
-                f.component = f.component + C;
-            if (f.patch >= 0)
-                f.patch += P;
-            dst.faces[std::size_t(F) + i] = f;
-        }
-    });
-    dst.TriangleTotal += src.TriangleTotal;
-    dst.ComponentCount += src.ComponentCount;
-    dst.PatchCount += src.PatchCount;
-    return true;
-}
-
 } // namespace
 
 bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op)
@@ -320,7 +254,7 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
             b.mesh->verts[i].position = vec3(ia.transformPoint(b.positions[i]));
     });
     const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
-    if (!appendTool(mesh, *b.mesh))
+    if (!appendMesh(mesh, *b.mesh, mat34::identity()))
         return false;
     // B's cut faces died too.
     mesh.NeedsCompaction = mesh.NeedsCompaction || b.mesh->NeedsCompaction;

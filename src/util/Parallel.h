@@ -1,6 +1,7 @@
 #pragma once
 // Loops over independent items on every core, through oneTBB. The body must
 // touch only what its item owns: no scratch pad, no singleton, no GL.
+#include <algorithm>
 #include <cstddef>
 
 // Qt's keyword macros would rewrite names inside oneTBB's headers.
@@ -18,6 +19,20 @@ template <class Body>
 void parallelFor(std::size_t count, const Body& body)
 {
     tbb::parallel_for(std::size_t(0), count, body);
+}
+
+// Records per block: large enough that the scheduling cost vanishes, small
+// enough that a few million records keep every core busy.
+constexpr std::size_t kRecordBlock = 1 << 14;
+
+// body(begin, end) for consecutive blocks of [0, count), in any order.
+template <class Body>
+void forBlocks(std::size_t count, const Body& body)
+{
+    parallelFor((count + kRecordBlock - 1) / kRecordBlock, [&](std::size_t block) {
+        const std::size_t begin = block * kRecordBlock;
+        body(begin, std::min(count, begin + kRecordBlock));
+    });
 }
 
 // f() with the loops inside it on at most `threads` threads; one thread

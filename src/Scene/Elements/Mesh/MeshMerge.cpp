@@ -4,6 +4,7 @@
 
 #include "Assert.h"
 #include "Communicate.h"
+#include "util/Parallel.h"
 
 #include <unordered_set>
 
@@ -128,32 +129,51 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
     const int C = dst.ComponentCount, P = dst.PatchCount;
     const int triangles = src.TriangleTotal, components = src.ComponentCount, patches = src.PatchCount;
 
-    // Indexed copies: src may be dst, whose lists grow while they are read.
-    for (int i = 0; i < srcV; ++i) {
-        const Mesh::Vertex v = src.verts[i];
-        dst.verts.push_back(v);
-    }
-    appendLoops(dst, src, srcE, srcF);
+    // The lists are sized once and filled in blocks on the cores. Copies go
+    // by index: src may be dst, whose first records stay where they are.
+    dst.verts.resize(std::size_t(V + srcV));
+    dst.edges.resize(std::size_t(E + srcE));
+    dst.faces.resize(std::size_t(F + srcF));
+    appendCorners(dst, src, 0, std::size_t(srcE));
+    const bool identity = m == mat34::identity();
+    forBlocks(std::size_t(srcV), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Mesh::Vertex v = src.verts[i];
+            if (!identity)
+                v.position = vec3(m.transformPoint(dvec3(v.position)));
+            if (v.e != Mesh::None)
+                v.e = v.e + E;
+            dst.verts[std::size_t(V) + i] = v;
+        }
+    });
+    forBlocks(std::size_t(srcE), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Mesh::Edge e = src.edges[i];
+            e.v0 += V;
+            e.v1 += V;
+            e.prev += E;
+            e.next += E;
+            if (e.twin >= 0)
+                e.twin += E;
+            if (e.face != Mesh::None)
+                e.face = e.face + F;
+            dst.edges[std::size_t(E) + i] = e;
+        }
+    });
+    forBlocks(std::size_t(srcF), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            Mesh::Face f = src.faces[i];
+            f.edge += E;
+            if (f.component != Mesh::None)
+                f.component = f.component + C;
+            if (f.patch >= 0)
+                f.patch += P;
+            dst.faces[std::size_t(F) + i] = f;
+        }
+    });
     dst.TriangleTotal += triangles;
     dst.ComponentCount += components;
     dst.PatchCount += patches;
-
-    const bool identity = m == mat34::identity();
-    for (int i = V; i < V + srcV; ++i) {
-        Mesh::Vertex& v = dst.verts[i];
-        if (!identity)
-            v.position = vec3(m.transformPoint(dvec3(v.position)));
-        if (v.e != Mesh::None)
-            v.e = v.e + E;
-    }
-    relinkAppended(dst, E, srcE, F, srcF, [V](int v) { return v + V; });
-    for (int i = F; i < F + srcF; ++i) {
-        Mesh::Face& f = dst.faces[i];
-        if (f.component != Mesh::None)
-            f.component = f.component + C;
-        if (f.patch >= 0)
-            f.patch += P;
-    }
     return true;
 }
 
