@@ -107,14 +107,24 @@ void GLVisual::drawScene(InstanceList& list, bool force, bool mirrored)
     const bool transparent = !list.TransparentGroup.empty();
     TRenderState state(rtPBR, r.TwoSided != 0, r.Backface != 0, mirrored);
     if (r.RenderStyle == rsPBR) {
+        // The see-through layer gets storage (eight targets of the view's
+        // size) only once something see-through is drawn: until then it has
+        // held nothing since it was made or resized, so the forced clear is
+        // left out. A later pass of the frame that does draw see-through
+        // first clears it with the depth the earlier passes left, before its
+        // own opaque part, exactly as the forced clear would have.
+        GLLayer& seeThrough = *Transparent->Layers;
+        const bool fresh = !seeThrough.Compiled;
+        if (transparent && !force && fresh)
+            seeThrough.clear(TRenderState(rtTRANSPARENT), Layers.get());
         if (OpaquePasses < 2)
             OpaqueFilled[size_t(OpaquePasses++)] = opaque;
         Layers->draw(state, false, list, nullptr);
         if (TransparentPasses < 2)
             TransparentFilled[size_t(TransparentPasses++)] = transparent;
-        if (transparent || force) {
+        if (transparent || (force && !fresh)) {
             state.type = rtTRANSPARENT;
-            Transparent->Layers->draw(state, force, list, Layers.get());
+            seeThrough.draw(state, force, list, Layers.get());
         }
     } else {
         OpaquePasses += int(opaque) + int(transparent);
@@ -139,7 +149,9 @@ void GLVisual::computeNormals(const std::array<float, 16>& matrix)
     };
     if (OpaquePasses != 0)
         run(*Layers);
-    if (TransparentPasses != 0)
+    // A see-through layer without storage has never been drawn into.
+    const bool seeThrough = TransparentPasses != 0 && Transparent->Layers->Compiled;
+    if (seeThrough)
         run(*Transparent->Layers);
     if (OpaquePasses != 0 || TransparentPasses != 0)
         bindDefault(FboBind::Read);

@@ -146,7 +146,8 @@ public:
     // False when the texture cannot be read back or the file not written.
     bool save(const std::string& path);
 
-    // The film-noise texture: four values in [-1, 1) per texel.
+    // The film-noise texture: four values in [-1, 1) per texel, made when
+    // it compiles.
     static Texture2D* noise(int width, int height);
 
 protected:
@@ -193,8 +194,8 @@ protected:
     TextureCube() : Texture(GL_TEXTURE_CUBE_MAP) { }
 };
 
-// The process-wide film-noise texture (512 x 512), made before main; it is
-// compiled on first use.
+// The process-wide film-noise texture (512 x 512), made before main; its
+// values are made when it is compiled, on first use.
 extern Texture2D* noiseTexture;
 
 } // namespace tam

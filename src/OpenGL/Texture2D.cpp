@@ -191,21 +191,55 @@ bool Texture2D::save(const std::string& savePath)
     return image.save(QString::fromStdString(savePath));
 }
 
+namespace {
+
+// The noise is made when the texture compiles and goes straight to the GPU:
+// a copy on the processor side would stay resident from start-up on, used
+// or not. Its values come from a generator of its own with the sequence of
+// an unseeded rand(), so the pattern is the same whenever it is made, also
+// again after a release, and whoever else draws random numbers.
+class NoiseTexture final : public Texture2D {
+public:
+    NoiseTexture(int w, int h) : Texture2D(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_REPEAT, GL_LINEAR) { }
+
+    using Texture2D::compile;
+    bool compile() override
+    {
+        if (Compiled)
+            return true;
+        const std::vector<float> values = makeValues();
+        return Texture2D::compile(values.data());
+    }
+
+private:
+    std::vector<float> makeValues() const
+    {
+        const size_t texels = size_t(std::max(0, width())) * size_t(std::max(0, height()));
+        std::vector<float> values(texels * 4);
+        char state[128] = {};
+        random_data generator{};
+        initstate_r(1, state, sizeof state, &generator);
+        const auto next = [&generator] {
+            int32_t r = 0;
+            random_r(&generator, &r);
+            return float(r % 8009) / 8009.0f * 2.0f - 1.0f;
+        };
+        for (size_t i = 0; i < texels; ++i) {
+            const float a = next(), b = next(), g = next(), r = next();
+            values[4 * i] = r;
+            values[4 * i + 1] = g;
+            values[4 * i + 2] = b;
+            values[4 * i + 3] = a;
+        }
+        return values;
+    }
+};
+
+} // namespace
+
 Texture2D* Texture2D::noise(int w, int h)
 {
-    Texture2D* t = new Texture2D(w, h, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_REPEAT, GL_LINEAR);
-    const size_t texels = size_t(std::max(0, w)) * size_t(std::max(0, h));
-    std::vector<float> values(texels * 4);
-    auto next = [] { return float(std::rand() % 8009) / 8009.0f * 2.0f - 1.0f; };
-    for (size_t i = 0; i < texels; ++i) {
-        const float a = next(), b = next(), g = next(), r = next();
-        values[4 * i] = r;
-        values[4 * i + 1] = g;
-        values[4 * i + 2] = b;
-        values[4 * i + 3] = a;
-    }
-    t->setData(values.data(), int(values.size() * sizeof(float)));
-    return t;
+    return new NoiseTexture(w, h);
 }
 
 } // namespace tam
