@@ -67,6 +67,39 @@ private:
     GLAtomGroup m;
 };
 
+// The physically based lighting of the pixels the stencil lets through.
+void lightCovered(GLLayer& layers, Environment& sky, const float whLens[3], const Matrix3<float>& rotation)
+{
+    const Rendering& r = Rendering::instance();
+    TAM_ASSERT(r.BRDF->Compiled);
+    ShaderManager& sm = ShaderManager::instance();
+    GLAtomGroup m;
+    m.add(r.Glow ? sm.ShaderCompositPBRGlow : sm.ShaderCompositPBR);
+    m.add(&sky);
+    m.add(r.BRDF);
+    m.add(layers.Material);
+    m.add(layers.Color);
+    m.add(layers.Normal);
+    if (r.Glow)
+        m.add(layers.Light);
+    TAM_ASSERT(m.enable());
+    if (r.Glow) {
+        Shader::setUniform1f("glowStrength", r.GlowStrength);
+        Shader::setUniform1i("Light", layers.Light->enableUnit());
+    }
+    Shader::setUniform3f("whLens", whLens[0], whLens[1], whLens[2]);
+    Shader::setUniform1i("sky", sky.enableUnit());
+    Shader::setUniform1f("levels", float(sky.Levels - 1));
+    Shader::setUniform1i("brdfLUT", r.BRDF->enableUnit());
+    // Rows are the images of the axes; the program multiplies a row vector.
+    Shader::setUniformMatrix3fv("rotation", 1, true, rotation.m);
+    Shader::setUniform1i("Material", layers.Material->enableUnit());
+    Shader::setUniform1i("Color", layers.Color->enableUnit());
+    Shader::setUniform1i("Normal", layers.Normal->enableUnit());
+    drawQuad();
+    m.disable();
+}
+
 } // namespace
 
 void GLComposit::compositeFlat()
@@ -163,35 +196,11 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
                              float((double(Width) / 2.0) / std::tan(f / 2.0))};
     stencilCovered();
 
-    TAM_ASSERT(tam::Rendering::instance().environment()->Compiled);
-    TAM_ASSERT(tam::Rendering::instance().BRDF->Compiled);
+    // Without the environment nothing was drawn yet (see prepareEnvironment):
+    // the stencil leaves every pixel out, so the lighting pass is skipped.
     Environment* sky = r.environment();
-    ShaderManager& sm = ShaderManager::instance();
-    GLAtomGroup m;
-    m.add(r.Glow ? sm.ShaderCompositPBRGlow : sm.ShaderCompositPBR);
-    m.add(sky);
-    m.add(r.BRDF);
-    m.add(Layers->Material);
-    m.add(Layers->Color);
-    m.add(Layers->Normal);
-    if (r.Glow)
-        m.add(Layers->Light);
-    TAM_ASSERT(m.enable());
-    if (r.Glow) {
-        Shader::setUniform1f("glowStrength", r.GlowStrength);
-        Shader::setUniform1i("Light", Layers->Light->enableUnit());
-    }
-    Shader::setUniform3f("whLens", whLens[0], whLens[1], whLens[2]);
-    Shader::setUniform1i("sky", sky->enableUnit());
-    Shader::setUniform1f("levels", float(sky->Levels - 1));
-    Shader::setUniform1i("brdfLUT", r.BRDF->enableUnit());
-    // Rows are the images of the axes; the program multiplies a row vector.
-    Shader::setUniformMatrix3fv("rotation", 1, true, rotation.m);
-    Shader::setUniform1i("Material", Layers->Material->enableUnit());
-    Shader::setUniform1i("Color", Layers->Color->enableUnit());
-    Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
-    drawQuad();
-    m.disable();
+    if (sky->Compiled)
+        lightCovered(*Layers, *sky, whLens, rotation);
     detectEdges();
     applySSAO();
     gl->glDisable(GL_STENCIL_TEST);
@@ -238,6 +247,20 @@ void GLComposit::applySSAO()
     bindDefault(FboBind::Read);
 }
 
+// The environment is made on the first frame that has something to light: an
+// empty scene shows only the background, and filtering the levels takes
+// about a second and 13 MiB that the first frame need not wait for.
+void GLVisual::prepareEnvironment()
+{
+    Environment* sky = Rendering::instance().environment();
+    if (sky->Compiled || !DrewContent)
+        return;
+    TAM_ASSERT(sky->compile());
+    // The filtering draws through frame buffers and viewports of its own.
+    TAM_ASSERT(enableDraw());
+    gl->glViewport(0, 0, Width, Height);
+}
+
 void GLVisual::composite(float fieldOfView)
 {
     Rendering& r = Rendering::instance();
@@ -270,6 +293,7 @@ void GLVisual::composite(float fieldOfView)
         compositeMatCap();
         break;
     case rsPBR:
+        prepareEnvironment();
         compositePBR(true, fieldOfView);
         if (transparentHasContent()) {
             if (!r.Sculpting)

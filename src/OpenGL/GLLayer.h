@@ -97,6 +97,8 @@ public:
     void compositeMatCap();
     // copyColor: start from the layer's albedo target (its background);
     // fieldOfView in degrees, at least 10 is used.
+    // The environment must be made once anything is covered (the view's
+    // composite sees to it); until then the lighting pass is left out.
     void compositePBR(bool copyColor, float fieldOfView);
     // Optional image passes at the end of the Flat, Shaded, MatCap and PBR
     // passes; each does nothing unless its option (or Wireframe) is on.
@@ -126,6 +128,8 @@ public:
     Shared<GLComposit> Transparent;
     int OpaquePasses = 0;
     int TransparentPasses = 0;
+    // A scene pass of this frame had something to draw (any style, any pass).
+    bool DrewContent = false;
     std::vector<bool> OpaqueFilled{false, false};
     std::vector<bool> TransparentFilled{false, false};
     // Blur scratch: two RGBA float textures each, no depth; owned.
@@ -155,6 +159,10 @@ public:
     void computeNormals(const std::array<float, 16>& screenToView);
     // The render-style step of the frame (fieldOfView in degrees; the previews pass 0).
     void composite(float fieldOfView);
+    // Before the physically based composite: filters the environment's
+    // levels when the frame drew something and they are not made yet, then
+    // binds this composite again with a viewport of its size.
+    void prepareEnvironment();
     // The contour step after the composite: nothing unless contours are on,
     // wireframe is off and the style shows contours (not Depth, not Normals).
     void drawContours();

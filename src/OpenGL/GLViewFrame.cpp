@@ -115,6 +115,7 @@ Texture2D* GLView::render()
     updateFrameMatrices();
     rendering.IdBase = 1;
     OpaquePasses = TransparentPasses = 0;
+    DrewContent = false;
     OpaqueFilled = {false, false};
     TransparentFilled = {false, false};
     clearLayers();

@@ -106,6 +106,7 @@ void GLVisual::drawScene(InstanceList& list, bool force, bool mirrored)
     const bool opaque = !list.OpaqueGroup.empty();
     const bool transparent = !list.TransparentGroup.empty();
     TRenderState state(rtPBR, r.TwoSided != 0, r.Backface != 0, mirrored);
+    DrewContent = DrewContent || opaque || transparent;
     if (r.RenderStyle == rsPBR) {
         // The see-through layer gets storage (eight targets of the view's
         // size) only once something see-through is drawn: until then it has

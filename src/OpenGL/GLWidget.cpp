@@ -163,7 +163,10 @@ void GLWidget::paintGL()
     // Qt has made this widget's context current already.
     setCurrentGLWidget(this);
 
-    TAM_ASSERT(rendering.environment()->compile());
+    // The environment waits for the first frame with something to light (the
+    // view's composite makes it then); shader layers may sample it anywhere.
+    if (rendering.shaderLayersEnabled())
+        TAM_ASSERT(rendering.environment()->compile());
     TAM_ASSERT(rendering.BRDF->compile());
 
     pollCursor();

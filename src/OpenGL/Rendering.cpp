@@ -43,6 +43,15 @@ void Rendering::resetShaderLayers()
     }
 }
 
+bool Rendering::shaderLayersEnabled() const
+{
+    for (const std::deque<ShaderLayer>* list : {&LayersPreOpaque, &LayersPostOpaque, &LayersPostComposit, &LayersFinal})
+        for (const ShaderLayer& layer : *list)
+            if (layer.Enabled)
+                return true;
+    return false;
+}
+
 Rendering::~Rendering()
 {
     LayersPreOpaque.clear();

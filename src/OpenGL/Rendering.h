@@ -97,6 +97,9 @@ public:
     // Empties the four layer lists back to five switched-off layers each,
     // with the IO header of their list, as at start.
     void resetShaderLayers();
+    // Some user shader layer takes part in the frame; any of them may
+    // sample the environment, in any pass.
+    bool shaderLayersEnabled() const;
 
     // The HDR environment; never null.
     Environment* environment() const { return Sky; }

@@ -1,7 +1,9 @@
 // The running application draws a scene: a few meshes in every render style,
 // checked by regions of the window's image (objects against background and
 // against each other), not by exact pixels.
+#include "ImageCompare.h"
 #include "MeshBuilders.h"
+#include "OpenGL/Environment.h"
 #include "OpenGL/GLView.h"
 #include "OpenGL/GLWidget.h"
 #include "OpenGL/Rendering.h"
@@ -154,6 +156,36 @@ TEST_F(SceneStylesTest, AFewMeshesShowInEveryRenderStyle)
             EXPECT_GT(objects[1].distance(objects[2]), 20.0) << objects[1] << objects[2];
         }
     }
+}
+
+TEST_F(SceneStylesTest, TheEnvironmentIsMadeByTheFirstFrameWithSomethingToLight)
+{
+    Rendering& r = Rendering::instance();
+    ASSERT_EQ(r.RenderStyle, int(rsPBR));
+    Environment* sky = r.environment();
+    // Made already when an earlier test of this process lit something.
+    sky->release();
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_FALSE(sky->Compiled) << "an empty scene has nothing to light";
+
+    // Still frames stay as they are: no jittered accumulation.
+    viewport->View->PostProcess = ppNone;
+    Material gold;
+    gold.Color = {0xE000, 0xB000, 0x3000, 0xFFFF};
+    gold.Metal = 32766;
+    Scene::instance().RootTool->addChild(cubeAt(0.0, 0.0, 0.3, 0.5, 0.6, gold));
+    viewport->View->Dirty = true;
+    // Each grab paints a frame: the first one makes the environment in the
+    // middle of its passes, the second finds it made.
+    const QImage first = viewport->grabFramebuffer();
+    EXPECT_TRUE(sky->Compiled);
+    const QImage second = viewport->grabFramebuffer();
+    const int cx = first.width() / 2, cy = first.height() / 2;
+    const int half = std::min(first.width(), first.height()) / 8;
+    const auto onCube = [&](int x, int y) { return std::abs(x - cx) <= half && std::abs(y - cy) <= half; };
+    EXPECT_GT(around(second, 0.0, 0.0).distance(around(second, 0.4, 0.0)), 30.0) << "the cube shows";
+    EXPECT_TRUE(test::imagesMatch(test::Image::fromQImage(first), test::Image::fromQImage(second), test::ImageLimits{},
+                                  onCube, "first lit frame"));
 }
 
 } // namespace
