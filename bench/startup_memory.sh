@@ -1,34 +1,92 @@
 #!/usr/bin/env bash
-# Measures the resident memory of Tamvoral right after its main window shows.
-# The four scratch pads reserve 512 MiB of address space at start-up, but their
-# pages must only be committed when first written: the target is < 200 MiB.
+# Measures the resident memory of Tamvoral once its main window shows and its
+# first frames have painted, next to what the platform alone costs: a tiny Qt
+# program (bench/startup_baseline, built here) with an empty 3.3 core GL
+# widget in a 1280 x 720 main window, as Tamvoral opens it, clearing only.
+#
+# Each program runs five times under the same Xvfb; the figures are medians.
+# Resident memory is sampled every 0.25 s after the window shows until it has
+# stayed within 1 MiB for a second (the first frame compiles programs and
+# makes the render targets, which takes up to a second or two under llvmpipe).
+#
+# The four scratch pads reserve 512 MiB of address space at start-up, but
+# their pages must only be committed when first written: they add nothing.
+#
+# What the figures were when this was written (llvmpipe, 8 cores, Xvfb
+# 1920 x 1080, the viewport 976 x 677 in the 1280 x 720 window):
+#   platform alone                     ~126 MiB (libraries' code ~80, X
+#                                      shared images 7, heap and maps ~30)
+#   Tamvoral                           ~236 MiB
+#   of which the first frame's targets  ~88 MiB (the layer's seven targets and
+#                                      depth-stencil, the two composite targets
+#                                      and, when idle, the accumulation image;
+#                                      llvmpipe keeps them in process memory)
+# The render targets scale with the viewport, so the total depends on the
+# window's size; the target below is the absolute one.
 # Usage: bench/startup_memory.sh [path-to-Tamvoral]   (builds it when omitted)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TAM_BUILD_DIR:-$root/build}"
 app="${1:-}"
 if [ -z "$app" ]; then
   "$root/scripts/build.sh" --target tamvoral_app >/dev/null
-  app="${TAM_BUILD_DIR:-$root/build}/bin/Tamvoral"
+  app="$build/bin/Tamvoral"
 fi
+target_mib=200
+runs=5
 
-measure() {
+baseline_dir="$build/startup_baseline"
+cmake -S "$root/bench/startup_baseline" -B "$baseline_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$baseline_dir" >/dev/null
+baseline="$baseline_dir/startup_baseline"
+
+rss_mib() { awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$1/status"; }
+
+# Prints "<MiB 0.5 s after the window shows> <settled MiB>" for one run.
+measure_once() {
+  local program="$1" title="$2" early last stable=0 now
   export TAMVORAL_MESSAGES_TO_STDERR=1
-  "$app" & pid=$!
+  "$program" >/dev/null 2>&1 &
+  pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
   for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Tamvoral 2.1.3"'; then break; fi
+    if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then break; fi
     sleep 0.1
   done
-  sleep 0.5 # let the first frames paint
-  rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
-  virt_kb=$(awk '/^VmSize:/ {print $2}' "/proc/$pid/status")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  sleep 0.5
+  early=$(rss_mib "$pid")
+  last=$early
+  for _ in $(seq 1 60); do
+    sleep 0.25
+    now=$(rss_mib "$pid")
+    if [ $((now - last)) -le 1 ] && [ $((last - now)) -le 1 ]; then
+      stable=$((stable + 1))
+      [ "$stable" -ge 4 ] && break
+    else
+      stable=0
+    fi
+    last=$now
+  done
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
   trap - EXIT
-  echo "resident after the window shows: $((rss_kb / 1024)) MiB (address space $((virt_kb / 1024)) MiB); target < 200 MiB"
-  [ "$rss_kb" -lt $((200 * 1024)) ]
+  echo "$early $now"
+}
+
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Prints "<median early MiB> <median settled MiB>" over the runs.
+measure() {
+  local results
+  results=$(for _ in $(seq 1 "$runs"); do measure_once "$1" "$2"; done)
+  echo "$(echo "$results" | awk '{print $1}' | median) $(echo "$results" | awk '{print $2}' | median)"
 }
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$app"
 fi
-measure
+read -r ours_early ours < <(measure "$app" "Tamvoral 2.1.3")
+read -r _ platform < <(measure "$baseline" "Tamvoral startup baseline")
+echo "resident once the window shows (median of $runs): Tamvoral $ours MiB (${ours_early} MiB 0.5 s after it shows);" \
+  "the platform alone $platform MiB, so Tamvoral's own share is $((ours - platform)) MiB; target < $target_mib MiB"
+[ "$ours" -lt "$target_mib" ]
