@@ -368,7 +368,16 @@ TEST_F(ObjTest, LargeTextsResolveIndicesAcrossTheirParts)
     ASSERT_TRUE(import(plain, grid));
     EXPECT_EQ(plain.faces.size(), 300u * 300u);
     EXPECT_EQ(sharpEdges(plain), 2 * 300);
-    for (const std::string& text : {relativeIndices(grid), facesFirst}) {
+    // Relative indices in the later faces only: parts whose indices are
+    // resolved as they are read sit beside parts that wait for the counts.
+    const std::size_t half = grid.find("\nf ", facesAt + (grid.size() - facesAt) / 2) + 1;
+    const std::string relative = relativeIndices(grid);
+    std::size_t cut = 0;
+    for (long long lines = std::count(grid.begin(), grid.begin() + std::ptrdiff_t(half), '\n'); lines > 0; --lines)
+        cut = relative.find('\n', cut) + 1;
+    const std::string relativeLater = grid.substr(0, half) + relative.substr(cut);
+    ASSERT_EQ(relativeLater.find("f -"), relativeLater.find("f -", half));
+    for (const std::string& text : {relative, facesFirst, relativeLater}) {
         Mesh m;
         ASSERT_TRUE(import(m, text));
         ASSERT_EQ(m.verts.size(), plain.verts.size());

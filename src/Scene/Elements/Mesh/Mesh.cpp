@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <utility>
 
 namespace tam {
 
@@ -238,38 +239,81 @@ int Mesh::addFaces(const int* indices, int faceCount, int size)
 
 int Mesh::addFaces(const int* indices, const int* sizes, int faceCount)
 {
-    // Spans of faces are filled side by side; each span's first half-edge
-    // follows from the sizes of the spans before it.
+    const FaceList list{indices, sizes, faceCount};
+    return addFaces(&list, 1);
+}
+
+namespace {
+
+// A span of one list's faces, filled on its own; its first half-edge
+// follows from the sizes of the spans before it.
+struct FaceSpan {
+    std::size_t list;
+    std::size_t begin, end; // faces of the list
+    std::size_t firstEdge;  // counted from the first new half-edge
+    long long triangles;
+};
+
+std::vector<FaceSpan> cutFaceSpans(const Mesh::FaceList* lists, std::size_t listCount)
+{
     constexpr std::size_t kSpan = 16384;
-    const std::size_t count = std::size_t(std::max(faceCount, 0));
-    const std::size_t spans = (count + kSpan - 1) / kSpan;
-    std::vector<std::size_t> spanEdges(spans + 1, 0);
-    parallelFor(spans, [&](std::size_t s) {
+    std::vector<FaceSpan> spans;
+    for (std::size_t l = 0; l < listCount; ++l)
+        for (std::size_t k = 0; k < std::size_t(std::max(lists[l].faceCount, 0)); k += kSpan)
+            spans.push_back(FaceSpan{l, k, std::min(std::size_t(lists[l].faceCount), k + kSpan), 0, 0});
+    parallelFor(spans.size(), [&](std::size_t s) {
         std::size_t n = 0;
-        for (std::size_t k = s * kSpan; k < std::min(count, (s + 1) * kSpan); ++k)
-            n += std::size_t(sizes[k]);
-        spanEdges[s + 1] = n;
+        for (std::size_t k = spans[s].begin; k < spans[s].end; ++k)
+            n += std::size_t(lists[spans[s].list].sizes[k]);
+        spans[s].firstEdge = n;
     });
-    for (std::size_t s = 0; s < spans; ++s)
-        spanEdges[s + 1] += spanEdges[s];
+    std::size_t edges = 0;
+    for (FaceSpan& span : spans)
+        edges += std::exchange(span.firstEdge, edges);
+    return spans;
+}
+
+} // namespace
+
+int Mesh::addFaces(const FaceList* lists, std::size_t listCount)
+{
+    std::vector<FaceSpan> spans = cutFaceSpans(lists, listCount);
+    std::size_t newEdges = 0, newFaces = 0;
+    for (std::size_t l = 0; l < listCount; ++l)
+        newFaces += std::size_t(std::max(lists[l].faceCount, 0));
+    if (!spans.empty()) {
+        const FaceSpan& last = spans.back();
+        newEdges = last.firstEdge;
+        for (std::size_t k = last.begin; k < last.end; ++k)
+            newEdges += std::size_t(lists[last.list].sizes[k]);
+    }
     const int firstFace = int(faces.size());
     const std::size_t firstEdge = edges.size();
-    resizeEdges(int(firstEdge + spanEdges[spans]));
-    faces.resize(faces.size() + count);
-    std::vector<long long> triangles(spans, 0);
-    parallelFor(spans, [&](std::size_t s) {
-        std::size_t a = firstEdge + spanEdges[s];
-        const int* corners = indices + spanEdges[s];
-        for (std::size_t k = s * kSpan; k < std::min(count, (s + 1) * kSpan); ++k) {
-            const int n = sizes[k];
-            fillFace(corners, n, int(a), firstFace + int(k), edges.data() + a, faces[std::size_t(firstFace) + k]);
-            triangles[s] += n - 2;
+    resizeEdges(int(firstEdge + newEdges));
+    faces.resize(faces.size() + newFaces);
+    // Each list's corners start where its first span's half-edges do.
+    std::vector<std::size_t> listFirstEdge(listCount, 0), listFirstFace(listCount + 1, 0);
+    for (const FaceSpan& span : spans)
+        if (span.begin == 0)
+            listFirstEdge[span.list] = span.firstEdge;
+    for (std::size_t l = 0; l < listCount; ++l)
+        listFirstFace[l + 1] = listFirstFace[l] + std::size_t(std::max(lists[l].faceCount, 0));
+    parallelFor(spans.size(), [&](std::size_t s) {
+        FaceSpan& span = spans[s];
+        const FaceList& list = lists[span.list];
+        std::size_t a = firstEdge + span.firstEdge;
+        const int* corners = list.corners + (span.firstEdge - listFirstEdge[span.list]);
+        const std::size_t face = std::size_t(firstFace) + listFirstFace[span.list];
+        for (std::size_t k = span.begin; k < span.end; ++k) {
+            const int n = list.sizes[k];
+            fillFace(corners, n, int(a), int(face + k), edges.data() + a, faces[face + k]);
+            span.triangles += n - 2;
             a += std::size_t(n);
             corners += n;
         }
     });
-    for (long long t : triangles)
-        TriangleTotal += int(t);
+    for (const FaceSpan& span : spans)
+        TriangleTotal += int(span.triangles);
     return firstFace;
 }
 

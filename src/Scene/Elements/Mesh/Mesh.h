@@ -254,6 +254,15 @@ public:
     // index of the first new face.
     int addFaces(const int* indices, int faceCount, int size);
     int addFaces(const int* indices, const int* sizes, int faceCount);
+    // Faces as a builder holds them in pieces: each list's corners face after
+    // face, with the faces' sizes.
+    struct FaceList {
+        const int* corners;
+        const int* sizes;
+        int faceCount;
+    };
+    // The lists' faces in list order, as one list holding them all would add them.
+    int addFaces(const FaceList* lists, std::size_t listCount);
     // Room for this many records in all, so that a builder that knows its
     // counts appends without moving the lists.
     void reserve(std::size_t vertexCount, std::size_t halfEdgeCount, std::size_t faceCount);
@@ -314,6 +323,10 @@ public:
     void rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode);
     // The same with the indices listed by half-edge.
     void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, BoundsMode boundsMode);
+    // The same with the normal index of the corner each half-edge ends at,
+    // as the faces were added (-1 throughout a face that gives none); empty
+    // when no face gives any.
+    void rebuildImported(const std::vector<int>& cornerNormals, BoundsMode boundsMode);
     void updateVertexFlags();
     void updateVertexSharpness(int vertex);
     void updateVertexAnchor(int vertex);
@@ -468,6 +481,10 @@ private:
     int appendHalfEdgeRecord(int v0, int v1, int prev, int next, int twin, int face, bool sharp);
     void copyCorner(int dst, int src);
     void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
+    // The import rebuild around marks(walk), which sets the sharp marks the
+    // file gives and flags in walk the vertices whose flags they may change.
+    template <class Marks>
+    void rebuildImported(BoundsMode boundsMode, const Marks& marks);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
     // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.

@@ -10,9 +10,15 @@
 #include "util/Parallel.h"
 
 #include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -259,14 +265,17 @@ namespace {
 
 // Indices refer to the file's whole vertex list, which may follow a face,
 // and relative ones to the lines before the face. The text is cut into
-// line-aligned chunks parsed side by side (1.); once every chunk's line
-// counts are known, each resolves its faces' indices (2.), and the records
-// are appended chunk by chunk in file order (3.), so the mesh is the one a
+// line-aligned chunks read side by side (1.). A chunk whose faces use only
+// absolute indices resolves them as it reads; one with a relative index, or
+// one naming a vertex past the file's last, waits until every chunk's line
+// counts are known and resolves its faces then (2.). The records are
+// appended chunk by chunk in file order (3.), so the mesh is the one a
 // single pass over the lines would build.
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 
-// A face line as parsed: its corners (those whose vertex field is not 0)
-// and the vertex and normal lines of its chunk before it.
+// A face line as parsed for the later resolution: its corners (those whose
+// vertex field is not 0) and the vertex and normal lines of its chunk
+// before it.
 struct FaceLine {
     std::size_t cornerEnd;
     long long vertexLines;
@@ -274,26 +283,167 @@ struct FaceLine {
 };
 
 struct ObjChunk {
-    const char* begin;
-    const char* end;
+    ObjChunk() = default;
+    ObjChunk(const char* first, const char* last) : begin(first), end(last) { }
 
-    // 1. Parsed.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+
+    // 1. Read.
     std::vector<vec3> positions;
     long long normalLines = 0;
+    long long largestVertex = 0; // the largest vertex index a face names
+    bool waits = false;          // its faces are resolved in 2.
+
+    // Only while the faces wait: their fields as parsed.
     std::vector<FaceLine> faces;
     std::vector<long long> vertexFields; // per corner
     std::vector<long long> normalFields; // per corner, 0 without a normal field
     std::vector<uint8_t> hasNormal;      // per corner
 
-    // 2. Resolved: the faces kept, their corners and, for faces with a
-    // normal index at every corner, those indices (the rest get none).
+    // The faces kept, their corners and, for faces with a normal index at
+    // every corner, those indices (the rest get none).
     std::vector<int> corners;
     std::vector<int> sizes;
     std::vector<int> normals;        // per kept corner, 0 where it has none
     std::vector<uint8_t> allNormals; // per kept face
+    bool anyNormals = false;
     long long outsideFaces = 0;
     long long smallFaces = 0;
 };
+
+// A field ends at a space or at the line's end.
+bool endsField(const char* p, const char* end)
+{
+    return p == end || *p == ' ' || isBreak(*p);
+}
+
+const char* fieldEnd(const char* p, const char* end)
+{
+    while (!endsField(p, end))
+        ++p;
+    return p;
+}
+
+const char* skipSpaces(const char* p, const char* end)
+{
+    while (p < end && *p == ' ')
+        ++p;
+    return p;
+}
+
+// The usual corner forms ("v", "v/t", "v//n", "v/t/n" with plain fields)
+// read in place; the position after the corner, or null when the general
+// parse of the field decides.
+const char* readPlainCorner(const char* p, const char* end, Corner& c)
+{
+    p = plainInt(p, end, c.vertex);
+    if (!p || endsField(p, end))
+        return p;
+    if (*p != '/')
+        return nullptr;
+    if (++p < end && *p != '/') {
+        long long texture = 0;
+        p = plainInt(p, end, texture);
+        if (!p || endsField(p, end))
+            return p;
+        if (*p != '/')
+            return nullptr;
+    }
+    p = p < end ? plainInt(p + 1, end, c.normal) : nullptr;
+    if (!p || !endsField(p, end))
+        return nullptr;
+    c.hasNormal = true;
+    return p;
+}
+
+// Repeated corners go: a face visits each vertex once. Short faces are
+// searched directly, long ones through a set.
+bool repeats(const std::vector<int>& corners, std::size_t first, int v, std::unordered_set<int>& kept)
+{
+    if (corners.size() - first < 16)
+        return std::find(corners.begin() + std::ptrdiff_t(first), corners.end(), v) != corners.end();
+    if (kept.empty())
+        kept.insert(corners.begin() + std::ptrdiff_t(first), corners.end());
+    return !kept.insert(v).second;
+}
+
+// A face of n kept corners from first on stays with three or more.
+void closeFace(ObjChunk& chunk, std::size_t first, bool allNormals)
+{
+    const std::size_t n = chunk.corners.size() - first;
+    if (n < 3) {
+        ++chunk.smallFaces;
+        chunk.corners.resize(first);
+        chunk.normals.resize(first);
+        return;
+    }
+    chunk.sizes.push_back(int(n));
+    chunk.allNormals.push_back(allNormals ? 1 : 0);
+    chunk.anyNormals = chunk.anyNormals || allNormals;
+}
+
+// The rest of a vertex line after "v ": up to three coordinates. Returns
+// the line's end.
+const char* readVertexLine(ObjChunk& chunk, const char* p, const char* end)
+{
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i) {
+        p = skipSpaces(p, end);
+        if (p == end || isBreak(*p))
+            break;
+        float value = 0.0f;
+        const auto r = std::from_chars(p, end, value, std::chars_format::general);
+        if (r.ec == std::errc() && endsField(r.ptr, end) && std::isfinite(value)) {
+            xyz[i] = value;
+            p = r.ptr;
+        } else {
+            const char* q = fieldEnd(p, end);
+            xyz[i] = parseFloat(p, q);
+            p = q;
+        }
+    }
+    chunk.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
+    return findBreak(p, end);
+}
+
+// The rest of a face line after "f ", resolved at once. Returns the line's
+// end, or null at a relative index: the chunk's faces then wait.
+const char* readFaceLine(ObjChunk& chunk, const char* p, const char* end, bool ignoreNormals,
+                         std::unordered_set<int>& kept)
+{
+    const std::size_t first = chunk.corners.size();
+    bool allNormals = true;
+    kept.clear();
+    while (true) {
+        p = skipSpaces(p, end);
+        if (p == end || isBreak(*p))
+            break;
+        Corner c;
+        const char* q = readPlainCorner(p, end, c);
+        if (!q) {
+            q = fieldEnd(p, end);
+            c = parseCorner(p, q);
+        }
+        p = q;
+        if (c.vertex == 0)
+            continue;
+        const bool withNormal = c.hasNormal && !ignoreNormals;
+        if (c.vertex < 0 || (withNormal && c.normal < 0))
+            return nullptr;
+        // An index past the last vertex sends the chunk to 2., which drops
+        // the face; until then it only has to stay an int.
+        chunk.largestVertex = std::max(chunk.largestVertex, c.vertex);
+        const int v = int(std::min<long long>(c.vertex, std::numeric_limits<int>::max()) - 1);
+        if (repeats(chunk.corners, first, v, kept))
+            continue;
+        chunk.corners.push_back(v);
+        chunk.normals.push_back(withNormal ? normalIndex(c.normal) : 0);
+        allNormals = allNormals && withNormal;
+    }
+    closeFace(chunk, first, allNormals);
+    return p;
+}
 
 void parseVertexLine(ObjChunk& chunk, const char* a, const char* b)
 {
@@ -322,21 +472,26 @@ void parseFaceLine(ObjChunk& chunk, const char* a, const char* b)
     chunk.faces.push_back(FaceLine{chunk.vertexFields.size(), (long long)chunk.positions.size(), chunk.normalLines});
 }
 
-// 1. The lines of one chunk. first: the chunk starts the text, whose first
-// line may begin with a byte-order mark.
-void parseChunk(ObjChunk& chunk, bool first)
+// The first line of the text may begin with a byte-order mark.
+const char* afterMark(const char* a, const char* end, bool first)
 {
+    return first && end - a >= 3 && std::equal(a, a + 3, "\xEF\xBB\xBF") ? a + 3 : a;
+}
+
+// A chunk whose faces wait: its lines again, keeping the faces' fields.
+void parseWaitingChunk(ObjChunk& chunk, bool first)
+{
+    chunk = ObjChunk{chunk.begin, chunk.end};
+    chunk.waits = true;
     const char* p = chunk.begin;
     while (p < chunk.end) {
         while (p < chunk.end && isBreak(*p))
             ++p;
         if (p >= chunk.end)
             break;
-        const char* a = p;
         const char* b = findBreak(p, chunk.end);
+        const char* a = afterMark(p, b, first);
         p = b;
-        if (first && b - a >= 3 && std::equal(a, a + 3, "\xEF\xBB\xBF"))
-            a += 3;
         first = false;
         if (isNormalLine(a, b))
             ++chunk.normalLines;
@@ -344,6 +499,39 @@ void parseChunk(ObjChunk& chunk, bool first)
             parseVertexLine(chunk, a, b);
         else if (startsWith(a, b, 'f'))
             parseFaceLine(chunk, a, b);
+    }
+}
+
+// 1. The lines of one chunk. A line's kind shows in its first three
+// characters, none of which can be a break, so they are tested against the
+// chunk's end.
+void readChunk(ObjChunk& chunk, bool startsText, bool ignoreNormals)
+{
+    std::unordered_set<int> kept;
+    bool first = startsText;
+    const char* p = chunk.begin;
+    const char* end = chunk.end;
+    while (p < end) {
+        while (p < end && isBreak(*p))
+            ++p;
+        if (p >= end)
+            break;
+        const char* a = afterMark(p, end, first);
+        first = false;
+        if (isNormalLine(a, end)) {
+            ++chunk.normalLines;
+            p = findBreak(a, end);
+        } else if (startsWith(a, end, 'v')) {
+            p = readVertexLine(chunk, a + 2, end);
+        } else if (startsWith(a, end, 'f')) {
+            p = readFaceLine(chunk, a + 2, end, ignoreNormals, kept);
+            if (!p) {
+                parseWaitingChunk(chunk, startsText);
+                return;
+            }
+        } else {
+            p = findBreak(a, end);
+        }
     }
 }
 
@@ -355,21 +543,10 @@ struct LineBase {
     long long vertexCount;
 };
 
-// Repeated corners go: a face visits each vertex once. Short faces are
-// searched directly, long ones through a set.
-bool repeats(const std::vector<int>& corners, std::size_t first, int v, std::unordered_set<int>& kept)
-{
-    if (corners.size() - first < 16)
-        return std::find(corners.begin() + std::ptrdiff_t(first), corners.end(), v) != corners.end();
-    if (kept.empty())
-        kept.insert(corners.begin() + std::ptrdiff_t(first), corners.end());
-    return !kept.insert(v).second;
-}
-
-// 2. The faces of one chunk, their indices resolved against base. A face
-// with an index outside the vertices (or a relative normal index before
-// the first normal) is skipped whole, one of fewer than three distinct
-// corners too.
+// 2. The faces of a waiting chunk, their indices resolved against base. A
+// face with an index outside the vertices (or a relative normal index
+// before the first normal) is skipped whole, one of fewer than three
+// distinct corners too.
 void resolveChunk(ObjChunk& chunk, const LineBase& base, bool ignoreNormals)
 {
     std::unordered_set<int> kept;
@@ -395,15 +572,13 @@ void resolveChunk(ObjChunk& chunk, const LineBase& base, bool ignoreNormals)
             chunk.normals.push_back(withNormal ? normalIndex(normal) : 0);
             allNormals = allNormals && withNormal;
         }
-        const std::size_t n = chunk.corners.size() - first;
-        if (outside || n < 3) {
-            ++(outside ? chunk.outsideFaces : chunk.smallFaces);
+        if (outside) {
+            ++chunk.outsideFaces;
             chunk.corners.resize(first);
             chunk.normals.resize(first);
             continue;
         }
-        chunk.sizes.push_back(int(n));
-        chunk.allNormals.push_back(allNormals ? 1 : 0);
+        closeFace(chunk, first, allNormals);
     }
     chunk.vertexFields = {};
     chunk.normalFields = {};
@@ -423,66 +598,38 @@ std::vector<ObjChunk> cutChunks(const char* text, std::size_t size)
         stop = findBreak(stop, end);
         if (stop < end)
             ++stop;
-        ObjChunk chunk;
-        chunk.begin = p;
-        chunk.end = stop;
-        chunks.push_back(std::move(chunk));
+        chunks.push_back(ObjChunk{p, stop});
         p = stop;
     }
     return chunks;
 }
 
-// Normal indices of the faces that give one at every corner, by the
-// half-edge ending at the corner, and the sharp marks they give after the
-// rebuild.
-struct NormalTable {
-    std::vector<int> end;     // per half-edge
-    std::vector<uint8_t> has; // per face
-
-    // (start, end) normal indices of half-edge h; false when its face gave
-    // none. The rebuild may have reversed the face: its first half-edge,
-    // built with the second one next, then has the last one next, and each
-    // half-edge starts at the corner it ended at.
-    bool ends(const Mesh& mesh, int h, std::pair<int, int>& out) const
-    {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-        const int f = e.face;
-        if (f < 0 || std::size_t(f) >= has.size() || !has[std::size_t(f)])
-            return false;
-        const int first = mesh.faces[std::size_t(f)].edge;
-        const bool reversed = mesh.edges[std::size_t(first)].next != first + 1;
-        if (reversed)
-            out = {end[std::size_t(h)], end[std::size_t(e.next)]};
-        else
-            out = {end[std::size_t(e.prev)], end[std::size_t(h)]};
-        return true;
-    }
-};
-
-// 3. The records, in file order: every chunk copies its share of the
-// vertices, corners and normal indices to where the chunks before it end,
-// and the faces are then added at once.
-bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, NormalTable& normals)
+// 3. The records, in file order: every chunk copies its vertices (and the
+// normal index of every corner of its faces that give one at each corner,
+// -1 for the others) to where the chunks before it end, and the faces are
+// then added at once from the chunks' lists.
+bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::vector<int>& cornerNormals)
 {
     struct Base {
         std::size_t vertex = 0, corner = 0, face = 0;
     };
     std::vector<Base> base(chunks.size() + 1);
+    bool anyNormals = false;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         base[k + 1].vertex = base[k].vertex + chunks[k].positions.size();
         base[k + 1].corner = base[k].corner + chunks[k].corners.size();
         base[k + 1].face = base[k].face + chunks[k].sizes.size();
+        anyNormals = anyNormals || chunks[k].anyNormals;
     }
     const Base total = base.back();
     if (!mesh.roomFor((long long)total.corner, (long long)total.face, "Importing the OBJ file"))
         return false;
     mesh.reserve(total.vertex, total.corner, total.face);
     mesh.resizeVertices(int(total.vertex));
-    std::vector<int> corners(total.corner), sizes(total.face);
-    normals.end.resize(total.corner);
-    normals.has.resize(total.face);
+    if (anyNormals)
+        cornerNormals.resize(total.corner);
     parallelFor(chunks.size(), [&](std::size_t k) {
-        ObjChunk& c = chunks[k];
+        const ObjChunk& c = chunks[k];
         Mesh::Vertex* out = mesh.verts.data() + base[k].vertex;
         for (const vec3& p : c.positions) {
             out->position = p;
@@ -490,13 +637,19 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, NormalTable& normals)
             out->flags = Mesh::vfAlive;
             ++out;
         }
-        std::copy(c.corners.begin(), c.corners.end(), corners.begin() + std::ptrdiff_t(base[k].corner));
-        std::copy(c.normals.begin(), c.normals.end(), normals.end.begin() + std::ptrdiff_t(base[k].corner));
-        std::copy(c.sizes.begin(), c.sizes.end(), sizes.begin() + std::ptrdiff_t(base[k].face));
-        std::copy(c.allNormals.begin(), c.allNormals.end(), normals.has.begin() + std::ptrdiff_t(base[k].face));
-        c = ObjChunk();
+        if (!anyNormals)
+            return;
+        int* normal = cornerNormals.data() + base[k].corner;
+        const int* given = c.normals.data();
+        for (std::size_t f = 0; f < c.sizes.size(); ++f)
+            for (int j = 0; j < c.sizes[f]; ++j)
+                *normal++ = c.allNormals[f] ? *given++ : (++given, -1);
     });
-    mesh.addFaces(corners.data(), sizes.data(), int(total.face));
+    std::vector<Mesh::FaceList> lists;
+    lists.reserve(chunks.size());
+    for (const ObjChunk& c : chunks)
+        lists.push_back(Mesh::FaceList{c.corners.data(), c.sizes.data(), int(c.sizes.size())});
+    mesh.addFaces(lists.data(), lists.size());
     return true;
 }
 
@@ -513,17 +666,11 @@ void logSkippedFaces(long long outsideFaces, long long smallFaces, long long ver
             QString("Skipped %1 faces of the OBJ file with fewer than three distinct corners.").arg(smallFaces), 1);
 }
 
-bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
+// 2. Every chunk that waits, or that names a vertex past the file's last,
+// resolves its faces now that the line counts are known. Returns the
+// file's vertex count.
+long long resolveWaitingChunks(std::vector<ObjChunk>& chunks, bool ignoreNormals)
 {
-    emptyMesh(mesh);
-    // The first line starts the first chunk, which looks for a byte-order mark.
-    while (size > 0 && isBreak(*text)) {
-        ++text;
-        --size;
-    }
-    std::vector<ObjChunk> chunks = cutChunks(text, size);
-    parallelFor(chunks.size(), [&](std::size_t k) { parseChunk(chunks[k], k == 0); });
-
     std::vector<LineBase> bases(chunks.size());
     long long vertexLines = 0, normalLines = 0;
     for (std::size_t k = 0; k < chunks.size(); ++k) {
@@ -533,49 +680,94 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
     }
     for (LineBase& b : bases)
         b.vertexCount = vertexLines;
-    parallelFor(chunks.size(), [&](std::size_t k) { resolveChunk(chunks[k], bases[k], ignoreNormals); });
+    parallelFor(chunks.size(), [&](std::size_t k) {
+        ObjChunk& chunk = chunks[k];
+        if (!chunk.waits && chunk.largestVertex <= vertexLines)
+            return;
+        if (!chunk.waits)
+            parseWaitingChunk(chunk, k == 0);
+        resolveChunk(chunk, bases[k], ignoreNormals);
+    });
+    return vertexLines;
+}
+
+bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
+{
+    emptyMesh(mesh);
+    // The first line starts the first chunk, which looks for a byte-order mark.
+    while (size > 0 && isBreak(*text)) {
+        ++text;
+        --size;
+    }
+    std::vector<ObjChunk> chunks = cutChunks(text, size);
+    parallelFor(chunks.size(), [&](std::size_t k) { readChunk(chunks[k], k == 0, ignoreNormals); });
+    const long long vertexCount = resolveWaitingChunks(chunks, ignoreNormals);
 
     long long outsideFaces = 0, smallFaces = 0;
     for (const ObjChunk& c : chunks) {
         outsideFaces += c.outsideFaces;
         smallFaces += c.smallFaces;
     }
-    NormalTable normals;
-    if (!buildMesh(mesh, chunks, normals)) {
+    std::vector<int> cornerNormals;
+    const bool built = buildMesh(mesh, chunks, cornerNormals);
+    parallelFor(chunks.size(), [&](std::size_t k) { chunks[k] = ObjChunk{}; });
+    if (!built) {
         emptyMesh(mesh);
         return false;
     }
-    logSkippedFaces(outsideFaces, smallFaces, vertexLines);
+    logSkippedFaces(outsideFaces, smallFaces, vertexCount);
 
-    // The import's own rebuild: the normal indices are followed through the
-    // orientation repair, which may reverse whole faces. The repair moves
-    // no half-edge or face here (none is dead), so the table still holds.
-    const std::size_t edgeCount = mesh.edges.size(), faceCount = mesh.faces.size();
-    mesh.rebuildImported(
-        [&](int h, std::pair<int, int>& ends) {
-            return mesh.edges.size() == edgeCount && mesh.faces.size() == faceCount && normals.ends(mesh, h, ends);
-        },
-        BoundsMode::BoxCentre);
+    // The import's own rebuild follows the normal indices through the
+    // orientation repair, which may reverse whole faces.
+    mesh.rebuildImported(cornerNormals, BoundsMode::BoxCentre);
     return true;
+}
+
+// The whole file at once, read in pieces side by side (a large file is
+// mostly in the page cache, where one reader is bound by the copy).
+bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& text, std::size_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
+    size = ok ? std::size_t(info.st_size) : 0;
+    if (ok) {
+        text.reset(new (std::nothrow) char[size + 1]);
+        ok = bool(text);
+    }
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    std::atomic<bool> failed{false};
+    if (ok)
+        parallelFor((size + kPiece - 1) / kPiece, [&](std::size_t k) {
+            std::size_t at = k * kPiece;
+            const std::size_t stop = std::min(size, at + kPiece);
+            while (at < stop && !failed) {
+                const ssize_t n = ::pread(fd, text.get() + at, stop - at, off_t(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    failed = true;
+                else
+                    at += std::size_t(n);
+            }
+        });
+    ::close(fd);
+    return ok && !failed;
 }
 
 } // namespace
 
 bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals)
 {
-    // The whole file at once: the chunks are parsed where they lie.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? std::streamoff(in.tellg()) : std::streamoff(-1);
     std::unique_ptr<char[]> text;
-    if (size >= 0) {
-        text.reset(new (std::nothrow) char[std::size_t(size) + 1]);
-        in.seekg(0);
-    }
-    if (!text || (size > 0 && !in.read(text.get(), size))) {
+    std::size_t size = 0;
+    if (!readWholeFile(path, text, size)) {
         emptyMesh(mesh);
         return false;
     }
-    return importBytes(mesh, text.get(), std::size_t(size), ignoreNormals);
+    return importBytes(mesh, text.get(), size, ignoreNormals);
 }
 
 bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)

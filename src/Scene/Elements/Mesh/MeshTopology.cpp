@@ -677,15 +677,41 @@ void Mesh::rebuildImported(const std::unordered_map<int, std::pair<int, int>>& n
 
 namespace {
 
-// markSharpFromNormalIndices on a freshly rebuilt mesh (every record alive,
-// every twin pair running both ways), in parts on the cores: each half-edge
-// decides its own mark from both sides of its pair, looked up in the same
-// roles as the serial pass gives them, before any record changes. walk[v]
-// is then set for the vertices a sharp or border half-edge ends at.
+enum class NormalMark : uint8_t { Keep, Smooth, Sharp };
+
+// The mark the normal indices of a pair's two sides give: a and b are the
+// (start, end) indices of the two half-edges, in either order.
+NormalMark markOf(const std::pair<int, int>& a, const std::pair<int, int>& b)
+{
+    return b.first == a.second && b.second == a.first ? NormalMark::Smooth : NormalMark::Sharp;
+}
+
+// The marks set on a freshly rebuilt mesh (every record alive, every twin
+// pair running both ways), in parts on the cores; mark(h) reads nothing the
+// pass writes. walk[v] is set for the vertices a sharp or border half-edge
+// ends at.
+template <class Mark>
+void applyNormalMarks(Mesh& mesh, const Mark& mark, uint8_t* walk)
+{
+    Mesh::Edge* edges = mesh.edges.data();
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            const NormalMark m = mark(h);
+            if (m != NormalMark::Keep)
+                e.set(Mesh::efSharp, m == NormalMark::Sharp);
+            if (e.alive() && e.isSharpOrBorder())
+                __atomic_store_n(&walk[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        }
+    });
+}
+
+// markSharpFromNormalIndices after a rebuild: each half-edge decides its own
+// mark from both sides of its pair, looked up in the same roles as the
+// serial pass gives them, before any record changes.
 void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
 {
-    enum : uint8_t { Keep, Smooth, Sharp };
-    std::vector<uint8_t> marks(mesh.edges.size(), Keep);
+    std::vector<NormalMark> marks(mesh.edges.size(), NormalMark::Keep);
     const Mesh::Edge* records = mesh.edges.data();
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
         for (std::size_t h = begin; h < end; ++h) {
@@ -695,24 +721,71 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
             const int i = std::min(int(h), t), j = std::max(int(h), t);
             std::pair<int, int> a, b;
             if (normalIndices(i, a) && normalIndices(j, b))
-                marks[h] = b.first == a.second && b.second == a.first ? Smooth : Sharp;
+                marks[h] = markOf(a, b);
         }
     });
-    Mesh::Edge* edges = mesh.edges.data();
+    applyNormalMarks(
+        mesh, [&](std::size_t h) { return marks[h]; }, walk);
+}
+
+// The same from the normal index at the end of every half-edge as the faces
+// were added. The rebuild may have reversed a face: its first half-edge,
+// built with the second one next, then has the last one next, and each
+// half-edge starts at the corner it ended at. The (start, end) pair of every
+// half-edge is gathered first, so that deciding a pair reads one entry of
+// the far side.
+void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
+{
+    constexpr uint64_t kNone = ~uint64_t(0);
+    std::vector<uint64_t> ends(mesh.edges.size());
+    const Mesh::Edge* records = mesh.edges.data();
+    const Mesh::Face* faces = mesh.faces.data();
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
         for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = edges[h];
-            if (marks[h] != Keep)
-                e.set(Mesh::efSharp, marks[h] == Sharp);
-            if (e.alive() && e.isSharpOrBorder())
-                __atomic_store_n(&walk[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+            const Mesh::Edge& e = records[h];
+            if (!e.alive() || e.face < 0 || cornerNormals[h] < 0) {
+                ends[h] = kNone;
+                continue;
+            }
+            const int first = faces[e.face].edge;
+            const bool reversed = records[first].next != first + 1;
+            const int from = cornerNormals[reversed ? int(h) : e.prev];
+            const int to = cornerNormals[reversed ? e.next : int(h)];
+            ends[h] = (uint64_t(uint32_t(from)) << 32) | uint32_t(to);
         }
     });
+    const auto pairOf = [](uint64_t packed) { return std::pair<int, int>(int(packed >> 32), int(uint32_t(packed))); };
+    applyNormalMarks(
+        mesh,
+        [&](std::size_t h) {
+            const int t = records[h].twin;
+            if (t < 0 || ends[h] == kNone || ends[std::size_t(t)] == kNone)
+                return NormalMark::Keep;
+            return markOf(pairOf(ends[h]), pairOf(ends[std::size_t(t)]));
+        },
+        walk);
 }
 
 } // namespace
 
 void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
+{
+    rebuildImported(boundsMode, [&](uint8_t* walk) { markSharpAfterRebuild(*this, normalIndices, walk); });
+}
+
+void Mesh::rebuildImported(const std::vector<int>& cornerNormals, BoundsMode boundsMode)
+{
+    const std::size_t faceCount = faces.size();
+    rebuildImported(boundsMode, [&](uint8_t* walk) {
+        // The repair moves no half-edge or face of a fresh import (none is
+        // dead), so the list still matches the records.
+        if (!cornerNormals.empty() && cornerNormals.size() == edges.size() && faces.size() == faceCount)
+            markSharpAfterRebuild(*this, cornerNormals.data(), walk);
+    });
+}
+
+template <class Marks>
+void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
 {
     Invalid = !rebuildTopology();
     updateBounds(boundsMode);
@@ -722,7 +795,7 @@ void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode bo
     std::vector<uint8_t> walk(verts.size(), 0);
     for (std::size_t v = 0; v < verts.size(); ++v)
         walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
-    markSharpAfterRebuild(*this, normalIndices, walk.data());
+    marks(walk.data());
     const int count = int(verts.size());
     for (int v = 0; v < count; ++v) {
         if (!walk[std::size_t(v)] || !verts[v].alive() || verts[v].e == None)
@@ -837,6 +910,61 @@ void unite(int* parent, int a, int b)
     }
 }
 
+// The alive faces' sets numbered in the order of their roots (their lowest
+// faces), into the component or the patch of every alive face; count gets
+// the number of sets. A
+// face whose root is dead keeps the root's old number, as a walk in face
+// order would give it. parent is left holding every face's root.
+enum class SetKind { Component, Patch };
+
+template <SetKind Kind>
+void setNumber(Mesh::Face& face, int id)
+{
+    if constexpr (Kind == SetKind::Component)
+        face.component = id;
+    else
+        face.patch = id;
+}
+
+template <SetKind Kind>
+int numberOf(const Mesh::Face& face)
+{
+    return Kind == SetKind::Component ? int(face.component) : face.patch;
+}
+
+template <SetKind Kind>
+void numberSets(std::vector<Mesh::Face>& faces, int* parent, int& count)
+{
+    const std::size_t faceCount = faces.size();
+    const std::size_t blocks = (faceCount + kRecordBlock - 1) / kRecordBlock;
+    std::vector<int> firstId(blocks + 1, 0);
+    // Roots first, numbered block by block.
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        int roots = 0;
+        for (std::size_t f = begin; f < end; ++f) {
+            const int root = findRoot(parent, int(f));
+            __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
+            roots += faces[f].alive() && root == int(f);
+        }
+        firstId[begin / kRecordBlock + 1] = roots;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        firstId[b + 1] += firstId[b];
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        int id = firstId[begin / kRecordBlock];
+        for (std::size_t f = begin; f < end; ++f)
+            if (faces[f].alive() && parent[f] == int(f))
+                setNumber<Kind>(faces[f], id++);
+    });
+    // Then every other face from its root, numbered above.
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            if (faces[f].alive() && parent[f] != int(f))
+                setNumber<Kind>(faces[f], numberOf<Kind>(faces[std::size_t(parent[f])]));
+    });
+    count = firstId[blocks];
+}
+
 } // namespace
 
 // Faces joined across twins (components), or across twins of edges that are
@@ -850,8 +978,10 @@ void Mesh::updateComponents()
     ScratchLease<ScratchPad0> lease(std::size_t(faceCount) * 2 * sizeof(int));
     int* component = lease.as<int>();
     int* patch = component + faceCount;
-    for (int f = 0; f < faceCount; ++f)
-        component[f] = patch[f] = f;
+    forBlocks(std::size_t(faceCount), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            component[f] = patch[f] = int(f);
+    });
     // Each pair once (its sharp marks agree after a rebuild): f(face, other, sharp).
     const Edge* records = edges.data();
     const auto forEachPair = [records, this](auto f) {
@@ -878,23 +1008,17 @@ void Mesh::updateComponents()
             if (!sharp)
                 unite(patch, a, b);
         });
-    ComponentCount = 0;
-    PatchCount = 0;
-    for (int f = 0; f < faceCount; ++f) {
-        Face& face = faces[f];
-        if (!face.alive())
-            continue;
-        const int c = findRoot(component, f);
-        face.component = c == f ? ComponentCount++ : int(faces[c].component);
-        if (sharpPairs) {
-            const int p = findRoot(patch, f);
-            face.patch = p == f ? PatchCount++ : faces[p].patch;
-        } else {
-            face.patch = face.component;
-        }
-    }
-    if (!sharpPairs)
+    numberSets<SetKind::Component>(faces, component, ComponentCount);
+    if (sharpPairs) {
+        numberSets<SetKind::Patch>(faces, patch, PatchCount);
+    } else {
+        forBlocks(faces.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t f = begin; f < end; ++f)
+                if (faces[f].alive())
+                    faces[f].patch = faces[f].component;
+        });
         PatchCount = ComponentCount;
+    }
     markForUpload(componentPatchFaceBuffer());
 }
 
