@@ -116,13 +116,13 @@ int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
 // Moves the alive records of one list down to their ranks in place,
 // renaming the links; a rank is never above its index, so one forward pass
 // reads every record before anything lands on it.
-template <class Record, class Rename>
-void compactList(std::vector<Record>& list, const std::vector<int>& rank, int alive, const Rename& rename)
+template <class List, class Rename>
+void compactList(List& list, const std::vector<int>& rank, int alive, const Rename& rename)
 {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i)
         if (rank[i] >= 0) {
-            Record r = list[i];
+            typename List::value_type r = list[i];
             rename(r);
             list[std::size_t(rank[i])] = r;
         }

@@ -362,6 +362,52 @@ TEST_F(MeshBuildTest, AttributeKindResizesTheCornerLists)
     EXPECT_TRUE(m.edges[4].has(Mesh::efSpare));
 }
 
+bool cleared(const Mesh::Vertex& v)
+{
+    return v.position == vec3() && v.e == 0 && v.flags == 0;
+}
+
+bool cleared(const Mesh::Edge& e)
+{
+    return e.v0 == 0 && e.v1 == 0 && e.prev == 0 && e.next == 0 && e.twin == 0 && e.normal[0] == 0 &&
+           e.normal[1] == 0 && e.normal[2] == 0 && e.face == 0 && e.flags == 0;
+}
+
+bool cleared(const Mesh::Face& f)
+{
+    return f.edge == 0 && f.patch == 0 && f.normal[0] == 0 && f.normal[1] == 0 && f.normal[2] == 0 &&
+           f.centre[0] == 0 && f.centre[1] == 0 && f.centre[2] == 0 && f.component == 0 && f.flags == 0;
+}
+
+// Lists keep their capacity when shrunk, so regrown records land on memory
+// that held earlier ones: only resizeUnwritten may leave that showing.
+TEST_F(MeshBuildTest, GrownRecordsAreZeroedUnlessLeftToTheBuilder)
+{
+    Mesh m = builtCube();
+    const int V = int(m.verts.size()), E = int(m.edges.size()), F = int(m.faces.size());
+    m.resizeVertices(1);
+    m.resizeEdges(1);
+    m.resizeFaces(1);
+    m.resizeVertices(V);
+    m.resizeEdges(E);
+    m.resizeFaces(F);
+    for (int i = 1; i < V; ++i)
+        EXPECT_TRUE(cleared(m.verts[std::size_t(i)])) << i;
+    for (int i = 1; i < E; ++i)
+        EXPECT_TRUE(cleared(m.edges[std::size_t(i)])) << i;
+    for (int i = 1; i < F; ++i)
+        EXPECT_TRUE(cleared(m.faces[std::size_t(i)])) << i;
+
+    tam::RecordList<Mesh::Face> list(3);
+    list.emplace_back();
+    for (const Mesh::Face& f : list)
+        EXPECT_TRUE(cleared(f));
+    m.resizeFaces(2, Mesh::NewRecords::Unwritten);
+    m.resizeEdges(5, Mesh::NewRecords::Unwritten);
+    EXPECT_EQ(m.faces.size(), 2u);
+    EXPECT_EQ(m.edges.size(), 5u);
+}
+
 TEST_F(MeshBuildTest, CloneCopiesEverythingWithANewIdAndThePlacement)
 {
     Mesh m(tam::AttributeLayout::Materials);

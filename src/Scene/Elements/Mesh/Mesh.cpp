@@ -212,8 +212,9 @@ int Mesh::addFaces(const int* indices, int faceCount, int size)
     const int firstFace = int(faces.size());
     const std::size_t firstEdge = edges.size();
     const std::size_t halfEdges = std::size_t(faceCount) * std::size_t(size);
-    resizeEdges(int(firstEdge + halfEdges));
-    faces.resize(faces.size() + std::size_t(faceCount));
+    // fillFace writes every field of the new records.
+    resizeEdges(int(firstEdge + halfEdges), NewRecords::Unwritten);
+    faces.resizeUnwritten(faces.size() + std::size_t(faceCount));
     Edge* e = edges.data() + firstEdge;
     Face* f = faces.data() + firstFace;
     // Every face has its own records: large batches are filled in blocks
@@ -289,8 +290,9 @@ int Mesh::addFaces(const FaceList* lists, std::size_t listCount)
     }
     const int firstFace = int(faces.size());
     const std::size_t firstEdge = edges.size();
-    resizeEdges(int(firstEdge + newEdges));
-    faces.resize(faces.size() + newFaces);
+    // fillFace writes every field of the new records.
+    resizeEdges(int(firstEdge + newEdges), NewRecords::Unwritten);
+    faces.resizeUnwritten(faces.size() + newFaces);
     // Each list's corners start where its first span's half-edges do.
     std::vector<std::size_t> listFirstEdge(listCount, 0), listFirstFace(listCount + 1, 0);
     for (const FaceSpan& span : spans)
@@ -393,19 +395,32 @@ void Mesh::clear()
 
 // --- Sizing and copying ---
 
-void Mesh::resizeVertices(int n)
+namespace {
+
+template <class T>
+void resizeList(RecordList<T>& list, int n, Mesh::NewRecords added)
 {
-    verts.resize(std::size_t(n));
+    if (added == Mesh::NewRecords::Unwritten)
+        list.resizeUnwritten(std::size_t(n));
+    else
+        list.resize(std::size_t(n));
 }
 
-void Mesh::resizeFaces(int n)
+} // namespace
+
+void Mesh::resizeVertices(int n, NewRecords added)
 {
-    faces.resize(std::size_t(n));
+    resizeList(verts, n, added);
 }
 
-void Mesh::resizeEdges(int n)
+void Mesh::resizeFaces(int n, NewRecords added)
 {
-    edges.resize(std::size_t(n));
+    resizeList(faces, n, added);
+}
+
+void Mesh::resizeEdges(int n, NewRecords added)
+{
+    resizeList(edges, n, added);
     if (AttributeKind == AttributeLayout::Materials)
         cornerMaterials.resize(std::size_t(n));
     else if (AttributeKind == AttributeLayout::Values)

@@ -1,6 +1,7 @@
 #pragma once
 #include "Scene/Element.h"
 #include "math/Vector3.h"
+#include "memory/RecordList.h"
 #include "memory/ScratchLease.h"
 
 #include <cstddef>
@@ -161,11 +162,13 @@ public:
         friend bool operator!=(const CornerMaterial& a, const CornerMaterial& b) { return !(a == b); }
     };
 
-    std::vector<Vertex> verts;
-    std::vector<Edge> edges;
+    // The record lists grow with zeroed records, except through
+    // resizeUnwritten, which leaves them to a builder that writes them whole.
+    RecordList<Vertex> verts;
+    RecordList<Edge> edges;
     std::vector<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
     std::vector<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
-    std::vector<Face> faces;
+    RecordList<Face> faces;
     bool AutoNormals = true; // the normal refresh recomputes normals only while set
     int TriangleTotal = 0;   // sum over the face records of (corners - 2)
     int ComponentCount = 0;
@@ -274,10 +277,14 @@ public:
     // placement, bounds and buffers stay.
     void clear();
 
-    // --- Sizing and copying; grown records are filled by the caller ---
-    void resizeVertices(int n);
-    void resizeEdges(int n); // the corner list of the kind follows
-    void resizeFaces(int n);
+    // --- Sizing and copying ---
+    // What records added by a resize hold: zeroes, or nothing yet for a
+    // caller that writes every field of each of them before any use.
+    enum class NewRecords { Cleared, Unwritten };
+    void resizeVertices(int n, NewRecords added = NewRecords::Cleared);
+    // The corner list of the kind follows, always with new corner data.
+    void resizeEdges(int n, NewRecords added = NewRecords::Cleared);
+    void resizeFaces(int n, NewRecords added = NewRecords::Cleared);
     // Copies half-edge src over dst together with its corner data.
     void copyHalfEdge(int dst, int src);
 

@@ -131,9 +131,9 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
 
     // The lists are sized once and filled in blocks on the cores. Copies go
     // by index: src may be dst, whose first records stay where they are.
-    dst.verts.resize(std::size_t(V + srcV));
-    dst.edges.resize(std::size_t(E + srcE));
-    dst.faces.resize(std::size_t(F + srcF));
+    dst.verts.resizeUnwritten(std::size_t(V + srcV));
+    dst.edges.resizeUnwritten(std::size_t(E + srcE));
+    dst.faces.resizeUnwritten(std::size_t(F + srcF));
     appendCorners(dst, src, 0, std::size_t(srcE));
     const bool identity = m == mat34::identity();
     forBlocks(std::size_t(srcV), [&](std::size_t begin, std::size_t end) {

@@ -271,7 +271,7 @@ bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
     vertexCount = in.get<uint32_t>();
     if (!in.good() || !holds(in, vertexCount, kVertexEntry))
         return damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
-    mesh.resizeVertices(int(vertexCount));
+    mesh.resizeVertices(int(vertexCount), Mesh::NewRecords::Unwritten);
     const bool current = version >= kAttributeKindVersion;
     const bool ok = readEntriesAtOnce(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
         Mesh::Vertex& v = mesh.verts[i];
@@ -299,7 +299,7 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
         return false;
     if (!holds(in, edgeCount, entry))
         return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
-    mesh.resizeEdges(int(edgeCount));
+    mesh.resizeEdges(int(edgeCount), Mesh::NewRecords::Unwritten);
     const bool ok = readEntriesAtOnce(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
         Mesh::Edge& e = mesh.edges[i];
         e.v0 = 0;

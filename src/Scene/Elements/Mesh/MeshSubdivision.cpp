@@ -200,9 +200,11 @@ bool planStep(Step& s)
     // Each split adds a corner on each side, each polygon two triangles' worth.
     s.triangleGain = edges.edges + 2 * faces.vertices;
     Mesh& mesh = s.mesh;
-    mesh.verts.resize(std::size_t(s.firstEdgePoint + edges.vertices));
-    mesh.resizeEdges(s.firstInnerEdge + int(faces.edges));
-    mesh.faces.resize(std::size_t(s.F0 + faces.faces));
+    // The steps below write every added record whole: the counts above
+    // are exactly the records they make.
+    mesh.verts.resizeUnwritten(std::size_t(s.firstEdgePoint + edges.vertices));
+    mesh.resizeEdges(s.firstInnerEdge + int(faces.edges), Mesh::NewRecords::Unwritten);
+    mesh.faces.resizeUnwritten(std::size_t(s.F0 + faces.faces));
     s.facePoint.resize(std::size_t(s.F0));
     s.halves.resize(std::size_t(s.E0));
     if (s.attributes)

@@ -281,7 +281,7 @@ void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, uint32_t* twins, Repa
 }
 
 // 1c. The twins into the records, with nothing else.
-void storeTwins(std::vector<Mesh::Edge>& edges, const uint32_t* twins)
+void storeTwins(RecordList<Mesh::Edge>& edges, const uint32_t* twins)
 {
     Mesh::Edge* e = edges.data();
     forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
@@ -293,7 +293,7 @@ void storeTwins(std::vector<Mesh::Edge>& edges, const uint32_t* twins)
 
 // 2. Orientation: each connected piece takes the orientation of its
 // lowest-indexed half-edge, spread across twins and along face loops.
-void orientPieces(std::vector<Mesh::Edge>& edges, RepairState& state)
+void orientPieces(RecordList<Mesh::Edge>& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
@@ -335,7 +335,7 @@ void orientPieces(std::vector<Mesh::Edge>& edges, RepairState& state)
 // longer agree, or twins that run the same way. Broken loops take back every
 // flip; then each twin pair that does not run both ways is cut apart, as
 // non-manifold edges are.
-void cutUnorientable(std::vector<Mesh::Edge>& edges, RepairState& state)
+void cutUnorientable(RecordList<Mesh::Edge>& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     bool loopsHold = true;
@@ -435,7 +435,7 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
 // dead vertex was met or made.
-bool dropUnusedVertices(std::vector<Mesh::Vertex>& verts)
+bool dropUnusedVertices(RecordList<Mesh::Vertex>& verts)
 {
     bool compactVertices = false;
     for (Mesh::Vertex& v : verts) {
@@ -632,7 +632,7 @@ bool Mesh::claimLoopsInParts()
     std::vector<int> firstFace(counts.size() + 1, 0);
     for (std::size_t k = 0; k < counts.size(); ++k)
         firstFace[k + 1] = firstFace[k] + counts[k];
-    faces.resize(std::size_t(firstFace.back()));
+    faces.resizeUnwritten(std::size_t(firstFace.back()));
     Face* faceRecords = faces.data();
     Edge* loopRecords = edges.data();
     std::vector<long long> triangles(counts.size(), 0);
@@ -933,7 +933,7 @@ int numberOf(const Mesh::Face& face)
 }
 
 template <SetKind Kind>
-void numberSets(std::vector<Mesh::Face>& faces, int* parent, int& count)
+void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
     const std::size_t faceCount = faces.size();
     const std::size_t blocks = (faceCount + kRecordBlock - 1) / kRecordBlock;

@@ -70,7 +70,7 @@ Mesh* AxisSection::sweepMesh()
     for (int j = 0; j < S; ++j)
         P[std::size_t(j)] = sectionPoint(j);
 
-    mesh->resizeVertices(A * S);
+    mesh->resizeVertices(A * S, Mesh::NewRecords::Unwritten);
     for (int i = 0; i < A; ++i) {
         bool collapsed = false;
         const mat34 F = axisFrame(i, collapsed);

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace tam {
+
+// Allocator whose argument-less construction default-initialises: records of
+// a trivial type are left unwritten, so growing a list by millions of
+// records that the caller is about to write whole costs no pass over them.
+template <class T>
+struct UnwrittenAllocator {
+    using value_type = T;
+
+    UnwrittenAllocator() = default;
+    template <class U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
+
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    template <class U>
+    bool operator==(const UnwrittenAllocator<U>&) const
+    {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const UnwrittenAllocator<U>&) const
+    {
+        return false;
+    }
+};
+
+// A contiguous list of records that behaves as a std::vector (growth by
+// resize, by count or by an empty emplace_back gives value-initialised,
+// zeroed records), plus resizeUnwritten for bulk builders that write every
+// field of every new record straight after growing the list.
+template <class T>
+class RecordList : public std::vector<T, UnwrittenAllocator<T>> {
+    using Base = std::vector<T, UnwrittenAllocator<T>>;
+
+public:
+    using size_type = typename Base::size_type;
+    using reference = typename Base::reference;
+
+    using Base::Base;
+    RecordList() = default;
+    explicit RecordList(size_type n) : Base(n, T()) { }
+
+    using Base::resize;
+    void resize(size_type n) { Base::resize(n, T()); }
+    // Grown records hold whatever the memory held: the caller writes them.
+    void resizeUnwritten(size_type n) { Base::resize(n); }
+
+    template <class... Args>
+    reference emplace_back(Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            return Base::emplace_back(T());
+        else
+            return Base::emplace_back(std::forward<Args>(args)...);
+    }
+};
+
+} // namespace tam
