@@ -331,9 +331,9 @@ public:
     // The same with the indices listed by half-edge.
     void rebuildImported(const std::unordered_map<int, std::pair<int, int>>& normalIndices, BoundsMode boundsMode);
     // The same with the normal index of the corner each half-edge ends at,
-    // as the faces were added (-1 throughout a face that gives none); empty
-    // when no face gives any.
-    void rebuildImported(const std::vector<int>& cornerNormals, BoundsMode boundsMode);
+    // as the faces were added (-1 throughout a face that gives none); count
+    // is 0 when no face gives any.
+    void rebuildImported(const int* cornerNormals, std::size_t count, BoundsMode boundsMode);
     void updateVertexFlags();
     void updateVertexSharpness(int vertex);
     void updateVertexAnchor(int vertex);

@@ -608,7 +608,8 @@ std::vector<ObjChunk> cutChunks(const char* text, std::size_t size)
 // normal index of every corner of its faces that give one at each corner,
 // -1 for the others) to where the chunks before it end, and the faces are
 // then added at once from the chunks' lists.
-bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::vector<int>& cornerNormals)
+bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::unique_ptr<int[]>& cornerNormals,
+               std::size_t& cornerCount)
 {
     struct Base {
         std::size_t vertex = 0, corner = 0, face = 0;
@@ -626,8 +627,13 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::vector<int>& corn
         return false;
     mesh.reserve(total.vertex, total.corner, total.face);
     mesh.resizeVertices(int(total.vertex));
-    if (anyNormals)
-        cornerNormals.resize(total.corner);
+    // Every entry is written below: no need to clear them first.
+    if (anyNormals) {
+        cornerNormals.reset(new (std::nothrow) int[total.corner]);
+        if (!cornerNormals)
+            return false;
+        cornerCount = total.corner;
+    }
     parallelFor(chunks.size(), [&](std::size_t k) {
         const ObjChunk& c = chunks[k];
         Mesh::Vertex* out = mesh.verts.data() + base[k].vertex;
@@ -639,7 +645,7 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::vector<int>& corn
         }
         if (!anyNormals)
             return;
-        int* normal = cornerNormals.data() + base[k].corner;
+        int* normal = cornerNormals.get() + base[k].corner;
         const int* given = c.normals.data();
         for (std::size_t f = 0; f < c.sizes.size(); ++f)
             for (int j = 0; j < c.sizes[f]; ++j)
@@ -708,8 +714,9 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
         outsideFaces += c.outsideFaces;
         smallFaces += c.smallFaces;
     }
-    std::vector<int> cornerNormals;
-    const bool built = buildMesh(mesh, chunks, cornerNormals);
+    std::unique_ptr<int[]> cornerNormals;
+    std::size_t cornerCount = 0;
+    const bool built = buildMesh(mesh, chunks, cornerNormals, cornerCount);
     parallelFor(chunks.size(), [&](std::size_t k) { chunks[k] = ObjChunk{}; });
     if (!built) {
         emptyMesh(mesh);
@@ -719,7 +726,7 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
 
     // The import's own rebuild follows the normal indices through the
     // orientation repair, which may reverse whole faces.
-    mesh.rebuildImported(cornerNormals, BoundsMode::BoxCentre);
+    mesh.rebuildImported(cornerNormals.get(), cornerCount, BoundsMode::BoxCentre);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace tam {
 
@@ -737,7 +738,8 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
 void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 {
     constexpr uint64_t kNone = ~uint64_t(0);
-    std::vector<uint64_t> ends(mesh.edges.size());
+    // Every entry is written below: no need to clear them first.
+    const std::unique_ptr<uint64_t[]> ends(new uint64_t[mesh.edges.size()]);
     const Mesh::Edge* records = mesh.edges.data();
     const Mesh::Face* faces = mesh.faces.data();
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
@@ -773,14 +775,14 @@ void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode bo
     rebuildImported(boundsMode, [&](uint8_t* walk) { markSharpAfterRebuild(*this, normalIndices, walk); });
 }
 
-void Mesh::rebuildImported(const std::vector<int>& cornerNormals, BoundsMode boundsMode)
+void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMode boundsMode)
 {
     const std::size_t faceCount = faces.size();
     rebuildImported(boundsMode, [&](uint8_t* walk) {
         // The repair moves no half-edge or face of a fresh import (none is
         // dead), so the list still matches the records.
-        if (!cornerNormals.empty() && cornerNormals.size() == edges.size() && faces.size() == faceCount)
-            markSharpAfterRebuild(*this, cornerNormals.data(), walk);
+        if (count > 0 && count == edges.size() && faces.size() == faceCount)
+            markSharpAfterRebuild(*this, cornerNormals, walk);
     });
 }
 
