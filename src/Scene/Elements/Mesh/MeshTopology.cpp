@@ -430,23 +430,32 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
         else
             storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard);
     });
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        mesh.verts[v].e = lastIn[v];
+    Mesh::Vertex* verts = mesh.verts.data();
+    forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v)
+            verts[v].e = lastIn[v];
+    });
 }
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
 // dead vertex was met or made.
 bool dropUnusedVertices(RecordList<Mesh::Vertex>& verts)
 {
-    bool compactVertices = false;
-    for (Mesh::Vertex& v : verts) {
-        if (!v.alive()) {
-            compactVertices = true;
-        } else if (v.e == Mesh::None) {
-            v.set(Mesh::vfAlive, false);
-            compactVertices = true;
+    std::atomic<bool> compactVertices{false};
+    forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
+        bool dead = false;
+        for (std::size_t k = begin; k < end; ++k) {
+            Mesh::Vertex& v = verts[k];
+            if (!v.alive()) {
+                dead = true;
+            } else if (v.e == Mesh::None) {
+                v.set(Mesh::vfAlive, false);
+                dead = true;
+            }
         }
-    }
+        if (dead)
+            compactVertices.store(true, std::memory_order_relaxed);
+    });
     return compactVertices;
 }
 
@@ -454,18 +463,20 @@ bool dropUnusedVertices(RecordList<Mesh::Vertex>& verts)
 // border edge need the walks; on the others they would clear all three.
 void updateHardVertexFlags(Mesh& mesh, const uint8_t* hard)
 {
-    const int vertexCount = int(mesh.verts.size());
-    for (int v = 0; v < vertexCount; ++v) {
-        Mesh::Vertex& vertex = mesh.verts[v];
-        if (!vertex.alive())
-            continue;
-        if (hard[v]) {
-            mesh.updateVertexSharpness(v);
-            mesh.updateVertexAnchor(v);
-        } else {
-            vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
+    // Each walk writes only its own vertex and reads only half-edges.
+    forBlocks(mesh.verts.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            Mesh::Vertex& vertex = mesh.verts[v];
+            if (!vertex.alive())
+                continue;
+            if (hard[v]) {
+                mesh.updateVertexSharpness(int(v));
+                mesh.updateVertexAnchor(int(v));
+            } else {
+                vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
+            }
         }
-    }
+    });
 }
 
 } // namespace
@@ -794,17 +805,20 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
     // The vertex flags change only around the edges the marks touch: the
     // walks run where a flag is set or a sharp or border edge ends, and
     // everywhere else they would leave the cleared flags as they are.
-    std::vector<uint8_t> walk(verts.size(), 0);
-    for (std::size_t v = 0; v < verts.size(); ++v)
-        walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
+    std::vector<uint8_t> walk(verts.size());
+    forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v)
+            walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
+    });
     marks(walk.data());
-    const int count = int(verts.size());
-    for (int v = 0; v < count; ++v) {
-        if (!walk[std::size_t(v)] || !verts[v].alive() || verts[v].e == None)
-            continue;
-        updateVertexSharpness(v);
-        updateVertexAnchor(v);
-    }
+    forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            if (!walk[v] || !verts[v].alive() || verts[v].e == None)
+                continue;
+            updateVertexSharpness(int(v));
+            updateVertexAnchor(int(v));
+        }
+    });
     updateComponents();
     touch();
     resetBuffers();
