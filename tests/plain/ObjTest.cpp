@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +135,43 @@ TEST_F(ObjTest, AcceptedSyntaxGivesTheSameTriangle)
         EXPECT_EQ(m.verts[2].position, vec3(0, 1, 0));
     }
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+// Every coordinate reads as the float nearest to its decimal value, the
+// short plain forms as the long ones and those with exponents: seeded random
+// decimals of 1 to 12 digits with 0 to 9 after the point, and the edges of
+// the exact range.
+TEST_F(ObjTest, CoordinatesReadAsTheNearestFloat)
+{
+    std::vector<std::string> numbers = {"16777216",   "16777217",    "1677721.7", "-0.000000", "0.1", "-999999999",
+                                        "9999999999", "0.000000001", "3.4e38",    "1.5E-3",    ".5",  "7."};
+    std::mt19937 random(7);
+    for (int k = 0; k < 3000; ++k) {
+        const int digits = 1 + int(random() % 12);
+        const int after = std::min(digits - 1, int(random() % 10));
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            text += char('0' + random() % 10);
+            if (after > 0 && d == digits - 1 - after)
+                text += '.';
+        }
+        numbers.push_back(text);
+    }
+    std::string text;
+    for (const std::string& n : numbers)
+        text += "v " + n + " " + n + " 0\n";
+    text += "f"; // one face keeps every vertex
+    for (std::size_t k = 1; k <= numbers.size(); ++k)
+        text += " " + std::to_string(k);
+    Mesh m;
+    ASSERT_TRUE(import(m, text));
+    ASSERT_EQ(m.verts.size(), numbers.size());
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        float expected = 0;
+        std::from_chars(numbers[k].data(), numbers[k].data() + numbers[k].size(), expected);
+        const float read = m.verts[k].position.x;
+        EXPECT_EQ(std::memcmp(&read, &expected, sizeof read), 0) << numbers[k] << " read as " << read;
+    }
 }
 
 TEST_F(ObjTest, NormalIndicesGiveSharpEdges)

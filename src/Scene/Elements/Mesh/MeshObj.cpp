@@ -383,6 +383,42 @@ void closeFace(ObjChunk& chunk, std::size_t first, bool allNormals)
     chunk.anyNormals = chunk.anyNormals || allNormals;
 }
 
+// A plain decimal ("-12.345": digits, a point and digits, at most nine in
+// all, below 2^24 when read without the point) as the nearest float: the
+// digits and the power of ten are both exact floats, so the one division
+// rounds exactly once, as the general conversion does. The position after
+// the field, or null when the general conversion decides.
+const char* plainFloat(const char* p, const char* end, float& value)
+{
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* first = p;
+    uint32_t digits = 0;
+    int count = 0, fraction = 0;
+    while (p < end && unsigned(*p - '0') < 10u && count < 10) {
+        digits = digits * 10 + uint32_t(*p++ - '0');
+        ++count;
+    }
+    if (p == first)
+        return nullptr;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        while (p < end && unsigned(*p - '0') < 10u && count < 10) {
+            digits = digits * 10 + uint32_t(*p++ - '0');
+            ++count;
+        }
+        fraction = int(p - point);
+        if (fraction == 0)
+            return nullptr;
+    }
+    if (count >= 10 || digits > (1u << 24) || !endsField(p, end))
+        return nullptr;
+    const float magnitude = float(digits) / kPowers[fraction];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 // The rest of a vertex line after "v ": up to three coordinates. Returns
 // the line's end.
 const char* readVertexLine(ObjChunk& chunk, const char* p, const char* end)
@@ -393,6 +429,11 @@ const char* readVertexLine(ObjChunk& chunk, const char* p, const char* end)
         if (p == end || isBreak(*p))
             break;
         float value = 0.0f;
+        if (const char* q = plainFloat(p, end, value)) {
+            xyz[i] = value;
+            p = q;
+            continue;
+        }
         const auto r = std::from_chars(p, end, value, std::chars_format::general);
         if (r.ec == std::errc() && endsField(r.ptr, end) && std::isfinite(value)) {
             xyz[i] = value;
