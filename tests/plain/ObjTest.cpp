@@ -366,6 +366,28 @@ TEST_F(ObjTest, RelativeIndicesCountBackFromTheFace)
                                  "normals."}));
 }
 
+// A corner repeated anywhere in a face, short or long, is dropped, whether
+// the face's indices are resolved as it is read or later.
+TEST_F(ObjTest, RepeatedCornersGoFromLongFaces)
+{
+    std::string text;
+    const int n = 40;
+    for (int k = 0; k < n; ++k)
+        text += "v " + std::to_string(std::cos(k * 6.2831853 / n)) + " " + std::to_string(std::sin(k * 6.2831853 / n)) +
+                " 0\n";
+    text += "f";
+    for (int k = 1; k <= n; ++k)
+        text += " " + std::to_string(k) + (k % 7 == 0 ? " " + std::to_string(k - 5) : "");
+    text += " 1 2\n";
+    for (const std::string& form : {text, relativeIndices(text)}) {
+        Mesh m;
+        ASSERT_TRUE(import(m, form));
+        ASSERT_EQ(m.faces.size(), 1u);
+        EXPECT_EQ(m.faceVertices(m.faces[0]).size(), std::size_t(n));
+    }
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
 // A file reads as the same text in memory: lines across the ends of the
 // parts parsed side by side, and a line longer than a part.
 TEST_F(ObjTest, FileReadsAsTheSameTextInMemory)

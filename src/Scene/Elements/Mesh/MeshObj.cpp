@@ -448,12 +448,49 @@ const char* readVertexLine(ObjChunk& chunk, const char* p, const char* end)
     return findBreak(p, end);
 }
 
+// The corners of a face while it is read: held here while it is short, and
+// moved to the chunk's lists at its end or once it grows long.
+struct FaceCorners {
+    static constexpr int kShort = 16;
+    int corners[kShort];
+    int normals[kShort];
+    int count = 0;
+    bool moved = false;
+
+    void moveTo(ObjChunk& chunk)
+    {
+        chunk.corners.insert(chunk.corners.end(), corners, corners + count);
+        chunk.normals.insert(chunk.normals.end(), normals, normals + count);
+        moved = true;
+    }
+
+    // False for a repeated corner.
+    bool add(ObjChunk& chunk, std::size_t first, int v, int normal, std::unordered_set<int>& kept)
+    {
+        if (!moved && count < kShort) {
+            if (std::find(corners, corners + count, v) != corners + count)
+                return false;
+            corners[count] = v;
+            normals[count++] = normal;
+            return true;
+        }
+        if (!moved)
+            moveTo(chunk);
+        if (repeats(chunk.corners, first, v, kept))
+            return false;
+        chunk.corners.push_back(v);
+        chunk.normals.push_back(normal);
+        return true;
+    }
+};
+
 // The rest of a face line after "f ", resolved at once. Returns the line's
 // end, or null at a relative index: the chunk's faces then wait.
 const char* readFaceLine(ObjChunk& chunk, const char* p, const char* end, bool ignoreNormals,
                          std::unordered_set<int>& kept)
 {
     const std::size_t first = chunk.corners.size();
+    FaceCorners face;
     bool allNormals = true;
     kept.clear();
     while (true) {
@@ -476,12 +513,11 @@ const char* readFaceLine(ObjChunk& chunk, const char* p, const char* end, bool i
         // the face; until then it only has to stay an int.
         chunk.largestVertex = std::max(chunk.largestVertex, c.vertex);
         const int v = int(std::min<long long>(c.vertex, std::numeric_limits<int>::max()) - 1);
-        if (repeats(chunk.corners, first, v, kept))
-            continue;
-        chunk.corners.push_back(v);
-        chunk.normals.push_back(withNormal ? normalIndex(c.normal) : 0);
-        allNormals = allNormals && withNormal;
+        if (face.add(chunk, first, v, withNormal ? normalIndex(c.normal) : 0, kept))
+            allNormals = allNormals && withNormal;
     }
+    if (!face.moved && face.count >= 3)
+        face.moveTo(chunk);
     closeFace(chunk, first, allNormals);
     return p;
 }
