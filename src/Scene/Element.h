@@ -221,6 +221,9 @@ public:
     // Box of the points, mapped by m unless m is exactly the identity; the
     // empty box (min +FLT_MAX, max -FLT_MAX) without points.
     void boundingBox(double box[6], const mat34& m) const;
+    // The same without a mapping. An element whose points are plain data
+    // may take it on the cores.
+    virtual void pointBox(double box[6]) const;
     // BoxMin/BoxMax, and Offset and Scale as the mode says. Nothing without
     // points.
     void updateBounds(BoundsMode mode);

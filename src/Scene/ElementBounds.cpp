@@ -9,16 +9,28 @@ namespace tam {
 
 void ElementVBO::boundingBox(double box[6], const mat34& m) const
 {
+    if (m == mat34::identity()) {
+        pointBox(box);
+        return;
+    }
     for (int i = 0; i < 3; ++i) {
         box[i] = double(FLT_MAX);
         box[i + 3] = -double(FLT_MAX);
     }
-    const bool identity = m == mat34::identity();
     const int n = pointCount();
-    for (int k = 0; k < n; ++k) {
-        const dvec3 p(pointAt(k));
-        extendBox(box, identity ? p : m.transformPoint(p));
+    for (int k = 0; k < n; ++k)
+        extendBox(box, m.transformPoint(dvec3(pointAt(k))));
+}
+
+void ElementVBO::pointBox(double box[6]) const
+{
+    for (int i = 0; i < 3; ++i) {
+        box[i] = double(FLT_MAX);
+        box[i + 3] = -double(FLT_MAX);
     }
+    const int n = pointCount();
+    for (int k = 0; k < n; ++k)
+        extendBox(box, dvec3(pointAt(k)));
 }
 
 void ElementVBO::updateBounds(BoundsMode mode)

@@ -224,6 +224,7 @@ public:
     void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp) override;
     int pointCount() const override { return int(verts.size()); }
     vec3 pointAt(int i) const override { return verts[i].position; }
+    void pointBox(double box[6]) const override;
 
     // --- Vertex buffers (MeshVBO.cpp, arrays in MeshBuffers.h) ---
     // Rebuilds and uploads the dirty buffers: false when the mesh cannot be

@@ -6,8 +6,13 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
 #include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace tam {
 
@@ -122,6 +127,26 @@ vec3 Mesh::faceNormal(const Face& face, vec3* centre) const
     if (centre)
         *centre = sum / float(fan.count);
     return fan.normal();
+}
+
+// Blocks of vertices on the cores, each with its own box: the smallest and
+// largest values are the same whatever order they are met in.
+void Mesh::pointBox(double box[6]) const
+{
+    const std::array<double, 6> empty = {double(FLT_MAX),  double(FLT_MAX),  double(FLT_MAX),
+                                         -double(FLT_MAX), -double(FLT_MAX), -double(FLT_MAX)};
+    std::vector<std::array<double, 6>> parts((verts.size() + kRecordBlock - 1) / kRecordBlock, empty);
+    forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
+        double* part = parts[begin / kRecordBlock].data();
+        for (std::size_t k = begin; k < end; ++k)
+            extendBox(part, dvec3(verts[k].position));
+    });
+    std::copy(empty.begin(), empty.end(), box);
+    for (const std::array<double, 6>& part : parts)
+        for (std::size_t i = 0; i < 3; ++i) {
+            box[i] = std::min(box[i], part[i]);
+            box[i + 3] = std::max(box[i + 3], part[i + 3]);
+        }
 }
 
 void Mesh::faceNormals(vec3* out) const
