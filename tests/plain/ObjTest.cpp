@@ -430,6 +430,8 @@ TEST_F(ObjTest, LargeTextsResolveIndicesAcrossTheirParts)
     ASSERT_TRUE(import(plain, grid));
     EXPECT_EQ(plain.faces.size(), 300u * 300u);
     EXPECT_EQ(sharpEdges(plain), 2 * 300);
+    EXPECT_EQ(plain.Offset, vec3(150, 150, 0.125f)) << "the box over every part of the vertices";
+    EXPECT_EQ(plain.Scale, 300.0f);
     // Relative indices in the later faces only: parts whose indices are
     // resolved as they are read sit beside parts that wait for the counts.
     const std::size_t half = grid.find("\nf ", facesAt + (grid.size() - facesAt) / 2) + 1;
