@@ -21,6 +21,12 @@ void parallelFor(std::size_t count, const Body& body)
     tbb::parallel_for(std::size_t(0), count, body);
 }
 
+// How many threads the loops started here may run on.
+inline int threadCount()
+{
+    return tbb::this_task_arena::max_concurrency();
+}
+
 // Records per block: large enough that the scheduling cost vanishes, small
 // enough that a few million records keep every core busy.
 constexpr std::size_t kRecordBlock = 1 << 14;

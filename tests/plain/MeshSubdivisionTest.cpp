@@ -28,37 +28,6 @@ std::vector<vec3> positionsOf(const Mesh& m)
     return out;
 }
 
-// The first record in which two meshes differ in any field (positions bit
-// for bit), or an empty string.
-std::string firstDifference(const Mesh& a, const Mesh& b)
-{
-    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size() ||
-        a.cornerMaterials.size() != b.cornerMaterials.size() || a.TriangleTotal != b.TriangleTotal)
-        return "record counts or triangle totals";
-    for (std::size_t i = 0; i < a.verts.size(); ++i) {
-        const Mesh::Vertex &x = a.verts[i], &y = b.verts[i];
-        if (std::memcmp(&x.position, &y.position, sizeof(vec3)) != 0 || x.e != y.e || x.flags != y.flags)
-            return "vertex " + std::to_string(i);
-    }
-    for (std::size_t i = 0; i < a.edges.size(); ++i) {
-        const Mesh::Edge &x = a.edges[i], &y = b.edges[i];
-        if (x.v0 != y.v0 || x.v1 != y.v1 || x.prev != y.prev || x.next != y.next || x.twin != y.twin ||
-            x.face != y.face || x.flags != y.flags || std::memcmp(x.normal, y.normal, sizeof x.normal) != 0)
-            return "half-edge " + std::to_string(i);
-    }
-    for (std::size_t i = 0; i < a.faces.size(); ++i) {
-        const Mesh::Face &x = a.faces[i], &y = b.faces[i];
-        if (x.edge != y.edge || x.patch != y.patch || x.component != y.component || x.flags != y.flags ||
-            std::memcmp(x.normal, y.normal, sizeof x.normal) != 0 ||
-            std::memcmp(x.centre, y.centre, sizeof x.centre) != 0)
-            return "face " + std::to_string(i);
-    }
-    for (std::size_t i = 0; i < a.cornerMaterials.size(); ++i)
-        if (a.cornerMaterials[i] != b.cornerMaterials[i])
-            return "corner " + std::to_string(i);
-    return {};
-}
-
 // An n x n grid, every third cell as two triangles, with a fan of a
 // pentagon and two triangles beside it; uneven heights, random sharp
 // marks, anchors, stale normals and corner records.

@@ -3,6 +3,7 @@
 #include "MeshBuilders.h"
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
+#include "util/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,28 @@ TEST_F(MeshTopologyTest, ALargeMeshRebuildsInPartsAsEachPieceAlone)
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// Large meshes are bucketed in parts on the cores; one thread buckets at
+// once. Dead records, a reversed face and a sharp mark make every pass of
+// the rebuild take part.
+TEST_F(MeshTopologyTest, PairingInPartsGivesTheSingleThreadResult)
+{
+    Mesh raw;
+    addGrid(raw, 370); // over half a million half-edges
+    for (std::size_t f = 3; f < raw.faces.size(); f += 7) {
+        raw.faces[f].set(Mesh::ffAlive, false);
+        for (int h : raw.faceLoopEdges(int(f)))
+            raw.edges[std::size_t(h)].set(Mesh::efAlive, false);
+    }
+    raw.reverseFace(5);
+    raw.edges[100].set(Mesh::efSharp, true);
+    Mesh serial(raw), parallel(raw);
+    tam::withThreads(1, [&] { serial.rebuild(tam::BoundsMode::BoxOnly); });
+    parallel.rebuild(tam::BoundsMode::BoxOnly);
+    EXPECT_MESH_VALID(parallel);
+    EXPECT_LT(parallel.faces.size(), raw.faces.size());
+    EXPECT_EQ(firstDifference(serial, parallel), "");
 }
 
 TEST_F(MeshTopologyTest, AnUnusedVertexGoesAndTheLastTakesItsIndex)

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tam {
 
@@ -184,15 +186,6 @@ void forParts(std::size_t count, const Body& body, std::size_t perPart = kEdgesP
 }
 
 template <bool Shared>
-int postIncrement(int* counter)
-{
-    if constexpr (Shared)
-        return __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
-    else
-        return (*counter)++;
-}
-
-template <bool Shared>
 void raiseTo(int* slot, int value)
 {
     if constexpr (Shared) {
@@ -204,37 +197,115 @@ void raiseTo(int* slot, int value)
     }
 }
 
-// 1a. Bucket sizes by lower vertex, at bucketEnd[v + 1]; true when a dead
-// record was met.
-template <bool Shared>
-bool countBuckets(const Mesh::Edge* edges, std::size_t begin, std::size_t end, int* bucketEnd)
+// The key of alive half-edge h (see kReversed) in the bucket of its lower
+// vertex, which goes to lo.
+uint64_t bucketKey(const Mesh::Edge& e, std::size_t h, uint32_t& lo)
+{
+    const bool up = e.v0 <= e.v1;
+    lo = uint32_t(up ? e.v0 : e.v1);
+    const uint32_t hi = uint32_t(up ? e.v1 : e.v0);
+    return (uint64_t(hi) << 32) | (uint64_t(h) << kIndexShift) | (e.isSharp() ? kOwnSharp : 0u) | (up ? 0u : kReversed);
+}
+
+uint32_t lowerVertex(const Mesh::Edge& e)
+{
+    return uint32_t(std::min(e.v0, e.v1));
+}
+
+// 1a. One thread: bucket sizes by lower vertex, at bucketEnd[v + 1], their
+// prefix sums, then each alive half-edge's key into its bucket. Keys of
+// one bucket may arrive in any order: the pairing orders them. Leaves
+// bucketEnd[v] at the end of v's bucket; true when a dead record was met.
+bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, int* bucketEnd, uint64_t* keys)
 {
     bool dead = false;
-    for (std::size_t h = begin; h < end; ++h) {
-        const Mesh::Edge& e = edges[h];
-        if (e.alive())
-            postIncrement<Shared>(&bucketEnd[std::min(e.v0, e.v1) + 1]);
+    std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
+    for (std::size_t h = 0; h < edgeCount; ++h) {
+        if (edges[h].alive())
+            ++bucketEnd[lowerVertex(edges[h]) + 1];
         else
             dead = true;
+    }
+    for (int v = 0; v < vertexCount; ++v)
+        bucketEnd[v + 1] += bucketEnd[v];
+    for (std::size_t h = 0; h < edgeCount; ++h) {
+        if (!edges[h].alive())
+            continue;
+        uint32_t lo;
+        const uint64_t key = bucketKey(edges[h], h, lo);
+        keys[bucketEnd[lo]++] = key;
     }
     return dead;
 }
 
-// 1b. Each alive half-edge's key into its bucket; bucketNext[v] is where the
-// next key of v goes. Keys of one bucket may arrive in any order: the
-// pairing orders them.
-template <bool Shared>
-void fillBuckets(const Mesh::Edge* edges, std::size_t begin, std::size_t end, int* bucketNext, uint64_t* keys)
+// How many parts the bucketing splits the half-edges into; each part counts
+// over every vertex (one int per vertex and part), so there are no more of
+// them than threads to run them.
+std::size_t bucketParts(std::size_t edgeCount)
 {
-    for (std::size_t h = begin; h < end; ++h) {
-        const Mesh::Edge& e = edges[h];
-        if (!e.alive())
-            continue;
-        const bool up = e.v0 <= e.v1;
-        const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
-        keys[postIncrement<Shared>(&bucketNext[lo])] = (uint64_t(hi) << 32) | (uint64_t(h) << kIndexShift) |
-                                                       (e.isSharp() ? kOwnSharp : 0u) | (up ? 0u : kReversed);
-    }
+    const std::size_t parts = partsFor(edgeCount);
+    return parts == 1 ? 1 : std::min(parts, std::size_t(std::max(1, threadCount())));
+}
+
+// Vertices per block of the sums over the parts' counts.
+constexpr int kSumBlock = 1 << 14;
+
+// 1a in parts, with every write place owned by one part: each part of the
+// half-edges counts its own bucket sizes over all vertices (counts, one
+// row per part), the sums over the parts, vertex by vertex, turn every
+// count into that part's first position in the bucket, and each part then
+// places its keys. Same result as bucketAtOnce, up to the order within a
+// bucket.
+bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, std::size_t parts, int* counts,
+                   int* bucketEnd, uint64_t* keys)
+{
+    const std::size_t V = std::size_t(vertexCount);
+    const auto partRange = [&](std::size_t part) {
+        return std::make_pair(edgeCount * part / parts, edgeCount * (part + 1) / parts);
+    };
+    std::vector<uint8_t> dead(parts, 0);
+    parallelFor(parts, [&](std::size_t part) {
+        int* count = counts + part * V;
+        std::fill(count, count + V, 0);
+        const auto [begin, end] = partRange(part);
+        for (std::size_t h = begin; h < end; ++h) {
+            if (edges[h].alive())
+                ++count[lowerVertex(edges[h])];
+            else
+                dead[part] = 1;
+        }
+    });
+    const std::size_t blocks = (V + kSumBlock - 1) / kSumBlock;
+    std::vector<std::size_t> blockStart(blocks + 1, 0);
+    parallelFor(blocks, [&](std::size_t b) {
+        std::size_t n = 0;
+        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v)
+            for (std::size_t part = 0; part < parts; ++part)
+                n += std::size_t(counts[part * V + v]);
+        blockStart[b + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    parallelFor(blocks, [&](std::size_t b) {
+        int at = int(blockStart[b]);
+        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v) {
+            for (std::size_t part = 0; part < parts; ++part)
+                at += std::exchange(counts[part * V + v], at);
+            bucketEnd[v] = at;
+        }
+    });
+    parallelFor(parts, [&](std::size_t part) {
+        int* next = counts + part * V;
+        const auto [begin, end] = partRange(part);
+        for (std::size_t h = begin; h < end; ++h) {
+            if (!edges[h].alive())
+                continue;
+            uint32_t lo;
+            const uint64_t key = bucketKey(edges[h], h, lo);
+            keys[next[lo]++] = key;
+        }
+    });
+    return std::find(dead.begin(), dead.end(), uint8_t(1)) != dead.end();
 }
 
 // 1. Twin pairing. Half-edges are bucketed by their lower vertex (a counting
@@ -244,32 +315,22 @@ void fillBuckets(const Mesh::Edge* edges, std::size_t begin, std::size_t end, in
 // the pairs end up with go to twins (one word per half-edge; dead ones are
 // left alone). Every twin is derived again from the vertex pairs, so a twin
 // left pointing at a killed record cannot survive. keys holds one entry per
-// half-edge, bucketEnd one per vertex and one more.
-void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, uint32_t* twins, RepairState& state)
+// half-edge, bucketEnd one per vertex and one more, counts one per vertex
+// and bucketing part (bucketing of them, from bucketParts) when there are
+// several.
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, uint32_t* twins,
+               RepairState& state)
 {
-    Mesh::Edge* edges = mesh.edges.data();
+    const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool shared = partsFor(edgeCount) > 1;
-    std::fill(bucketEnd, bucketEnd + vertexCount + 1, 0);
-    std::atomic<bool> dead{false};
-    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
-        if (shared ? countBuckets<true>(edges, begin, end, bucketEnd)
-                   : countBuckets<false>(edges, begin, end, bucketEnd))
-            dead = true;
-    });
+    const bool dead = bucketing > 1 ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
+                                    : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
     if (dead)
         mesh.NeedsCompaction = true;
-    for (int v = 0; v < vertexCount; ++v)
-        bucketEnd[v + 1] += bucketEnd[v];
-    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
-        if (shared)
-            fillBuckets<true>(edges, begin, end, bucketEnd, keys);
-        else
-            fillBuckets<false>(edges, begin, end, bucketEnd, keys);
-    });
     // bucketEnd[v] is now the end of v's bucket. Flips are kept in vertex
     // order, as one pass would make them.
+    Mesh::Edge* edges = mesh.edges.data();
     std::vector<RepairState> parts(partsFor(std::size_t(vertexCount), kVerticesPerPart));
     forParts(
         std::size_t(vertexCount),
@@ -489,15 +550,19 @@ bool Mesh::rebuildTopology()
     RepairState state;
 
     // Working memory: the sort keys, the pairing's result, the bucket ends
-    // (reused for the stored half-edges once the pairing is done) and the
-    // hard-vertex marks.
+    // (reused for the stored half-edges once the pairing is done), the
+    // bucketing parts' counts and the hard-vertex marks.
+    const std::size_t parts = bucketParts(std::size_t(edgeCount));
+    const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
     ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
-                                    (std::size_t(vertexCount) + 1) * (sizeof(int) + 1));
+                                    (std::size_t(vertexCount) + 1 + countWords) * sizeof(int) +
+                                    std::size_t(vertexCount));
     uint64_t* keys = lease.as<uint64_t>();
     uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
     int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
-    uint8_t* hard = reinterpret_cast<uint8_t*>(bucketEnd + vertexCount + 1);
-    pairTwins(*this, keys, bucketEnd, twins, state);
+    int* counts = bucketEnd + vertexCount + 1;
+    uint8_t* hard = reinterpret_cast<uint8_t*>(counts + countWords);
+    pairTwins(*this, keys, bucketEnd, parts, counts, twins, state);
     if (state.conflict) {
         storeTwins(edges, twins);
         orientPieces(edges, state);
