@@ -462,6 +462,27 @@ TEST_F(ObjTest, LargeTextsResolveIndicesAcrossTheirParts)
                         m.faces[f].component == plain.faces[f].component)
                 << f;
     }
+
+    // Without normal indices in the faces of the lower half, only the seam
+    // between two faces that both give them is sharp: the upper half of the
+    // vertical one. The parts without any take no room for them.
+    std::string lowerPlain;
+    std::istringstream lines(grid);
+    std::string line;
+    for (int faces = 0; std::getline(lines, line);) {
+        if (line.rfind("f ", 0) == 0 && faces++ < 300 * 150) {
+            std::istringstream corners(line.substr(2));
+            std::string corner;
+            line = "f";
+            while (corners >> corner)
+                line += " " + corner.substr(0, corner.find('/'));
+        }
+        lowerPlain += line + "\n";
+    }
+    Mesh upperNormals;
+    ASSERT_TRUE(import(upperNormals, lowerPlain));
+    EXPECT_EQ(upperNormals.faces.size(), plain.faces.size());
+    EXPECT_EQ(sharpEdges(upperNormals), 150);
     EXPECT_TRUE(logs.isEmpty()) << logs.join(' ').toStdString();
 }
 

@@ -307,7 +307,19 @@ struct ObjChunk {
     std::vector<int> sizes;
     std::vector<int> normals;        // per kept corner, 0 where it has none
     std::vector<uint8_t> allNormals; // per kept face
-    bool anyNormals = false;
+    bool normalsListed = false;      // until then, every entry of both is 0
+    bool anyNormals = false;         // a kept face has normal indices
+
+    // From the first corner with a normal index on, the normal lists are
+    // kept; before it they would only hold zeros.
+    void listNormals()
+    {
+        if (normalsListed)
+            return;
+        normals.assign(corners.size(), 0);
+        allNormals.assign(sizes.size(), 0);
+        normalsListed = true;
+    }
     long long outsideFaces = 0;
     long long smallFaces = 0;
 };
@@ -375,11 +387,13 @@ void closeFace(ObjChunk& chunk, std::size_t first, bool allNormals)
     if (n < 3) {
         ++chunk.smallFaces;
         chunk.corners.resize(first);
-        chunk.normals.resize(first);
+        if (chunk.normalsListed)
+            chunk.normals.resize(first);
         return;
     }
     chunk.sizes.push_back(int(n));
-    chunk.allNormals.push_back(allNormals ? 1 : 0);
+    if (chunk.normalsListed)
+        chunk.allNormals.push_back(allNormals ? 1 : 0);
     chunk.anyNormals = chunk.anyNormals || allNormals;
 }
 
@@ -455,31 +469,46 @@ struct FaceCorners {
     int corners[kShort];
     int normals[kShort];
     int count = 0;
+    bool withNormals = false; // a corner held here has a normal index
     bool moved = false;
+
+    static void append(std::vector<int>& list, const int* values, int n)
+    {
+        const std::size_t at = list.size();
+        list.resize(at + std::size_t(n));
+        std::copy(values, values + n, list.begin() + std::ptrdiff_t(at));
+    }
 
     void moveTo(ObjChunk& chunk)
     {
-        chunk.corners.insert(chunk.corners.end(), corners, corners + count);
-        chunk.normals.insert(chunk.normals.end(), normals, normals + count);
+        if (withNormals)
+            chunk.listNormals();
+        append(chunk.corners, corners, count);
+        if (chunk.normalsListed)
+            append(chunk.normals, normals, count);
         moved = true;
     }
 
     // False for a repeated corner.
-    bool add(ObjChunk& chunk, std::size_t first, int v, int normal, std::unordered_set<int>& kept)
+    bool add(ObjChunk& chunk, std::size_t first, int v, bool withNormal, int normal, std::unordered_set<int>& kept)
     {
         if (!moved && count < kShort) {
             if (std::find(corners, corners + count, v) != corners + count)
                 return false;
             corners[count] = v;
             normals[count++] = normal;
+            withNormals = withNormals || withNormal;
             return true;
         }
         if (!moved)
             moveTo(chunk);
         if (repeats(chunk.corners, first, v, kept))
             return false;
+        if (withNormal)
+            chunk.listNormals();
         chunk.corners.push_back(v);
-        chunk.normals.push_back(normal);
+        if (chunk.normalsListed)
+            chunk.normals.push_back(normal);
         return true;
     }
 };
@@ -513,7 +542,7 @@ const char* readFaceLine(ObjChunk& chunk, const char* p, const char* end, bool i
         // the face; until then it only has to stay an int.
         chunk.largestVertex = std::max(chunk.largestVertex, c.vertex);
         const int v = int(std::min<long long>(c.vertex, std::numeric_limits<int>::max()) - 1);
-        if (face.add(chunk, first, v, withNormal ? normalIndex(c.normal) : 0, kept))
+        if (face.add(chunk, first, v, withNormal, withNormal ? normalIndex(c.normal) : 0, kept))
             allNormals = allNormals && withNormal;
     }
     if (!face.moved && face.count >= 3)
@@ -626,6 +655,7 @@ struct LineBase {
 // distinct corners too.
 void resolveChunk(ObjChunk& chunk, const LineBase& base, bool ignoreNormals)
 {
+    chunk.listNormals();
     std::unordered_set<int> kept;
     std::size_t c = 0;
     for (const FaceLine& line : chunk.faces) {
@@ -723,6 +753,10 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::unique_ptr<int[]>
         if (!anyNormals)
             return;
         int* normal = cornerNormals.get() + base[k].corner;
+        if (!c.anyNormals) {
+            std::fill(normal, normal + c.corners.size(), -1);
+            return;
+        }
         const int* given = c.normals.data();
         for (std::size_t f = 0; f < c.sizes.size(); ++f)
             for (int j = 0; j < c.sizes[f]; ++j)
