@@ -95,22 +95,7 @@ template <class Alive>
 int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
 {
     rank.resize(count);
-    const std::size_t blocks = (count + kBooleanBlock - 1) / kBooleanBlock;
-    std::vector<int> start(blocks + 1, 0);
-    forBlocks(count, [&](std::size_t begin, std::size_t end) {
-        int n = 0;
-        for (std::size_t i = begin; i < end; ++i)
-            n += alive(i) ? 1 : 0;
-        start[begin / kBooleanBlock + 1] = n;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        start[b + 1] += start[b];
-    forBlocks(count, [&](std::size_t begin, std::size_t end) {
-        int next = start[begin / kBooleanBlock];
-        for (std::size_t i = begin; i < end; ++i)
-            rank[i] = alive(i) ? next++ : -1;
-    });
-    return start[blocks];
+    return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
 }
 
 // Moves the alive records of one list down to their ranks in place,

@@ -3,6 +3,7 @@
 // touch only what its item owns: no scratch pad, no singleton, no GL.
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 // Qt's keyword macros would rewrite names inside oneTBB's headers.
 #pragma push_macro("emit")
@@ -39,6 +40,30 @@ void forBlocks(std::size_t count, const Body& body)
         const std::size_t begin = block * kRecordBlock;
         body(begin, std::min(count, begin + kRecordBlock));
     });
+}
+
+// assign(i, r) for every i in [0, count): r is i's rank among the items
+// keep holds, in index order, or -1 where keep(i) is false. keep is asked
+// twice per item and must answer the same. Returns how many keep holds.
+template <class Keep, class Assign>
+int rankInOrder(std::size_t count, const Keep& keep, const Assign& assign)
+{
+    const std::size_t blocks = (count + kRecordBlock - 1) / kRecordBlock;
+    std::vector<int> start(blocks + 1, 0);
+    forBlocks(count, [&](std::size_t begin, std::size_t end) {
+        int n = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            n += keep(i) ? 1 : 0;
+        start[begin / kRecordBlock + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        start[b + 1] += start[b];
+    forBlocks(count, [&](std::size_t begin, std::size_t end) {
+        int next = start[begin / kRecordBlock];
+        for (std::size_t i = begin; i < end; ++i)
+            assign(i, keep(i) ? next++ : -1);
+    });
+    return start[blocks];
 }
 
 // f() with the loops inside it on at most `threads` threads; one thread

@@ -1017,33 +1017,24 @@ template <SetKind Kind>
 void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
     const std::size_t faceCount = faces.size();
-    const std::size_t blocks = (faceCount + kRecordBlock - 1) / kRecordBlock;
-    std::vector<int> firstId(blocks + 1, 0);
-    // Roots first, numbered block by block.
-    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
-        int roots = 0;
-        for (std::size_t f = begin; f < end; ++f) {
+    // Roots first: every face learns its root on the way.
+    count = rankInOrder(
+        faceCount,
+        [&](std::size_t f) {
             const int root = findRoot(parent, int(f));
             __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
-            roots += faces[f].alive() && root == int(f);
-        }
-        firstId[begin / kRecordBlock + 1] = roots;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        firstId[b + 1] += firstId[b];
-    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
-        int id = firstId[begin / kRecordBlock];
-        for (std::size_t f = begin; f < end; ++f)
-            if (faces[f].alive() && parent[f] == int(f))
-                setNumber<Kind>(faces[f], id++);
-    });
+            return faces[f].alive() && root == int(f);
+        },
+        [&](std::size_t f, int id) {
+            if (id >= 0)
+                setNumber<Kind>(faces[f], id);
+        });
     // Then every other face from its root, numbered above.
     forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f)
             if (faces[f].alive() && parent[f] != int(f))
                 setNumber<Kind>(faces[f], numberOf<Kind>(faces[std::size_t(parent[f])]));
     });
-    count = firstId[blocks];
 }
 
 } // namespace
