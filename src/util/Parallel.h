@@ -32,10 +32,16 @@ inline int threadCount()
 // enough that a few million records keep every core busy.
 constexpr std::size_t kRecordBlock = 1 << 14;
 
-// body(begin, end) for consecutive blocks of [0, count), in any order.
+// body(begin, end) for consecutive blocks of [0, count), in any order. A
+// list of one block runs on the calling thread, without the scheduler.
 template <class Body>
 void forBlocks(std::size_t count, const Body& body)
 {
+    if (count <= kRecordBlock) {
+        if (count > 0)
+            body(std::size_t(0), count);
+        return;
+    }
     parallelFor((count + kRecordBlock - 1) / kRecordBlock, [&](std::size_t block) {
         const std::size_t begin = block * kRecordBlock;
         body(begin, std::min(count, begin + kRecordBlock));
