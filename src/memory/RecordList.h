@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -49,18 +50,42 @@ struct UnwrittenAllocator {
 // A contiguous list of records that behaves as a std::vector (growth by
 // resize, by count or by an empty emplace_back gives value-initialised,
 // zeroed records), plus resizeUnwritten for bulk builders that write every
-// field of every new record straight after growing the list.
+// field of every new record straight after growing the list. Whole lists
+// are copied as bytes: the standard library copies those of an allocator
+// other than its own one record at a time.
 template <class T>
 class RecordList : public std::vector<T, UnwrittenAllocator<T>> {
     using Base = std::vector<T, UnwrittenAllocator<T>>;
+    static_assert(std::is_trivially_copyable<T>::value, "records are copied as bytes");
 
 public:
     using size_type = typename Base::size_type;
     using reference = typename Base::reference;
+    using iterator = typename Base::iterator;
+    using const_iterator = typename Base::const_iterator;
 
     using Base::Base;
     RecordList() = default;
     explicit RecordList(size_type n) : Base(n, T()) { }
+    RecordList(const RecordList& other) : Base() { copyFrom(other.data(), other.size()); }
+    RecordList(RecordList&&) noexcept = default;
+    RecordList& operator=(const RecordList& other)
+    {
+        if (this != &other)
+            copyFrom(other.data(), other.size());
+        return *this;
+    }
+    RecordList& operator=(RecordList&&) noexcept = default;
+
+    using Base::assign;
+    template <class It>
+    void assign(It first, It last)
+    {
+        if constexpr (std::is_same<It, iterator>::value || std::is_same<It, const_iterator>::value)
+            copyFrom(first == last ? nullptr : &*first, size_type(last - first));
+        else
+            Base::assign(first, last);
+    }
 
     using Base::resize;
     void resize(size_type n) { Base::resize(n, T()); }
@@ -74,6 +99,17 @@ public:
             return Base::emplace_back(T());
         else
             return Base::emplace_back(std::forward<Args>(args)...);
+    }
+
+private:
+    // The range may lie in this list: clearing and regrowing within the
+    // capacity leaves the bytes where they are.
+    void copyFrom(const T* first, size_type n)
+    {
+        Base::clear();
+        resizeUnwritten(n);
+        if (n)
+            std::memmove(static_cast<void*>(this->data()), first, n * sizeof(T));
     }
 };
 
