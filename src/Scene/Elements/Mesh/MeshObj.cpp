@@ -143,34 +143,9 @@ const char* plainInt(const char* p, const char* end, long long& value)
     return p;
 }
 
-// The usual corner forms ("v", "v/t", "v//n", "v/t/n" with plain fields)
-// in one pass, with the general parse's result; false when the corner
-// needs the general parse.
-bool parsePlainCorner(const char* p, const char* end, Corner& c)
-{
-    p = plainInt(p, end, c.vertex);
-    if (!p || (p < end && *p != '/'))
-        return false;
-    if (p == end)
-        return true;
-    const char* slash2 = std::find(p + 1, end, '/');
-    if (slash2 == end)
-        return true; // two fields: no normal
-    const char* q = plainInt(slash2 + 1, end, c.normal);
-    if (q == end) {
-        c.hasNormal = true;
-        return true;
-    }
-    c.normal = 0;
-    return false;
-}
-
+// The general parse of a corner field.
 Corner parseCorner(const char* begin, const char* end)
 {
-    Corner fast;
-    if (parsePlainCorner(begin, end, fast))
-        return fast;
-
     const char* slash1 = std::find(begin, end, '/');
     Corner c;
     c.vertex = parseInt(begin, slash1);
@@ -367,6 +342,14 @@ const char* readPlainCorner(const char* p, const char* end, Corner& c)
         return nullptr;
     c.hasNormal = true;
     return p;
+}
+
+// A corner field: the usual forms in one pass, the general parse for the
+// rest.
+Corner cornerOfField(const char* begin, const char* end)
+{
+    Corner c;
+    return readPlainCorner(begin, end, c) == end ? c : parseCorner(begin, end);
 }
 
 // Repeated corners go: a face visits each vertex once. Short faces are
@@ -568,7 +551,7 @@ void parseFaceLine(ObjChunk& chunk, const char* a, const char* b)
     const char *p, *q;
     parts.next(p, q); // "f"
     while (parts.next(p, q)) {
-        const Corner c = parseCorner(p, q);
+        const Corner c = cornerOfField(p, q);
         if (c.vertex == 0)
             continue;
         chunk.vertexFields.push_back(c.vertex);
