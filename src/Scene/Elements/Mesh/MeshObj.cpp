@@ -716,7 +716,8 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::unique_ptr<int[]>
     if (!mesh.roomFor((long long)total.corner, (long long)total.face, "Importing the OBJ file"))
         return false;
     mesh.reserve(total.vertex, total.corner, total.face);
-    mesh.resizeVertices(int(total.vertex));
+    // The copy below writes every field of every vertex.
+    mesh.resizeVertices(int(total.vertex), Mesh::NewRecords::Unwritten);
     // Every entry is written below: no need to clear them first.
     if (anyNormals) {
         cornerNormals.reset(new (std::nothrow) int[total.corner]);
