@@ -284,6 +284,8 @@ struct ObjChunk {
     std::vector<uint8_t> allNormals; // per kept face
     bool normalsListed = false;      // until then, every entry of both is 0
     bool anyNormals = false;         // a kept face has normal indices
+    long long outsideFaces = 0;
+    long long smallFaces = 0;
 
     // From the first corner with a normal index on, the normal lists are
     // kept; before it they would only hold zeros.
@@ -295,8 +297,6 @@ struct ObjChunk {
         allNormals.assign(sizes.size(), 0);
         normalsListed = true;
     }
-    long long outsideFaces = 0;
-    long long smallFaces = 0;
 };
 
 // A field ends at a space or at the line's end.

@@ -991,11 +991,6 @@ void unite(int* parent, int a, int b)
     }
 }
 
-// The alive faces' sets numbered in the order of their roots (their lowest
-// faces), into the component or the patch of every alive face; count gets
-// the number of sets. A
-// face whose root is dead keeps the root's old number, as a walk in face
-// order would give it. parent is left holding every face's root.
 enum class SetKind { Component, Patch };
 
 template <SetKind Kind>
@@ -1013,6 +1008,11 @@ int numberOf(const Mesh::Face& face)
     return Kind == SetKind::Component ? int(face.component) : face.patch;
 }
 
+// The alive faces' sets numbered in the order of their roots (their lowest
+// faces), into the component or the patch of every alive face; count gets
+// the number of sets. A face whose root is dead keeps the root's old number,
+// as a walk in face order would give it. parent is left holding every
+// face's root.
 template <SetKind Kind>
 void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
