@@ -14,7 +14,11 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);
+    // Qt's own warnings while it opens the display go to standard error as
+    // Qt writes them, so that a set that cannot start says why.
+    const QtMessageHandler handler = qInstallMessageHandler(nullptr);
     QApp app(argc, argv);
+    qInstallMessageHandler(handler);
     tam::setUpApplication();
     return RUN_ALL_TESTS();
 }
