@@ -6,7 +6,7 @@
 // about a real graphics card; absolute times only mean something on one.
 //
 // Needs a display (run under xvfb-run).
-#include "Assert.h"
+#include "util/Assert.h"
 #include "BenchGL.h"
 #include "BenchMain.h"
 #include "Deformers/Deformers.h"

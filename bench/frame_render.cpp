@@ -6,13 +6,13 @@
 // over the bare memory traffic of its targets on this driver.
 //
 // Needs a display (run under xvfb-run).
-#include "Assert.h"
+#include "util/Assert.h"
 #include "BenchGL.h"
 #include "BenchMain.h"
 #include "MessageHandler.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/GLAtom.h"
-#include "OpenGL/GLView.h"
+#include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Primitives.h"

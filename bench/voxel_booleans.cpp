@@ -27,7 +27,7 @@
 #include "BenchMain.h"
 
 #include "MessageHandler.h"
-#include "OpenGL/Voxel.h"
+#include "Scene/Voxel.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Startup.h"
 #include "Voxel/MarchingCubes.h"

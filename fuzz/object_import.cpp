@@ -2,7 +2,7 @@
 // already: every input ends in objects added under the root or a refusal
 // that leaves the scene as it was, and every object and element read is
 // deleted again with the scene.
-#include "FilePaths.h"
+#include "io/FilePaths.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Mesh/Predicates.h"
 #include "Scene/Scene.h"

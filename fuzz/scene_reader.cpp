@@ -1,7 +1,7 @@
 // The scene and object file reader on arbitrary bytes: every input must end
 // in a loaded scene or a clean refusal, with every object and element read
 // deleted again (or handed out as a slot object and deleted here).
-#include "FilePaths.h"
+#include "io/FilePaths.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Mesh/Predicates.h"
 #include "io/FileStream.h"

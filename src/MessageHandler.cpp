@@ -1,6 +1,6 @@
 #include "MessageHandler.h"
 
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,13 +1,10 @@
 #include "QApp.h"
 
-#include "OpenGL/GLWidget.h"
-#include "mainwindow.h"
+#include "Viewport/GLWidget.h"
+#include "MainWindow/mainwindow.h"
 #include "platform/KeySnapshot.h"
 
 #include <QKeyEvent>
-
-bool allActionsBlocked = false;
-std::string allActionsBlockedName;
 
 QApp::QApp(int& argc, char** argv) : QApplication(argc, argv) { }
 

@@ -1,10 +1,10 @@
 #include "Startup.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "MessageHandler.h"
 #include "QApp.h"
 #include "Scene/Elements/Mesh/Predicates.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QFontDatabase>
 #include <QSurfaceFormat>

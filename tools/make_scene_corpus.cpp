@@ -3,7 +3,7 @@
 // shared elements and every element record the reader builds.
 //
 //   tool_make_scene_corpus fuzz/corpus/scene_reader
-#include "FilePaths.h"
+#include "io/FilePaths.h"
 #include "OpenGL/Texture.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"

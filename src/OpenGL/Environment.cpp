@@ -1,7 +1,7 @@
 #include "OpenGL/Environment.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"
@@ -145,10 +145,9 @@ bool Environment::compile()
     std::string problem;
     if (!a->loadhdr(path, &problem) || a->panoramaWidth <= 0 || a->panoramaHeight <= 0) {
         // Nothing to filter: black levels rather than whatever the driver left there.
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("Cannot read the environment image %1 (%2): it is shown black.")
-                .arg(QString::fromStdString(path), QString::fromStdString(problem)),
-            1);
+        logLine(QStringLiteral("Cannot read the environment image %1 (%2): it is shown black.")
+                    .arg(QString::fromStdString(path), QString::fromStdString(problem)),
+                LogLevel::Warning);
         fillBlack();
         return Compiled;
     }

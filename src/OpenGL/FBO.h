@@ -1,5 +1,5 @@
 #pragma once
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/Texture.h"
 #include "memory/Shared.h"
 

@@ -1,6 +1,6 @@
 #include "OpenGL/GLAtom.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>

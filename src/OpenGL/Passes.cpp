@@ -1,6 +1,6 @@
 #include "OpenGL/Passes.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ViewTransforms.h"
 

@@ -1,7 +1,7 @@
 #include "OpenGL/Rendering.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/ResourceText.h"
 #include "OpenGL/TextureManager.h"
@@ -65,7 +65,7 @@ void Rendering::setGroups(bool v)
     if (bool(Groups) == v)
         return;
     Groups = v ? 1 : 0;
-    Q_EMIT Communicate::instance().signalUpdateViews();
+    announceRenderingChanged();
 }
 
 std::array<float, 4> Rendering::linearColor(const wvec4& color) const

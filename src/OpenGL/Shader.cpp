@@ -1,6 +1,6 @@
 #include "OpenGL/Shader.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/CurrentContext.h"
 #include "OpenGL/ShaderSource.h"
 #include "util/DebugTrace.h"

@@ -1,6 +1,6 @@
 #include "OpenGL/ShaderLayer.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 
@@ -142,7 +142,7 @@ bool ShaderLayer::compile(int style)
             else if (!drawn)
                 message = QStringLiteral("The program without its comments does not compile:\n") +
                           QString::fromStdString(Program ? drawingLog(*Program) : std::string());
-            Q_EMIT Communicate::instance().ShaderMessage(message);
+            logShaderMessage(message);
         }
     }
     return Program && Program->Compiled;

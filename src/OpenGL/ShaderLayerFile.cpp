@@ -1,6 +1,6 @@
 // The shader-layer file: an XML document with the root
 // "Tamvoral_Shader_Layer", and the plain GLSL file of the user's code.
-#include "Communicate.h"
+#include "util/Log.h"
 #include "OpenGL/ShaderLayer.h"
 #include "OpenGL/TextureManager.h"
 #include "io/SafeSave.h"
@@ -39,7 +39,7 @@ std::string cachedPath(const Texture* t)
 
 void warn(const QString& text)
 {
-    Communicate::instance().logUnlessMuted(text, 1);
+    logLine(text, LogLevel::Warning);
 }
 
 bool writeWhole(const std::string& path, const QByteArray& bytes)

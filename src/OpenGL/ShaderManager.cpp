@@ -1,7 +1,7 @@
 #include "OpenGL/ShaderManager.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "OpenGL/ShaderSource.h"
 #include "OpenGL/ResourceText.h"
 #include "OpenGL/ShaderTable.h"
@@ -63,10 +63,10 @@ Shared<Shader> ShaderManager::load(const std::string& vertexFile, const std::str
             missing << QString::fromStdString(vertexFile);
         if (fragment.empty())
             missing << QString::fromStdString(fragmentFile);
-        Communicate::instance().logUnlessMuted(QStringLiteral("Program file missing or empty: %1; the program is not "
-                                                              "available.")
-                                                   .arg(missing.join(QStringLiteral(", "))),
-                                               2);
+        logLine(QStringLiteral("Program file missing or empty: %1; the program is not "
+                               "available.")
+                    .arg(missing.join(QStringLiteral(", "))),
+                LogLevel::Error);
         return Shared<Shader>();
     }
     return get(vertex + fragment, vertexDefines, fragmentDefines);

@@ -1,7 +1,7 @@
 #include "OpenGL/Texture.h"
 
-#include "Communicate.h"
-#include "FilePaths.h"
+#include "util/Log.h"
+#include "io/FilePaths.h"
 #include "OpenGL/CurrentContext.h"
 #include "image/ImageSizeLimits.h"
 #include "io/FileStream.h"
@@ -43,9 +43,9 @@ ImageSizeLimits textureImageLimits(GLenum target)
 
 void logImageRefused(const std::string& path, const std::string& why)
 {
-    Communicate::instance().logUnlessMuted(
+    logLine(
         QStringLiteral("Cannot read the image %1: %2.").arg(QString::fromStdString(path), QString::fromStdString(why)),
-        1);
+        LogLevel::Warning);
 }
 
 namespace {
@@ -331,8 +331,7 @@ bool Texture::readRecordPath(IFile& in, std::string& full)
     if (!ok) {
         // The texture stays empty; the element reader moves on by the record size.
         LoadError = true;
-        Communicate::instance().logUnlessMuted(QStringLiteral("Damaged texture record: the image path cannot be read."),
-                                               1);
+        logLine(QStringLiteral("Damaged texture record: the image path cannot be read."), LogLevel::Warning);
         return false;
     }
     full = QDir::cleanPath(sceneBase() + QLatin1Char('/') + QString::fromStdString(rel)).toStdString();

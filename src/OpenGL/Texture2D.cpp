@@ -1,6 +1,6 @@
 #include "OpenGL/Texture.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "image/ImageFile.h"
 #include "memory/ScratchLease.h"
 #include "io/FileStream.h"

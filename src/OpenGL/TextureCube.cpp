@@ -1,6 +1,6 @@
 #include "OpenGL/Texture.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "image/HdrImage.h"
 #include "image/Panorama.h"
 #include "memory/ScratchLease.h"

@@ -1,6 +1,6 @@
 #include "OpenGL/TextureManager.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/Environment.h"
 #include "util/Text.h"
 

@@ -1,6 +1,6 @@
 #include "Scene/ElementConversions.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 

@@ -2,7 +2,7 @@
 // that picking reads back.
 #include "Scene/InstanceList.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"

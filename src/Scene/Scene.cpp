@@ -1,6 +1,6 @@
 #include "Scene/Scene.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/Commands/ToolDeletion.h"
 #include "Scene/Tool.h"
 

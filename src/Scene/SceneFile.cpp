@@ -2,7 +2,7 @@
 // and the element factory.
 #include "Scene/SceneFile.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Swept/AxisSection.h"
@@ -42,7 +42,7 @@ constexpr int kMaxNesting = 1024;
 
 void log(const QString& text, int level)
 {
-    Communicate::instance().logUnlessMuted(text, level);
+    logLine(text, LogLevel(level));
 }
 
 QString quoted(const std::string& path)

@@ -1,7 +1,7 @@
 #include "Scene/SceneHistory.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "Scene/Communicate.h"
 #include "Scene/Command.h"
 
 #include <algorithm>

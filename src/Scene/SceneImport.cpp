@@ -2,7 +2,7 @@
 // selection leaves the program.
 #include "Scene/SceneImport.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
 #include "Scene/Elements/Sprite.h"
@@ -77,7 +77,7 @@ Tool* Scene::importFile(const std::string& path, bool& loaded)
     }
     if (element->Invalid) {
         delete element;
-        Communicate::instance().logUnlessMuted(QStringLiteral("Cannot import non-manifold mesh."), 2);
+        logLine(QStringLiteral("Cannot import non-manifold mesh."), LogLevel::Error);
         return nullptr;
     }
     tam::Material material;

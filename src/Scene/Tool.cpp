@@ -1,7 +1,7 @@
 #include "Scene/Tool.h"
 
-#include "Assert.h"
-#include "Interaction/InteractionTypes.h"
+#include "util/Assert.h"
+#include "input/InteractionTypes.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ViewTransforms.h"
 

@@ -1,6 +1,6 @@
 #include "Scene/Tool.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 
 #include <algorithm>
 

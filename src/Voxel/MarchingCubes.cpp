@@ -1,6 +1,6 @@
 #include "Voxel/MarchingCubes.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Voxel/MarchingCubesTable.h"
 
@@ -127,7 +127,7 @@ void warnAboutHoles(const Mesh& mesh)
 {
     for (const auto& e : mesh.edges) {
         if (e.alive() && e.twin < 0) {
-            Communicate::instance().logUnlessMuted("Mesh with holes!", 1);
+            logLine("Mesh with holes!", LogLevel::Warning);
             return;
         }
     }

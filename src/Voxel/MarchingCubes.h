@@ -2,7 +2,7 @@
 #include "Voxel/VoxelColumns.h"
 #include "math/Vector3.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Assert.h"
+#include "util/Assert.h"
 #include "memory/Singleton.h"
 #include "memory/ZeroPageAllocator.h"
 

@@ -1,12 +1,12 @@
 // Sculpting a clay on the graphics card: the brush passes against the
 // processor kernels they mirror, Smooth's guards, and strokes with their
 // snapshot, finishing step and undo.
-#include "BrushProperties.h"
+#include "input/BrushProperties.h"
 #include "Deformers/Deformers.h"
-#include "Interaction/Sculptor.h"
+#include "input/Sculptor.h"
 #include "MeshBuilders.h"
 #include "OpenGL/FBO.h"
-#include "Interaction/InteractionTypes.h"
+#include "input/InteractionTypes.h"
 #include "RenderFixture.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/ClayGL.h"

@@ -5,7 +5,7 @@
 #include "LayerContent.h"
 #include "LogCapture.h"
 #include "MeshBuilders.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/ViewTransforms.h"
 #include "RenderFixture.h"
 #include "Scene/Elements/Mesh/Clay.h"

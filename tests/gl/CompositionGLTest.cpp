@@ -2,9 +2,9 @@
 // against a processor twin of its formula, read back from a 64 x 64 visual.
 #include "ImageCompare.h"
 #include "LayerContent.h"
-#include "OpenGL/Camera.h"
+#include "Viewport/Camera.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 

@@ -2,7 +2,7 @@
 // vertex buffer, the ids they write and the frame texture.
 #include "LayerContent.h"
 #include "SceneDrawFixture.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/Texture.h"

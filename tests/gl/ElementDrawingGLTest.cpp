@@ -8,7 +8,7 @@
 #include "SceneDrawFixture.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/ViewTransforms.h"

@@ -1,4 +1,4 @@
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "ImageCompare.h"
 #include "OpenGL/Environment.h"
 #include "image/HdrImage.h"

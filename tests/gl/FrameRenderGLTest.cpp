@@ -7,7 +7,7 @@
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/GLView.h"
+#include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
 #include "ToneCurve.h"

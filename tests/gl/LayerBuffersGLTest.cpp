@@ -2,8 +2,8 @@
 // normal passes of GLLayer, GLComposit and GLVisual.
 #include "ImageCompare.h"
 #include "LayerContent.h"
-#include "OpenGL/Camera.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/Camera.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/ViewTransforms.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/InstanceList.h"

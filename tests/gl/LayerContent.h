@@ -2,7 +2,7 @@
 // Synthetic contents for render layers: every target, the depth and the
 // stencil set pixel by pixel, and read back, so that the composite passes can
 // be checked against a processor twin.
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"

@@ -2,12 +2,12 @@
 // reaches the "Tool" slot as one history entry; a view that goes away while
 // the job runs leaves nothing behind.
 #include "GLTestContext.h"
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "LogCapture.h"
-#include "OpenGL/GLView.h"
-#include "OpenGL/MeshCapture.h"
+#include "Viewport/GLView.h"
+#include "Viewport/MeshCapture.h"
 #include "OpenGL/ShaderManager.h"
-#include "OpenGL/ToolSlot.h"
+#include "Viewport/ToolSlot.h"
 #include "Scene/Command.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/SceneHistory.h"

@@ -1,5 +1,5 @@
 #include "ImageCompare.h"
-#include "OpenGL/Overlay.h"
+#include "Viewport/Overlay.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"
 #include "RenderFixture.h"

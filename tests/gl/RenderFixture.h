@@ -7,7 +7,7 @@
 #include "OpenGL/Environment.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/GLAtom.h"
-#include "OpenGL/GLView.h"
+#include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/Texture.h"

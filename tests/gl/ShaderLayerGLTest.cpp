@@ -1,6 +1,6 @@
 // User shader layers: assembly from the IO header and the user's code,
 // compiling with reported errors, and the layer file.
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
 #include "OpenGL/ShaderManager.h"

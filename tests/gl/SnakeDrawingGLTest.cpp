@@ -3,7 +3,7 @@
 #include "LayerContent.h"
 #include "SceneDrawFixture.h"
 #include "MeshBuilders.h"
-#include "OpenGL/GLLayer.h"
+#include "Viewport/GLLayer.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Elements/Curve/Curve.h"

@@ -2,7 +2,7 @@
 // copy, the turntable and progressive accumulation.
 #include "ImageCompare.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/GLView.h"
+#include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
 #include "RenderFixture.h"
 #include "platform/MouseState.h"

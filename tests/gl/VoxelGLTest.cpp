@@ -4,7 +4,7 @@
 #include "RenderFixture.h"
 #include "VoxelShapes.h"
 
-#include "OpenGL/Voxel.h"
+#include "Scene/Voxel.h"
 #include "Scene/Command.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Material.h"

@@ -1,7 +1,7 @@
 // The view camera, the projection with its jitter patterns, the current view
 // transforms and the conversions between screen and world.
-#include "OpenGL/Camera.h"
-#include "OpenGL/Projection.h"
+#include "Viewport/Camera.h"
+#include "Viewport/Projection.h"
 #include "OpenGL/ViewTransforms.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // are edited through them.
 #include "SceneTestSupport.h"
 
-#include "BrushProperties.h"
-#include "Interaction/InteractionTypes.h"
-#include "Interaction/Sculptor.h"
+#include "input/BrushProperties.h"
+#include "input/InteractionTypes.h"
+#include "input/Sculptor.h"
 #include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Swept/AxisSection.h"

@@ -1,4 +1,4 @@
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
 

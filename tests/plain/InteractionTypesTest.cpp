@@ -1,4 +1,4 @@
-#include "Interaction/InteractionTypes.h"
+#include "input/InteractionTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // undoable write-back.
 #include "MeshBuilders.h"
 
-#include "BrushProperties.h"
+#include "input/BrushProperties.h"
 #include "Deformers/StampImage.h"
-#include "Interaction/Sculptor.h"
-#include "Interaction/InteractionTypes.h"
+#include "input/Sculptor.h"
+#include "input/InteractionTypes.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/SceneHistory.h"
 #include "memory/ScratchLease.h"

@@ -1,4 +1,4 @@
-#include "Assert.h"
+#include "util/Assert.h"
 #include "MessageHandler.h"
 
 #include <QLoggingCategory>

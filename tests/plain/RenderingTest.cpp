@@ -1,6 +1,6 @@
 // Render settings: the defaults of a fresh start, the lighting textures, the
 // shader-layer lists, the Groups setter and the working-colour conversion.
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/TextureManager.h"

@@ -3,9 +3,9 @@
 // file version (from the record tables, not from sample files), and a test
 // base that captures log lines, keeps a temporary scene folder and checks
 // that nothing read outlives the test.
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "FileBytes.h"
-#include "FilePaths.h"
+#include "io/FilePaths.h"
 #include "LogCapture.h"
 #include "SceneTestSupport.h"
 #include "Scene/FileVersions.h"

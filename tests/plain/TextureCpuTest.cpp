@@ -1,5 +1,5 @@
 #include "FileBytes.h"
-#include "FilePaths.h"
+#include "io/FilePaths.h"
 #include "GifWriter.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/TextureManager.h"

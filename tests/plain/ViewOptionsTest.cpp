@@ -1,10 +1,11 @@
 // The view without a graphics context: construction, sizes, the projection
 // wiring, the option setters with their clamps and counts, and the brush
 // table they write.
-#include "BrushProperties.h"
-#include "Communicate.h"
-#include "OpenGL/GLView.h"
-#include "Interaction/InteractionTypes.h"
+#include "MainWindow/BrushDefaults.h"
+#include "input/BrushProperties.h"
+#include "Scene/Communicate.h"
+#include "Viewport/GLView.h"
+#include "input/InteractionTypes.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Scene.h"
 #include "platform/KeyboardState.h"

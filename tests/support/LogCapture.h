@@ -1,6 +1,6 @@
 #pragma once
 // The log lines sent to the user while it lives, with their levels.
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 
 #include <QMetaObject>
 #include <QObject>

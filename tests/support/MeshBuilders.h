@@ -2,7 +2,7 @@
 // Small meshes for tests, built raw with addFace (callers rebuild when they
 // want a consistent mesh), and a fixture that captures log lines and checks
 // that no element outlives its test.
-#include "Communicate.h"
+#include "Scene/Communicate.h"
 #include "LogCapture.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCheck.h"

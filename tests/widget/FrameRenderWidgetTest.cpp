@@ -2,8 +2,8 @@
 // screenshot of the empty scene in each render style, with the status text in
 // the top-left corner and the orientation gizmo in the top-right one.
 #include "ImageCompare.h"
-#include "OpenGL/GLView.h"
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"
@@ -11,7 +11,7 @@
 #include "Scene/SceneHistory.h"
 #include "TestApp.h"
 #include "ToneCurve.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "OpenGL/GLView.h"
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "Scene/Command.h"
 #include "Scene/Commands/ToolListCommands.h"
 #include "Scene/Scene.h"
@@ -7,7 +7,7 @@
 #include "TestApp.h"
 #include "Scene/SceneHistory.h"
 #include "TestApp.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QAction>
 #include <QListWidget>

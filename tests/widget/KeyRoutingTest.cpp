@@ -1,6 +1,6 @@
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLWidget.h"
 #include "QApp.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 #include "platform/KeySnapshot.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // The main window's form on its own (on a bare QMainWindow) and in the started
 // program: texts, shortcuts, check marks, menus in order, style sheets byte for
 // byte, slots bound by name and the icons it names.
-#include "OpenGL/GLView.h"
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "TestApp.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -283,7 +283,7 @@ TEST(MainWindowFormTest, SlotsAreBoundByName)
 
 TEST(MainWindowFormTest, EveryResourcePathTheFormNamesLoads)
 {
-    const QString ui = readSource("src/mainwindow.ui");
+    const QString ui = readSource("src/MainWindow/mainwindow.ui");
     QSet<QString> paths;
     QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral(":/[A-Za-z0-9_./-]+")).globalMatch(ui);
     while (it.hasNext())

@@ -1,5 +1,5 @@
 #include "MessageHandler.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -4,8 +4,8 @@
 #include "ImageCompare.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/GLView.h"
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Element.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -13,7 +13,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "TestApp.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 #include "math/Rotation.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #include "OpenGL/GLAtom.h"
-#include "OpenGL/GLWidget.h"
+#include "Viewport/GLWidget.h"
 #include "QApp.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 
 #include <QFontInfo>
 #include <QOpenGLContext>

@@ -1,9 +1,9 @@
 // The viewport's frame loop in a real main window: frame-rate measurement and
 // pacing, input into the mouse record, the hint line, the undo and redo
 // actions while an interaction runs, and the rendered frame.
-#include "OpenGL/GLView.h"
-#include "OpenGL/GLWidget.h"
-#include "Interaction/InteractionTypes.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "input/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Command.h"
 #include "Scene/Element.h"
@@ -11,7 +11,7 @@
 #include "Scene/Tool.h"
 #include "TestApp.h"
 #include "ToneCurve.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 #include "platform/MouseState.h"
 
 #include <QAction>

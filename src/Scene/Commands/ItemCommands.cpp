@@ -1,6 +1,6 @@
 #include "Scene/Commands/ItemCommands.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/Tool.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "Scene/Items/ToolItem.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/Commands/ToolListCommands.h"
 #include "Scene/SceneHistory.h"
 

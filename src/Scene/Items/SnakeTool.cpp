@@ -1,4 +1,4 @@
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/Texture.h"
 #include "Scene/Elements/Mesh/Mesh.h"

@@ -1,7 +1,7 @@
 #include "Scene/Items/ToolItem.h"
 
 #include "Scene/Commands/ItemCommands.h"
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/FileVersions.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"

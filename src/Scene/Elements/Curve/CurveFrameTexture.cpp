@@ -2,7 +2,7 @@
 // texels, for the vertex programs that bend an item along the curve.
 #include "Scene/Elements/Curve/Curve.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "OpenGL/Texture.h"
 #include "memory/ScratchLease.h"
 
@@ -25,8 +25,8 @@ bool Curve::updateFrameTexture()
         return true;
     int w = 0, h = 0;
     if (!frameTextureSize(PointFrames.size(), w, h)) {
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("The curve has too many points for its frame texture (%1).").arg(PointFrames.size()), 2);
+        logLine(QStringLiteral("The curve has too many points for its frame texture (%1).").arg(PointFrames.size()),
+                LogLevel::Error);
         return false;
     }
     releaseFrameTexture(FrameTexture);

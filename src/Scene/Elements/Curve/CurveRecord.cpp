@@ -3,7 +3,7 @@
 // bytes left in the record and every point index against the point count
 // before anything is allocated or linked: the rebuild walks the indices as
 // given.
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "io/FileStream.h"
 #include "math/Half.h"
@@ -27,7 +27,7 @@ constexpr std::size_t kLegacyWideSegment = 49;
 
 bool damaged(const QString& why)
 {
-    Communicate::instance().logUnlessMuted(QStringLiteral("A curve record is damaged: ") + why, 2);
+    logLine(QStringLiteral("A curve record is damaged: ") + why, LogLevel::Error);
     return false;
 }
 

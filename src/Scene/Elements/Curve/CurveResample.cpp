@@ -2,8 +2,8 @@
 // smoothing kernels of the resampler and the smoothing brush.
 #include "Scene/Elements/Curve/Curve.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "memory/ScratchLease.h"
 
 #include <algorithm>
@@ -227,8 +227,8 @@ Curve* resampleCurve(const Curve& source, float& spacing, std::deque<float>& spa
             spacings.insert(spacings.end(), final.values.begin(), final.values.end());
     }
     if (resampler.truncated)
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("A resampled curve is too fine: it stops at %1 samples.").arg(qulonglong(kMaxSamples)), 2);
+        logLine(QStringLiteral("A resampled curve is too fine: it stops at %1 samples.").arg(qulonglong(kMaxSamples)),
+                LogLevel::Error);
     result->rebuild(BoundsMode::BoxOnly);
     result->copyPlacement(source);
     return result;

@@ -1,11 +1,11 @@
 // Sculpt strokes on a curve: the brush kernels run on the sculpt copy of the
 // point positions while a stroke lasts, and the stroke ends in one undoable
 // write-back.
-#include "BrushProperties.h"
-#include "Communicate.h"
+#include "input/BrushProperties.h"
+#include "util/Log.h"
 #include "Deformers/Deformers.h"
-#include "Interaction/InteractionTypes.h"
-#include "Interaction/Sculptor.h"
+#include "input/InteractionTypes.h"
+#include "input/Sculptor.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/SceneHistory.h"
@@ -193,8 +193,8 @@ bool Curve::takeSculptCopy()
         SculptLease = std::make_unique<ScratchLease<ScratchPad3>>(bytes);
     if (!SculptLease->onPad()) {
         SculptLease.reset();
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("The curve cannot be sculpted: it has too many points (%1).").arg(Points.size()), 1);
+        logLine(QStringLiteral("The curve cannot be sculpted: it has too many points (%1).").arg(Points.size()),
+                LogLevel::Warning);
         return false;
     }
     vec3* copy = curveSculptCopy();

@@ -1,6 +1,6 @@
 // The resampled curve: an evenly sampled copy of a source curve, refreshed
 // at every touch; edits go to the source.
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "io/FileStream.h"
 
@@ -51,8 +51,7 @@ namespace {
 
 void logBadSource(int index)
 {
-    Communicate::instance().logUnlessMuted(
-        QStringLiteral("A resampled curve names no curve as its source (element %1).").arg(index), 2);
+    logLine(QStringLiteral("A resampled curve names no curve as its source (element %1).").arg(index), LogLevel::Error);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // the strokes live in ClayDrawing.cpp, ClayBrush.cpp and ClayStroke.cpp.
 #include "Scene/Elements/Mesh/Clay.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "OpenGL/CurrentContext.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/Shader.h"
@@ -155,8 +155,7 @@ int Clay::vertexTexels() const
 
 void Clay::refuse(const char* what, long long count)
 {
-    Communicate::instance().logUnlessMuted(
-        QString("The clay cannot be put on the graphics card: %1 (%2).").arg(what).arg(count), 1);
+    logLine(QString("The clay cannot be put on the graphics card: %1 (%2).").arg(what).arg(count), LogLevel::Warning);
 }
 
 // --- compile ---

@@ -1,7 +1,7 @@
 // The clay's brush passes: each draws one full-screen quad per brush copy
 // over the vertex texels into Deformations, added up by blending; then the
 // sum is added into the positions (ClayNormals.cpp, applyDeformations).
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Deformers/BrushFrames.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"

@@ -1,6 +1,6 @@
 // The clay's normal passes: face normals from the positions, then corner
 // normals from the face normals of each smooth group.
-#include "Assert.h"
+#include "util/Assert.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/ShaderManager.h"

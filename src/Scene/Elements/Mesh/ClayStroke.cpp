@@ -1,12 +1,12 @@
 // Strokes on a clay: the per-frame step, the brush step that turns the
 // newest samples of every stroke copy into one GPU pass, and the undo entry
 // of a stroke.
-#include "Assert.h"
-#include "BrushProperties.h"
+#include "util/Assert.h"
+#include "input/BrushProperties.h"
 #include "Deformers/BrushFrames.h"
-#include "Interaction/Sculptor.h"
+#include "input/Sculptor.h"
 #include "OpenGL/FBO.h"
-#include "Interaction/InteractionTypes.h"
+#include "input/InteractionTypes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "Scene/Elements/Mesh/Clay.h"

@@ -3,8 +3,8 @@
 // live in ClothGL.cpp.
 #include "Scene/Elements/Mesh/Cloth.h"
 
-#include "Communicate.h"
-#include "Interaction/Sculptor.h"
+#include "util/Log.h"
+#include "input/Sculptor.h"
 #include "Scene/Elements/Mesh/ClothConstraints.h"
 #include "io/FileStream.h"
 
@@ -73,8 +73,8 @@ void Cloth::read(IFile& in)
     // The count is checked against the bytes left in the record before
     // anything is sized by it.
     if (!in.good() || uint64_t(count) * 4 > in.remaining()) {
-        Communicate::instance().logUnlessMuted(
-            QString("Damaged cloth record: %1 rest lengths do not fit in the bytes left.").arg(count), 2);
+        logLine(QString("Damaged cloth record: %1 rest lengths do not fit in the bytes left.").arg(count),
+                LogLevel::Error);
         Invalid = true;
         return;
     }

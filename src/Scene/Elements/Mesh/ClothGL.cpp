@@ -1,8 +1,8 @@
 // The cloth on the graphics card: its constraint textures, built by compile
 // next to the clay's, and the solver step, which relaxes every constraint
 // with two record passes and adds the result into the positions.
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "OpenGL/CurrentContext.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/Passes.h"
@@ -26,8 +26,7 @@ namespace {
 
 void refuseCloth(const char* what, long long count)
 {
-    Communicate::instance().logUnlessMuted(
-        QString("The cloth cannot be put on the graphics card: %1 (%2).").arg(what).arg(count), 1);
+    logLine(QString("The cloth cannot be put on the graphics card: %1 (%2).").arg(what).arg(count), LogLevel::Warning);
 }
 
 std::size_t texels(std::pair<int, int> size)

@@ -1,6 +1,6 @@
 #include "Scene/Elements/Mesh/ConvexHullBuilder.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Triangulation.h"
 #include "memory/ScratchLease.h"
@@ -159,7 +159,7 @@ void buildConvexHull(Mesh& mesh, const std::deque<vec3>& points, bool final)
 
     if (outcome == HullOutcome::TriangulationFailed) {
         if (final)
-            Communicate::instance().logUnlessMuted("Convex hull: the flat hull could not be triangulated. ", 1);
+            logLine("Convex hull: the flat hull could not be triangulated. ", LogLevel::Warning);
         return;
     }
     mesh.clear();
@@ -168,8 +168,7 @@ void buildConvexHull(Mesh& mesh, const std::deque<vec3>& points, bool final)
         mesh.touch();
         mesh.resetBuffers();
         if (final)
-            Communicate::instance().logUnlessMuted(
-                "Convex hull: it needs at least three points that do not lie on one line. ", 1);
+            logLine("Convex hull: it needs at least three points that do not lie on one line. ", LogLevel::Warning);
         return;
     }
     for (const vec3& p : hull.positions)

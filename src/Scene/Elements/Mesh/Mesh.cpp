@@ -1,7 +1,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "math/Half.h"
 #include "util/Parallel.h"
 
@@ -102,8 +102,8 @@ bool Mesh::roomFor(long long moreEdges, long long moreFaces, const char* what) c
     if (static_cast<long long>(edges.size()) + moreEdges <= RecordLimit &&
         static_cast<long long>(faces.size()) + moreFaces <= RecordLimit)
         return true;
-    Communicate::instance().logUnlessMuted(
-        QString("%1 refused: the mesh would have more than %2 half-edges or faces. ").arg(what).arg(RecordLimit), 1);
+    logLine(QString("%1 refused: the mesh would have more than %2 half-edges or faces. ").arg(what).arg(RecordLimit),
+            LogLevel::Warning);
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "Scene/Elements/Mesh/MeshCommands.h"
 
-#include "Assert.h"
+#include "util/Assert.h"
 #include "Scene/SceneHistory.h"
 
 namespace tam {

@@ -2,8 +2,8 @@
 // smoothing.
 #include "Scene/Elements/Mesh/MeshMerge.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "util/Parallel.h"
 
 #include <unordered_set>
@@ -243,7 +243,7 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
     }
     dst.TriangleTotal += src.TriangleTotal;
     if (unmatched)
-        Communicate::instance().logUnlessMuted("Welded border does not match: some edges were left open. ", 1);
+        logLine("Welded border does not match: some edges were left open. ", LogLevel::Warning);
     dst.rebuild(BoundsMode::BoxOnly);
     return true;
 }

@@ -2,7 +2,7 @@
 // mesh it is given and touches no graphics state.
 #include "Scene/Elements/Mesh/MeshObj.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "io/SafeSave.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
@@ -757,14 +757,13 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::unique_ptr<int[]>
 void logSkippedFaces(long long outsideFaces, long long smallFaces, long long vertexCount)
 {
     if (outsideFaces > 0)
-        Communicate::instance().logUnlessMuted(
-            QString("Skipped %1 faces of the OBJ file: their indices fall outside its %2 vertices or its normals.")
-                .arg(outsideFaces)
-                .arg(vertexCount),
-            1);
+        logLine(QString("Skipped %1 faces of the OBJ file: their indices fall outside its %2 vertices or its normals.")
+                    .arg(outsideFaces)
+                    .arg(vertexCount),
+                LogLevel::Warning);
     if (smallFaces > 0)
-        Communicate::instance().logUnlessMuted(
-            QString("Skipped %1 faces of the OBJ file with fewer than three distinct corners.").arg(smallFaces), 1);
+        logLine(QString("Skipped %1 faces of the OBJ file with fewer than three distinct corners.").arg(smallFaces),
+                LogLevel::Warning);
 }
 
 // 2. Every chunk that waits, or that names a vertex past the file's last,

@@ -9,8 +9,8 @@
 // bounds or loop forever.
 #include "Scene/Elements/Mesh/Mesh.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "io/FileStream.h"
 #include "util/Parallel.h"
 
@@ -166,7 +166,7 @@ bool holds(const IFile& in, uint64_t count, uint64_t entrySize)
 
 bool damaged(const QString& why)
 {
-    Communicate::instance().logUnlessMuted(QString("Damaged mesh record: %1.").arg(why), 2);
+    logLine(QString("Damaged mesh record: %1.").arg(why), LogLevel::Error);
     return false;
 }
 
@@ -212,11 +212,10 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
     // It covers the mesh record, so a mesh record past the limit gives -1.
     const int size = fileSize();
     if (size < 0) {
-        Communicate::instance().logUnlessMuted(
-            QString("The mesh is too large to be saved: its record would take %1 bytes, a file record at most %2.")
-                .arg(qulonglong(recordSize()))
-                .arg(qulonglong(RecordSizeLimit)),
-            2);
+        logLine(QString("The mesh is too large to be saved: its record would take %1 bytes, a file record at most %2.")
+                    .arg(qulonglong(recordSize()))
+                    .arg(qulonglong(RecordSizeLimit)),
+                LogLevel::Error);
         return false;
     }
     TAM_ASSERT(cornerMaterials.size() == (AttributeKind == AttributeLayout::Materials ? edges.size() : 0));

@@ -1,10 +1,10 @@
 // Sculpt strokes on a polygon mesh: the brushes run on a copy of the vertex
 // positions for the length of a stroke, and the stroke ends in one undoable
 // write-back.
-#include "BrushProperties.h"
+#include "input/BrushProperties.h"
 #include "Deformers/Deformers.h"
-#include "Interaction/Sculptor.h"
-#include "Interaction/InteractionTypes.h"
+#include "input/Sculptor.h"
+#include "input/InteractionTypes.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"

@@ -18,7 +18,7 @@
 // with u.
 #include "Scene/Elements/Mesh/MeshSubdivision.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "util/Parallel.h"
 
 #include <algorithm>
@@ -563,7 +563,7 @@ void subdivideStep(Mesh& mesh, bool smooth, bool attributes)
         return;
     Step s(mesh, attributes);
     if (!planStep(s)) {
-        Communicate::instance().logUnlessMuted("Subdivision refused: the mesh's links are damaged. ", 1);
+        logLine("Subdivision refused: the mesh's links are damaged. ", LogLevel::Warning);
         return;
     }
     const Blocks faceBlocks{s.F0}, edgeBlocks{s.E0}, vertexBlocks{s.V0};

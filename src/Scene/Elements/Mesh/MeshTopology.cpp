@@ -3,8 +3,8 @@
 // component and patch ids, compaction, and the sharp-edge marks.
 #include "Scene/Elements/Mesh/Mesh.h"
 
-#include "Assert.h"
-#include "Communicate.h"
+#include "util/Assert.h"
+#include "util/Log.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
 
@@ -585,7 +585,7 @@ bool Mesh::rebuildTopology()
     if (state.fixedOrientation)
         text += "Fixed orientations. ";
     if (!text.isEmpty())
-        Communicate::instance().logUnlessMuted(text, 1);
+        logLine(text, LogLevel::Warning);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // propagation, frames at axis points and the caps of closed tubes.
 #include "Scene/Elements/Swept/AxisSection.h"
 
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Scene.h"
@@ -80,10 +80,10 @@ bool AxisSection::resolveCurve(Shared<Curve>& handle, int& index, const std::vec
     const bool ok = i < elements.size() && elements[i] && elements[i]->isCurve() && elements[i].get() != this;
     if (!ok) {
         Invalid = true;
-        Communicate::instance().logUnlessMuted(QStringLiteral("A swept surface names no curve as its %1 (element %2).")
-                                                   .arg(QLatin1String(role))
-                                                   .arg(index),
-                                               2);
+        logLine(QStringLiteral("A swept surface names no curve as its %1 (element %2).")
+                    .arg(QLatin1String(role))
+                    .arg(index),
+                LogLevel::Error);
         index = -1;
         return false;
     }

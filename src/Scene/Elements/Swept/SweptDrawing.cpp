@@ -1,7 +1,7 @@
 // The vertex buffers of a swept surface, written straight from its curves:
 // two triangles per quad of (axis segment, section segment), normals summed
 // over the smooth neighbours, and ids that tell picking which quad was hit.
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/VertexBuffer.h"
 #include "math/Half.h"
@@ -116,8 +116,8 @@ bool AxisSection::compile()
     const std::size_t quads = Axis->Segments.size() * Section->Segments.size();
     // The buffers take int byte counts: larger surfaces are refused.
     if (quads > std::size_t(INT_MAX) / (6 * kVertexBytes)) {
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("The swept surface is too large to draw (%1 quads).").arg(qulonglong(quads)), 2);
+        logLine(QStringLiteral("The swept surface is too large to draw (%1 quads).").arg(qulonglong(quads)),
+                LogLevel::Error);
         return false;
     }
     ScratchLease<ScratchPad2> small(S * sizeof(vec3) + quads * sizeof(vec3));

@@ -1,8 +1,8 @@
 // Editing a swept surface through its curves: the frame at a picked point,
 // the transform the curve under edit is drawn with, and sculpt strokes on
 // the surface passed to that curve.
-#include "Interaction/InteractionTypes.h"
-#include "Interaction/Sculptor.h"
+#include "input/InteractionTypes.h"
+#include "input/Sculptor.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/SceneHistory.h"

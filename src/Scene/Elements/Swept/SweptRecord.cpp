@@ -1,6 +1,6 @@
 // The record of a swept surface: placement, the element-table indices of its
 // two curves and the section matrix, in the layouts of every file version.
-#include "Communicate.h"
+#include "util/Log.h"
 #include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/FileVersions.h"
@@ -96,8 +96,8 @@ bool AxisSection::readPlacementAndCurves(IFile& in, int version)
     }
     if (in.good() && (AxisIndex < 0 || SectionIndex < 0)) {
         Invalid = true;
-        Communicate::instance().logUnlessMuted(
-            QStringLiteral("A swept surface names no curve (elements %1 and %2).").arg(AxisIndex).arg(SectionIndex), 2);
+        logLine(QStringLiteral("A swept surface names no curve (elements %1 and %2).").arg(AxisIndex).arg(SectionIndex),
+                LogLevel::Error);
         return false;
     }
     return true;

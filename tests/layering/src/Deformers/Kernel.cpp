@@ -1,6 +1,6 @@
 // Geometry: no windows, no widgets.
 #include "Deformers/Kernel.h"
-#include "mainwindow.h"
+#include "MainWindow/mainwindow.h"
 #include "math/Vector3.h"
 
 #include <QPushButton>

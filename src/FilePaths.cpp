@@ -1,3 +1,0 @@
-#include "FilePaths.h"
-
-std::string sceneFolder;

@@ -1,0 +1,28 @@
+#include "Viewport/GLLayer.h"
+
+#include <algorithm>
+
+namespace tam {
+
+GLComposit::GLComposit(int width, int height) : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
+{
+    for (Texture2D*& target : Targets)
+        target = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+    Current = 0;
+    Layers = Shared<GLLayer>(new GLLayer(*this, 0, 10.0f, 10000.0f));
+}
+
+GLComposit::~GLComposit()
+{
+    Layers = Shared<GLLayer>();
+}
+
+void GLComposit::resize(int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    FBO::resize(width, height);
+    Layers->resize(width, height);
+}
+
+} // namespace tam

@@ -1,0 +1,155 @@
+#include "Viewport/GLLayer.h"
+
+#include "OpenGL/Passes.h"
+#include "OpenGL/Rendering.h"
+#include "Scene/InstanceList.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <algorithm>
+
+namespace tam {
+
+GLLayer::GLLayer(int width, int height, int projection, float nearZ, float farZ)
+    : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
+{
+    Projection = projection;
+    Near = nearZ;
+    Far = farZ;
+    createTextures();
+}
+
+GLLayer::GLLayer(const FBO& depthOwner, int projection, float nearZ, float farZ) : FBO(depthOwner, true)
+{
+    Projection = projection;
+    Near = nearZ;
+    Far = farZ;
+    createTextures();
+}
+
+GLLayer::~GLLayer() = default;
+
+void GLLayer::createTextures()
+{
+    TAM_ASSERT(texture.size() == (DepthStencilType != dsNone ? 1u : 0u));
+    Material = addColorTexture(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
+    Color = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Light = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Normal = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    ObjectItemsElement = addColorTexture(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
+    ComponentPatchFaces = addColorTexture(GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
+    Temp = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+}
+
+void GLLayer::setDrawBuffers(const TRenderState& state)
+{
+    TAM_ASSERT(enableDraw());
+    const GLenum buffers[6] = {GLenum(ObjectItemsElement->attachment),
+                               GLenum(ComponentPatchFaces->attachment),
+                               GLenum(Normal->attachment),
+                               GLenum(Material->attachment),
+                               GLenum(Color->attachment),
+                               GLenum(Light->attachment)};
+    gl->glDrawBuffers(state.type == rtPLAIN ? 3 : 6, buffers);
+}
+
+void GLLayer::clear(const TRenderState& state, GLLayer* Source)
+{
+    setDrawBuffers(state);
+    gl->glStencilMask(0xff);
+    // Clears obey the write masks: a pass may have left depth writes off.
+    gl->glDepthMask(GL_TRUE);
+    gl->glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    const GLint zeroInt[4] = {0, 0, 0, 0};
+    const GLfloat zero[4] = {0, 0, 0, 0};
+    gl->glClearBufferiv(GL_COLOR, 0, zeroInt);
+    gl->glClearBufferiv(GL_COLOR, 1, zeroInt);
+    gl->glClearBufferfv(GL_COLOR, 2, zero);
+    if (state.type != rtPLAIN) {
+        const Rendering& r = Rendering::instance();
+        const auto background = r.linearColor(r.BackgroundColor);
+        gl->glClearBufferfv(GL_COLOR, 3, zero);
+        gl->glClearBufferfv(GL_COLOR, 4, background.data());
+        gl->glClearBufferfv(GL_COLOR, 5, zero);
+    }
+    if (Source) {
+        TAM_ASSERT(Source->enableRead());
+        gl->glBlitFramebuffer(0, 0, Source->Width, Source->Height, 0, 0, Width, Height, GL_DEPTH_BUFFER_BIT,
+                              GL_NEAREST);
+        bindDefault(FboBind::Read);
+    }
+}
+
+void GLLayer::draw(const TRenderState& state, bool clearFirst, InstanceList& list, GLLayer* depthSource)
+{
+    TAM_ASSERT(enableDraw());
+    if (clearFirst)
+        clear(state, depthSource);
+    if (list.empty()) {
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glDisable(GL_STENCIL_TEST);
+        return;
+    }
+    if (!clearFirst)
+        setDrawBuffers(state);
+
+    Rendering& r = Rendering::instance();
+    if (r.DepthTest)
+        gl->glEnable(GL_DEPTH_TEST);
+    else
+        gl->glDisable(GL_DEPTH_TEST);
+    gl->glColorMaski(2, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Every drawn pixel gets stencil 1; the composite passes then touch only those.
+    gl->glEnable(GL_STENCIL_TEST);
+    gl->glStencilMask(0xff);
+    gl->glStencilFunc(GL_ALWAYS, 1, 1);
+    gl->glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    if (r.Wireframe)
+        gl->glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+
+    list.draw(state, r.Groups != 0, &r.IdBase);
+
+    if (r.Wireframe)
+        gl->glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // The curve programs mask the normal of draw buffer 2 and may leave it so.
+    gl->glColorMaski(2, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+}
+
+void GLLayer::copyFrom(GLLayer* source)
+{
+    TAM_ASSERT(source->Width == Width && source->Height == Height);
+    TAM_ASSERT(source->texture.size() == texture.size());
+    TAM_ASSERT(enableDraw());
+    TAM_ASSERT(source->enableRead());
+
+    gl->glDrawBuffer(GL_NONE);
+    gl->glReadBuffer(GL_NONE);
+    gl->glBlitFramebuffer(0, 0, Width, Height, 0, 0, Width, Height, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                          GL_NEAREST);
+    blitColor(*source->ObjectItemsElement, *ObjectItemsElement);
+    blitColor(*source->ComponentPatchFaces, *ComponentPatchFaces);
+    blitColor(*source->Normal, *Normal);
+    if (Rendering::instance().RenderStyle == rsPBR) {
+        blitColor(*source->Color, *Color);
+        blitColor(*source->Light, *Light);
+        blitColor(*source->Material, *Material);
+    }
+    bindDefault(FboBind::Read);
+}
+
+void GLLayer::normalizeNormals()
+{
+    TAM_ASSERT(enable());
+    // Only where the scene drew: normalising the zero normal of the
+    // background would leave NaN there for the edge and contour passes.
+    gl->glEnable(GL_STENCIL_TEST);
+    gl->glStencilFunc(GL_NOTEQUAL, 0, 0xff);
+    gl->glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    normalizeTexture(*Normal, *Temp);
+    gl->glDisable(GL_STENCIL_TEST);
+    bindDefault(FboBind::Read);
+}
+
+} // namespace tam

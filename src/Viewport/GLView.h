@@ -1,0 +1,331 @@
+#pragma once
+#include "input/Gesture.h"
+#include "input/InteractionTypes.h"
+#include "Viewport/Camera.h"
+#include "Viewport/GLLayer.h"
+#include "Viewport/MeshCapture.h"
+#include "input/PickSample.h"
+#include "Viewport/Projection.h"
+#include "Scene/Element.h"
+#include "math/Transform.h"
+#include "math/Vector2.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tam {
+
+class InstanceList;
+class ShaderLayer;
+class Texture;
+class Texture2D;
+struct TextCursor;
+
+// An object's context menu is open: the frame skips input and shows plain
+// contours instead of the selection.
+extern bool objectMenuOpen;
+
+// Prepares the element of every entry for drawing, in list order.
+void prepareInstances(InstanceList& list);
+
+// The off-screen 3D view behind the viewport widget: its render targets, the
+// camera and its projection, the picking window, the accumulation buffer, the
+// user's working options and the per-view interaction state. GUI thread only,
+// with the viewport's context current for everything that touches the GPU
+// (construction needs no context: GPU objects are made on first use).
+class GLView : public GLVisual {
+public:
+    // --- process-wide view state (survives a new view) ---
+    // View mode chosen by the user (2 ASSEMBLE, 3 SCULPT) and the one in
+    // force; values below 2 are transient.
+    static int ModeChosen;
+    static int Mode;
+    static int InteractionChosen;
+    static int Interaction;
+    // The type to return to after Pick.
+    static int InteractionRemembered;
+    static int LastPlacement;
+    // The last object-adding type other than Draw.
+    static int LastShapePlacement;
+    // The brush-property id in use; the same storage as CurrentBrushId.
+    static int& BrushId;
+    // Brush radius in view pixels, kept in [1, 2000].
+    static float BrushRadius;
+
+    // --- members ---
+    // Half size and edge of the square picking window.
+    int SelectionRadius = 8;
+    int SelectionSize = 17;
+    Shared<FBOTexture> SelectionWindow;
+    // Copy of Layers that picking reads while a sculpt stroke runs.
+    Shared<GLLayer> StrokeLayer;
+    // Overlay target for points, segments, circles and labels.
+    Shared<FBO> HintsLayer;
+    Camera ViewCamera;
+    // The image of the last frame.
+    Texture2D* Output = nullptr;
+    Shared<FBO> Accumulation;
+    int AccumulatedFrames = 0;
+    bool MouseOutside = true;
+    // The buffers have the current size and no frame step runs.
+    bool Ready = true;
+    // Something changed since the last frame.
+    bool Dirty = true;
+    double LastChangeTime = 0.0;
+    // Jittered frames are being summed: post-processing is on and nothing
+    // changed for more than 0.5 s.
+    bool Accumulating = false;
+    int PostProcess = ppAAJitter;
+    float DofStrength = 0.5f;
+    float Fov = 10.0f;
+    // Signed view-space z of the image plane; set by every projection update.
+    float ImagePlane = 1.0f;
+    bool LensChroma = false;
+    bool ObjectChroma = false;
+    bool ShowPivots = true;
+    wvec4 LensChromaColor{0x0000, 0xaa00, 0xff00, 0x0400};
+    // Frames stepped since construction, from 1; drives the aperture
+    // pattern and the film noise.
+    double FrameCount = 1.0;
+    bool Animate = true;
+    bool Turntable = false;
+    // The effective view mode is 1: the mouse counts as inside.
+    bool TransientInside = false;
+    // 0 idle, else the stage of the running interaction.
+    uint8_t InAction = 0;
+    // 0 object and pivot, 1 the object only, 2 the pivot only.
+    int PivotMode = 0;
+    // Ctrl switched a transform interaction to its copying variant.
+    bool CopyVariant = false;
+    // How a picked point is placed.
+    PickProjection ProjectionMode = pjSameDepth;
+    bool StrokeLayerDirty = true;
+    PickSample PickedSample;
+    PickSample HoverSample;
+    Assemblor Recorder;
+    int IkLevel = -1;
+    // The sculptors of the current stroke, handed to the tool's sculpt.
+    StrokeList StrokeRecord;
+    // The cursor sample and its symmetric copies (SCULPT).
+    std::vector<PickSample> CursorSamples;
+    std::vector<vec3> StrokePath;
+
+    // --- options ---
+    int SculptModeChosen = 24, SculptMode = 24;
+    ComponentSelection SelectionModeChosen = csElement, SelectionMode = csElement;
+    int SculptorOptionChosen = 2, SculptorOption = 2;
+    // Where new objects go.
+    TreeTarget TreeMode = ttChild;
+    PlaceMode PlacementMode = plRelativeToChild;
+    // Frame of transforms.
+    FrameKind FrameMode = fkObject;
+    bool StrokeSizing = false;
+    bool DrawClosed = false;
+    bool SmoothDraw = true;
+    bool SnapCurves = true;
+    bool SnapAxes = false;
+    bool SnapSymmetry = false;
+    bool SnapGrid = false;
+    float SnapSymmetryThreshold = 0.5f;
+    float GridStep = 16.0f;
+    // Of sculpting and assembling, and of the drawing tools.
+    SymmetrySwitches Symmetry;
+    SymmetrySwitches DrawSymmetry;
+
+    std::vector<mat34> Placements;
+    mat34 DrawFrame;
+    std::vector<mat34> MarkerFrames;
+    // Pen: 0 away, 1 near, 2 down.
+    uint8_t TabletState = 0;
+    float Pressure = 1.0f;
+    bool PressureSize = true;
+    // The world size of one pixel is frozen ("Lock Size").
+    bool LockSize = false;
+    vec3 LockedPixelVector;
+    // Mouse pixel of the frame, y from the bottom.
+    int MouseX = 0, MouseY = 0;
+    // The buffers are the widget's pixel size times this ("Hi-res").
+    float RenderScale = 1.0f;
+    float UiScale = 1.0f;
+    bool DisplayInfo = true;
+    bool LinkedCache = false;
+    bool BrushChangePending = false;
+
+    // The view transforms as the shader layers take them (screen space is
+    // the unit cube: x, y and depth from 0 to 1), as floats; set once per frame.
+    struct LayerMatrices {
+        std::array<float, 16> ViewToScreen{};
+        std::array<float, 16> ScreenToView{};
+        std::array<float, 16> WorldToScreen{};
+        std::array<float, 16> ScreenToWorld{};
+        std::array<float, 9> WorldToScreenRotation{};
+        std::array<float, 9> ScreenToWorldRotation{};
+    };
+    LayerMatrices FrameMatrices;
+
+    GLView(int width, int height);
+    ~GLView() override;
+
+    // Sizes the buffers to the widget's pixel size times RenderScale.
+    void resize(int width, int height) override;
+
+    // --- camera ---
+    void resetCamera(bool position, bool rotation) { ViewCamera.reset(position, rotation); }
+    void rotateCamera(float a, float b, float c) { ViewCamera.rotate(a, b, c); }
+    void panCamera(float dx, float dy, float dz) { ViewCamera.pan(dx, dy, dz); }
+    float zoomCamera(float amount) { return ViewCamera.zoom(amount); }
+    float zoomCameraAt(const float* point, float amount) { return ViewCamera.zoomAt(point, amount); }
+
+    // --- projection and conversions ---
+    // Recomputes the image plane and the current view transforms; jitters
+    // only while accumulating and when noJitter is false.
+    void updateProjection(bool noJitter);
+    ViewFrame frame() const;
+    float nearPlaneZ() const { return tam::nearPlaneZ(frame()); }
+    float farPlaneZ() const { return tam::farPlaneZ(frame()); }
+    vec3 screenToWorld(const vec2& pixel, float depth) const { return tam::screenToWorld(frame(), pixel, depth); }
+    vec3 screenToWorldLinear(const vec3& p) const { return tam::screenToWorldLinear(frame(), p); }
+    vec3 worldToScreen(const vec3& p) const { return tam::worldToScreen(frame(), p); }
+    vec3 worldToViewDirection(const vec3& d) const { return tam::worldToViewDirection(d); }
+    vec3 viewToWorldDirection(const vec3& d) const { return tam::viewToWorldDirection(d); }
+    float depthToViewZ(float depth) const { return tam::depthToViewZ(depth); }
+    float imagePlaneDepth() const { return tam::imagePlaneDepth(Projection, ImagePlane); }
+    vec3 pixelVectorAt(float depth, bool useLocked) const;
+    vec3 pixelVector(bool useLocked) const { return pixelVectorAt(imagePlaneDepth(), useLocked); }
+    // "Lock Size": freezes or frees the world size of one pixel; the new state.
+    bool toggleLockSize();
+    static vec3 screenAxisX() { return vec3(1, 0, 0); }
+    static vec3 screenAxisY() { return vec3(0, -1, 0); }
+    static vec3 screenAxisZ() { return vec3(0, 0, 1); }
+
+    // --- queries ---
+    bool isIdle() const { return InAction == 0; }
+    bool isMouseInside() const;
+    bool isRenderScaled() const { return RenderScale != 1.0f; }
+    // Edge of the orientation gizmo's square in the top-right corner, in pixels.
+    float axisCubeSize() const { return RenderScale * 80.0f * UiScale; }
+    Texture2D* accumulationTexture() const;
+    // Id values and masks that outline the element under the picked point.
+    void hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ivec4& mask1) const;
+
+    // --- options (each marks the view Dirty unless said otherwise) ---
+    void setMode(int mode);
+    void setInteraction(int type, bool rememberPrevious);
+    void restoreInteraction();
+    void setSculptMode(int mode);
+    void setSelectionMode(ComponentSelection mode);
+    void setSculptorOption(int value);
+    void setDrawClosed(bool v);
+    void setSmoothDraw(bool v);
+    void setSnapAxes(bool v);
+    void setSnapCurves(bool v);
+    void setSnapGrid(bool v);
+    void setSnapSymmetry(bool v);
+    // Not Dirty.
+    void setSymmetry(const SymmetrySwitches& switches);
+    void setDrawSymmetry(const SymmetrySwitches& switches);
+    void setPerspective(int kind);
+    // Dirty only in perspective, where it shows.
+    void setFov(float degrees);
+    void setDofStrength(float v);
+    void setPostProcess(int mode);
+    void setAnimate(bool v);
+    void setPivotMode(int mode);
+    void setBrushSize(float px);
+    void setBrushStrength(float v);
+    void setBrushFalloff(float v);
+    void setBrushElevation(float v);
+    // The brush-size shortcut: the strength of a running stamp stroke, else the radius.
+    void scaleBrush(float factor);
+    // Re-applies a pending brush change to the current stroke.
+    void flushBrushChange();
+    TreeTarget treeMode(bool toParent) const;
+    FrameKind transformFrame() const;
+    bool isLinkedMode();
+    bool addOnLinked();
+
+    // --- frame ---
+    // The per-frame step: input copy, change tracking, render. Null while the
+    // view is not Ready (resizing, or a nested call).
+    Texture2D* tick(double time, double dt);
+    // Draws one frame; the texture holding the image.
+    Texture2D* render();
+    // The shader-layer matrices from the current view transforms.
+    void updateFrameMatrices();
+    // The heads-up text (atlas and letter program enabled here) and the
+    // orientation gizmo, drawn into the bound draw buffer.
+    void drawHud();
+    void drawAxisCube();
+    // The heads-up lines, each handed to print in order (drawHud prints
+    // them with printLine).
+    using LinePrinter = std::function<void(TextCursor&, const std::string&, bool)>;
+    void writeHud(TextCursor& cursor, const LinePrinter& print);
+
+    // --- hover and pick (the interaction step's; see GLViewHover.cpp) ---
+    // Per-frame update of a running insert, multiply or paint gesture, or of
+    // the hover while idle in ASSEMBLE; true when the preview changed.
+    bool updateDrag(const PickSample* at);
+    // Per-frame update of a running place or draw gesture; true when the
+    // preview changed.
+    bool updateHover();
+    void updatePickedFrame(bool repick, bool full);
+    PickSample pickAtMouse(PickProjection projection, const PickSample* reference);
+    void mouseEntered();
+    void mouseLeft();
+    void resetDrawTool();
+    // Rebuilds the drawn tool from the recorder's strokes.
+    void updateToolDrawing(bool final);
+
+    // --- mesh capture (GLViewCapture.cpp) ---
+    // Starts "Capture Mesh" over a rectangle of depth samples (width x height,
+    // rows from the bottom; copied) on a worker thread; the mesh comes back
+    // through finishMeshCapture on the GUI thread. Nothing waits for the job.
+    void startMeshCapture(std::vector<float> samples, int width, int height);
+    // Puts the mesh (owned from here on) into the "Tool" slot as a new tool,
+    // in the open history group "Capture Mesh", and signals DoneThread with
+    // the slot and 1.
+    void finishMeshCapture(Mesh* mesh);
+    // Receives the meshes of capture jobs; made by the first capture. Its
+    // destruction with the view drops the meshes of jobs still running.
+    std::unique_ptr<MeshCaptureReceiver> CaptureReceiver;
+
+    // The passes of one shader layer: into the render layer (through the
+    // scratch copy), or on the view's image (the view's current target).
+    void runOpaqueLayer(ShaderLayer& layer, bool pbr);
+    void runImageLayer(ShaderLayer& layer);
+    // False when the driver refuses one of the layer's textures: the layer is
+    // left out of this frame, and each such texture is reported once.
+    bool layerInputsUsable(ShaderLayer& layer);
+    std::set<const Texture*> RefusedLayerTextures;
+
+private:
+    // Steps of the frame render.
+    void markCurrent(Tool& current, std::vector<Tool*>& marks);
+    bool hoverAndPick();
+    void drawPreview(bool previewChanged);
+    void drawFrameContours();
+    void drawInfo(Texture2D& result);
+    void runOpaqueLayers(std::deque<ShaderLayer>& list);
+    // Accumulation, bloom, tone map, lens chroma, film noise and the image
+    // layers; the image target that holds the result.
+    Texture2D* runPostChain();
+    void bloom();
+
+    // Draw interaction running (the drawing options then rebuild the drawn tool).
+    bool drawing() const;
+    // The left button is down while a Draw stroke takes its size from the brush.
+    bool drawingCondition() const;
+    // The last recorded sample takes the brush radius and the drawn tool is rebuilt.
+    void resizeLastDrawSample();
+    void setDrawOption(bool& field, bool v);
+    void applyInteractionType(int type);
+    void selectAssembleBrush();
+};
+
+} // namespace tam

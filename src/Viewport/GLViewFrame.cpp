@@ -1,0 +1,338 @@
+// The view's per-frame step and frame render.
+//
+// The step copies the input, tracks changes and renders. The render runs the
+// whole frame in one fixed order: matrices and instance lists, the opaque
+// shader layers around the scene pass, hover and preview, composition by
+// style, contours and transparency, the post chain with the image shader
+// layers, and the heads-up text with the orientation gizmo. The gesture,
+// keyboard and wheel handling of the step and the interaction overlays of
+// the render slot in at the places marked below.
+#include "OpenGL/GLAtom.h"
+#include "Viewport/GLView.h"
+#include "input/InteractionTypes.h"
+#include "OpenGL/Passes.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/Shader.h"
+#include "OpenGL/Texture.h"
+#include "OpenGL/ViewTransforms.h"
+#include "Scene/Command.h"
+#include "Scene/Commands/ToolListCommands.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "math/Rotation.h"
+#include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tam {
+
+Texture2D* GLView::tick(double time, double dt)
+{
+    if (!Ready)
+        return nullptr;
+    Rendering& rendering = Rendering::instance();
+    rendering.Time = time;
+    Ready = false;
+
+    if (!objectMenuOpen) {
+        const bool keysChanged = keyboardState.update() != 0;
+        // Outside navigation the sampled position stays on the view.
+        float x = mouseState.Current[0], y = mouseState.Current[1];
+        if (Mode != 1) {
+            x = std::min(std::max(x, 0.0f), static_cast<float>(Width - 1));
+            y = std::min(std::max(y, 0.0f), static_cast<float>(Height - 1));
+        }
+        bool mouseChanged = viewMouseState.update(x, y, mouseState.Left, mouseState.Middle, mouseState.Right);
+        viewMouseState.Wheel = mouseState.Wheel;
+        mouseChanged = mouseChanged || viewMouseState.Wheel != 0;
+        MouseX = static_cast<int>(x);
+        MouseY = Height - 1 - static_cast<int>(y);
+        rendering.Mouse.x = static_cast<float>(MouseX);
+        rendering.Mouse.y = static_cast<float>(MouseY);
+        // The wheel step, the keyboard step and the gesture start, finish and
+        // drag steps run here.
+        if (keysChanged || mouseChanged)
+            Dirty = true;
+    }
+
+    if (Turntable) {
+        const double angle = 0.5 * dt;
+        ViewCamera.Rotation = rotationAboutAxis(dvec3(0, 1, 0), std::sin(angle), std::cos(angle)) * ViewCamera.Rotation;
+        Dirty = true;
+    }
+    // Scene animation runs here.
+
+    if (Dirty)
+        LastChangeTime = time;
+    Accumulating = PostProcess != ppNone && time - LastChangeTime > 0.5;
+
+    if (!objectMenuOpen)
+        flushBrushChange();
+
+    Output = render();
+    mouseState.Wheel = 0;
+    FrameCount += 1.0;
+    Ready = true;
+    return Output;
+}
+
+void prepareInstances(InstanceList& list)
+{
+    for (const InstanceEntry& entry : list.Entries)
+        if (entry.tool)
+            entry.tool->prepare(entry.element);
+}
+
+Texture2D* GLView::render()
+{
+    Rendering& rendering = Rendering::instance();
+    Scene& scene = Scene::instance();
+
+    // Projection; the picked sample as the frame found it.
+    updateProjection(false);
+    const PickSample startSample = PickedSample;
+    Tool* current = PickedSample.Tool;
+
+    // Scene lists; painting keeps its preview instances.
+    scene.rebuildIdMap();
+    scene.update(!(InAction != 0 && Interaction == itInsertPaint), rendering.ShowCurves != 0,
+                 rendering.ShowTransparent != 0);
+
+    std::vector<Tool*> marks;
+    if (current)
+        markCurrent(*current, marks);
+
+    prepareInstances(scene.Main);
+    gl->glViewport(0, 0, Width, Height);
+
+    // Frame matrices, pass bookkeeping, cleared layers.
+    updateFrameMatrices();
+    rendering.IdBase = 1;
+    OpaquePasses = TransparentPasses = 0;
+    DrewContent = false;
+    OpaqueFilled = {false, false};
+    TransparentFilled = {false, false};
+    clearLayers();
+
+    runOpaqueLayers(rendering.LayersPreOpaque);
+
+    gl->glDepthFunc(GL_LESS);
+    gl->glDepthMask(GL_TRUE);
+    drawScene(scene.Main, true, false);
+    clearMarks(marks);
+
+    // Hover and pick, then the preview they or a drawing change.
+    const bool previewChanged = isMouseInside() && hoverAndPick();
+
+    // Depth under the cursor (the shader layers' iMouse, the focus of the
+    // depth of field).
+    rendering.Mouse.z = PickedSample.Kind == PickSample::None ? imagePlaneDepth() : PickedSample.Depth;
+
+    drawPreview(previewChanged);
+
+    ++Element::CLOCK;
+
+    // While sculpting, normals follow the sculpted depth.
+    if (rendering.Sculpting)
+        computeNormals(FrameMatrices.ScreenToView);
+
+    runOpaqueLayers(rendering.LayersPostOpaque);
+
+    TAM_ASSERT(enableDraw());
+    composite(Fov);
+
+    // The object picked at the start of the frame ends its edit when the
+    // pick moved on.
+    if ((Mode == 1 || PickedSample.ObjectItemsElement[0] != startSample.ObjectItemsElement[0]) && startSample.Tool)
+        startSample.Tool->endEdit();
+
+    // Contours (the picked element outlined while idle), then transparency.
+    drawFrameContours();
+    mixTransparent();
+
+    TAM_ASSERT(enableDraw());
+    gl->glDisable(GL_DEPTH_TEST);
+    Texture2D* result = runPostChain();
+
+    // The interaction overlays are drawn here; they may hand back the image
+    // in the Color target of Layers instead.
+
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    if (DisplayInfo)
+        drawInfo(*result);
+
+    // Unless an axis is being picked, the current object's edit stops.
+    if (!(Mode == vmAssemble && Interaction == itDrawPickAxis) && PickedSample.Tool)
+        PickedSample.Tool->stopEdit();
+
+    Shader::unbind();
+    FBO::bindDefault(FboBind::Draw);
+    Dirty = false;
+    return result;
+}
+
+// The objects the current interaction acts on are marked for this frame;
+// the current object remembers that it was current.
+void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
+{
+    if (Mode == vmAssemble) {
+        if ((Interaction >= itInsert && Interaction <= itDraw) ||
+            (Interaction >= itInsertCsgAdd && Interaction <= itPlaceCenterCsgSplit))
+            current.mark(marks, addOnLinked(), false);
+        else if (Interaction != itBase)
+            current.mark(marks, isLinkedMode(), false);
+    } else if (Mode == vmSculpt) {
+        current.mark(marks, false, false);
+    }
+    current.Flags |= Tool::WasCurrent;
+}
+
+// Hover and pick, with the cursor on the view: what runs depends on the
+// mode and the interaction. True when the preview changed.
+bool GLView::hoverAndPick()
+{
+    bool previewChanged = false;
+    if (Mode == vmAssemble && InAction == 0) {
+        if (!(Interaction == itDraw && !Recorder.empty()))
+            updateDrag(nullptr);
+    }
+    if (Mode == vmSculpt)
+        updatePickedFrame(InAction == 0, true);
+    if (Mode == vmAssemble && InAction != 0) {
+        const int t = Interaction;
+        if (isInsertVariant(t) || t == itMultiply) {
+            previewChanged = updateDrag(nullptr);
+        } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == itDraw) {
+            previewChanged = updateHover();
+        } else if (t == itInsertPaint) {
+            if (InAction == 1) {
+                InAction = 2;
+                previewChanged = updateDrag(nullptr);
+            } else {
+                previewChanged = updateDrag(&PickedSample);
+            }
+        } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
+            HoverSample = pickAtMouse(pjSameDepth, &HoverSample);
+        } else {
+            HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
+        }
+    }
+    if (Mode == vmAssemble && Interaction == itDrawPickAxis && PickedSample.Tool) {
+        PickedSample.Tool->stopEdit();
+        updatePickedFrame(true, false);
+    }
+    return previewChanged;
+}
+
+// A drawing in progress is previewed as the objects it will add; the
+// preview list is drawn when it changed.
+void GLView::drawPreview(bool previewChanged)
+{
+    Scene& scene = Scene::instance();
+    if (ModeChosen == vmAssemble && InteractionChosen == itDraw && Mode <= 1 && Recorder.sampleCount() > 1) {
+        scene.previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
+        previewChanged = true;
+    }
+
+    prepareInstances(scene.Preview);
+    gl->glViewport(0, 0, Width, Height);
+    if (previewChanged) {
+        const Rendering& rendering = Rendering::instance();
+        scene.Preview.classify(rendering.ShowCurves != 0, rendering.ShowTransparent != 0);
+        drawScene(scene.Preview, false, false);
+    }
+}
+
+// The picked element outlined while idle, else the contours of the style.
+void GLView::drawFrameContours()
+{
+    if (!Accumulating && !MouseOutside && isIdle() && PickedSample.Hit && !objectMenuOpen) {
+        ivec4 values0{0, 0, 0, 0}, mask0{0, 0, 0, 0}, values1{0, 0, 0, 0}, mask1{0, 0, 0, 0};
+        hoverHighlightMasks(values0, mask0, values1, mask1);
+        drawSelectionContours(values0, mask0, values1, mask1);
+    } else {
+        drawContours();
+    }
+}
+
+// The heads-up text and the axis cube, into the frame's result.
+void GLView::drawInfo(Texture2D& result)
+{
+    if (&result == Layers->Color)
+        TAM_ASSERT(Layers->enableDraw());
+    else
+        TAM_ASSERT(enableDraw());
+    gl->glDrawBuffer(GLenum(result.attachment));
+    if (!isRenderScaled())
+        drawHud();
+    drawAxisCube();
+}
+
+void GLView::mouseEntered()
+{
+    Mode = 0;
+    keyboardState.clear();
+    setMode(ModeChosen);
+    setInteraction(InteractionChosen, false);
+    setSculptMode(SculptModeChosen);
+    setSelectionMode(SelectionModeChosen);
+    setSculptorOption(SculptorOptionChosen);
+    MouseOutside = false;
+    Dirty = true;
+}
+
+void GLView::mouseLeft()
+{
+    // Finishing a running interaction (with the main context current) runs
+    // here.
+    viewMouseState.Previous[0] = viewMouseState.Current[0];
+    viewMouseState.Previous[1] = viewMouseState.Current[1];
+    viewMouseState.PreviousLeft = viewMouseState.Left = false;
+    viewMouseState.PreviousMiddle = viewMouseState.Middle = false;
+    viewMouseState.PreviousRight = viewMouseState.Right = false;
+    mouseState = viewMouseState;
+    if (!Tool::DrawTool)
+        resetDrawTool();
+    Mode = 0;
+    keyboardState.clear();
+    setInteraction(InteractionChosen, false);
+    setSculptMode(SculptModeChosen);
+    setSelectionMode(SelectionModeChosen);
+    setSculptorOption(SculptorOptionChosen);
+    MouseOutside = true;
+    Dirty = true;
+}
+
+void GLView::resetDrawTool()
+{
+    CopyVariant = false;
+    PickedSample = PickSample();
+    HoverSample = PickSample();
+    Recorder.reset(true);
+    StrokeRecord.clear();
+    InAction = 0;
+    if (Tool::DrawTool) {
+        History& history = History::instance();
+        history.push(new CommandResetDrawTool());
+        Tool::DrawTool = nullptr;
+        if (history.Enabled) {
+            if (Command* newest = history.last())
+                newest->close();
+            history.mergeLast();
+        }
+    }
+}
+
+void GLView::updateToolDrawing(bool)
+{
+    // The drawn tool is built from the recorder's strokes by the drawing
+    // interaction.
+}
+
+} // namespace tam

@@ -1,0 +1,31 @@
+#include "Viewport/ToolSlot.h"
+
+#include <unordered_map>
+
+namespace tam {
+
+namespace {
+
+std::unordered_map<int, ToolSlot*>& registeredSlots()
+{
+    static std::unordered_map<int, ToolSlot*> byKind;
+    return byKind;
+}
+
+} // namespace
+
+ToolSlot* toolSlot(int kind)
+{
+    const auto it = registeredSlots().find(kind);
+    return it == registeredSlots().end() ? nullptr : it->second;
+}
+
+void registerToolSlot(int kind, ToolSlot* slot)
+{
+    if (slot)
+        registeredSlots()[kind] = slot;
+    else
+        registeredSlots().erase(kind);
+}
+
+} // namespace tam

@@ -1,0 +1,4 @@
+#include "input/ActionBlock.h"
+
+bool allActionsBlocked = false;
+std::string allActionsBlockedName;

@@ -1,0 +1,3 @@
+#include "io/FilePaths.h"
+
+std::string sceneFolder;
