@@ -137,7 +137,6 @@ mat34 Tool::legacyMatrix(const float f[16])
 bool Tool::read(IFile& in, int64_t size)
 {
     const int V = Scene::FileVersion;
-    const std::size_t start = in.position();
 
     if (V <= fv20180605) {
         Frame = readLegacyTransform(in);
@@ -170,10 +169,11 @@ bool Tool::read(IFile& in, int64_t size)
         Flags = in.get<uint8_t>();
     Flags &= kStoredFlagsMask;
 
-    // The count must fit the rest of the record before anything is sized by it.
+    // The count must fit the rest of the record before anything is sized by
+    // it. The reader bounds the stream to the record; size is no bound here,
+    // since item tools pass the legacy length whatever their record holds.
     const int32_t count = in.get<int32_t>();
-    const int64_t used = int64_t(in.position() - start);
-    if (!in.good() || count < 0 || int64_t(count) * 4 > size - used)
+    if (!in.good() || count < 0 || uint64_t(count) * 4 > in.remaining())
         return false;
     ChildIndices.resize(std::size_t(count));
     for (int32_t& index : ChildIndices)

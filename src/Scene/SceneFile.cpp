@@ -18,6 +18,7 @@
 #include "Scene/Tool.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
@@ -350,9 +351,16 @@ bool readWithinRecord(IFile& in, std::size_t end, ReadBody readBody)
     return ok;
 }
 
-Element* readElementRecord(IFile& in, RecordStatus& status)
+// What reading one element record gave besides its element.
+struct ElementRecordInfo {
+    uint32_t tag = 0;
+    std::size_t unread = 0; // bytes of a kept element's record its body left unread
+};
+
+Element* readElementRecord(IFile& in, RecordStatus& status, ElementRecordInfo& info)
 {
     status = RecordStatus::Ok;
+    info = ElementRecordInfo();
     uint32_t tag = 0;
     if (!in.read(tag)) {
         status = RecordStatus::End;
@@ -362,6 +370,7 @@ Element* readElementRecord(IFile& in, RecordStatus& status)
     if (!knownElementTag(tag))
         return nullptr;
     Scene::ForeignElement = false;
+    info.tag = tag;
 
     uint32_t raw = 0;
     if (!in.read(raw)) {
@@ -379,15 +388,50 @@ Element* readElementRecord(IFile& in, RecordStatus& status)
     // on at the record's end.
     const std::size_t end = in.position() + std::size_t(size);
     Element* e = nullptr;
+    std::size_t bodyEnd = end;
     const bool inside = readWithinRecord(in, end, [&] {
         e = constructElement(tag, in);
+        bodyEnd = in.position();
         return in.good();
     });
     if (e && (!inside || e->Invalid)) {
         delete e;
         e = nullptr;
     }
+    if (e && bodyEnd < end)
+        info.unread = end - bodyEnd;
     return e;
+}
+
+// The kind of element a record tag stands for, as the load's warning names
+// it.
+QString elementKind(uint32_t tag)
+{
+    switch (tag) {
+    case kMeshRecordTag:
+        return QStringLiteral("mesh");
+    case Clay::RecordTag:
+        return QStringLiteral("clay");
+    case Cloth::RecordTag:
+        return QStringLiteral("cloth");
+    case Sprite::RecordTag:
+    case Sprite::LegacyRecordTag:
+        return QStringLiteral("sprite");
+    case Curve::RecordTag:
+    case Curve::LegacyRecordTag:
+        return QStringLiteral("curve");
+    case UCurve::RecordTag:
+        return QStringLiteral("resampled curve");
+    case Tube::RecordTag:
+        return QStringLiteral("tube");
+    case SolidTube::RecordTag:
+        return QStringLiteral("solid tube");
+    case Revoluton::RecordTag:
+    case Revoluton::LegacyRecordTag:
+        return QStringLiteral("revolution");
+    default:
+        return QStringLiteral("kind %1, not read").arg(QString::number(tag, 16).toUpper());
+    }
 }
 
 struct Placement {
@@ -472,6 +516,9 @@ private:
     std::vector<Tool*> convertOffsets_;
     std::vector<Placement> placements_; // the first object of each group
     bool elementTable_ = false;
+    std::vector<uint32_t> elementTags_; // the tag of each element record
+    std::vector<int> elementIndices_;   // each tool's element index as read
+    QStringList notes_;                 // what the load leaves out
 
     static int knownVersion(int version)
     {
@@ -579,7 +626,8 @@ private:
         bool ok = true;
         while (ok && in_.position() < end) {
             RecordStatus status = RecordStatus::Ok;
-            Element* e = readElementRecord(in_, status);
+            ElementRecordInfo info;
+            Element* e = readElementRecord(in_, status, info);
             if (status != RecordStatus::Ok) {
                 ok = damaged(QStringLiteral("an element record is cut off or runs past the element table"));
             } else if (Scene::ForeignElement) {
@@ -587,11 +635,146 @@ private:
                 reject();
                 ok = false;
             } else {
+                noteElementRecord(e, info);
                 elements_.push_back(Shared<Element>(e));
             }
         }
         in_.limit(outer);
         return ok;
+    }
+
+    // --- what the load leaves out, named in one warning line
+
+    void note(const QString& what) { notes_.push_back(what); }
+
+    QString elementName(std::size_t index) const
+    {
+        return QStringLiteral("element %1 (%2)").arg(index).arg(elementKind(elementTags_[index]));
+    }
+
+    void noteElementRecord(const Element* e, const ElementRecordInfo& info)
+    {
+        const std::size_t index = elements_.size();
+        elementTags_.push_back(info.tag);
+        if (!e)
+            note(elementName(index) + QStringLiteral(" dropped"));
+        else if (info.unread > 0)
+            note(elementName(index) + QStringLiteral(" left %1 bytes of its record unread").arg(info.unread));
+    }
+
+    static QString objectKind(const Tool* t)
+    {
+        if (t->isSnake())
+            return QStringLiteral("snake");
+        if (t->isEnder())
+            return QStringLiteral("ender");
+        return QStringLiteral("array");
+    }
+
+    bool holdsElement(int index) const
+    {
+        return index >= 0 && std::size_t(index) < elements_.size() && elements_[std::size_t(index)];
+    }
+
+    // Before the links are resolved, while the tools still hold the indices:
+    // a plain object whose element gave nothing, or whose index names none,
+    // is kept without it. Item tools are judged once their axis is linked.
+    void noteMissingElements()
+    {
+        elementIndices_.assign(tools_.size(), -1);
+        for (std::size_t i = 0; i < tools_.size(); ++i) {
+            const Tool* t = tools_[i];
+            if (!t)
+                continue;
+            elementIndices_[i] = t->ElementIndex;
+            if (t->ElementIndex >= 0 && !holdsElement(t->ElementIndex) && !t->isItemTool())
+                note(QStringLiteral("object %1 left without element %2").arg(i).arg(t->ElementIndex));
+        }
+    }
+
+    // An element that linking found invalid (a source or curve it names is
+    // missing), or that is built on one, is dropped with it; the objects
+    // holding it are kept without an element.
+    void dropBrokenElements()
+    {
+        std::unordered_set<const Element*> broken;
+        std::vector<Element*> parts;
+        for (std::size_t k = 0; k < elements_.size(); ++k) {
+            if (!elements_[k])
+                continue;
+            parts.clear();
+            elements_[k]->collectElements(parts);
+            if (std::none_of(parts.begin(), parts.end(), [](const Element* p) { return p && p->Invalid; }))
+                continue;
+            broken.insert(elements_[k].get());
+            note(elementName(k) + QStringLiteral(" dropped"));
+        }
+        if (broken.empty())
+            return;
+        for (std::size_t i = 0; i < tools_.size(); ++i) {
+            Tool* t = tools_[i];
+            if (!t || !t->ElementRef || !broken.count(t->ElementRef.get()))
+                continue;
+            if (!t->isItemTool())
+                note(QStringLiteral("object %1 left without element %2").arg(i).arg(elementIndices_[i]));
+            t->ElementRef = Shared<Element>();
+        }
+        for (Shared<Element>& e : elements_)
+            if (broken.count(e.get()))
+                e = Shared<Element>();
+    }
+
+    // An array, ender or snake lays its item along its axis curve: without
+    // one it is no such tool, and it is not taken. An item tool holding it
+    // as its item goes with it.
+    void refuseItemToolsWithoutAxis()
+    {
+        for (std::size_t i = 0; i < tools_.size(); ++i) {
+            auto* t = dynamic_cast<ToolItemAxis*>(tools_[i]);
+            if (!t || t->axis())
+                continue;
+            const int index = elementIndices_[i];
+            QString why;
+            if (index < 0)
+                why = QStringLiteral("it names no element");
+            else if (!t->ElementRef)
+                why = QStringLiteral("element %1 is missing").arg(index);
+            else
+                why = QStringLiteral("element %1 is not a curve").arg(index);
+            note(QStringLiteral("object %1 (%2) refused: %3").arg(i).arg(objectKind(t)).arg(why));
+            refuse(t);
+        }
+    }
+
+    // Cuts t out of what the load places; it and everything under it are
+    // then unreachable and go with the other incompatible objects.
+    void refuse(Tool* t)
+    {
+        Tool* parent = t->Parent;
+        while (parent && parent->isItem(t)) {
+            t = parent;
+            parent = t->Parent;
+        }
+        if (parent) {
+            parent->removeChild(t);
+            return;
+        }
+        placements_.erase(
+            std::remove_if(placements_.begin(), placements_.end(), [t](const Placement& p) { return p.object == t; }),
+            placements_.end());
+    }
+
+    // At most this many parts are named; the rest are counted.
+    static constexpr int kNamedNotes = 20;
+
+    void logNotes() const
+    {
+        if (notes_.isEmpty())
+            return;
+        QStringList named = notes_.mid(0, kNamedNotes);
+        if (notes_.size() > kNamedNotes)
+            named << QStringLiteral("and %1 more").arg(notes_.size() - kNamedNotes);
+        log(QStringLiteral("Not all of the file was loaded: ") + named.join(QStringLiteral("; ")), 1);
     }
 
     bool damaged(const QString& why)
@@ -664,6 +847,36 @@ private:
         return true;
     }
 
+    // Every used element is rebuilt once, the parts it is built from first:
+    // a surface takes its placement from its axis, and a resampled axis or
+    // section has its points only once it has resampled its source.
+    // collectElements lists an element before its parts, so each list read
+    // backwards has the parts first.
+    void rebuildInOrder(const std::set<Element*>& used)
+    {
+        std::unordered_set<Element*> rebuilt;
+        std::vector<Element*> parts;
+        for (const Shared<Element>& e : elements_) {
+            if (!e)
+                continue;
+            parts.clear();
+            e->collectElements(parts);
+            for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+                if (*it && used.count(*it) && rebuilt.insert(*it).second)
+                    rebuildLoaded(*it);
+        }
+    }
+
+    static void rebuildLoaded(Element* e)
+    {
+        // A mesh was rebuilt as its record was read; a second rebuild would
+        // only repeat that work.
+        if (auto* mesh = dynamic_cast<Mesh*>(e))
+            mesh->finishLoading();
+        else
+            e->rebuild(BoundsMode::BoxOnly);
+    }
+
     bool finish()
     {
         // Old files placed top objects mirrored in y.
@@ -671,6 +884,7 @@ private:
             for (int i : {1, 4, 7, 10})
                 t->Offset[i] = -t->Offset[i];
 
+        noteMissingElements();
         if (!resolveLoadedTools(tools_, elements_))
             return damaged(QStringLiteral("its objects refer to each other inconsistently"));
         // A group's first object is a top object: no other object may also
@@ -680,6 +894,8 @@ private:
                 return damaged(QStringLiteral("an object is in two places"));
         if (!nestingWithinLimit())
             return damaged(QStringLiteral("its objects are nested too deeply"));
+        dropBrokenElements();
+        refuseItemToolsWithoutAxis();
 
         if (!scene_.RootTool)
             scene_.RootTool = new Root();
@@ -731,23 +947,15 @@ private:
             used.insert(parts.begin(), parts.end());
         }
         int dropped = 0;
-        for (Shared<Element>& e : elements_) {
-            if (!e)
-                continue;
-            if (used.count(e.get())) {
-                // A mesh was rebuilt as its record was read; a second
-                // rebuild would only repeat that work.
-                if (auto* mesh = dynamic_cast<Mesh*>(e.get()))
-                    mesh->finishLoading();
-                else
-                    e->rebuild(BoundsMode::BoxOnly);
-            } else {
+        for (Shared<Element>& e : elements_)
+            if (e && !used.count(e.get())) {
                 ++dropped;
                 e = Shared<Element>();
             }
-        }
+        rebuildInOrder(used);
         elements_.clear();
 
+        logNotes();
         if (lost > 0)
             log(QStringLiteral("Deleted %1 incompatible objects!").arg(lost), 1);
         if (dropped > 0)
@@ -763,7 +971,8 @@ private:
 Element* readElement(IFile& in)
 {
     RecordStatus status = RecordStatus::Ok;
-    return readElementRecord(in, status);
+    ElementRecordInfo info;
+    return readElementRecord(in, status, info);
 }
 
 bool loadScene(Scene& scene, IFile& in, const std::string& path)

@@ -297,10 +297,12 @@ public:
     virtual void write(OFile& out, ElementIndexMap& elementIndex) const;
     virtual void writeBody(OFile& out, ElementIndexMap& elementIndex) const;
     // Reads a record body of Scene::FileVersion's layout; size is the payload
-    // length as the file states it. Children, link and element stay indices
-    // (ChildIndices, LinkIndex, ElementIndex) until resolveLinks. false when
-    // the body is damaged (a child count the record cannot hold, or too few
-    // bytes): the tool is then unusable.
+    // length as the file states it (175 for item tools), which in the oldest
+    // layouts chooses the bytes before the colours. Children, link and
+    // element stay indices (ChildIndices, LinkIndex, ElementIndex) until
+    // resolveLinks. false when the body is damaged (a child count the bytes
+    // left in the stream, which the reader limits to the record, cannot
+    // hold, or too few bytes): the tool is then unusable.
     virtual bool read(IFile& in, int64_t size);
     bool readLegacy(IFile& in) { return read(in, 175); }
     // 12 doubles in mat34 order.

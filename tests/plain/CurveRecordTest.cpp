@@ -195,3 +195,37 @@ TEST_F(SceneFileTest, ResampledCurvesKeepTheirSourceThroughAScene)
         EXPECT_TRUE(loggedError()) << index;
     }
 }
+
+// A file without a version record is read as a current one while the open
+// road asks for that: its curve records hold the current layout, with no
+// kind field in front of the placement.
+TEST_F(SceneFileTest, VersionlessFilesReadAsCurrentKeepTheirCurves)
+{
+    Curve c({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 2, 0)}, {1.0f, 0.5f, 2.0f}, {}, false);
+    c.Offset = vec3(3, 4, 5);
+    c.Scale = 6;
+    const Bytes whole = recordBytes(c, path("curve.bin"));
+    const Bytes payload(whole.begin() + 8, whole.end());
+    ToolFields t;
+    t.element = 0;
+    Bytes file = group({record(ftTOOL, toolBody(t, 0), 0)}, 0);
+    append(file, elementTable({record(Curve::RecordTag, payload, 0)}, 0));
+
+    Scene scene;
+    scene.clear(false);
+    ASSERT_TRUE(loadBytes(scene, file));
+    EXPECT_FALSE(loggedError()) << qPrintable(logs.join(QLatin1Char('|')));
+    EXPECT_TRUE(logged(QStringLiteral("File Version 0"), 0));
+    EXPECT_TRUE(logged(QStringLiteral("Loaded 1 objects and 1 elements"), 0));
+    ASSERT_EQ(scene.RootTool->Children.size(), 1u);
+    const Element* e = scene.RootTool->Children[0]->ElementRef.get();
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->type(), etCURVE);
+    const Curve& back = *static_cast<const Curve*>(e);
+    EXPECT_EQ(back.Offset, c.Offset);
+    EXPECT_EQ(back.Scale, 6.0f);
+    ASSERT_EQ(back.Points.size(), 3u);
+    EXPECT_EQ(back.Segments.size(), 2u);
+    EXPECT_EQ(back.Points[2].Position, vec3(1, 2, 0));
+    EXPECT_EQ(back.size(1), 0.5f);
+}

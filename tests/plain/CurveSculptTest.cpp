@@ -225,3 +225,109 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     History::instance().redo();
     EXPECT_TRUE(sameBits(positionsOf(*profile), after));
 }
+
+// The curve's buffer goes up on every second frame only while a stroke
+// runs: the stroke marks the curve from its first frame to its last.
+TEST_F(CurveSculptTest, AStrokeMarksTheCurveAsSculptedFromItsFirstFrameToItsLast)
+{
+    Shared<Curve> c = line(6);
+    c->SculptFrame = 7;
+    {
+        Stroke s(c, smDeform);
+        s.start(at(0.5f, 0, 0));
+        EXPECT_TRUE(c->Sculpting);
+        EXPECT_EQ(c->SculptFrame, 0);
+        s.update(at(0.6f, 0, 0));
+        EXPECT_TRUE(c->Sculpting);
+        s.finish(at(0.7f, 0, 0));
+        EXPECT_FALSE(c->Sculpting);
+    }
+    // Painting leaves the positions, and the mark, alone.
+    Stroke paint(c, smPaintMaterial);
+    paint.start(at(0.5f, 0, 0));
+    EXPECT_FALSE(c->Sculpting);
+    paint.finish(at(0.5f, 0, 0));
+    EXPECT_FALSE(c->Sculpting);
+}
+
+// Mapping an edit back divides by the squared distance of the picked
+// section point from the z axis: a point within rounding of the axis is
+// refused like one exactly on it, and ends an edit that was running.
+TEST_F(CurveSculptTest, ARevolutionEditIsRefusedNearTheAxis)
+{
+    Shared<Curve> profile(
+        new Curve({vec3(0.5f, 0, -1), vec3(0.7f, 0, 0), vec3(0.5f, 0, 1)}, false, BoundsMode::BoxOnly));
+    Shared<Element> e(new Revoluton(profile, Shared<Curve>(createPolygonCurve(8, false)), mat34()));
+    auto& r = static_cast<Revoluton&>(*e);
+    vec3 p(r.sectionPoint(0));
+    r.pickFrame(p, 0, 0);
+    ASSERT_TRUE(r.isEditing());
+    ASSERT_TRUE(r.EditCopy);
+    for (const vec3& nearAxis : {vec3(1e-6f, -1e-6f, 0.5f), vec3(0, 5e-5f, 0), vec3(-9e-5f, 9e-5f, 1)}) {
+        r.EditPoint = nearAxis;
+        EXPECT_EQ(r.beginEdit(), nullptr);
+        EXPECT_FALSE(r.isEditing());
+        EXPECT_FALSE(r.EditCopy);
+    }
+    r.EditPoint = vec3(2e-4f, 0, 0);
+    EXPECT_NE(r.beginEdit(), nullptr);
+    r.endEdit();
+}
+
+// A stroke through a tube's section reaches the section in its element
+// space; the stroke itself stays as the view made it, so a frame that
+// brings no new point carries nothing twice.
+TEST_F(CurveSculptTest, SectionStrokesLeaveTheViewsPointsInPlace)
+{
+    Shared<Curve> section(createPolygonCurve(8, false));
+    Shared<Element> e(new Tube(line(5), section, mat34()));
+    auto& tube = static_cast<Tube&>(*e);
+    tube.EditSection = true;
+    vec3 picked(0.5f, 0.5f, 0);
+    tube.pickFrame(picked, 1, 0);
+    ASSERT_TRUE(tube.isEditing());
+
+    // The same frames straight on a copy of the section, with the points
+    // carried into its element space by hand.
+    Shared<Element> reference(section->clone());
+    const mat34 toElement = section->toElementMatrix();
+    auto carried = [&](BrushPoint b) {
+        const dvec3 n(b.normal);
+        const Matrix3<double> l = toElement.linear();
+        b.position = vec3(toElement.transformPoint(dvec3(b.position)));
+        b.normal = vec3(n.x * l.row(0) + n.y * l.row(1) + n.z * l.row(2));
+        b.radius *= section->Scale;
+        return b;
+    };
+    Sculptor viaTube, direct;
+    viaTube.Mode = direct.Mode = smDeform;
+    StrokeList tubeList{&viaTube}, directList{&direct};
+    const BrushPoint points[] = {at(0, 0.5f, 0, 0.5f), at(0.05f, 0.5f, 0, 0.5f), at(0.1f, 0.5f, 0, 0.5f)};
+    // start, update, a frame without a new point, finish.
+    const int newPoint[] = {0, 1, -1, 2};
+    void (Gesture::*steps[])() = {&Gesture::start, &Gesture::update, &Gesture::update, &Gesture::finish};
+    // One stroke at a time: the sculpt copy is one scratch pad.
+    for (int f = 0; f < 4; ++f) {
+        (viaTube.*steps[f])();
+        if (newPoint[f] >= 0)
+            viaTube.Points.push_back(points[newPoint[f]]);
+        e->sculpt(tubeList, e, nullptr);
+        for (std::size_t k = 0; k < viaTube.Points.size(); ++k)
+            EXPECT_EQ(viaTube.Points[k].position, points[k].position) << f << " " << k;
+    }
+    for (int f = 0; f < 4; ++f) {
+        (direct.*steps[f])();
+        if (newPoint[f] >= 0)
+            direct.Points.push_back(carried(points[newPoint[f]]));
+        reference->sculpt(directList, reference, nullptr);
+    }
+    const Curve& ref = static_cast<const Curve&>(*reference);
+    const std::unique_ptr<Curve> untouched(createPolygonCurve(8, false));
+    ASSERT_EQ(section->Points.size(), ref.Points.size());
+    bool moved = false;
+    for (std::size_t i = 0; i < ref.Points.size(); ++i) {
+        EXPECT_EQ(section->Points[i].Position, ref.Points[i].Position) << i;
+        moved |= !(ref.Points[i].Position == untouched->Points[i].Position);
+    }
+    EXPECT_TRUE(moved);
+}

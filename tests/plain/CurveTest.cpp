@@ -420,6 +420,24 @@ TEST_F(CurveTest, ResampledCurveFollowsItsSource)
     EXPECT_EQ(u.Spacing, 0.0f);
 }
 
+// copyFrom takes a sized curve's sizes and frames but not its flag: setting
+// points with sizes afterwards keeps one size and one frame per record.
+TEST_F(CurveTest, SettingPointsWithSizesDropsSizesCopiedBefore)
+{
+    const Curve sized(line(5, vec3(1, 0, 0)), {2, 2, 2, 2, 2}, {}, false);
+    Curve c;
+    c.copyFrom(sized, true);
+    ASSERT_FALSE(c.HasSizes);
+    ASSERT_EQ(c.Sizes.size(), 5u);
+    c.setPoints({vec3(0, 0, 0), vec3(0, 1, 0)}, {0.5f, 0.25f}, {}, false);
+    EXPECT_TRUE(c.HasSizes);
+    ASSERT_EQ(c.Points.size(), 2u);
+    ASSERT_EQ(c.Sizes.size(), 2u);
+    EXPECT_EQ(c.SegmentFrames.size(), 1u);
+    EXPECT_EQ(c.size(0), 0.5f);
+    EXPECT_EQ(c.size(1), 0.25f);
+}
+
 // --- subdivision and commands
 
 TEST_F(CurveTest, SubdivisionSplitsInChainOrderAndSmooths)

@@ -2,8 +2,11 @@
 // their records, link checks on loading, and the snake's bend.
 #include "SceneFileSupport.h"
 
+#include "MeshBuilders.h"
+
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Items/ToolItem.h"
 #include "Scene/SceneHistory.h"
 
@@ -49,6 +52,60 @@ std::vector<mat34> copyMatrices(Array& a, const mat34& parent = mat34())
         if (tools[i] == a.Item)
             out.push_back(matrices[i]);
     return out;
+}
+
+// A curve record as files before 20180605 stored it: an unused word and
+// the curve kind, the placement, points with a float size, an unused float
+// and a flags byte, and segments with a material head at each end (byte
+// colour and light words and one more word before 20060412).
+Bytes oldCurveRecord(const std::vector<vec3>& points, int version)
+{
+    Bytes p;
+    put(p, int32_t(0));
+    put(p, int32_t(0));
+    put(p, vec3(0, 0, 0));
+    put(p, 1.0f);
+    put(p, int32_t(points.size()));
+    for (const vec3& q : points) {
+        put(p, q);
+        put(p, 1.0f);
+        put(p, 0.0f);
+        put(p, uint8_t(0));
+    }
+    put(p, int32_t(points.size() - 1));
+    const std::size_t head = version < 20060412 ? 8 : 20;
+    for (std::size_t s = 0; s + 1 < points.size(); ++s) {
+        put(p, int32_t(s));
+        p.insert(p.end(), head, uint8_t(0));
+        put(p, int32_t(s + 1));
+        p.insert(p.end(), head, uint8_t(0));
+        if (version < 20060412)
+            put(p, int32_t(0));
+        put(p, uint8_t(0));
+    }
+    return record(Curve::RecordTag, p, version);
+}
+
+// The body of an item tool as the reader takes it: before 20161026 the
+// tool body is read as a 175-byte record, whose colours follow 2 skipped
+// bytes whatever the record holds.
+Bytes itemToolBody(const ToolFields& t, int version)
+{
+    Bytes body = toolBody(t, version);
+    if (version < fv20161026 && (version >= fv20060411 || !t.children.empty()))
+        body.erase(body.begin() + 2 * 64 + 24, body.begin() + 2 * 64 + 26);
+    return body;
+}
+
+// The fields a snake adds: its alternating matrix, kind, mode and count.
+void putSnakeFields(Bytes& body, uint8_t type, uint8_t mode, int32_t count)
+{
+    const mat34 m;
+    body.insert(body.end(), reinterpret_cast<const uint8_t*>(m.data()),
+                reinterpret_cast<const uint8_t*>(m.data()) + sizeof(mat34));
+    put(body, type);
+    put(body, mode);
+    put(body, count);
 }
 
 mat34 turn(double angle)
@@ -275,9 +332,8 @@ TEST_F(ItemToolTest, OldArrayRecordsReadTheirMatrixByVersion)
     for (int v : {int(fv20160915), int(fv20170420)}) {
         SCOPED_TRACE(v);
         ToolFields owner;
-        Bytes body = toolBody(owner, v);
-        if (v < fv20161026) // item tools read these records with the short skip
-            body.erase(body.begin() + 2 * 64 + 24, body.begin() + 2 * 64 + 26);
+        owner.element = 0;
+        Bytes body = itemToolBody(owner, v);
         put(body, int32_t(1));
         put(body, int32_t(1)); // the item
         put(body, int32_t(1));
@@ -290,13 +346,13 @@ TEST_F(ItemToolTest, OldArrayRecordsReadTheirMatrixByVersion)
         item.offset = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2)));
         Bytes file = versionRecord(v);
         append(file, group({record(ftARRAY, body, v), toolRecord(item, v)}, v));
-        append(file, elementTable({}, v));
+        append(file, elementTable({oldCurveRecord(line(3, vec3(0, 0, 0), vec3(1, 0, 0)), v)}, v));
         Scene scene;
         scene.clear(false);
         ASSERT_TRUE(loadBytes(scene, file));
         ASSERT_EQ(scene.RootTool->Children.size(), 1u);
         auto* a = dynamic_cast<Array*>(scene.RootTool->Children[0]);
-        ASSERT_TRUE(a && a->Item);
+        ASSERT_TRUE(a && a->Item && a->axis());
         EXPECT_EQ(a->ArrayType, 4);
         const mat34 byColumns(Matrix3<double>(dvec3(1, 0, 0), dvec3(4, 2, 0), dvec3(0, 0, 3)), dvec3(5, 6, 7));
         const mat34 byRows(Matrix3<double>(dvec3(1, 4, 0), dvec3(0, 2, 0), dvec3(0, 0, 3)));
@@ -425,4 +481,190 @@ TEST_F(ItemToolTest, SnakeWithACurveItemExplodesIntoOneRingOfBentCurves)
     }
     History::instance().clear();
     delete group;
+}
+
+// Before 20161026 an item tool's body is read as a 175-byte record. That
+// length chooses the bytes before the colours only: an old snake or array
+// with three children (more than 175 bytes allow) keeps them all.
+TEST_F(ItemToolTest, OldItemRecordsKeepEveryChild)
+{
+    struct Case {
+        uint32_t tag;
+        int version;
+    } cases[] = {{ftSNAKE, fv20060411}, {ftSNAKE, fv20160915}, {ftARRAY, fv20160915}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.tag << std::dec << " " << c.version);
+        const int v = c.version;
+        // Tools: the item tool 0, its children 1 to 3, then its item 4.
+        ToolFields owner;
+        owner.children = {1, 2, 3};
+        owner.element = 0;
+        Bytes body = itemToolBody(owner, v);
+        if (c.tag == ftSNAKE) {
+            put(body, int32_t(4));
+            putSnakeFields(body, 1, 2, 3);
+        } else {
+            put(body, int32_t(1));
+            put(body, int32_t(4));
+            put(body, int32_t(1));
+            put(body, int32_t(0));
+            put(body, uint8_t(0));
+            putMatrix16(body, mat34(), v >= fv20161026);
+        }
+        ToolFields child, item;
+        child.flags = item.flags = Tool::Shown;
+        Bytes file = versionRecord(v);
+        append(file, group({record(c.tag, body, v), toolRecord(child, v), toolRecord(child, v), toolRecord(child, v),
+                            toolRecord(item, v)},
+                           v));
+        append(file, elementTable({oldCurveRecord(line(4, vec3(0, 0, 0), vec3(0, 0, 1)), v)}, v));
+        Scene scene;
+        scene.clear(false);
+        ASSERT_TRUE(loadBytes(scene, file));
+        EXPECT_FALSE(loggedError());
+        EXPECT_TRUE(logged(QStringLiteral("Loaded 5 objects and 1 elements"), 0));
+        ASSERT_EQ(scene.RootTool->Children.size(), 1u);
+        auto* t = dynamic_cast<ToolItemAxis*>(scene.RootTool->Children[0]);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Children.size(), 3u);
+        ASSERT_TRUE(t->Item);
+        ASSERT_TRUE(t->axis());
+        EXPECT_EQ(t->axis()->Points.size(), 4u);
+        if (auto* snake = dynamic_cast<Snake*>(t)) {
+            EXPECT_EQ(snake->ArrayType, 1);
+            EXPECT_EQ(snake->RepeatMode, 2);
+            EXPECT_EQ(snake->RepeatCount, 3);
+        }
+        clearLogs();
+    }
+}
+
+// The bent copies of a resampled item keep their bend: each is a plain
+// curve of the item's samples, not a resampled curve that would resample
+// its unbent source again.
+TEST_F(ItemToolTest, SnakeWithAResampledItemExplodesIntoBentCopies)
+{
+    const Shared<Element> axis = curveOf(line(11, vec3(0, 0, 0), vec3(1, 0, 0)), false);
+    Shared<Curve> source(new Curve(line(2, vec3(0, 0, -0.5f), vec3(0, 0, 1)), false, BoundsMode::BoxOnly));
+    Tool* item = newTool(Shared<Element>(new UCurve(source, 0.25f)));
+    ASSERT_EQ(static_cast<UCurve*>(item->ElementRef.get())->Points.size(), 5u);
+    Snake snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material());
+    const std::deque<Tool*> out = snake.explode();
+    ASSERT_EQ(out.size(), 1u);
+    Tool* group = out.front();
+    ASSERT_EQ(group->Children.size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        Tool* t = group->Children[k];
+        ASSERT_TRUE(t->ElementRef && t->ElementRef->isCurve()) << k;
+        const std::deque<vec3> points = t->ElementRef->positions(mat34());
+        ASSERT_EQ(points.size(), 5u) << k;
+        const mat34 toAxis = composeTransforms(t->matrix(), axis->toElementMatrix());
+        const double a = toAxis.transformPoint(dvec3(points.front())).x;
+        const double b = toAxis.transformPoint(dvec3(points.back())).x;
+        EXPECT_NEAR(std::min(a, b), double(k), 1e-3) << k;
+        EXPECT_NEAR(std::max(a, b), double(k + 1), 1e-3) << k;
+    }
+    History::instance().clear();
+    delete group;
+}
+
+// An array, ender or snake lays its item along its own curve. One whose
+// element is missing or is no curve is refused when a file is read, and
+// named in the load's warning; the rest of the file loads. The object
+// holding such a tool keeps its other children.
+TEST_F(ItemToolTest, ItemToolsWithoutAnAxisCurveAreRefusedOnLoading)
+{
+    const int v = fvCurrent;
+    // Tools: holder 0 with children 1 (a good snake) and 3 (an array naming
+    // a mesh); items follow their owners; then an ender and a snake of
+    // their own groups whose element indices name nothing.
+    ToolFields holder;
+    holder.children = {1, 3};
+    ToolFields plain;
+    plain.flags = Tool::Shown;
+    auto snakeRecord = [&](int32_t element, int32_t item, uint16_t flags) {
+        ToolFields t;
+        t.element = element;
+        t.flags = flags;
+        Bytes body = toolBody(t, v);
+        put(body, item);
+        putSnakeFields(body, 0, 1, 1);
+        return record(ftSNAKE, body, v);
+    };
+    ToolFields arrayFields;
+    arrayFields.element = 1;
+    arrayFields.flags = Tool::Shown | Tool::InScene;
+    Bytes array = toolBody(arrayFields, v);
+    put(array, int32_t(4));
+    array.resize(array.size() + 97, 0);
+    ToolFields enderFields;
+    enderFields.element = -1;
+    Bytes ender = toolBody(enderFields, v);
+    put(ender, int32_t(6));
+
+    Bytes file = versionRecord(v);
+    append(file, group({toolRecord(holder, v), snakeRecord(0, 2, Tool::Shown | Tool::InScene), toolRecord(plain, v),
+                        record(ftARRAY, array, v), toolRecord(plain, v)},
+                       v));
+    append(file, group({record(ftENDER, ender, v), toolRecord(plain, v)}, v));
+    append(file, group({snakeRecord(9, 8, Tool::Shown | Tool::InScene), toolRecord(plain, v)}, v));
+    append(file, elementTable({elementRecord(Curve(line(3, vec3(0, 0, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly)),
+                               elementRecord(Mesh(builtCube()))},
+                              v));
+    Scene scene;
+    scene.clear(false);
+    ASSERT_TRUE(loadBytes(scene, file));
+    ASSERT_EQ(scene.RootTool->Children.size(), 1u);
+    Tool* kept = scene.RootTool->Children[0];
+    ASSERT_EQ(kept->Children.size(), 1u);
+    auto* snake = dynamic_cast<Snake*>(kept->Children[0]);
+    ASSERT_TRUE(snake && snake->axis() && snake->Item);
+    EXPECT_TRUE(logged(QStringLiteral("Deleted 6 incompatible objects!"), 1));
+    EXPECT_TRUE(logged(QStringLiteral("Loaded 3 objects and 1 elements"), 0));
+    const QString warning = warningLine();
+    EXPECT_TRUE(warning.contains(QLatin1String("object 3 (array) refused: element 1 is not a curve")))
+        << qPrintable(warning);
+    EXPECT_TRUE(warning.contains(QLatin1String("object 5 (ender) refused: it names no element")))
+        << qPrintable(warning);
+    EXPECT_TRUE(warning.contains(QLatin1String("object 7 (snake) refused: element 9 is missing")))
+        << qPrintable(warning);
+    EXPECT_FALSE(warning.contains(QLatin1String("object 1 "))) << qPrintable(warning);
+}
+
+// Made without an axis (as a reader builds them before linking), item tools
+// copy, lay out, bake and convert without touching an element they lack.
+TEST_F(ItemToolTest, ItemToolsWithoutAnAxisNeverReachForIt)
+{
+    std::vector<Tool*> axisless;
+    auto withItem = [](ToolItem* t) {
+        t->setItem(newTool());
+        return t;
+    };
+    axisless.push_back(withItem(new Array()));
+    axisless.push_back(withItem(new Ender()));
+    axisless.push_back(withItem(new Snake()));
+    axisless.push_back(withItem(new ToolItemAxis()));
+    for (Tool* t : axisless) {
+        SCOPED_TRACE(t->type());
+        Tool* copy = t->clone(false);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->type(), t->type());
+        EXPECT_FALSE(copy->ElementRef);
+        delete copy;
+        std::vector<Tool*> instances;
+        std::vector<mat34> matrices;
+        std::vector<int> parents, tags;
+        t->collectInstances(instances, matrices, parents, tags, true, mat34(), 0, -1);
+        EXPECT_TRUE(instances.size() <= 1u);
+        EXPECT_TRUE(t->explode().empty());
+        EXPECT_TRUE(t->prepare(t->element()));
+        Mesh* mesh = nullptr;
+        Tool* converted = t->toMesh(false, false, mesh);
+        EXPECT_EQ(mesh, nullptr);
+        if (converted != t)
+            delete converted;
+    }
+    History::instance().clear();
+    for (Tool* t : axisless)
+        delete t;
 }

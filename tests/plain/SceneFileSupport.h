@@ -12,6 +12,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneFile.h"
 #include "Scene/Tool.h"
+#include "io/FileStream.h"
 
 #include <QColor>
 #include <QDir>
@@ -282,6 +283,33 @@ protected:
             if (level == 2)
                 return true;
         return false;
+    }
+
+    // An element's record as the scene writer writes it, naming the elements
+    // it refers to by the indices of index.
+    Bytes elementRecord(const Element& e, const ElementIndexMap& index = {})
+    {
+        const std::string file = path("record.bin");
+        OFile out;
+        EXPECT_TRUE(out.open(file));
+        e.writeRecord(out, index);
+        EXPECT_TRUE(out.close());
+        return readFile(file);
+    }
+
+    // The load's one warning line on what it left out; empty when there is
+    // none (and a failure when there are several).
+    QString warningLine() const
+    {
+        QString found;
+        int count = 0;
+        for (int i = 0; i < logs.size(); ++i)
+            if (levels[std::size_t(i)] == 1 && logs[i].startsWith(QLatin1String("Not all of the file was loaded: "))) {
+                found = logs[i];
+                ++count;
+            }
+        EXPECT_LE(count, 1);
+        return found;
     }
 
     // Loads bytes written to a file into scene.

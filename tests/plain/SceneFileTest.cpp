@@ -3,7 +3,9 @@
 #include "SceneFileSupport.h"
 #include "GifWriter.h"
 
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Sprite.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "io/FileStream.h"
 
 #include <QDirIterator>
@@ -628,6 +630,89 @@ TEST_F(SceneFileTest, InvalidElementsAreDroppedAndReadingGoesOn)
     EXPECT_EQ(scene.RootTool->Children[7]->ElementRef->type(), etSPRITE);
     EXPECT_FALSE(static_cast<Sprite*>(scene.RootTool->Children[7]->ElementRef.get())->Image->LoadError);
     EXPECT_TRUE(logged(QStringLiteral("Loaded 8 objects and 3 elements"), 0));
+}
+
+// Whatever a load leaves out is named in one warning line: elements whose
+// records gave nothing (a curve that branches, a resampled curve without a
+// source), objects left without their element (also for an index that
+// names none), refused item tools, and records whose end was not read. The
+// rest of the file loads.
+TEST_F(SceneFileTest, WhatALoadLeavesOutIsNamedInOneWarning)
+{
+    const int v = fvCurrent;
+    // Elements: 0 a branching curve, 1 a tube on 2 and 3 with 12 bytes too
+    // many, 2 and 3 its curves, 4 a resampled curve naming the tube as
+    // its source.
+    Curve branched({vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)}, true, BoundsMode::BoxOnly);
+    branched.addPoint(vec3(5, 5, 5), false, -1);
+    branched.addSegment(0, 3, -1, -1, false, false);
+    const Shared<Curve> axis(new Curve({vec3(0, 0, 0), vec3(0, 0, 1)}, false, BoundsMode::BoxOnly));
+    const Shared<Curve> section(new Curve({vec3(1, 0, 0), vec3(0, 1, 0), vec3(-1, 0, 0)}, true, BoundsMode::BoxOnly));
+    const Tube tube(axis, section, mat34());
+    Bytes tubeRecord = elementRecord(tube, {{axis.get(), 2}, {section.get(), 3}});
+    tubeRecord.insert(tubeRecord.end(), 12, uint8_t(0));
+    poke(tubeRecord, 4, uint32_t(tubeRecord.size()));
+    Bytes resampled;
+    put(resampled, 0.5f);
+    put(resampled, int32_t(1));
+    const Bytes table = elementTable({elementRecord(branched), tubeRecord, elementRecord(*axis),
+                                      elementRecord(*section), record(UCurve::RecordTag, resampled, v)},
+                                     v);
+
+    // Tools: 0 holds the branching curve, 1 names element 7, 2 is a snake
+    // whose element index is damaged (item 3), 4 holds the tube, 5 the
+    // resampled curve.
+    ToolFields onBranched, onNothing, onTube, onResampled, item;
+    onBranched.element = 0;
+    onNothing.element = 7;
+    onTube.element = 1;
+    onResampled.element = 4;
+    item.flags = Tool::Shown;
+    ToolFields snakeFields;
+    snakeFields.element = 42;
+    Bytes snake = toolBody(snakeFields, v);
+    put(snake, int32_t(3));
+    snake.resize(snake.size() + 102, 0);
+    Bytes file = versionRecord(v);
+    append(file, group({toolRecord(onBranched, v)}, v));
+    append(file, group({toolRecord(onNothing, v)}, v));
+    append(file, group({record(ftSNAKE, snake, v), toolRecord(item, v)}, v));
+    append(file, group({toolRecord(onTube, v)}, v));
+    append(file, group({toolRecord(onResampled, v)}, v));
+    append(file, table);
+
+    Scene scene;
+    scene.clear(false);
+    ASSERT_TRUE(loadBytes(scene, file));
+    ASSERT_EQ(scene.RootTool->Children.size(), 4u);
+    EXPECT_FALSE(scene.RootTool->Children[0]->ElementRef);
+    EXPECT_FALSE(scene.RootTool->Children[1]->ElementRef);
+    ASSERT_TRUE(scene.RootTool->Children[2]->ElementRef);
+    EXPECT_EQ(scene.RootTool->Children[2]->ElementRef->type(), etTUBE);
+    EXPECT_FALSE(scene.RootTool->Children[3]->ElementRef);
+    EXPECT_TRUE(logged(QStringLiteral("Deleted 2 incompatible objects!"), 1));
+    EXPECT_TRUE(logged(QStringLiteral("Loaded 4 objects and 3 elements"), 0));
+    const QString warning = warningLine();
+    const char* const parts[] = {
+        "element 0 (curve) dropped",
+        "object 0 left without element 0",
+        "object 1 left without element 7",
+        "object 2 (snake) refused: element 42 is missing",
+        "element 1 (tube) left 12 bytes of its record unread",
+        "element 4 (resampled curve) dropped",
+        "object 5 left without element 4",
+    };
+    for (const char* part : parts)
+        EXPECT_TRUE(warning.contains(QLatin1String(part))) << part << " in " << qPrintable(warning);
+    EXPECT_EQ(warning.count(QLatin1Char(';')), int(std::size(parts)) - 1) << qPrintable(warning);
+
+    // What was kept, saved again, loads whole: no such line.
+    ASSERT_TRUE(scene.writeScene(path("again.tmv")));
+    clearLogs();
+    Scene again;
+    again.clear(false);
+    ASSERT_TRUE(again.load(path("again.tmv")));
+    EXPECT_TRUE(warningLine().isEmpty()) << qPrintable(warningLine());
 }
 
 TEST_F(SceneFileTest, ForeignElementsFailTheLoadAndLeaveTheScene)

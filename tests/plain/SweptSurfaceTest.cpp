@@ -333,3 +333,98 @@ TEST_F(SceneFileTest, SurfacesTooLargeForTheBuffersAreRefusedWithAnError)
     ASSERT_EQ(levels.size(), 1u);
     EXPECT_EQ(levels[0], 2);
 }
+
+// A spring needs a section of three sides and a step along the helix: below
+// that it is an empty mesh, as the other primitives are.
+TEST_F(SceneFileTest, SpringCountsBelowTheMinimumGiveAnEmptyMesh)
+{
+    for (const std::pair<int, int>& c : {std::make_pair(64, 2), std::make_pair(64, 0), std::make_pair(64, -3),
+                                         std::make_pair(0, 16), std::make_pair(-1, 16)}) {
+        SCOPED_TRACE(testing::Message() << c.first << " steps, " << c.second << " sides");
+        std::unique_ptr<Mesh> m(createSpringMesh(2, c.first, c.second));
+        ASSERT_TRUE(m);
+        EXPECT_TRUE(m->verts.empty());
+        EXPECT_TRUE(m->faces.empty());
+    }
+    std::unique_ptr<Mesh> least(createSpringMesh(1, 1, 3));
+    ASSERT_TRUE(least);
+    EXPECT_EQ(least->verts.size(), 6u);
+}
+
+// Surfaces on resampled curves through a scene: each surface takes its
+// placement from its axis once that has resampled, a closed tube's caps are
+// built once its section has its points, and every curve keeps its points.
+TEST_F(SceneFileTest, SurfacesOnResampledCurvesComeBackInPlaceWithTheirCaps)
+{
+    Scene scene;
+    scene.clear(false);
+    Shared<Curve> axisSource(
+        new Curve({vec3(1, 2, 3), vec3(2, 2.5f, 3), vec3(3, 2, 4), vec3(4, 2, 3)}, false, BoundsMode::Centroid));
+    Shared<Curve> resampledAxis(new UCurve(axisSource, 0.3f));
+    auto* tube = new Tube(resampledAxis, polygon(6, false), diag(0.25));
+    Shared<Curve> sectionSource = circle(7, 1.0f, true);
+    sectionSource->rebuild(BoundsMode::Centroid);
+    Shared<Curve> resampledSection(new UCurve(sectionSource, 0.5f));
+    auto* solid = new SolidTube(polyline({vec3(0, 0, 0), vec3(0, 0, 2), vec3(1, 0, 3)}, false), resampledSection,
+                                diag(0.5), Shared<Mesh>());
+    ASSERT_TRUE(solid->Cap);
+    ASSERT_FALSE(solid->Cap->faces.empty());
+    scene.RootTool->addChild(newTool(Shared<Element>(tube)));
+    scene.RootTool->addChild(newTool(Shared<Element>(solid)));
+    ASSERT_NE(tube->Offset, vec3(0, 0, 0));
+    ASSERT_NE(tube->Scale, 1.0f);
+    const std::size_t axisPoints = resampledAxis->Points.size(), sectionPoints = resampledSection->Points.size();
+    const std::size_t capVertices = solid->Cap->verts.size();
+    ASSERT_TRUE(scene.writeScene(path("resampled.tmv")));
+
+    Scene loaded;
+    loaded.clear(false);
+    ASSERT_TRUE(loaded.load(path("resampled.tmv")));
+    EXPECT_FALSE(loggedError());
+    EXPECT_TRUE(warningLine().isEmpty()) << qPrintable(warningLine());
+    EXPECT_TRUE(logged(QStringLiteral("Loaded 2 objects and 8 elements"), 0));
+    ASSERT_EQ(loaded.RootTool->Children.size(), 2u);
+    auto& t = static_cast<Tube&>(*loaded.RootTool->Children[0]->ElementRef);
+    auto& s = static_cast<SolidTube&>(*loaded.RootTool->Children[1]->ElementRef);
+    ASSERT_EQ(t.type(), etTUBE);
+    ASSERT_EQ(s.type(), etSOLIDTUBE);
+    EXPECT_EQ(t.Offset, tube->Offset);
+    EXPECT_EQ(t.Scale, tube->Scale);
+    EXPECT_EQ(t.Axis->Offset, resampledAxis->Offset);
+    EXPECT_EQ(t.Axis->Points.size(), axisPoints);
+    EXPECT_EQ(s.Section->Points.size(), sectionPoints);
+    ASSERT_TRUE(s.Cap);
+    EXPECT_EQ(s.Cap->verts.size(), capVertices);
+    EXPECT_FALSE(s.Cap->faces.empty());
+    EXPECT_EQ(s.instances(true).size(), 3u);
+    // The surfaces themselves: the same meshes in the same places.
+    for (std::pair<AxisSection*, AxisSection*> pair : {std::make_pair<AxisSection*, AxisSection*>(tube, &t),
+                                                       std::make_pair<AxisSection*, AxisSection*>(solid, &s)}) {
+        std::unique_ptr<Mesh> before(pair.first->toMesh()), after(pair.second->toMesh());
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(before->verts.size(), after->verts.size());
+        EXPECT_EQ(before->faces.size(), after->faces.size());
+        for (std::size_t i = 0; i < before->verts.size(); ++i) {
+            const vec3 a = before->fromElement(before->verts[i].position);
+            const vec3 b = after->fromElement(after->verts[i].position);
+            EXPECT_NEAR(a.x, b.x, 1e-5f) << i;
+            EXPECT_NEAR(a.y, b.y, 1e-5f) << i;
+            EXPECT_NEAR(a.z, b.z, 1e-5f) << i;
+        }
+    }
+}
+
+// A cap is current only once it is built: a section that had no outline
+// yet (a resampled section before it resampled) gets its cap at the next
+// change, even within the same frame.
+TEST_F(SceneFileTest, ACapThatCouldNotBeBuiltIsTriedAgain)
+{
+    const Shared<Curve> section(new Curve());
+    section->touch();
+    SolidTube tube(polyline({vec3(0, 0, 0), vec3(0, 0, 1)}, false), section, mat34(), Shared<Mesh>());
+    ASSERT_TRUE(tube.Cap);
+    EXPECT_TRUE(tube.Cap->faces.empty());
+    section->setPoints({vec3(1, 0, 0), vec3(0, 1, 0), vec3(-1, 0, 0), vec3(0, -1, 0)}, {}, true);
+    tube.rebuild(BoundsMode::BoxOnly);
+    EXPECT_FALSE(tube.Cap->faces.empty());
+}

@@ -226,7 +226,9 @@ Element* Snake::bentCopy(tam::Element* e, Mesh* mesh, const SnakeBend& bend, int
         piece->rebuild(BoundsMode::Centroid);
         return piece;
     }
-    auto* curve = static_cast<Curve*>(e->clone());
+    // A plain curve of the item's points as drawn: a resampled item would
+    // resample its unbent source again on the rebuild below.
+    auto* curve = new Curve(*static_cast<Curve*>(e));
     curve->Offset = vec3(0, 0, 0);
     curve->Scale = 1.0f;
     for (CurvePoint& p : curve->Points)

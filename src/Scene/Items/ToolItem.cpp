@@ -193,12 +193,15 @@ bool ToolItem::resolveLinks(const std::vector<Tool*>& tools, const std::vector<S
 
 ToolItemAxis::ToolItemAxis() : ToolItem(Shared<tam::Element>(), nullptr, mat34(), mat34(), mat34(), tam::Material()) { }
 
-ToolItemAxis::ToolItemAxis(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, const mat34& frame,
-                           const mat34& offset, const tam::Material& material)
-    : ToolItem(axis, item, itemOffset, frame, offset, material)
+ToolItemAxis::ToolItemAxis(const Shared<tam::Element>& axisElement, Tool* item, const mat34& itemOffset,
+                           const mat34& frame, const mat34& offset, const tam::Material& material)
+    : ToolItem(axisElement, item, itemOffset, frame, offset, material)
 {
-    const tam::Element* element = axis.get();
-    TAM_ASSERT(element->isCurve());
+    // A copy of a tool without an axis passes an empty handle on; an
+    // element that is given must be a curve.
+    const tam::Element* axis = axisElement.get();
+    if (axis)
+        TAM_ASSERT(axis->isCurve());
 }
 
 Tool* ToolItemAxis::instantiate(bool inScene, const mat34& frame, const mat34& offset)

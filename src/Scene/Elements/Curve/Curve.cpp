@@ -189,6 +189,10 @@ void Curve::setPoints(const std::vector<vec3>& points, const std::vector<float>&
 {
     resize(0);
     resizeSegments(0);
+    // A curve filled from a sized one (copyFrom) may hold sizes and frames
+    // while its flag is off: resize leaves those alone.
+    Sizes.clear();
+    SegmentFrames.clear();
     HasSizes = true;
     SegmentFramesDirty = true;
     for (std::size_t i = 0; i < points.size(); ++i)

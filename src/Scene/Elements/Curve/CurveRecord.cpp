@@ -5,6 +5,8 @@
 // given.
 #include "util/Log.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/FileVersions.h"
+#include "Scene/Scene.h"
 #include "io/FileStream.h"
 #include "math/Half.h"
 
@@ -54,6 +56,14 @@ CurveMaterialHead readHead(IFile& in)
     in.read(h.Second);
     in.read(h.First);
     return h;
+}
+
+// A file without version record read as a current one holds the current
+// layout.
+int recordVersion(const IFile& in)
+{
+    const int version = in.version();
+    return version == 0 && Scene::VersionlessAsCurrent ? int(fvCurrent) : version;
 }
 
 } // namespace
@@ -109,7 +119,7 @@ void Curve::read(IFile& in)
 
 bool Curve::readRecord(IFile& in)
 {
-    const int version = in.version();
+    const int version = recordVersion(in);
     if (version < kNoKindFieldVersion) {
         in.skip(4);
         const int32_t kind = in.get<int32_t>();

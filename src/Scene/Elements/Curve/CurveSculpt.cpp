@@ -234,9 +234,16 @@ void Curve::sculpt(const StrokeList& strokes, const Shared<Element>& self, const
 
     if (!paint && (started || (RestampPending && !finished))) {
         UsesSculptCopy = false;
-        if (!takeSculptCopy())
+        if (!takeSculptCopy()) {
+            Sculpting = false;
             return;
+        }
         UsesSculptCopy = true;
+        // While the stroke runs the positions go up on every second frame.
+        if (started) {
+            Sculpting = true;
+            SculptFrame = 0;
+        }
     }
     if (!paint && !UsesSculptCopy)
         return; // the stroke could not take its copy
@@ -249,6 +256,7 @@ void Curve::sculpt(const StrokeList& strokes, const Shared<Element>& self, const
     if (finished && !paint) {
         commitSculptCopy(self);
         UsesSculptCopy = false;
+        Sculpting = false;
         SculptLease.reset();
         RestampPending = false;
     }

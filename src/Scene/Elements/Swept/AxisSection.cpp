@@ -254,9 +254,11 @@ void SolidTube::updateCap(bool force)
     std::deque<Vector3<double>> outline;
     for (const vec3& p : Section->positions(mat34::identity()))
         outline.push_back(Vector3<double>(p));
-    // A refused outline leaves the cap as it was.
-    if (!Cap->fillPolygon(outline, false, false, false))
-        Cap->Stamp = Section->Stamp;
+    // A refused outline leaves the cap as it was, stamp included: the cap is
+    // only current once it is built, so the next change of the section (a
+    // section still empty while a file is read gets its points later in the
+    // same frame) tries again.
+    Cap->fillPolygon(outline, false, false, false);
 }
 
 std::deque<ElementInstance> SolidTube::instances(bool withSelf)
@@ -312,7 +314,7 @@ Element* Revoluton::clone()
 mat34 Revoluton::axisFrame(int i, bool& collapsed) const
 {
     const vec3 p = Axis->point(i);
-    collapsed = std::fabs(p.x) < 1e-4f && std::fabs(p.y) < 1e-4f;
+    collapsed = std::fabs(p.x) < OnAxis && std::fabs(p.y) < OnAxis;
     const double r = double(std::sqrt(p.x * p.x + p.y * p.y));
     return mat34(Matrix3<double>(dvec3(p.x, -p.y, 0), dvec3(p.y, p.x, 0), dvec3(0, 0, r)), dvec3(0, 0, p.z));
 }

@@ -150,6 +150,8 @@ class Revoluton : public AxisSection {
 public:
     static constexpr uint32_t RecordTag = 0xE0000009u;
     static constexpr uint32_t LegacyRecordTag = 0xE0000004u;
+    // A point nearer the z axis than this in x and in y lies on it.
+    static constexpr float OnAxis = 1e-4f;
 
     Revoluton(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix);
     Revoluton();

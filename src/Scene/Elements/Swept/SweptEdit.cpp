@@ -7,7 +7,9 @@
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/SceneHistory.h"
 
+#include <cmath>
 #include <cstring>
+#include <deque>
 
 namespace tam {
 
@@ -69,6 +71,19 @@ void quadParameters(const dvec3& p, dvec3 c[4], double& u, double& v)
     }
     u = (uv[0][0] + uv[1][0] + uv[2][0] + uv[3][0]) * 0.25;
     v = (uv[0][1] + uv[1][1] + uv[2][1] + uv[3][1]) * 0.25;
+}
+
+// A brush point carried into a section curve's element space: its position
+// by the matrix, its normal by the matrix's 3x3 part, its radius by scale.
+BrushPoint toSection(const BrushPoint& b, const mat34& toElement, float scale)
+{
+    const Matrix3<double> linear = toElement.linear();
+    BrushPoint r = b;
+    r.position = vec3(toElement.transformPoint(dvec3(b.position)));
+    const dvec3 n(b.normal);
+    r.normal = vec3(n.x * linear.row(0) + n.y * linear.row(1) + n.z * linear.row(2));
+    r.radius = b.radius * scale;
+    return r;
 }
 
 } // namespace
@@ -134,16 +149,23 @@ void AxisSection::sculpt(const StrokeList& strokes, const Shared<Element>&, cons
             SectionToElement = Section->toElementMatrix();
             SectionScale = Section->Scale;
         }
-        const Matrix3<double> linear = SectionToElement.linear();
-        for (Sculptor* s : strokes)
-            if (s && !s->Points.empty()) {
-                BrushPoint& b = s->Points.back();
-                b.position = vec3(SectionToElement.transformPoint(dvec3(b.position)));
-                const dvec3 n(b.normal);
-                b.normal = vec3(n.x * linear.row(0) + n.y * linear.row(1) + n.z * linear.row(2));
-                b.radius *= SectionScale;
+        // The strokes stay in world space for their other readers and for
+        // frames that bring no new point: the section reads copies carried
+        // into its element space, every point by the matrix of the stroke's
+        // start.
+        std::deque<Sculptor> carried;
+        StrokeList sectionStrokes;
+        for (Sculptor* s : strokes) {
+            if (!s) {
+                sectionStrokes.push_back(nullptr);
+                continue;
             }
-        Section->sculpt(strokes, Section, stamp);
+            carried.push_back(*s);
+            for (BrushPoint& b : carried.back().Points)
+                b = toSection(b, SectionToElement, SectionScale);
+            sectionStrokes.push_back(&carried.back());
+        }
+        Section->sculpt(sectionStrokes, Section, stamp);
     } else if (Axis) {
         Axis->sculpt(strokes, Axis, stamp);
     }
@@ -157,8 +179,14 @@ void AxisSection::sculpt(const StrokeList& strokes, const Shared<Element>&, cons
 
 Curve* Revoluton::beginEdit()
 {
-    if (!Axis || (EditPoint.x == 0.0f && EditPoint.y == 0.0f))
-        return nullptr; // on the z axis the mapping has no inverse
+    // On the z axis (within the tolerance that collapses a ring onto it) the
+    // mapping back divides by almost nothing. A refused edit leaves nothing
+    // of an earlier one behind.
+    if (!Axis || (std::fabs(EditPoint.x) < OnAxis && std::fabs(EditPoint.y) < OnAxis)) {
+        EditCopy = Shared<Curve>();
+        EditCurve = nullptr;
+        return nullptr;
+    }
     if (!EditCopy) {
         EditCopy = Shared<Curve>(new Curve());
         EditCopy->Offset = Offset;

@@ -146,10 +146,14 @@ SolidTube* createSpringTube(int turns, int steps, int sides, float scale)
 // the positions and normals are then set exactly on the helix.
 Mesh* createSpringMesh(int turns, int steps, int sides)
 {
+    // Counts below the shape's minimum give an empty mesh, as for the other
+    // primitives: a section of two sides would be a flat ribbon.
+    if (steps < 1 || sides < 3)
+        return new Mesh(AttributeLayout::None);
     SolidTube* tube = createSpringTube(turns, steps, sides, 0.5f);
     Mesh* mesh = tube->toMesh();
     delete tube;
-    if (!mesh || steps < 1 || sides < 1)
+    if (!mesh)
         return mesh;
     const double w = double(turns) * 2.0 * M_PI;
     const float xs = 1.0f / float(steps) + 1.0f / float(steps);
