@@ -83,7 +83,9 @@ measure() {
 }
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$app"
+  # Without -noreset the server resets whenever the last program leaves, and
+  # drops the next program's connection if it arrives meanwhile.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$app"
 fi
 read -r ours_early ours < <(measure "$app" "Tamvoral 2.1.3")
 read -r _ platform < <(measure "$baseline" "Tamvoral startup baseline")

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses and the test sets with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR). Runs
-# the plain tests, then the GL and widget tests under Xvfb (any leak, memory or
-# undefined-behaviour report fails them; the leaks of system libraries listed
-# in fuzz/leak-suppressions.txt excepted), then each harness: first over its
-# recorded crash inputs
-# (fuzz/regressions/<name>), then for a bounded time (default 60 s, or $1)
-# from its seed corpus.
+# the plain tests, then the GL and widget tests, each on an X server of its own
+# (any leak, memory or undefined-behaviour report fails them; the leaks of
+# system libraries listed in fuzz/leak-suppressions.txt excepted), then each
+# harness: first over its recorded crash inputs (fuzz/regressions/<name>), then
+# for a bounded time (default 60 s, or $1) from its seed corpus.
 # A crash fails the run and leaves the input in build-fuzz/crashes/<name>/;
 # commit such inputs under fuzz/regressions/<name>/ once fixed.
 set -euo pipefail
@@ -37,8 +36,7 @@ ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen "$build/tests/tests_plai
 driver=(/usr/lib/*/dri/swrast_dri.so)
 for set in gl widget; do
   echo "== $set tests under the sanitizers"
-  ASAN_OPTIONS="detect_leaks=1" xvfb-run -a -s "-screen 0 1920x1080x24" \
-    env ${driver[0]:+LD_PRELOAD="${driver[0]}"} "$build/tests/tests_$set" --gtest_brief=1
+  ASAN_OPTIONS="detect_leaks=1" env ${driver[0]:+LD_PRELOAD="${driver[0]}"} "$build/tests/tests_$set" --gtest_brief=1
 done
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 for src in "${harnesses[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the house style and the one-way include layers, builds Tamvoral and runs every test: plain, GL and
 # widget sets.
-# Without a display the GL and widget sets run under Xvfb (Mesa llvmpipe).
+# Each process of the GL and widget sets draws on an X server of its own (Xvfb
+# with Mesa llvmpipe, see tests/support/TestDisplay.h), so no display is needed.
 # Then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
 # the plain tests again and the fuzz harnesses for a bounded time each
 # ($TAM_FUZZ_SECONDS, default 30; 0 skips this stage), with their recorded
@@ -16,12 +17,7 @@ build="${TAM_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 export TAMVORAL_MESSAGES_TO_STDERR=1
 jobs="$(nproc)"
-run=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@")
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
-else
-  "${run[@]}"
-fi
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
 seconds="${TAM_FUZZ_SECONDS:-30}"
 if [ $# -eq 0 ] && [ "$seconds" != "0" ]; then
   "$root/scripts/fuzz.sh" "$seconds"

@@ -4,15 +4,24 @@
 #include "MessageHandler.h"
 #include "Startup.h"
 #include "TestApp.h"
+#include "TestDisplay.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (tam::test::listingOnly(argc, argv))
         return RUN_ALL_TESTS();
+    // Outlives the application object, whose connection must close first.
+    const tam::test::TestDisplay display;
+    if (!display.ready()) {
+        std::fprintf(stderr, "No X display for the tests: %s\n", display.error().c_str());
+        return 1;
+    }
     tam::prepareProcess();
     tam::setMessagesToStandardError(true);
     // Qt's own warnings while it opens the display go to standard error as
