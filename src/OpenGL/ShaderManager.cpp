@@ -6,6 +6,8 @@
 #include "OpenGL/ResourceText.h"
 #include "OpenGL/ShaderTable.h"
 
+#include <QStringList>
+
 namespace tam {
 
 namespace {

@@ -201,7 +201,8 @@ Tool* Snake::toMesh(bool groups, bool withChildren, Mesh*& out)
         return Tool::toMesh(groups, withChildren, out);
     out = bentMesh();
     Tool* t = new Tool(out ? Shared<tam::Element>(out) : Shared<tam::Element>(), Frame, Offset, Material);
-    Tool::copySettingsTo(isInScene(), t, false);
+    // The bake is a plain tool: it takes only the settings a plain tool has.
+    Tool::copySettingsTo(isInScene(), t, false); // NOLINT(bugprone-parent-virtual-call)
     Copy = nullptr;
     return t;
 }

@@ -257,7 +257,8 @@ void ToolItemAxis::appendCopy(const ItemInstances& item, const mat34& copy, int 
 Tool* ToolItemAxis::makeBakeGroup()
 {
     Tool* group = new Tool(Shared<tam::Element>(), Frame, mat34(), Material);
-    Tool::copySettingsTo(isInScene(), group, false);
+    // The group is a plain tool: it takes only the settings a plain tool has.
+    Tool::copySettingsTo(isInScene(), group, false); // NOLINT(bugprone-parent-virtual-call)
     Copy = nullptr;
     return group;
 }

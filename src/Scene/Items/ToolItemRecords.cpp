@@ -51,7 +51,8 @@ bool Array::read(IFile& in, int64_t size)
         in.read(ArrayType);
         return in.good();
     }
-    return Tool::read(in, bodySizeArgument(size)) && readOldLayout(in);
+    // Older records hold the plain tool's body, then the array's own fields.
+    return Tool::read(in, bodySizeArgument(size)) && readOldLayout(in); // NOLINT(bugprone-parent-virtual-call)
 }
 
 bool Array::readOldLayout(IFile& in)

@@ -78,7 +78,9 @@ void Curve::rebuildAfterBuild(BoundsMode boundsMode)
         if (!Points.empty())
             updateBounds(boundsMode);
     }
-    touch();
+    // From the constructors the curve's own touch is the one meant: a
+    // resampled curve is not built yet.
+    touch(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
     resetBuffers();
 }
 

@@ -70,11 +70,9 @@ void collect(Inputs& in, const Sculptor& s, const Samples& p, int mode, bool ref
     const vec3 step = p.cur->position - p.prev->position;
     const vec3 span = p.cur->position - p.first->position;
     in.mirrored.push_back(s.Sign < 0);
-    if (mode >= smChisel && mode <= smRidge) {
-        in.centres.push_back(p.prev->position);
-        in.directions.push_back(step);
-        in.normals.push_back(p.prev->normal);
-    } else if (mode == smAddStampCenter || mode == smSubStampCenter) {
+    // Chisel to Ridge, like every brush without a case of its own, work from
+    // the previous sample towards the current one (the last branch).
+    if (mode == smAddStampCenter || mode == smSubStampCenter) {
         in.centres.push_back(p.first->position);
         in.directions.push_back(span);
         in.normals.push_back(p.first->normal);

@@ -20,7 +20,7 @@ UCurve::UCurve(const Shared<Curve>& source, float spacing) : Spacing(spacing), S
         Source = Shared<Curve>(new Curve());
     Source->rebuild(BoundsMode::BoxOnly);
     copyPlacement(*Source);
-    touch();
+    UCurve::touch();
 }
 
 void UCurve::rebuild(BoundsMode boundsMode)

@@ -447,8 +447,10 @@ void Mesh::read(IFile& in)
     }
     if (ok && !in.good())
         ok = damaged("it ends early");
+    // Only a plain mesh is constructed from a record (Mesh(IFile&)), so the
+    // mesh's own versions are the ones meant when this runs from there.
     if (ok)
-        setAttributeKind(kind);
+        setAttributeKind(kind); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
 
     // 3. Vertices.
     uint32_t vertexCount = 0;
@@ -535,7 +537,7 @@ bool Mesh::readLegacyTriangles(IFile& in)
         return damaged("it ends early");
     if (!ok)
         return false;
-    rebuild(BoundsMode::BoxOnly);
+    rebuild(BoundsMode::BoxOnly); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall): see Mesh::read
     return true;
 }
 

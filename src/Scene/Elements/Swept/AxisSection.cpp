@@ -31,7 +31,7 @@ AxisSection::AxisSection(const AxisSection& other)
 
 AxisSection::~AxisSection()
 {
-    endEdit();
+    AxisSection::endEdit();
 }
 
 Shared<Element> AxisSection::curve()
@@ -152,8 +152,8 @@ Tube::Tube(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34&
 Tube::Tube(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix)
     : Tube(axis, section, sectionMatrix, NoSetup())
 {
-    adoptAxisPlacement(BoundsMode::BoxOnly);
-    touch();
+    Tube::adoptAxisPlacement(BoundsMode::BoxOnly);
+    Tube::touch();
     resetBuffers();
 }
 
@@ -180,8 +180,8 @@ SolidTube::SolidTube(const Shared<Curve>& axis, const Shared<Curve>& section, co
                      const Shared<Mesh>& cap)
     : Tube(axis, section, sectionMatrix, NoSetup()), OwnsCap(!cap), Cap(cap)
 {
-    adoptAxisPlacement(BoundsMode::BoxOnly);
-    touch();
+    SolidTube::adoptAxisPlacement(BoundsMode::BoxOnly);
+    SolidTube::touch();
     resetBuffers();
 }
 
@@ -291,8 +291,8 @@ std::deque<ElementInstance> SolidTube::instances(bool withSelf)
 Revoluton::Revoluton(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix)
     : AxisSection(axis, section, sectionMatrix, AttributeLayout::None)
 {
-    adoptAxisPlacement(BoundsMode::BoxOnly);
-    touch();
+    Revoluton::adoptAxisPlacement(BoundsMode::BoxOnly);
+    Revoluton::touch();
     resetBuffers();
 }
 
