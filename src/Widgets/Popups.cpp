@@ -1,0 +1,74 @@
+#include "Widgets/Popups.h"
+
+#include "Scene/Communicate.h"
+#include "Widgets/SmallWidgets.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+QWidget* kitMainWindow = nullptr;
+PopupWidget* currentPopup = nullptr;
+std::function<int(WidgetDialog& dialog)> widgetDialogRunner;
+
+PopupWidget::PopupWidget(QWidget* parent) : QMenu(parent) { }
+
+void PopupWidget::beforeHide()
+{
+    if (!ownsContent && content != nullptr) {
+        holder->layout()->removeWidget(content);
+        content->setParent(previousParent);
+    }
+    deleteLater();
+    currentPopup = nullptr;
+}
+
+void showPopupWidget(QWidget* content, const QPoint& pos, bool ownsContent)
+{
+    auto* popup = new PopupWidget(kitMainWindow);
+    popup->holder = new ClickWidget;
+    popup->setStyleSheet(QStringLiteral("QMenu { border: 1px solid #555; color: #ccc; }"));
+    auto* layout = new QVBoxLayout(popup->holder);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QObject::connect(popup, &QMenu::aboutToHide, popup, &PopupWidget::beforeHide);
+    currentPopup = popup;
+    popup->ownsContent = ownsContent;
+
+    auto* action = new QWidgetAction(popup);
+    action->setDefaultWidget(popup->holder);
+    popup->previousParent = content->parentWidget();
+    layout->addWidget(content);
+    popup->content = content;
+    popup->addAction(action);
+    QObject::connect(&Communicate::instance(), &Communicate::signalClosePopup, popup, &QWidget::close);
+    popup->popup(pos);
+}
+
+WidgetDialog::WidgetDialog(QWidget* parent) : QDialog(parent) { }
+
+int WidgetDialog::exec()
+{
+    if (widgetDialogRunner)
+        return widgetDialogRunner(*this);
+    return QDialog::exec();
+}
+
+void WidgetDialog::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    deleteLater();
+}
+
+void showWidgetDialog(QWidget* content, const QString& title)
+{
+    auto* dialog = new WidgetDialog(kitMainWindow);
+    dialog->setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                           Qt::WindowCloseButtonHint);
+    const QString name = QStringLiteral("Tamvoral");
+    dialog->setWindowTitle(title.isEmpty() ? name : name + QStringLiteral(" - ") + title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(content);
+    dialog->content = content;
+    dialog->exec();
+}
