@@ -4,12 +4,17 @@
 //   of a few vertices and faces, closed or not), then its placement bytes;
 // a missing byte reads 0. Every operation must either fail and leave both
 // operands exactly as they were, or give a mesh that passes the checker and
-// is closed whenever both operands were.
+// is closed whenever both operands were. When both operands are built-in
+// solids, union, intersection and subtraction must also agree with their
+// volumes: union at least the larger, intersection at most the smaller,
+// union plus intersection both together, subtraction the target less the
+// intersection.
 #include "Booleans/MeshBoolean.h"
 #include "FuzzCheck.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +66,11 @@ std::unique_ptr<Mesh> rawMesh(Bytes& in)
     return mesh;
 }
 
-std::unique_ptr<Mesh> operand(Bytes& in)
+std::unique_ptr<Mesh> operand(Bytes& in, bool& solid)
 {
     const uint8_t which = in.next();
+    // The built-in solids bound a volume; a quad and raw meshes need not.
+    solid = which % 8 != 5 && which % 8 != 7;
     switch (which % 8) {
     case 0:
         return std::unique_ptr<Mesh>(tam::createCube());
@@ -129,6 +136,49 @@ void fail(const char* what)
     std::abort();
 }
 
+// The volume of one op's result, or NaN when the op fails.
+double resultVolume(const Mesh& a, const Mesh& b, const tam::mat34& ma, const tam::mat34& mb, tam::BooleanOp op)
+{
+    Mesh target(a);
+    return tam::meshBoolean(target, b, ma, mb, op) ? tam::meshVolume(target) : NAN;
+}
+
+// Largest coordinate of a placed mesh.
+double reach(const Mesh& mesh, const tam::mat34& m)
+{
+    double r = 0;
+    for (const Mesh::Vertex& v : mesh.verts) {
+        const tam::dvec3 p = m.transformPoint(tam::dvec3(v.position));
+        r = std::max({r, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    }
+    return r;
+}
+
+void checkVolumes(const Mesh& a, const Mesh& b, const tam::mat34& ma, const tam::mat34& mb)
+{
+    const double vu = resultVolume(a, b, ma, mb, tam::BooleanOp::Union);
+    const double vi = resultVolume(a, b, ma, mb, tam::BooleanOp::Intersection);
+    const double vs = resultVolume(a, b, ma, mb, tam::BooleanOp::Subtraction);
+    if (std::isnan(vu) || std::isnan(vi) || std::isnan(vs))
+        return;
+    // In a's local frame; a tool placed mirrored bounds its solid all the same.
+    const double va = tam::meshVolume(a);
+    const double vb = tam::meshVolume(b) * std::abs(tam::determinant3x3(mb) / tam::determinant3x3(ma));
+    // The result's float coordinates round each corner by half a unit in
+    // the last place, over surfaces of the size of the operands.
+    const double size =
+        std::max(reach(a, tam::mat34()), reach(b, tam::composeTransforms(mb, tam::inverseTransform(ma))));
+    const double tolerance = 1e-5 * (std::abs(va) + std::abs(vb)) + 1e-6 * size * size * size;
+    if (vu < std::max(va, vb) - tolerance)
+        fail("union smaller than an operand");
+    if (vi > std::min(va, vb) + tolerance || vi < -tolerance)
+        fail("intersection larger than an operand or negative");
+    if (std::abs(vu + vi - va - vb) > tolerance)
+        fail("union plus intersection differs from the operands");
+    if (std::abs(vs - (va - vi)) > tolerance)
+        fail("subtraction differs from the target less the intersection");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -137,9 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     tam::BooleanOp op;
     if (!tam::booleanOpFromInt(in.next() % 7, op))
         fail("op out of range");
-    const std::unique_ptr<Mesh> a = operand(in);
+    bool solidA = false, solidB = false;
+    const std::unique_ptr<Mesh> a = operand(in, solidA);
     const tam::mat34 ma = placement(in);
-    const std::unique_ptr<Mesh> b = operand(in);
+    const std::unique_ptr<Mesh> b = operand(in, solidB);
     const tam::mat34 mb = placement(in);
     const bool closed = tam::isClosedMesh(*a) && tam::isClosedMesh(*b);
 
@@ -154,5 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     if (!sameRecords(*b, tool))
         fail("the operation changed the tool");
+    if (solidA && solidB && int(op) <= int(tam::BooleanOp::Subtraction))
+        checkVolumes(*a, *b, ma, mb);
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "Scene/Elements/Mesh/Triangulation.h"
 #include "math/Rotation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace tam {
@@ -36,10 +38,49 @@ bool inRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
+// Where a hit of the moved tool lies on the operands where they are: on
+// the hit's edge, at its crossing with the face's plane; an edge (nearly)
+// in that plane keeps the hit's own parameter, which puts it on the edge in
+// the plane too.
+dvec3 settledPoint(const WalkState& s, const BooleanHit& hit)
+{
+    const BooleanSide& es = *s.edgeSide;
+    const BooleanSide& fs = *s.faceSide;
+    const Mesh::Edge& e = es.mesh->edges[std::size_t(s.k)];
+    const dvec3 p0 = es.positions[std::size_t(e.v0)] - es.offset, p1 = es.positions[std::size_t(e.v1)] - es.offset;
+    const Mesh::Edge& first = fs.mesh->edges[std::size_t(fs.mesh->faces[std::size_t(s.f)].edge)];
+    const dvec3 a = fs.positions[std::size_t(first.v0)] - fs.offset;
+    const dvec3 b = fs.positions[std::size_t(first.v1)] - fs.offset;
+    const dvec3 c = fs.positions[std::size_t(fs.mesh->edges[std::size_t(first.next)].v1)] - fs.offset;
+    const dvec3 n = cross(b - a, c - a), d = p1 - p0;
+    const double den = dot(n, d);
+    double t = hit.t;
+    if (std::abs(den) > 1e-6 * n.length() * d.length())
+        t = std::min(1.0, std::max(0.0, dot(n, a - p0) / den));
+    return p0 + t * d;
+}
+
+// Every old vertex the walks read is an old vertex of its operand.
+bool oldCorners(const WalkState& s)
+{
+    const BooleanSide& es = *s.edgeSide;
+    const BooleanSide& fs = *s.faceSide;
+    const Mesh::Edge& e = es.mesh->edges[std::size_t(s.k)];
+    if (e.v0 >= es.oldVertices || e.v1 >= es.oldVertices)
+        return false;
+    for (int v : fs.mesh->faceVerticesOf(s.f))
+        if (v >= fs.oldVertices)
+            return false;
+    return true;
+}
+
 // Steps 3 and 4: the vertex pair of a hit and the split point it makes.
 bool placeCurveVertices(const WalkState& s, const BooleanHit& hit, BooleanSide& a, BooleanSide& b, const mat34& ia,
                         const mat34& ib, int& va, int& vb)
 {
+    const bool moved = a.offset.length() > 0 || b.offset.length() > 0;
+    if (moved && (!inRange(s.k, s.edgeSide->mesh->edges.size()) || !oldCorners(s)))
+        return false;
     const dvec3 local = ia.transformPoint(hit.point);
     va = a.mesh->addVertex(vec3(local));
     vb = b.mesh->addVertex(vec3(local));
@@ -47,6 +88,8 @@ bool placeCurveVertices(const WalkState& s, const BooleanHit& hit, BooleanSide& 
     b.newPositions[vb] = ib.transformPoint(hit.point);
     a.twinVertex[va] = vb;
     b.twinVertex[vb] = va;
+    if (moved)
+        a.settled[va] = ia.transformPoint(settledPoint(s, hit));
     Mesh& em = *s.edgeSide->mesh;
     if (em.edges[s.k].isSharpOrBorder()) {
         a.mesh->verts[va].setAnchor(true);

@@ -127,6 +127,97 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     out.largest = all.largest;
 }
 
+mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const dvec3& offset)
+{
+    dvec3 centre;
+    double half = 0;
+    for (int k = 0; k < 3; ++k) {
+        const double lo = std::min(a.box[k], b.box[k]), hi = std::max(a.box[k + 3], b.box[k + 3]);
+        centre[k] = (lo + hi) * 0.5;
+        half = std::max(half, (hi - lo) * 0.5);
+    }
+    // A power of two scales without rounding: only the move of the centre
+    // rounds, and it rounds equal coordinates alike.
+    int exponent = 0;
+    if (half > 0 && std::isfinite(half))
+        std::frexp(half, &exponent);
+    const double scale = std::ldexp(1.0, -exponent);
+    for (BooleanOperand* o : {&a, &b}) {
+        const dvec3 move = o == &b ? offset : dvec3();
+        forBlocks(o->positions.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                o->positions[i] = (o->positions[i] - centre) * scale + move;
+        });
+        for (int k = 0; k < 3; ++k) {
+            o->box[k] = (o->box[k] - centre[k]) * scale + move[k];
+            o->box[k + 3] = (o->box[k + 3] - centre[k]) * scale + move[k];
+        }
+        o->smallest *= scale;
+        o->largest *= scale;
+    }
+    return mat34(Matrix3<double>(dvec3(scale, 0, 0), dvec3(0, scale, 0), dvec3(0, 0, scale)), centre * -scale);
+}
+
+namespace {
+
+// The least signed distance of x, in the plane of the triangle with unit
+// normal nu, to the lines of the triangle's sides; positive inside.
+double sideDistance(const dvec3& x, const dvec3& a, const dvec3& b, const dvec3& c, const dvec3& nu)
+{
+    const dvec3* corners[3] = {&a, &b, &c};
+    double least = DBL_MAX;
+    for (int i = 0; i < 3; ++i) {
+        const dvec3 &u = *corners[i], &v = *corners[(i + 1) % 3];
+        const dvec3 side = v - u;
+        least = std::min(least, dot(cross(side, x - u), nu) / side.length());
+    }
+    return least;
+}
+
+// A segment in the triangle's plane is apart from it when both ends lie
+// beyond one side, or all corners beyond the segment's line.
+bool apartInPlane(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c, const dvec3& nu)
+{
+    const double tol = kContactTolerance;
+    const dvec3* corners[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const dvec3 &u = *corners[i], &v = *corners[(i + 1) % 3];
+        const dvec3 side = v - u;
+        const double l = side.length();
+        if (dot(cross(side, p0 - u), nu) < -tol * l && dot(cross(side, p1 - u), nu) < -tol * l)
+            return true;
+    }
+    const dvec3 across = cross(nu, p1 - p0);
+    const double l = across.length();
+    if (!(l > 0))
+        return false;
+    const double da = dot(across, a - p0), db = dot(across, b - p0), dc = dot(across, c - p0);
+    return (da > tol * l && db > tol * l && dc > tol * l) || (da < -tol * l && db < -tol * l && dc < -tol * l);
+}
+
+} // namespace
+
+bool contactIsDegenerate(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c)
+{
+    const double tol = kContactTolerance;
+    const dvec3 n = cross(b - a, c - a);
+    const double nl = n.length();
+    // A triangle without area meets nothing.
+    if (!(nl > 1e-15))
+        return false;
+    const dvec3 nu = n * (1 / nl);
+    const double e0 = dot(nu, p0 - a), e1 = dot(nu, p1 - a);
+    const bool near0 = std::abs(e0) <= tol, near1 = std::abs(e1) <= tol;
+    if (near0 && near1)
+        return !apartInPlane(p0, p1, a, b, c, nu);
+    if (near0 || near1)
+        return sideDistance(near0 ? p0 : p1, a, b, c, nu) >= -tol;
+    if ((e0 > 0) == (e1 > 0))
+        return false;
+    const double d = sideDistance(p0 + (e0 / (e0 - e1)) * (p1 - p0), a, b, c, nu);
+    return d >= -tol && d <= tol;
+}
+
 BooleanGrid booleanGrid(const BooleanOperand& a, const BooleanOperand& b)
 {
     BooleanGrid grid;
@@ -250,8 +341,11 @@ void triangleBox(const BooleanOperand& operand, int f, dvec3& lo, dvec3& hi)
     const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
     const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
     const dvec3& c = p[std::size_t(copy.edges[e.next].v1)];
-    lo = lowerCorner(lowerCorner(a, b), c);
-    hi = upperCorner(upperCorner(a, b), c);
+    // Grown by the contact tolerance, so that an item that only touches
+    // another still shares a cell with it and has its contact seen.
+    const dvec3 grow(kContactTolerance, kContactTolerance, kContactTolerance);
+    lo = lowerCorner(lowerCorner(a, b), c) - grow;
+    hi = upperCorner(upperCorner(a, b), c) + grow;
 }
 
 // Marks the coarse cells the triangles of one operand reach that meet clip.
@@ -366,7 +460,8 @@ void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const do
             if (e.twin > int(h))
                 continue;
             const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
-            if (itemCells(grid, clip, meeting, lowerCorner(a, b), upperCorner(a, b), low, high))
+            const dvec3 grow(kContactTolerance, kContactTolerance, kContactTolerance);
+            if (itemCells(grid, clip, meeting, lowerCorner(a, b) - grow, upperCorner(a, b) + grow, low, high))
                 enter(int(h), low, high);
         }
     } else {
@@ -451,7 +546,8 @@ std::size_t runEnd(const CellMap& cells, std::size_t i)
 }
 
 void testCell(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, const CellMap& edgeCells, std::size_t e0,
-              std::size_t e1, const CellMap& triangleCells, std::size_t t0, std::size_t t1, HitMap& hits)
+              std::size_t e1, const CellMap& triangleCells, std::size_t t0, std::size_t t1, HitMap& hits,
+              bool* degenerate)
 {
     const Mesh& em = *edgeSide.mesh;
     const Mesh& fm = *faceSide.mesh;
@@ -462,31 +558,43 @@ void testCell(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, co
         const Mesh::Edge& first = fm.edges[fm.faces[f].edge];
         const dvec3 &a = pf[std::size_t(first.v0)], &b = pf[std::size_t(first.v1)];
         const dvec3& c = pf[std::size_t(fm.edges[first.next].v1)];
+        const dvec3 n = cross(b - a, c - a);
+        const double apart = kContactTolerance * kContactTolerance * dot(n, n);
         for (std::size_t i = e0; i < e1; ++i) {
             const int h = edgeCells[i].second;
             const Mesh::Edge& e = em.edges[h];
+            const dvec3 &p0 = pe[std::size_t(e.v0)], &p1 = pe[std::size_t(e.v1)];
+            // Both ends on one side of the plane, clear of it: the plane is
+            // met outside the segment and nothing touches.
+            const double d0 = dot(n, p0 - a), d1 = dot(n, p1 - a);
+            if ((d0 > 0) == (d1 > 0) && d0 * d0 > apart && d1 * d1 > apart)
+                continue;
             BooleanHit hit;
             double s, r;
             // A pair that shares several cells meets the same outcome in each.
-            if (intersectSegmentTriangle(pe[std::size_t(e.v0)], pe[std::size_t(e.v1)], a, b, c, hit.point, hit.t, s, r,
-                                         false) == stHit)
+            if (intersectSegmentTriangle(p0, p1, a, b, c, hit.point, hit.t, s, r, false) == stHit)
                 hits.emplace(pairKey(h, f), hit);
+            if (degenerate && contactIsDegenerate(p0, p1, a, b, c)) {
+                *degenerate = true;
+                return;
+            }
         }
     }
 }
 
 void collectOneWay(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, const CellMap& edgeCells,
-                   const CellMap& triangleCells, HitMap& hits)
+                   const CellMap& triangleCells, HitMap& hits, bool* degenerate)
 {
     std::size_t i = 0, j = 0;
-    while (i < edgeCells.size() && j < triangleCells.size()) {
+    // Once a contact is seen the caller starts again; the rest is not needed.
+    while (i < edgeCells.size() && j < triangleCells.size() && !(degenerate && *degenerate)) {
         if (edgeCells[i].first < triangleCells[j].first) {
             ++i;
         } else if (triangleCells[j].first < edgeCells[i].first) {
             ++j;
         } else {
             const std::size_t iEnd = runEnd(edgeCells, i), jEnd = runEnd(triangleCells, j);
-            testCell(edgeSide, faceSide, edgeCells, i, iEnd, triangleCells, j, jEnd, hits);
+            testCell(edgeSide, faceSide, edgeCells, i, iEnd, triangleCells, j, jEnd, hits, degenerate);
             i = iEnd;
             j = jEnd;
         }
@@ -497,10 +605,10 @@ void collectOneWay(const BooleanOperand& edgeSide, const BooleanOperand& faceSid
 
 void collectBooleanHits(const BooleanOperand& a, const BooleanOperand& b, const CellMap& aEdges,
                         const CellMap& aTriangles, const CellMap& bEdges, const CellMap& bTriangles, HitMap& hitsAB,
-                        HitMap& hitsBA)
+                        HitMap& hitsBA, bool* degenerate)
 {
-    collectOneWay(a, b, aEdges, bTriangles, hitsAB);
-    collectOneWay(b, a, bEdges, aTriangles, hitsBA);
+    collectOneWay(a, b, aEdges, bTriangles, hitsAB, degenerate);
+    collectOneWay(b, a, bEdges, aTriangles, hitsBA, degenerate);
 }
 
 namespace {
@@ -519,10 +627,25 @@ void touchFaces(const HitMap& hits, const BooleanOperand& cx, const BooleanOpera
     }
 }
 
+// The face's unit normal from its own corners, normalised at every length
+// above zero: the faces of a millimetre model in metre units are tiny but
+// still have a direction.
+dvec3 unitFaceNormal(const Mesh& mesh, int face)
+{
+    const std::vector<int> corners = mesh.faceVerticesOf(face);
+    const dvec3 o(mesh.verts[std::size_t(corners[0])].position);
+    dvec3 sum;
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        sum += cross(dvec3(mesh.verts[std::size_t(corners[i])].position) - o,
+                     dvec3(mesh.verts[std::size_t(corners[i + 1])].position) - o);
+    const double length = sum.length();
+    return length > 0 && std::isfinite(length) ? sum * (1 / length) : sum;
+}
+
 void addNormal(BooleanSide& side, int face)
 {
     if (face >= 0 && !side.normals.count(face))
-        side.normals.emplace(face, side.mesh->faceNormalDouble(side.mesh->faces[face]));
+        side.normals.emplace(face, unitFaceNormal(*side.mesh, face));
 }
 
 // Re-keys one hit map (edge side x, face side y) into x.hits.
@@ -568,32 +691,75 @@ bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const 
     return rekeyOneWay(hitsAB, ca, cb, a, b) && rekeyOneWay(hitsBA, cb, ca, b, a);
 }
 
-void classifyComponents(BooleanSide& x, const BooleanOperand& y)
+int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y)
 {
-    const Mesh& m = *x.mesh;
     const Mesh& ym = *y.mesh;
     const auto& py = y.positions;
+    // Barycentric margin of a clean crossing or miss; the triangles of the
+    // working frame are about unit size or smaller, so it is conservative.
+    constexpr double kMargin = 1e-9;
+    std::atomic<int> count{0};
+    std::atomic<bool> unclear{false};
+    forBlocks(ym.faces.size(), [&](std::size_t begin, std::size_t end) {
+        int blockCount = 0;
+        for (std::size_t f = begin; f < end && !unclear.load(std::memory_order_relaxed); ++f) {
+            const Mesh::Edge& first = ym.edges[ym.faces[f].edge];
+            const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
+            const dvec3& c = py[std::size_t(ym.edges[first.next].v1)];
+            const dvec3 u = b - a, v = c - a, n = cross(u, v);
+            const double nn = dot(n, n);
+            if (nn < 1e-30)
+                continue;
+            const double dist = dot(n, a - p), dn = dot(n, dir);
+            const bool onPlane = dist * dist <= kContactTolerance * kContactTolerance * nn;
+            // Behind the start, or running away from the plane.
+            if (!onPlane && (dn == 0 || (dist > 0) != (dn > 0)))
+                continue;
+            const double t = onPlane ? 0 : dist / dn;
+            const dvec3 w = p + t * dir - a;
+            const double uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), wu = dot(w, u), wv = dot(w, v);
+            const double d = uv * uv - uu * vv;
+            const double s = (uv * wv - vv * wu) / d, r = (uv * wu - uu * wv) / d;
+            const double least = std::min({s, r, 1 - s - r});
+            // A start on the plane: on the triangle, or a ray along the plane,
+            // is no clean count; elsewhere the ray leaves the plane at once.
+            const bool along = dn * dn <= 1e-24 * nn;
+            if (onPlane ? (least >= -kMargin || along) : std::abs(least) <= kMargin) {
+                unclear.store(true, std::memory_order_relaxed);
+                break;
+            }
+            if (!onPlane && least > kMargin)
+                ++blockCount;
+        }
+        count.fetch_add(blockCount, std::memory_order_relaxed);
+    });
+    return unclear.load() ? -1 : count.load();
+}
+
+bool classifyComponents(BooleanSide& x, const BooleanOperand& y)
+{
+    // The first along an axis; the rest in directions that no face of an
+    // axis-aligned or grid-snapped model contains.
+    static const dvec3 directions[] = {dvec3(1, 0, 0), normalized(dvec3(0.7548776662, 0.5698402910, 0.3247179572)),
+                                       normalized(dvec3(-0.4196433776, 0.8259625101, 0.3764918437)),
+                                       normalized(dvec3(0.2836286349, -0.3517457593, 0.8921796015)),
+                                       normalized(dvec3(-0.6180339887, -0.5284727557, -0.5819388306))};
+    const Mesh& m = *x.mesh;
     std::set<int> seen;
     for (int i = 0; i < x.oldVertices; ++i) {
         const int c = m.faces[m.edges[m.verts[i].e].face].component;
         if (!seen.insert(c).second)
             continue;
         const dvec3 p = x.positions[std::size_t(i)];
-        const dvec3 q = p + dvec3(1, 0, 0);
-        std::atomic<int> count{0};
-        forBlocks(ym.faces.size(), [&](std::size_t begin, std::size_t end) {
-            int blockCount = 0;
-            for (std::size_t f = begin; f < end; ++f) {
-                const Mesh::Edge& first = ym.edges[ym.faces[f].edge];
-                const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
-                const dvec3& cc = py[std::size_t(ym.edges[first.next].v1)];
-                if (segmentTriangleCode(p, q, a, b, cc, true) == stHit)
-                    ++blockCount;
-            }
-            count.fetch_add(blockCount, std::memory_order_relaxed);
-        });
-        x.inside[i] = (count.load() & 1) != 0;
+        int count = -1;
+        for (const dvec3& dir : directions)
+            if ((count = rayCrossings(p, dir, y)) >= 0)
+                break;
+        if (count < 0)
+            return false;
+        x.inside[i] = (count & 1) != 0;
     }
+    return true;
 }
 
 } // namespace tam

@@ -251,13 +251,19 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
     const mat34 ia = inverseTransform(ma);
     forBlocks(std::size_t(b.oldVertices), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            b.mesh->verts[i].position = vec3(ia.transformPoint(b.positions[i]));
+            b.mesh->verts[i].position = vec3(ia.transformPoint(b.positions[i] - b.offset));
     });
     const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
     if (!appendMesh(mesh, *b.mesh, mat34::identity()))
         return false;
     // B's cut faces died too.
     mesh.NeedsCompaction = mesh.NeedsCompaction || b.mesh->NeedsCompaction;
+
+    for (const auto& entry : a.settled) {
+        const vec3 place(entry.second);
+        mesh.verts[std::size_t(entry.first)].position = place;
+        mesh.verts[std::size_t(a.twinVertex.at(entry.first) + nA)].position = place;
+    }
 
     SewingMaps maps;
     for (int v = a.oldVertices; v < nA; ++v)

@@ -83,6 +83,23 @@ struct BooleanOperand {
 
 void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform);
 
+// Distances below this, in working units, count as contact: a configuration
+// with one is decided again with the tool moved a little.
+constexpr double kContactTolerance = 1e-12;
+
+// Moves both prepared operands from the common frame into the working
+// frame: the centre of their joint box at the origin and a power-of-two
+// scale that brings its largest half extent near 1, so that the fixed
+// tolerances meet numbers of the size they were made for. Coordinates that
+// coincide stay equal. b is then moved by offset (working units). Returns
+// the map from the common frame to the working frame.
+mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const dvec3& offset);
+
+// True when segment p0-p1 touches triangle abc within the tolerance without
+// crossing it cleanly: an end on the triangle, a crossing near a side or
+// corner, or the segment in the triangle's plane over it.
+bool contactIsDegenerate(const dvec3& p0, const dvec3& p1, const dvec3& a, const dvec3& b, const dvec3& c);
+
 // One origin and cell size per axis for both operands.
 struct BooleanGrid {
     dvec3 origin;
@@ -126,16 +143,18 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting = nullptr);
 
 // Hits of a's edges with b's triangles and of b's edges with a's triangles,
-// keyed by pairKey(edge, face) of the copies.
+// keyed by pairKey(edge, face) of the copies. degenerate is set when any
+// tested pair touches without crossing cleanly (contactIsDegenerate).
 void collectBooleanHits(const BooleanOperand& a, const BooleanOperand& b, const CellMap& aEdges,
                         const CellMap& aTriangles, const CellMap& bEdges, const CellMap& bTriangles, HitMap& hitsAB,
-                        HitMap& hitsBA);
+                        HitMap& hitsBA, bool* degenerate = nullptr);
 
 // Everything one operand carries through the call.
 struct BooleanSide {
     Mesh* mesh = nullptr;
     int oldVertices = 0, oldEdges = 0, oldFaces = 0;
-    std::vector<dvec3> positions; // old vertices, common frame
+    std::vector<dvec3> positions; // old vertices, working frame
+    dvec3 offset;                 // how far positions are moved from where the operand is
     HitMap hits;                  // this side's edges x the other side's faces
     std::set<uint64_t> visited;
     std::unordered_map<int, dvec3> normals;                   // face -> normal, local frame
@@ -146,6 +165,9 @@ struct BooleanSide {
     std::set<int> cutEdges;
     std::unordered_map<uint64_t, int> cutMap; // (end high, start low) -> cut half-edge
     std::unordered_map<int, bool> inside;     // representative vertex -> inside the other
+    // Curve vertex -> its place on the operands where they are, in a's
+    // local frame; filled only when the tool was moved.
+    std::unordered_map<int, dvec3> settled;
 };
 
 // Carries the copies' hits to the operands' own indices: triangulates the
@@ -154,8 +176,17 @@ struct BooleanSide {
 bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const HitMap& hitsAB, const HitMap& hitsBA,
                       BooleanSide& a, BooleanSide& b);
 
-// Ray parity of one vertex of each component of x against y's copy.
-void classifyComponents(BooleanSide& x, const BooleanOperand& y);
+// Inside or outside for one vertex of each component of x against y's
+// copy, by ray parity; a ray that passes within the tolerance of a side or
+// corner of a triangle, or lies in a triangle's plane, is cast again in the
+// next direction of a fixed sequence. False when no direction gives a clear
+// count (the vertex lies on y's surface).
+bool classifyComponents(BooleanSide& x, const BooleanOperand& y);
+
+// The crossings of a ray from p along dir with the triangles of y: the
+// count, or -1 when the ray touches a side, a corner or a plane within the
+// tolerance, or p lies on a triangle.
+int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y);
 
 // Traces every curve from x's unvisited hits. ma, mb: the operands'
 // placements. False when a walk breaks.
@@ -168,8 +199,9 @@ bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 // Floods the inside/outside classes over m from its representatives.
 bool floodBooleanClasses(BooleanSide& m);
 
-// Appends b to a (b's old vertices brought into a's frame by inverse(ma))
-// and sews the two along the curves.
+// Appends b to a (b's old vertices brought into a's frame by inverse(ma),
+// from where they are, without b's offset) and sews the two along the
+// curves; settled curve vertices take their settled places.
 bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op);
 
 // The sewn result as a topology rebuild would leave it, without pairing the

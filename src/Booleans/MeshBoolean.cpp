@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <utility>
 
@@ -170,17 +171,29 @@ void startSide(BooleanSide& side, Mesh* mesh)
     side.oldFaces = int(mesh->faces.size());
 }
 
+// Where the stages work: the operands' placements composed with the move
+// into the working frame, the tool's also with its offset.
+struct WorkingFrame {
+    mat34 ma, mb;
+};
+
 // Stages 1 to 4: hits on the operands' own records, the inside map, and
-// the working copies gone.
-bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, bool classify)
+// the working copies gone. False when the search meets a contact it cannot
+// decide cleanly (or a hit it cannot carry over); the operands are then
+// still untouched.
+bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, bool classify, WorkingFrame& frame)
 {
     BooleanOperand ca, cb;
     prepareBooleanOperand(*a.mesh, ca, ma);
     prepareBooleanOperand(*b.mesh, cb, mb);
+    const mat34 toWorking = normaliseBooleanOperands(ca, cb, b.offset);
+    frame.ma = composeTransforms(ma, toWorking);
+    frame.mb = composeTransforms(composeTransforms(mb, toWorking), mat34::translation(b.offset));
     a.positions = ca.positions;
     b.positions = cb.positions;
     const BooleanGrid grid = booleanGrid(ca, cb);
     HitMap hitsAB, hitsBA;
+    bool degenerate = false;
     {
         CellMap aEdges, aTriangles, bEdges, bTriangles;
         // About one coarse cell per triangle of the operands in all: finer
@@ -190,15 +203,15 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
         const BooleanMeeting meeting = booleanMeeting(ca, cb, grid, limit);
         bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles, &meeting);
         bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles, &meeting);
-        collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA);
+        collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA, &degenerate);
     }
-    if (!rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b))
+    if (degenerate)
         return false;
-    if (classify) {
-        classifyComponents(a, cb);
-        classifyComponents(b, ca);
-    }
-    return true;
+    // Before the operands are triangulated in place, so that an undecided
+    // vertex leaves them as they came.
+    if (classify && (!classifyComponents(a, cb) || !classifyComponents(b, ca)))
+        return false;
+    return rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b);
 }
 
 // Stage 9: what the op does not keep goes. The half-edges of a face share
@@ -232,20 +245,29 @@ void selectKept(Mesh& mesh, int firstB, BooleanOp op)
         mesh.NeedsCompaction = true;
 }
 
+// Curve vertices take their places on the operands where they are.
+void settleCurveVertices(Mesh& mesh, const BooleanSide& a)
+{
+    for (const auto& entry : a.settled)
+        mesh.verts[std::size_t(entry.first)].position = vec3(entry.second);
+}
+
 // Every stage on the copies; the result is left in *a.mesh.
-bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, BooleanOp op)
+bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, BooleanOp op, WorkingFrame& frame)
 {
     const bool cutOnly = op == BooleanOp::Contour || op == BooleanOp::Cut;
-    if (!searchHits(a, b, ma, mb, !cutOnly))
+    if (!searchHits(a, b, ma, mb, !cutOnly, frame))
         return false;
-    if (!traceBooleanCurves(a, b, a, ma, mb))
+    if (!traceBooleanCurves(a, b, a, frame.ma, frame.mb))
         return false;
-    if (!cutOnly && !traceBooleanCurves(b, a, a, ma, mb))
+    if (!cutOnly && !traceBooleanCurves(b, a, a, frame.ma, frame.mb))
         return false;
     if (!cutBooleanOperand(a, true))
         return false;
-    if (cutOnly)
+    if (cutOnly) {
+        settleCurveVertices(*a.mesh, a);
         return true;
+    }
     if (!cutBooleanOperand(b, false))
         return false;
     // The two floods share nothing.
@@ -254,7 +276,7 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
     if (!flooded[0] || !flooded[1])
         return false;
     const int firstB = int(a.mesh->edges.size());
-    if (!sewBooleanOperands(a, b, ma, op))
+    if (!sewBooleanOperands(a, b, frame.ma, op))
         return false;
     selectKept(*a.mesh, firstB, op);
     return true;
@@ -274,27 +296,142 @@ bool invertible(const mat34& m)
     return std::isfinite(d) && d != 0;
 }
 
+// A tool placed mirrored relative to the target is turned inside out in the
+// common frame: its faces are turned round first, so that it bounds the
+// same solid with the usual orientation.
+void turnRound(Mesh& mesh)
+{
+    for (int f = 0; f < int(mesh.faces.size()); ++f)
+        if (mesh.faces[f].alive())
+            mesh.reverseFace(f);
+    // Each vertex again stores a half-edge that ends at it.
+    for (Mesh::Vertex& v : mesh.verts)
+        if (v.alive() && v.e >= 0)
+            v.e = mesh.edges[std::size_t(v.e)].twin;
+}
+
+// How far the tool is moved, in working units, when the operands touch
+// where they are: a fixed sequence of small moves in directions that no
+// face or edge of an axis-aligned or grid-snapped model runs along, none
+// smaller than the last, in case the previous one met a contact of its own.
+dvec3 toolOffset(int attempt)
+{
+    static const dvec3 directions[] = {
+        dvec3(0.5698402910, 0.7548776662, 0.3247179572), dvec3(-0.3764918437, 0.4196433776, 0.8259625101),
+        dvec3(0.8921796015, -0.2836286349, 0.3517457593), dvec3(-0.5284727557, -0.6180339887, 0.5819388306)};
+    static const double sizes[] = {0, 1e-8, 1e-8, 1e-7, 1e-6};
+    if (attempt <= 0)
+        return dvec3();
+    return normalized(directions[(attempt - 1) % 4]) * sizes[attempt];
+}
+constexpr int kAttempts = 5;
+
+// After a moved run: the closed shells the move alone made (pieces between
+// two faces that coincide where the operands are) hold no volume once the
+// curve vertices are back in place, and go. thickness: the largest gap such
+// a shell can keep, in a's local units.
+void dropFlatShells(Mesh& mesh, double thickness)
+{
+    const int count = mesh.ComponentCount;
+    if (count <= 0)
+        return;
+    std::vector<double> volume(std::size_t(count), 0.0), area(std::size_t(count), 0.0);
+    for (const Mesh::Face& f : mesh.faces) {
+        const int c = f.component;
+        if (!f.alive() || c < 0 || c >= count)
+            continue;
+        const std::vector<int> corners = mesh.faceVertices(f);
+        const dvec3 o(mesh.verts[std::size_t(corners[0])].position);
+        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
+            const dvec3 p(mesh.verts[std::size_t(corners[i])].position);
+            const dvec3 q(mesh.verts[std::size_t(corners[i + 1])].position);
+            volume[std::size_t(c)] += dot(o, cross(p, q)) / 6;
+            area[std::size_t(c)] += cross(p - o, q - o).length() / 2;
+        }
+    }
+    bool dropped = false;
+    for (Mesh::Face& f : mesh.faces) {
+        const int c = f.component;
+        if (!f.alive() || c < 0 || c >= count)
+            continue;
+        // A shell of two layers thickness apart holds half its area times that.
+        if (std::abs(volume[std::size_t(c)]) <= 0.5 * thickness * area[std::size_t(c)]) {
+            for (int h : mesh.loopEdges(f.edge))
+                mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
+            f.set(Mesh::ffAlive, false);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        mesh.NeedsCompaction = true;
+}
+
+// The thickness below which a shell of a moved run is flat: one and a half
+// times the move (a gap the move closed comes back inverted, at most that
+// thick), and half a unit in the last place of the result's float
+// coordinates.
+double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
+{
+    float largest = 0;
+    for (const Mesh::Vertex& v : mesh.verts)
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, std::abs(v.position[k]));
+    const double unit = std::cbrt(std::abs(determinant3x3(inverseTransform(workingMa))));
+    return 1.5 * move * unit + 0.5 * double(largest) * double(FLT_EPSILON);
+}
+
 } // namespace
 
-bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+namespace {
+
+// One run of every stage with the tool moved by offset; the closed result,
+// or null.
+std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
+                                     const dvec3& offset)
 {
-    if (!invertible(ma) || !invertible(mb))
-        return false;
     // The target's copy has room for the tool, which is appended to it.
     std::unique_ptr<Mesh> ra = operandCopy(a, &b), rb = operandCopy(b, nullptr);
     if (!ra || !rb)
-        return false;
+        return nullptr;
+    if ((determinant3x3(ma) < 0) != (determinant3x3(mb) < 0))
+        turnRound(*rb);
     BooleanSide sa, sb;
     startSide(sa, ra.get());
     startSide(sb, rb.get());
-    if (!runStages(sa, sb, ma, mb, op))
-        return false;
+    sb.offset = offset;
+    WorkingFrame frame;
+    if (!runStages(sa, sb, ma, mb, op, frame))
+        return nullptr;
     Mesh& result = *ra;
     clearClasses(result);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
     if (result.verts.size() < 3 || !finishBooleanResult(result))
+        return nullptr;
+    if (offset.length() > 0) {
+        dropFlatShells(result, flatThickness(result, frame.ma, offset.length()));
+        if (result.NeedsCompaction && !finishBooleanResult(result))
+            return nullptr;
+    }
+    return ra;
+}
+
+} // namespace
+
+bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+{
+    if (!invertible(ma) || !invertible(mb) || !isClosedMesh(a) || !isClosedMesh(b))
         return false;
+    // Where the operands touch (an intersection on an edge or a corner,
+    // faces in one plane, a vertex on a face) the run is refused before it
+    // changes anything, and made again with the tool moved a little; the
+    // curve vertices are then put back on the operands where they are.
+    std::unique_ptr<Mesh> done;
+    for (int attempt = 0; attempt < kAttempts && !done; ++attempt)
+        done = attemptBoolean(a, b, ma, mb, op, toolOffset(attempt));
+    if (!done)
+        return false;
+    Mesh& result = *done;
     std::swap(a.verts, result.verts);
     std::swap(a.edges, result.edges);
     std::swap(a.cornerMaterials, result.cornerMaterials);

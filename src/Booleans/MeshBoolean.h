@@ -29,10 +29,14 @@ const char* booleanHistoryName(BooleanOp op);
 
 // Combines a (the target) with b (the tool); ma and mb place their local
 // coordinates in one common frame. On success the result replaces a's
-// records, in a's local frame, and true is returned. On failure (an operand
-// that is open, non-manifold, damaged or not finite, a degenerate
-// configuration the curves cannot be traced or sewn through) a is left
-// exactly as it was and false is returned; the caller logs the failure.
+// records, in a's local frame, and true is returned. Operands that touch
+// (faces in one plane, an edge through an edge or a corner, a vertex on a
+// face, identical operands) are combined as if the tool were moved by a
+// tiny fixed amount, with the curve vertices then put back on the
+// operands where they are. On failure (an operand that is open,
+// non-manifold, damaged or not finite, or a configuration that stays
+// untraceable after every move) a is left exactly as it was and false is
+// returned; the caller logs the failure.
 // b is never changed. Runs on the GUI thread: the mesh rebuilds use the
 // scratch pads.
 bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -442,6 +444,155 @@ TEST_F(MeshBooleanTest, RefusedOperandsLeaveBothMeshesAsTheyWere)
     EXPECT_FALSE(combine(*closed, *closed, flat, BooleanOp::Union));
 }
 
+// The box with float corners lo and hi.
+std::unique_ptr<Mesh> box(const vec3& lo, const vec3& hi)
+{
+    auto m = cube();
+    for (int i = 0; i < 8; ++i)
+        m->verts[std::size_t(i)].position =
+            vec3((i & 1) ? hi.x : lo.x, ((i >> 1) & 1) ? hi.y : lo.y, ((i >> 2) & 1) ? hi.z : lo.z);
+    return m;
+}
+
+double boxVolume(const vec3& lo, const vec3& hi)
+{
+    double v = 1;
+    for (int k = 0; k < 3; ++k)
+        v *= std::max(0.0, double(hi[k]) - double(lo[k]));
+    return v;
+}
+
+// Union, intersection and subtraction volumes of two boxes, from the
+// floats their corners hold.
+struct Volumes {
+    double u, i, s;
+};
+Volumes boxVolumes(const vec3& loA, const vec3& hiA, const vec3& loB, const vec3& hiB)
+{
+    vec3 lo, hi;
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = std::max(loA[k], loB[k]);
+        hi[k] = std::min(hiA[k], hiB[k]);
+    }
+    const double a = boxVolume(loA, hiA), b = boxVolume(loB, hiB), i = boxVolume(lo, hi);
+    return {a + b - i, i, a - i};
+}
+
+std::unique_ptr<Mesh> sphere(int subdivisions)
+{
+    std::unique_ptr<Mesh> m(createIcosahedron());
+    for (int i = 0; i < subdivisions; ++i)
+        m->subdivide(true);
+    return m;
+}
+
+// A named placement of two solids and the three volumes it must give.
+struct CatalogueCase {
+    const char* name;
+    std::unique_ptr<Mesh> a, b;
+    mat34 mb;
+    Volumes expected;
+};
+
+CatalogueCase boxCase(const char* name, const vec3& loA, const vec3& hiA, const vec3& loB, const vec3& hiB)
+{
+    return {name, box(loA, hiA), box(loB, hiB), mat34(), boxVolumes(loA, hiA, loB, hiB)};
+}
+
+std::vector<CatalogueCase> catalogue()
+{
+    std::vector<CatalogueCase> cases;
+    const vec3 o(0, 0, 0), one(1, 1, 1);
+    cases.push_back(boxCase("nested cube", o, one, vec3(0.5f, 0.5f, 0.5f), vec3(0.7f, 0.7f, 0.7f)));
+    cases.push_back(boxCase("nested cube touching a face", o, one, vec3(0, 0.25f, 0.25f), vec3(0.5f, 0.75f, 0.75f)));
+    cases.push_back(boxCase("identical operands", o, one, o, one));
+    cases.push_back(boxCase("face-to-face boxes", o, one, vec3(1, 0, 0), vec3(2, 1, 1)));
+    cases.push_back(boxCase("face-to-face, offset", o, one, vec3(1, 0.5f, 0.25f), vec3(2, 1.5f, 1.25f)));
+    cases.push_back(boxCase("shared edge", o, one, vec3(1, 1, 0), vec3(2, 2, 1)));
+    cases.push_back(boxCase("shared vertex", o, one, one, vec3(2, 2, 2)));
+    cases.push_back(boxCase("coplanar overlapping faces", o, one, vec3(0.5f, 0.25f, 0), vec3(1.5f, 0.75f, 1)));
+    cases.push_back(boxCase("edges crossing edges", o, one, vec3(0.5f, 0.5f, -0.5f), vec3(1.5f, 1.5f, 0.5f)));
+    cases.push_back(boxCase("a 1e-7 shift", o, one, vec3(1e-7f, 0, 0), vec3(1 + 1e-7f, 1, 1)));
+    cases.push_back(boxCase("1e-7 apart", o, one, vec3(1 + 1e-7f, 0, 0), vec3(2, 1, 1)));
+    cases.push_back(boxCase("thin slab", o, one, vec3(-0.5f, -0.5f, 0.4f), vec3(1.5f, 1.5f, 0.4001f)));
+    for (float size : {1e-3f, 1e-6f}) {
+        cases.push_back(boxCase(size > 1e-4f ? "cubes of 1e-3" : "cubes of 1e-6", o, one * size,
+                                vec3(0.31f, 0.27f, 0.23f) * size, vec3(1.31f, 1.27f, 1.23f) * size));
+        cases.push_back(boxCase(size > 1e-4f ? "cubes of 1e-3, one corner shared" : "cubes of 1e-6, one corner shared",
+                                o, one * size, one * (size * 0.5f), one * (size * 1.5f)));
+    }
+    for (float far : {1000.0f, 1e5f}) {
+        const vec3 at(far, -far, far);
+        cases.push_back(boxCase(far < 1e4f ? "far from the origin (1e3)" : "far from the origin (1e5)", at, at + one,
+                                at + vec3(0.3125f, 0.25f, 0.1875f), at + vec3(1.3125f, 1.25f, 1.1875f)));
+    }
+    {
+        // x -> 1.5 - x: the tool's faces come out inside-out unless turned.
+        mat34 mirror = shift(1.5, 0.25, 0.25);
+        mirror.setAxis(0, dvec3(-1, 0, 0));
+        CatalogueCase c{"mirrored placement", box(o, one), box(o, one), mirror,
+                        boxVolumes(o, one, vec3(0.5f, 0.25f, 0.25f), vec3(1.5f, 1.25f, 1.25f))};
+        cases.push_back(std::move(c));
+    }
+    {
+        auto a = sphere(2), b = sphere(2);
+        mat34 half = shift(0.1, 0.05, -0.05);
+        half.setLinear(Matrix3<double>(dvec3(0.5, 0, 0), dvec3(0, 0.5, 0), dvec3(0, 0, 0.5)));
+        const double va = meshVolume(*a), vb = meshVolume(*b) * 0.125;
+        cases.push_back({"nested sphere", std::move(a), std::move(b), half, {va, vb, va - vb}});
+    }
+    {
+        auto a = sphere(2), b = sphere(2);
+        const double v = meshVolume(*a);
+        cases.push_back({"identical spheres", std::move(a), std::move(b), mat34(), {v, v, 0}});
+    }
+    return cases;
+}
+
+// Every case, for union, intersection and subtraction: a closed solid of
+// the volume the floats of the operands hold. A subtraction that leaves
+// nothing is an empty mesh.
+TEST_F(MeshBooleanTest, CatalogueOfContactCasesGivesClosedSolidsOfTheRightVolume)
+{
+    for (const CatalogueCase& c : catalogue()) {
+        const double scale = std::max(std::abs(meshVolume(*c.a)), std::abs(meshVolume(*c.b) * determinant3x3(c.mb)));
+        const struct {
+            BooleanOp op;
+            double volume;
+        } ops[] = {{BooleanOp::Union, c.expected.u},
+                   {BooleanOp::Intersection, c.expected.i},
+                   {BooleanOp::Subtraction, c.expected.s}};
+        for (const auto& op : ops) {
+            auto r = combine(*c.a, *c.b, c.mb, op.op);
+            ASSERT_TRUE(r) << c.name << ", op " << int(op.op);
+            EXPECT_NEAR(meshVolume(*r), op.volume, 1e-6 * scale) << c.name << ", op " << int(op.op);
+            if (op.volume == 0) {
+                EXPECT_EQ(aliveFaces(*r), 0) << c.name << ", op " << int(op.op);
+            }
+        }
+    }
+}
+
+// A cube with one face missing is no solid: refused, whatever it touches.
+TEST_F(MeshBooleanTest, OpenBoxIsRefusedWithBothOperandsUnchanged)
+{
+    auto closed = cube();
+    Mesh open;
+    for (int i = 0; i < 8; ++i)
+        open.addVertex(vec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+    const int quads[5][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}};
+    for (const auto& q : quads)
+        open.addFace({q[0], q[1], q[2], q[3]});
+    open.rebuild(BoundsMode::BoxOnly);
+    ASSERT_FALSE(isClosedMesh(open));
+    const Mesh before(open);
+    for (BooleanOp op : {BooleanOp::Union, BooleanOp::Intersection, BooleanOp::Subtraction}) {
+        EXPECT_FALSE(combine(open, *closed, mat34(), op));
+        EXPECT_FALSE(combine(*closed, open, shift(1, 0, 0), op));
+    }
+    EXPECT_TRUE(sameRecords(open, before));
+}
+
 std::unique_ptr<Mesh> platonic(int kind)
 {
     Mesh* m = nullptr;
@@ -476,29 +627,138 @@ mat34 randomPlacement(std::mt19937& random)
                  dvec3(unit(random), unit(random), unit(random)) * 0.6);
 }
 
-TEST_F(MeshBooleanTest, RandomSolidPairsFailCleanlyOrKeepTheVolumeIdentities)
+std::unique_ptr<Mesh> primitive(int kind)
+{
+    if (kind < 5)
+        return platonic(kind);
+    if (kind == 5)
+        return std::unique_ptr<Mesh>(createCylinder(12, true, false));
+    return sphere(1);
+}
+
+// The volume identities of one pair: union at least the larger and
+// intersection at most the smaller operand, union plus intersection equal
+// to both, subtraction the target less the intersection. Empty when they
+// hold, else what broke.
+std::string volumeOracle(double va, double vb, double vu, double vi, double vs, double tolerance)
+{
+    if (vu < std::max(va, vb) - tolerance)
+        return "union smaller than an operand";
+    if (vi > std::min(va, vb) + tolerance || vi < -tolerance)
+        return "intersection larger than an operand or negative";
+    if (std::abs(vu + vi - va - vb) > tolerance)
+        return "union plus intersection differs from the operands";
+    if (std::abs(vs - (va - vi)) > tolerance)
+        return "subtraction differs from the target less the intersection";
+    return std::string();
+}
+
+mat34 randomTransform(std::mt19937& random)
+{
+    mat34 m = randomPlacement(random);
+    const double scale = std::uniform_real_distribution<double>(0.5, 1.5)(random);
+    m.setLinear(multiply3x3(m.linear(), Matrix3<double>(dvec3(scale, 0, 0), dvec3(0, scale, 0), dvec3(0, 0, scale))));
+    return m;
+}
+
+TEST_F(MeshBooleanTest, RandomSolidPairsKeepTheVolumeIdentities)
 {
     std::mt19937 random(20261214);
-    int succeeded = 0, overlapping = 0, pairs = 200;
+    int refused = 0, wrong = 0, overlapping = 0;
+    const int pairs = 200;
     for (int pair = 0; pair < pairs; ++pair) {
-        auto a = platonic(int(random() % 5)), b = platonic(int(random() % 5));
-        const mat34 mb = randomPlacement(random);
+        auto a = primitive(int(random() % 7)), b = primitive(int(random() % 7));
+        const mat34 mb = randomTransform(random);
         auto u = combine(*a, *b, mb, BooleanOp::Union);
         auto i = combine(*a, *b, mb, BooleanOp::Intersection);
         auto s = combine(*a, *b, mb, BooleanOp::Subtraction);
-        if (!u || !i || !s)
+        if (!u || !i || !s) {
+            ++refused;
+            ADD_FAILURE() << "pair " << pair << " refused";
             continue;
-        ++succeeded;
+        }
         const double va = meshVolume(*a), vb = meshVolume(*b) * determinant3x3(mb);
-        const double vu = meshVolume(*u), vi = meshVolume(*i), vs = meshVolume(*s);
-        EXPECT_NEAR(vu + vi, va + vb, 1e-6 * (va + vb)) << "pair " << pair;
-        EXPECT_NEAR(vs, va - vi, 1e-6 * va) << "pair " << pair;
+        const double vi = meshVolume(*i);
+        const std::string broken =
+            volumeOracle(va, vb, meshVolume(*u), vi, meshVolume(*s), 1e-6 * (std::abs(va) + std::abs(vb)));
+        if (!broken.empty()) {
+            ++wrong;
+            ADD_FAILURE() << "pair " << pair << ": " << broken;
+        }
         overlapping += vi > 1e-6 ? 1 : 0;
     }
-    RecordProperty("succeeded", succeeded);
-    std::printf("random solid pairs: %d of %d succeeded in all three operations, %d of them overlapping\n", succeeded,
-                pairs, overlapping);
-    EXPECT_GT(overlapping, 0);
+    std::printf("random solid pairs: %d refused, %d wrong volumes of %d, %d overlapping\n", refused, wrong, pairs,
+                overlapping);
+    EXPECT_GT(overlapping, pairs / 4);
+}
+
+// Cube pairs with the tool's corner snapped to a grid, every placement in
+// which the unit cubes meet or touch: the volumes the floats of the placed
+// corners hold, for union, intersection and subtraction.
+struct SweepCounts {
+    int placements = 0, refused = 0, wrong = 0;
+};
+SweepCounts sweepSnappedCubes(double step, double sizeOfB, double from, double to)
+{
+    SweepCounts counts;
+    auto a = cube(), b = cube();
+    const int n = int(std::lround((to - from) / step));
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            for (int k = 0; k <= n; ++k) {
+                const dvec3 at(from + i * step, from + j * step, from + k * step);
+                mat34 mb = shift(at.x, at.y, at.z);
+                mb.setLinear(Matrix3<double>(dvec3(sizeOfB, 0, 0), dvec3(0, sizeOfB, 0), dvec3(0, 0, sizeOfB)));
+                vec3 lo, hi;
+                for (int c = 0; c < 3; ++c) {
+                    lo[c] = float(at[c]);
+                    hi[c] = float(at[c] + sizeOfB);
+                }
+                const Volumes v = boxVolumes(vec3(0, 0, 0), vec3(1, 1, 1), lo, hi);
+                ++counts.placements;
+                bool refused = false, wrong = false;
+                for (const auto& [op, volume] :
+                     {std::make_pair(BooleanOp::Union, v.u), std::make_pair(BooleanOp::Intersection, v.i),
+                      std::make_pair(BooleanOp::Subtraction, v.s)}) {
+                    Mesh target(*a);
+                    if (!meshBoolean(target, *b, mat34(), mb, op))
+                        refused = true;
+                    else if (!isClosedMesh(target) || std::abs(meshVolume(target) - volume) > 1e-6)
+                        wrong = true;
+                }
+                counts.refused += refused ? 1 : 0;
+                counts.wrong += wrong ? 1 : 0;
+            }
+    return counts;
+}
+
+TEST_F(MeshBooleanTest, CubesSnappedToAQuarterGridAreNeverRefusedNorWrong)
+{
+    // Every corner from -1 to 1 in steps of 0.25: overlapping, touching
+    // faces, edges and corners, identical and apart by a whole cube.
+    const SweepCounts c = sweepSnappedCubes(0.25, 1, -1, 1);
+    std::printf("0.25 grid: %d placements, %d refused, %d wrong volumes\n", c.placements, c.refused, c.wrong);
+    EXPECT_EQ(c.placements, 729);
+    EXPECT_EQ(c.refused, 0);
+    EXPECT_EQ(c.wrong, 0);
+}
+
+TEST_F(MeshBooleanTest, NestedCubesOnATenthGridAreNeverRefusedNorWrong)
+{
+    // Cubes of 0.1, 0.2 and 0.3 inside the unit cube, at least 0.1 from its
+    // faces: 512 + 343 + 216 placements.
+    SweepCounts all;
+    for (double size : {0.1, 0.2, 0.3}) {
+        const SweepCounts c = sweepSnappedCubes(0.1, size, 0.1, 0.9 - size);
+        all.placements += c.placements;
+        all.refused += c.refused;
+        all.wrong += c.wrong;
+    }
+    std::printf("nested on a 0.1 grid: %d placements, %d refused, %d wrong volumes\n", all.placements, all.refused,
+                all.wrong);
+    EXPECT_EQ(all.placements, 1071);
+    EXPECT_EQ(all.refused, 0);
+    EXPECT_EQ(all.wrong, 0);
 }
 
 } // namespace

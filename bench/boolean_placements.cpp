@@ -1,0 +1,199 @@
+// The mesh booleans on the placements people make, counted rather than
+// timed: unit cube pairs with the tool's corner snapped to grids of 0.25,
+// 0.1 and 0.05 (every placement from -1 to 1 on each axis, so overlapping,
+// touching faces, edges and corners, identical and a whole cube apart),
+// cubes nested on a 0.1 grid, and random pairs of built-in solids under
+// random rotations, scales and moves. Each placement runs union,
+// intersection and subtraction; the counters tell how many placements
+// were refused ("refused") and how many gave an open mesh or a volume other
+// than the floats of the placed corners hold ("wrong"; for the random
+// pairs, a break of the volume identities).
+#include "BenchMain.h"
+
+#include "Booleans/MeshBoolean.h"
+#include "Scene/Elements/Mesh/Primitives.h"
+#include "math/Rotation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using tam::BooleanOp;
+using tam::dvec3;
+using tam::mat34;
+using tam::Mesh;
+using tam::vec3;
+
+struct Counts {
+    int placements = 0, refused = 0, wrong = 0;
+};
+
+double boxVolume(const vec3& lo, const vec3& hi)
+{
+    double v = 1;
+    for (int k = 0; k < 3; ++k)
+        v *= std::max(0.0, double(hi[k]) - double(lo[k]));
+    return v;
+}
+
+// One placement of a cube of side size with its lower corner at at, against
+// the unit cube.
+void placeCube(const Mesh& cube, const dvec3& at, double size, Counts& counts)
+{
+    mat34 mb = mat34::translation(at);
+    mb.setLinear(tam::Matrix3<double>(dvec3(size, 0, 0), dvec3(0, size, 0), dvec3(0, 0, size)));
+    vec3 lo, hi, ilo, ihi;
+    for (int c = 0; c < 3; ++c) {
+        lo[c] = float(at[c]);
+        hi[c] = float(at[c] + size);
+        ilo[c] = std::max(0.0f, lo[c]);
+        ihi[c] = std::min(1.0f, hi[c]);
+    }
+    const double vi = boxVolume(ilo, ihi), vb = boxVolume(lo, hi);
+    const std::pair<BooleanOp, double> ops[] = {
+        {BooleanOp::Union, 1 + vb - vi}, {BooleanOp::Intersection, vi}, {BooleanOp::Subtraction, 1 - vi}};
+    bool refused = false, wrong = false;
+    for (const auto& [op, volume] : ops) {
+        Mesh target(cube);
+        if (!tam::meshBoolean(target, cube, mat34(), mb, op))
+            refused = true;
+        else if (!tam::isClosedMesh(target) || std::abs(tam::meshVolume(target) - volume) > 1e-6)
+            wrong = true;
+    }
+    ++counts.placements;
+    counts.refused += refused ? 1 : 0;
+    counts.wrong += wrong ? 1 : 0;
+}
+
+void report(benchmark::State& state, const Counts& c)
+{
+    state.counters["placements"] = c.placements;
+    state.counters["refused"] = c.refused;
+    state.counters["wrong"] = c.wrong;
+}
+
+// Argument: the grid step in hundredths.
+void BM_SnappedCubes(benchmark::State& state)
+{
+    const std::unique_ptr<Mesh> cube(tam::createCube());
+    const double step = double(state.range(0)) / 100;
+    const int n = int(std::lround(2 / step));
+    Counts c;
+    for (auto _ : state) {
+        c = Counts();
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j)
+                for (int k = 0; k <= n; ++k)
+                    placeCube(*cube, dvec3(-1 + i * step, -1 + j * step, -1 + k * step), 1, c);
+    }
+    report(state, c);
+}
+
+// Cubes of 0.1, 0.2 and 0.3 inside the unit cube, at least 0.1 from its
+// faces, on a 0.1 grid.
+void BM_NestedCubes(benchmark::State& state)
+{
+    const std::unique_ptr<Mesh> cube(tam::createCube());
+    Counts c;
+    for (auto _ : state) {
+        c = Counts();
+        for (double size : {0.1, 0.2, 0.3}) {
+            const int n = int(std::lround((0.8 - size) / 0.1));
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j)
+                    for (int k = 0; k <= n; ++k)
+                        placeCube(*cube, dvec3(0.1 + i * 0.1, 0.1 + j * 0.1, 0.1 + k * 0.1), size, c);
+        }
+    }
+    report(state, c);
+}
+
+std::unique_ptr<Mesh> primitive(int kind)
+{
+    switch (kind) {
+    case 0:
+        return std::unique_ptr<Mesh>(tam::createTetrahedron());
+    case 1:
+        return std::unique_ptr<Mesh>(tam::createCube());
+    case 2:
+        return std::unique_ptr<Mesh>(tam::createOctahedron());
+    case 3:
+        return std::unique_ptr<Mesh>(tam::createDodecahedron());
+    case 4:
+        return std::unique_ptr<Mesh>(tam::createIcosahedron());
+    case 5:
+        return std::unique_ptr<Mesh>(tam::createCylinder(12, true, false));
+    default: {
+        std::unique_ptr<Mesh> m(tam::createIcosahedron());
+        m->subdivide(true);
+        return m;
+    }
+    }
+}
+
+mat34 randomTransform(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> unit(-1, 1);
+    dvec3 axis(unit(random), unit(random), unit(random));
+    axis /= axis.length();
+    const double angle = unit(random) * tam::kPi;
+    const dvec3 move = dvec3(unit(random), unit(random), unit(random)) * 0.6;
+    const double scale = std::uniform_real_distribution<double>(0.5, 1.5)(random);
+    const tam::Matrix3<double> turn = tam::rotationAboutAxis(axis, std::sin(angle), std::cos(angle));
+    return mat34(
+        tam::multiply3x3(turn, tam::Matrix3<double>(dvec3(scale, 0, 0), dvec3(0, scale, 0), dvec3(0, 0, scale))), move);
+}
+
+double volumeOf(const Mesh& a, const Mesh& b, const mat34& mb, BooleanOp op, bool& refused)
+{
+    Mesh target(a);
+    if (!tam::meshBoolean(target, b, mat34(), mb, op) || !tam::isClosedMesh(target)) {
+        refused = true;
+        return 0;
+    }
+    return tam::meshVolume(target);
+}
+
+// Argument: the number of pairs.
+void BM_RandomPairs(benchmark::State& state)
+{
+    Counts c;
+    for (auto _ : state) {
+        c = Counts();
+        std::mt19937 random(20261214);
+        for (int pair = 0; pair < state.range(0); ++pair) {
+            const auto a = primitive(int(random() % 7)), b = primitive(int(random() % 7));
+            const mat34 mb = randomTransform(random);
+            bool refused = false;
+            const double vu = volumeOf(*a, *b, mb, BooleanOp::Union, refused);
+            const double vi = volumeOf(*a, *b, mb, BooleanOp::Intersection, refused);
+            const double vs = volumeOf(*a, *b, mb, BooleanOp::Subtraction, refused);
+            const double va = tam::meshVolume(*a), vb = tam::meshVolume(*b) * tam::determinant3x3(mb);
+            const double tolerance = 1e-6 * (va + vb);
+            const bool wrong = vu < std::max(va, vb) - tolerance || vi > std::min(va, vb) + tolerance ||
+                               vi < -tolerance || std::abs(vu + vi - va - vb) > tolerance ||
+                               std::abs(vs - (va - vi)) > tolerance;
+            ++c.placements;
+            c.refused += refused ? 1 : 0;
+            c.wrong += !refused && wrong ? 1 : 0;
+        }
+    }
+    report(state, c);
+}
+
+// Counts, not times: one run each.
+BENCHMARK(BM_SnappedCubes)->Arg(25)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_NestedCubes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_RandomPairs)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tam::bench::runWithRatios(argc, argv, {});
+}
