@@ -47,11 +47,12 @@ dvec3 settledPoint(const WalkState& s, const BooleanHit& hit)
     const BooleanSide& es = *s.edgeSide;
     const BooleanSide& fs = *s.faceSide;
     const Mesh::Edge& e = es.mesh->edges[std::size_t(s.k)];
-    const dvec3 p0 = es.positions[std::size_t(e.v0)] - es.offset, p1 = es.positions[std::size_t(e.v1)] - es.offset;
+    const dvec3 p0 = es.unmove.transformPoint(es.positions[std::size_t(e.v0)]);
+    const dvec3 p1 = es.unmove.transformPoint(es.positions[std::size_t(e.v1)]);
     const Mesh::Edge& first = fs.mesh->edges[std::size_t(fs.mesh->faces[std::size_t(s.f)].edge)];
-    const dvec3 a = fs.positions[std::size_t(first.v0)] - fs.offset;
-    const dvec3 b = fs.positions[std::size_t(first.v1)] - fs.offset;
-    const dvec3 c = fs.positions[std::size_t(fs.mesh->edges[std::size_t(first.next)].v1)] - fs.offset;
+    const dvec3 a = fs.unmove.transformPoint(fs.positions[std::size_t(first.v0)]);
+    const dvec3 b = fs.unmove.transformPoint(fs.positions[std::size_t(first.v1)]);
+    const dvec3 c = fs.unmove.transformPoint(fs.positions[std::size_t(fs.mesh->edges[std::size_t(first.next)].v1)]);
     const dvec3 n = cross(b - a, c - a), d = p1 - p0;
     const double den = dot(n, d);
     double t = hit.t;
@@ -78,7 +79,7 @@ bool oldCorners(const WalkState& s)
 bool placeCurveVertices(const WalkState& s, const BooleanHit& hit, BooleanSide& a, BooleanSide& b, const mat34& ia,
                         const mat34& ib, int& va, int& vb)
 {
-    const bool moved = a.offset.length() > 0 || b.offset.length() > 0;
+    const bool moved = a.moved || b.moved;
     if (moved && (!inRange(s.k, s.edgeSide->mesh->edges.size()) || !oldCorners(s)))
         return false;
     const dvec3 local = ia.transformPoint(hit.point);

@@ -127,7 +127,29 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     out.largest = all.largest;
 }
 
-mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const dvec3& offset)
+namespace {
+
+// The map of the working frame that grows b about the centre of its box and
+// shifts it.
+mat34 moveMap(const BooleanOperand& b, const BooleanMove& move)
+{
+    if (!(move.size > 0))
+        return mat34();
+    dvec3 centre;
+    double half = 0;
+    for (int k = 0; k < 3; ++k) {
+        centre[k] = (b.box[k] + b.box[k + 3]) * 0.5;
+        half = std::max(half, (b.box[k + 3] - b.box[k]) * 0.5);
+    }
+    const double grow = half > 0 ? move.size / half : 0;
+    const double factor = 1 + grow;
+    return mat34(Matrix3<double>(dvec3(factor, 0, 0), dvec3(0, factor, 0), dvec3(0, 0, factor)),
+                 move.direction * (move.size / 16) - centre * grow);
+}
+
+} // namespace
+
+mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const BooleanMove& move, mat34& moved)
 {
     dvec3 centre;
     double half = 0;
@@ -143,17 +165,32 @@ mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const dvec3
         std::frexp(half, &exponent);
     const double scale = std::ldexp(1.0, -exponent);
     for (BooleanOperand* o : {&a, &b}) {
-        const dvec3 move = o == &b ? offset : dvec3();
         forBlocks(o->positions.size(), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
-                o->positions[i] = (o->positions[i] - centre) * scale + move;
+                o->positions[i] = (o->positions[i] - centre) * scale;
         });
         for (int k = 0; k < 3; ++k) {
-            o->box[k] = (o->box[k] - centre[k]) * scale + move[k];
-            o->box[k + 3] = (o->box[k + 3] - centre[k]) * scale + move[k];
+            o->box[k] = (o->box[k] - centre[k]) * scale;
+            o->box[k + 3] = (o->box[k + 3] - centre[k]) * scale;
         }
         o->smallest *= scale;
         o->largest *= scale;
+    }
+    moved = moveMap(b, move);
+    if (move.size > 0) {
+        forBlocks(b.positions.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                b.positions[i] = moved.transformPoint(b.positions[i]);
+        });
+        const double factor = moved[0];
+        const dvec3 lo = moved.transformPoint(dvec3(b.box[0], b.box[1], b.box[2]));
+        const dvec3 hi = moved.transformPoint(dvec3(b.box[3], b.box[4], b.box[5]));
+        for (int k = 0; k < 3; ++k) {
+            b.box[k] = lo[k];
+            b.box[k + 3] = hi[k];
+        }
+        b.smallest *= factor;
+        b.largest *= factor;
     }
     return mat34(Matrix3<double>(dvec3(scale, 0, 0), dvec3(0, scale, 0), dvec3(0, 0, scale)), centre * -scale);
 }

@@ -251,7 +251,7 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
     const mat34 ia = inverseTransform(ma);
     forBlocks(std::size_t(b.oldVertices), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            b.mesh->verts[i].position = vec3(ia.transformPoint(b.positions[i] - b.offset));
+            b.mesh->verts[i].position = vec3(ia.transformPoint(b.unmove.transformPoint(b.positions[i])));
     });
     const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
     if (!appendMesh(mesh, *b.mesh, mat34::identity()))

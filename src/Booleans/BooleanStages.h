@@ -87,13 +87,27 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
 // with one is decided again with the tool moved a little.
 constexpr double kContactTolerance = 1e-12;
 
+// How the tool is moved in a run where the operands touch: grown about the
+// centre of its box so that its farthest faces move out by size (working
+// units), and shifted by a sixteenth of that along direction, which breaks
+// the contacts growing alone keeps (an edge through the centre). Growing
+// the tool decides touching and coinciding faces the way the operations
+// want them: identical operands give the operand, faces that touch join in
+// a union and meet nothing in an intersection, and flush faces leave no
+// skin in a subtraction.
+struct BooleanMove {
+    double size = 0;
+    dvec3 direction;
+};
+
 // Moves both prepared operands from the common frame into the working
 // frame: the centre of their joint box at the origin and a power-of-two
 // scale that brings its largest half extent near 1, so that the fixed
 // tolerances meet numbers of the size they were made for. Coordinates that
-// coincide stay equal. b is then moved by offset (working units). Returns
-// the map from the common frame to the working frame.
-mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const dvec3& offset);
+// coincide stay equal. b is then moved by move; moved receives that map of
+// the working frame. Returns the map from the common frame to the working
+// frame.
+mat34 normaliseBooleanOperands(BooleanOperand& a, BooleanOperand& b, const BooleanMove& move, mat34& moved);
 
 // True when segment p0-p1 touches triangle abc within the tolerance without
 // crossing it cleanly: an end on the triangle, a crossing near a side or
@@ -154,7 +168,8 @@ struct BooleanSide {
     Mesh* mesh = nullptr;
     int oldVertices = 0, oldEdges = 0, oldFaces = 0;
     std::vector<dvec3> positions; // old vertices, working frame
-    dvec3 offset;                 // how far positions are moved from where the operand is
+    bool moved = false;           // positions are moved from where the operand is
+    mat34 unmove;                 // back from the moved positions
     HitMap hits;                  // this side's edges x the other side's faces
     std::set<uint64_t> visited;
     std::unordered_map<int, dvec3> normals;                   // face -> normal, local frame
@@ -200,7 +215,7 @@ bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 bool floodBooleanClasses(BooleanSide& m);
 
 // Appends b to a (b's old vertices brought into a's frame by inverse(ma),
-// from where they are, without b's offset) and sews the two along the
+// from where they are, without b's move) and sews the two along the
 // curves; settled curve vertices take their settled places.
 bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op);
 

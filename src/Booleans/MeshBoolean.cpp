@@ -172,7 +172,7 @@ void startSide(BooleanSide& side, Mesh* mesh)
 }
 
 // Where the stages work: the operands' placements composed with the move
-// into the working frame, the tool's also with its offset.
+// into the working frame, the tool's also with its own move.
 struct WorkingFrame {
     mat34 ma, mb;
 };
@@ -181,14 +181,18 @@ struct WorkingFrame {
 // the working copies gone. False when the search meets a contact it cannot
 // decide cleanly (or a hit it cannot carry over); the operands are then
 // still untouched.
-bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, bool classify, WorkingFrame& frame)
+bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, const BooleanMove& move,
+                bool classify, WorkingFrame& frame)
 {
     BooleanOperand ca, cb;
     prepareBooleanOperand(*a.mesh, ca, ma);
     prepareBooleanOperand(*b.mesh, cb, mb);
-    const mat34 toWorking = normaliseBooleanOperands(ca, cb, b.offset);
+    mat34 moved;
+    const mat34 toWorking = normaliseBooleanOperands(ca, cb, move, moved);
     frame.ma = composeTransforms(ma, toWorking);
-    frame.mb = composeTransforms(composeTransforms(mb, toWorking), mat34::translation(b.offset));
+    frame.mb = composeTransforms(composeTransforms(mb, toWorking), moved);
+    b.moved = move.size > 0;
+    b.unmove = inverseTransform(moved);
     a.positions = ca.positions;
     b.positions = cb.positions;
     const BooleanGrid grid = booleanGrid(ca, cb);
@@ -253,10 +257,11 @@ void settleCurveVertices(Mesh& mesh, const BooleanSide& a)
 }
 
 // Every stage on the copies; the result is left in *a.mesh.
-bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, BooleanOp op, WorkingFrame& frame)
+bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, const BooleanMove& move, BooleanOp op,
+               WorkingFrame& frame)
 {
     const bool cutOnly = op == BooleanOp::Contour || op == BooleanOp::Cut;
-    if (!searchHits(a, b, ma, mb, !cutOnly, frame))
+    if (!searchHits(a, b, ma, mb, move, !cutOnly, frame))
         return false;
     if (!traceBooleanCurves(a, b, a, frame.ma, frame.mb))
         return false;
@@ -310,19 +315,23 @@ void turnRound(Mesh& mesh)
             v.e = mesh.edges[std::size_t(v.e)].twin;
 }
 
-// How far the tool is moved, in working units, when the operands touch
-// where they are: a fixed sequence of small moves in directions that no
-// face or edge of an axis-aligned or grid-snapped model runs along, none
-// smaller than the last, in case the previous one met a contact of its own.
-dvec3 toolOffset(int attempt)
+// How the tool is moved, in working units, when the operands touch where
+// they are: a fixed sequence of small moves whose shifts run in directions
+// that no face or edge of an axis-aligned or grid-snapped model runs along,
+// none smaller than the last, in case the previous one met a contact of its
+// own.
+BooleanMove toolMove(int attempt)
 {
     static const dvec3 directions[] = {
         dvec3(0.5698402910, 0.7548776662, 0.3247179572), dvec3(-0.3764918437, 0.4196433776, 0.8259625101),
         dvec3(0.8921796015, -0.2836286349, 0.3517457593), dvec3(-0.5284727557, -0.6180339887, 0.5819388306)};
     static const double sizes[] = {0, 1e-8, 1e-8, 1e-7, 1e-6};
-    if (attempt <= 0)
-        return dvec3();
-    return normalized(directions[(attempt - 1) % 4]) * sizes[attempt];
+    BooleanMove move;
+    if (attempt > 0) {
+        move.size = sizes[attempt];
+        move.direction = normalized(directions[(attempt - 1) % 4]);
+    }
+    return move;
 }
 constexpr int kAttempts = 5;
 
@@ -384,10 +393,10 @@ double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
 
 namespace {
 
-// One run of every stage with the tool moved by offset; the closed result,
+// One run of every stage with the tool moved by move; the closed result,
 // or null.
 std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const dvec3& offset)
+                                     const BooleanMove& move)
 {
     // The target's copy has room for the tool, which is appended to it.
     std::unique_ptr<Mesh> ra = operandCopy(a, &b), rb = operandCopy(b, nullptr);
@@ -398,9 +407,8 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& 
     BooleanSide sa, sb;
     startSide(sa, ra.get());
     startSide(sb, rb.get());
-    sb.offset = offset;
     WorkingFrame frame;
-    if (!runStages(sa, sb, ma, mb, op, frame))
+    if (!runStages(sa, sb, ma, mb, move, op, frame))
         return nullptr;
     Mesh& result = *ra;
     clearClasses(result);
@@ -408,8 +416,8 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& 
     // caller must not receive.
     if (result.verts.size() < 3 || !finishBooleanResult(result))
         return nullptr;
-    if (offset.length() > 0) {
-        dropFlatShells(result, flatThickness(result, frame.ma, offset.length()));
+    if (move.size > 0) {
+        dropFlatShells(result, flatThickness(result, frame.ma, move.size));
         if (result.NeedsCompaction && !finishBooleanResult(result))
             return nullptr;
     }
@@ -428,7 +436,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     // curve vertices are then put back on the operands where they are.
     std::unique_ptr<Mesh> done;
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt)
-        done = attemptBoolean(a, b, ma, mb, op, toolOffset(attempt));
+        done = attemptBoolean(a, b, ma, mb, op, toolMove(attempt));
     if (!done)
         return false;
     Mesh& result = *done;

@@ -573,6 +573,26 @@ TEST_F(MeshBooleanTest, CatalogueOfContactCasesGivesClosedSolidsOfTheRightVolume
     }
 }
 
+// Touching operands are decided as if the tool were a hair larger:
+// identical operands give the operand itself, with no sliver, and boxes
+// face to face join into one shell in a union.
+TEST_F(MeshBooleanTest, TouchingOperandsAreDecidedAsIfTheToolWereAHairLarger)
+{
+    for (const auto& operand : {cube(), sphere(2)}) {
+        for (BooleanOp op : {BooleanOp::Union, BooleanOp::Intersection}) {
+            auto r = combine(*operand, *operand, mat34(), op);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->verts.size(), operand->verts.size());
+            EXPECT_EQ(r->faces.size(), operand->faces.size());
+        }
+    }
+    auto a = cube();
+    auto joined = combine(*a, *a, shift(1, 0.5, 0.25), BooleanOp::Union);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->ComponentCount, 1);
+    EXPECT_NEAR(meshVolume(*joined), 2, 1e-9);
+}
+
 // A cube with one face missing is no solid: refused, whatever it touches.
 TEST_F(MeshBooleanTest, OpenBoxIsRefusedWithBothOperandsUnchanged)
 {
