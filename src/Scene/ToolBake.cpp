@@ -5,6 +5,7 @@
 #include "Scene/Elements/Mesh/MeshMerge.h"
 #include "Scene/Tool.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -59,10 +60,13 @@ void appendSnake(Mesh& out, Tool* snake, const mat34& m)
 {
     Mesh* bent = nullptr;
     Tool* t = snake->toMesh(false, false, bent);
-    if (!bent || t == snake)
+    if (t == snake)
         return;
-    appendMesh(out, *bent, composeTransforms(composeTransforms(placementOf(t), t->matrix()), m));
-    delete t;
+    // The snake's conversion made the tool for this bake alone, also when
+    // its item had no mesh form to bend.
+    const std::unique_ptr<Tool> temporary(t);
+    if (bent)
+        appendMesh(out, *bent, composeTransforms(composeTransforms(placementOf(t), t->matrix()), m));
 }
 
 } // namespace

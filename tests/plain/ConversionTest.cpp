@@ -7,8 +7,10 @@
 #include "Scene/Commands/TreeCommands.h"
 #include "Scene/ElementConversions.h"
 #include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Sprite.h"
+#include "Scene/Items/ToolItem.h"
 #include "Scene/SceneHistory.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,31 @@ TEST_F(ConversionTest, ASharedElementIsConvertedOnce)
     EXPECT_EQ(clay->made, 1);
     EXPECT_EQ(out->verts.size(), 8u);
     EXPECT_NEAR(out->verts[4].position.x - out->verts[0].position.x, 2.0f, 1e-6f);
+}
+
+// A snake whose item has no mesh form adds nothing to the bake, and the
+// tool its own conversion made is gone again; one with a mesh item adds its
+// bent copies.
+TEST_F(ConversionTest, ASnakeIsBakedThroughItsBentCopyLeavingNoToolBehind)
+{
+    std::vector<vec3> line;
+    for (int i = 0; i < 4; ++i)
+        line.push_back(vec3(float(i), 0, 0));
+    const Shared<Element> axis(new Curve(line, false, BoundsMode::BoxOnly));
+    const Shared<Element> stroke(new Curve({vec3(0, 0, -0.5f), vec3(0, 0, 0.5f)}, false, BoundsMode::BoxOnly));
+    for (bool meshItem : {false, true}) {
+        SCOPED_TRACE(meshItem);
+        std::unique_ptr<Tool> group(newTool());
+        group->addChild(newTool(Shared<Element>(cube())));
+        Tool* item = newTool(meshItem ? Shared<Element>(tetrahedron()) : stroke);
+        group->addChild(new Snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material()));
+        const int live = Tool::COUNT;
+        Mesh* out = nullptr;
+        std::unique_ptr<Tool> baked(group->toMesh(true, true, out));
+        EXPECT_EQ(Tool::COUNT, live + 1); // the baked tool alone
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->verts.size(), meshItem ? 8u + 3u * 4u : 8u);
+    }
 }
 
 // The caller puts the baked tool in place of the old one; undo brings the
