@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -236,6 +238,72 @@ TEST_F(ClayGLTest, ReadBackIsExactAndSubdivisionRebuildsTheMirror)
     const auto p = positionsOf(*clay, clay->Current);
     for (size_t i = 0; i < clay->verts.size(); ++i)
         EXPECT_EQ(std::memcmp(&p[3 * i], &clay->verts[i].position, sizeof(vec3)), 0) << i;
+}
+
+// Puts positions into the clay's current texture, as a stroke would, with
+// z of vertex i at base + i / 4.
+std::vector<float> sculptInPlace(Clay& clay, float base)
+{
+    std::vector<float> p = positionsOf(clay, clay.Current);
+    for (size_t i = 0; i < clay.verts.size(); ++i)
+        p[3 * i + 2] = base + 0.25f * float(i);
+    Texture2D* current = clay.Positions[size_t(clay.Current)];
+    EXPECT_TRUE(current->enable());
+    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, current->width(), current->height(), GL_RGB, GL_FLOAT, p.data());
+    current->disable();
+    return p;
+}
+
+void expectPositions(const Mesh& m, const std::vector<float>& p)
+{
+    for (size_t i = 0; i < m.verts.size(); ++i)
+        EXPECT_EQ(std::memcmp(&m.verts[i].position, &p[3 * i], sizeof(vec3)), 0) << i;
+}
+
+// Read-back outside a draw, with no context current: the main view's context
+// is made current for it. Without a main view either, the clay keeps its
+// records, copies take them as they are, subdividing is refused, and the log
+// says so once each time.
+TEST_F(ClayGLTest, ReadBackWithoutACurrentContextTakesTheMainOneOrLeavesTheClayAlone)
+{
+    auto clay = clayOf(grid2);
+    ASSERT_TRUE(clay->compile());
+    const std::vector<float> first = sculptInPlace(*clay, 1.0f / 3.0f);
+    QOpenGLWidget* main = GLTestContext::widget();
+    main->doneCurrent();
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    std::unique_ptr<Mesh> mesh(clay->toMesh());
+    expectPositions(*mesh, first);
+    expectPositions(*clay, first);
+    GLTestContext::makeCurrent();
+    const std::vector<float> second = sculptInPlace(*clay, 2.0f / 3.0f);
+    main->doneCurrent();
+    std::unique_ptr<Clay> copy(clay->clone());
+    expectPositions(*copy, second);
+
+    GLTestContext::makeCurrent();
+    const std::vector<float> third = sculptInPlace(*clay, -1.0f / 3.0f);
+    const size_t vertices = clay->verts.size();
+    main->doneCurrent();
+    setMainGLWidget(nullptr);
+    LogCapture log;
+    mesh.reset(clay->toMesh());
+    expectPositions(*mesh, second);
+    std::unique_ptr<Clay> stale(clay->clone());
+    expectPositions(*stale, second);
+    clay->subdivide(true);
+    EXPECT_EQ(clay->verts.size(), vertices);
+    expectPositions(*clay, second);
+    EXPECT_TRUE(clay->isCompiled());
+    EXPECT_EQ(log.logs.size(), 3);
+    EXPECT_EQ(std::vector<int>(log.levels.size(), 1), log.levels);
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+
+    // With the main view back, nothing sculpted was lost.
+    setMainGLWidget(main);
+    GLTestContext::makeCurrent();
+    clay->readBack();
+    expectPositions(*clay, third);
 }
 
 // Per-corner colours, lights and materials of a kind-1 clay go to the GPU

@@ -142,10 +142,16 @@ Mesh* Clay::toMesh()
 
 void Clay::subdivide(bool smooth)
 {
-    readBack();
+    // The new topology needs a new mirror, and building it needs the context
+    // as much as the read-back does. Without one a compiled clay stays as it
+    // is; one not compiled yet is built by its first draw.
+    MainContextScope context;
+    if (!readBack())
+        return;
     Mesh::subdivide(smooth);
     release();
-    compile();
+    if (hasCurrentGLContext())
+        compile();
 }
 
 int Clay::vertexTexels() const
@@ -372,10 +378,19 @@ void Clay::readPositions(int index, void* out)
     readRecordTexture(Positions[std::size_t(index)], GL_RGB, GL_FLOAT, out);
 }
 
-void Clay::readBack()
+bool Clay::readBack()
 {
     if (!isCompiled())
-        return;
+        return true;
+    MainContextScope context;
+    // Without a context the read would leave the staging memory as it was
+    // and copy whatever it held into the positions.
+    if (!hasCurrentGLContext()) {
+        logLine("The clay's sculpted shape cannot be read from the graphics card: no OpenGL context. The clay is "
+                "left as it was. ",
+                LogLevel::Warning);
+        return false;
+    }
     {
         ScratchLease<ScratchPad0> lease(std::size_t(vertexTexels()) * sizeof(vec3));
         readPositions(Current, lease.data());
@@ -384,7 +399,7 @@ void Clay::readBack()
             verts[i].position = vec3(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
     }
     if (AttributeKind != AttributeLayout::Materials || !EdgesColorLight || cornerMaterials.size() != edges.size())
-        return;
+        return true;
     const std::size_t n = texels(textureSize(int(edges.size())));
     ScratchLease<ScratchPad0> colours(n * 4 * sizeof(int32_t));
     ScratchLease<ScratchPad1> pairs(n * 2 * sizeof(int16_t));
@@ -403,16 +418,13 @@ void Clay::readBack()
         corner.Rough = m[2 * i];
         corner.Metal = m[2 * i + 1];
     }
+    return true;
 }
 
 void Clay::readBackForWriting() const
 {
     // While compiled the textures hold the sculpted shape: the records are
-    // brought up to date before they are written. Writers run outside the
-    // frame, so the main context is made current for it.
-    if (!isCompiled())
-        return;
-    MainContextScope context;
+    // brought up to date before they are written.
     const_cast<Clay*>(this)->readBack();
 }
 

@@ -94,8 +94,10 @@ public:
     void write(OFile& out) const override;
 
     // Refreshes positions (and per-corner attributes) of the records from
-    // the GPU; nothing while not compiled.
-    void readBack();
+    // the GPU; nothing while not compiled. Outside a draw the main view's
+    // context is made current for it; false, with a warning and the records
+    // left as they are, when no context can be.
+    bool readBack();
     // The whole Positions[index] texture, three floats per texel, into out
     // (width x height texels).
     void readPositions(int index, void* out);

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the clay's GPU code (compile, passes, strokes, undo).
+#include "OpenGL/CurrentContext.h"
 #include "OpenGL/GLAtom.h"
 
 #include <QtGui/qopengl.h>
@@ -9,11 +10,12 @@
 namespace tam {
 
 // Makes the main view's context current for GPU work outside the frame
-// (undo, deletion, saving) and releases it again; does nothing when the
-// main view's widget is already the current one.
+// (undo, deletion, saving, read-back) and releases it again; does nothing
+// when the main view's widget is already the current one and its context
+// still is.
 class MainContextScope {
 public:
-    MainContextScope() : switched_(currentGLWidget != mainGLWidget)
+    MainContextScope() : switched_(currentGLWidget != mainGLWidget || !hasCurrentGLContext())
     {
         if (switched_)
             makeMainContextCurrent();

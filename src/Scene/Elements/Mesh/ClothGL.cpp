@@ -165,6 +165,9 @@ std::deque<float> Cloth::currentRestLengths()
     if (!ClothCompiled || !Lengths)
         return StoredLengths;
     MainContextScope context;
+    // As for the positions: nothing can be read without a context.
+    if (!hasCurrentGLContext())
+        return StoredLengths;
     std::vector<float> all(texels({fboC->Width, fboC->Height}));
     readRecordTexture(Lengths, GL_RED, GL_FLOAT, all.data());
     return std::deque<float>(all.begin(), all.begin() + ConstraintCount);
