@@ -176,7 +176,9 @@ PeelResult renderDepthLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
 {
     Mesh* mesh = element.toMesh();
     std::unique_ptr<Mesh> temporary(mesh != &element ? mesh : nullptr);
-    if (!mesh || mesh->verts.empty())
+    // Loose vertices draw nothing: the mesh's compile, and so its draw,
+    // wants faces.
+    if (!mesh || mesh->verts.size() < 3 || mesh->edges.empty() || mesh->faces.empty())
         return PeelResult::NoGeometry;
     if (!(voxelSize > 0) || !std::isfinite(voxelSize))
         return PeelResult::Refused;

@@ -11,7 +11,7 @@ class Tool;
 // What a depth peeling did with its records.
 enum class PeelResult {
     Peeled,     // crossings appended
-    NoGeometry, // the element has no mesh or no vertices: nothing drawn
+    NoGeometry, // the element has no mesh or its mesh no face: nothing drawn
     Refused,    // the voxel size or the grid is beyond what can be rendered: nothing drawn
 };
 

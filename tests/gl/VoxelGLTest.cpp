@@ -92,15 +92,29 @@ TEST_F(VoxelGLTest, PeeledCrossingsMatchTheExactColumns)
     }
 }
 
+// No vertices, or loose vertices without a face (as a stored record may
+// hold them): nothing to draw.
 TEST_F(VoxelGLTest, AnElementWithoutGeometryLeavesTheRecordsEmpty)
 {
     Mesh empty(tam::AttributeLayout::None);
-    VoxelColumns r[3] = {VoxelColumns(0), VoxelColumns(1), VoxelColumns(2)};
-    EXPECT_EQ(renderDepthLayers(r[0], r[1], r[2], empty, mat34(), 0.25), PeelResult::NoGeometry);
-    for (const auto& record : r)
-        EXPECT_TRUE(record.columns.empty());
-    // Nothing to replace the object with: no result, and the caller keeps it.
-    EXPECT_EQ(voxelizeMesh(empty, 0.25), nullptr);
+    Mesh loose(tam::AttributeLayout::None);
+    for (const vec3& p : {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)})
+        loose.addVertex(p);
+    loose.finishLoading();
+    for (Mesh* m : {&empty, &loose}) {
+        SCOPED_TRACE(m->verts.size());
+        VoxelColumns r[3] = {VoxelColumns(0), VoxelColumns(1), VoxelColumns(2)};
+        EXPECT_EQ(renderDepthLayers(r[0], r[1], r[2], *m, mat34(), 0.25), PeelResult::NoGeometry);
+        for (const auto& record : r)
+            EXPECT_TRUE(record.columns.empty());
+        // Nothing to replace the object with: no result, and the caller keeps it.
+        EXPECT_EQ(voxelizeMesh(*m, 0.25), nullptr);
+    }
+    // The other operand of a union is taken alone.
+    auto cube = box(vec3(0, 0, 0), vec3(1, 1, 1));
+    std::unique_ptr<Mesh> both(voxelBoolean(*cube, loose, mat34(), mat34(), 0.25, 0));
+    ASSERT_NE(both, nullptr);
+    expectClosed(*both);
 }
 
 TEST_F(VoxelGLTest, VoxelizeGivesAClosedMeshOfTheSameVolume)
