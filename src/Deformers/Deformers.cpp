@@ -23,12 +23,16 @@ inline float sat(float x)
     return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f);
 }
 
-// falloffWeight, inlined into the kernels.
+// falloffWeight, inlined into the kernels. A falloff of 1 leaves the ramp
+// no width: the quotient's limits are minus infinity inside the rim and plus
+// infinity beyond it, taken here without dividing by zero; on the rim itself
+// the weight is 0, as at every rim.
 inline float rampWeight(float s, float falloff)
 {
-    if (falloff >= 1.0f)
-        return s < 1.0f ? 1.0f : 0.0f;
-    return sat((s - 1.0f) / (falloff - 1.0f));
+    const float width = falloff - 1.0f;
+    if (width == 0.0f)
+        return s > 1.0f ? 1.0f : 0.0f;
+    return sat((s - 1.0f) / width);
 }
 
 // Smooth step on [0, 1].
@@ -242,10 +246,12 @@ void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const
         const BrushFrame F = frameFromVectors(directions[i], M, false, false);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), M});
     }
-    // The region is the sphere of radius r * sqrt(2), but the falloff weighs
-    // 0 from the radius on, so only the points within r can move.
+    // The region is the sphere of radius r * sqrt(2). Below falloff 1 the
+    // ramp weighs 0 from the radius on, so no point beyond r moves and the
+    // test stops there; from falloff 1 on the ring beyond r is what moves.
     const float r2 = radius * radius, inverse = 1.0f / radius;
-    runKernel(n, points, copies, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
+    const float limit = falloff < 1.0f ? r2 : 2.0f * r2;
+    runKernel(n, points, copies, limit, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
         const float k = rampWeight(std::sqrt(q) * inverse, falloff);
         const float a = dot(c.X, d) * inverse, b = dot(c.Y, d) * inverse;

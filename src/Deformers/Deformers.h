@@ -34,11 +34,13 @@ void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, co
 void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
                          const std::vector<vec3>& normals, const std::vector<bool>& mirrored, const StampImage& image,
                          float strength, bool add, bool centred);
-// A sharp groove or ridge along the stroke. Crease and Ridge.
+// A sharp groove or ridge along the stroke, inside the sphere of radius
+// radius * sqrt(2). Crease and Ridge.
 void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
                     const std::vector<vec3>& normals, float radius, float falloff, float strength, bool negateNormal);
 // Drags the region along by the displacement of each copy: fully within
-// radius * falloff, fading to nothing at the radius. Deform.
+// radius * falloff (everywhere inside from falloff 1 on), fading to nothing
+// at the radius. Deform.
 void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& displacements,
                     float radius, float falloff);
 // Drags along the third axis of each frame by weight, with a swirl that
@@ -53,8 +55,10 @@ void deformerTwist(int n, vec3* points, const std::vector<vec3>& centres, const 
                    float cosine, float sine);
 
 // The weight of a point at distance ratio s = |d| / radius under a falloff:
-// 0 at the rim rising to 1 at the inner radius falloff * radius. A falloff
-// of 1 or more leaves no ramp: 1 inside the radius, 0 from it on.
+// 0 at the rim rising to 1 at the inner radius falloff * radius, clamped to
+// [0, 1] on both sides. From falloff 1 on the ramp lies outside the rim: 0
+// inside the radius (so AddSub moves nothing), rising beyond it; at falloff
+// 1 exactly it is 0 up to the rim and 1 beyond.
 float falloffWeight(float s, float falloff);
 
 } // namespace tam

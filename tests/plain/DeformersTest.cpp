@@ -107,7 +107,7 @@ std::vector<LimitCase> limitCases()
     const std::vector<vec3> C{kOrigin}, N{kUp}, X{vec3(1, 0, 0)};
     const float R = float(2.0 * 1.4142);
     return {
-        {"AddSub", [=](int n, vec3* p) { deformerAddSub(n, p, C, N, r, 1.0f, 1.0f, 1.0f, true); }, vec3(5, 0, 0),
+        {"AddSub", [=](int n, vec3* p) { deformerAddSub(n, p, C, N, r, 0.0f, 1.0f, 1.0f, true); }, vec3(5, 0, 0),
          vec3(4.5f, 0, 0)},
         {"AddSubDir", [=](int n, vec3* p) { deformerAddSubDir(n, p, C, X, N, r, 0.0f, 1.0f, 2.0f, true); },
          vec3(0, 1, -7), vec3(0, 0.9f, -6.3f)},
@@ -116,8 +116,10 @@ std::vector<LimitCase> limitCases()
              deformerAddSubStamp(n, p, C, {vec3(2, 0, 0)}, N, {false}, centreImage(), 1.0f, true, true);
          },
          vec3(0, 0, R), vec3(0, 0, 0.9f * R)},
-        {"Crease", [=](int n, vec3* p) { deformerCrease(n, p, C, X, N, r, 0.0f, 1.0f, false); }, vec3(0, 1, -7),
-         vec3(0, 1, -4.8f)},
+        // Falloff 1 weighs the ring between r and r * sqrt(2) fully, so the
+        // point inside is beyond r.
+        {"Crease", [=](int n, vec3* p) { deformerCrease(n, p, C, X, N, r, 1.0f, 1.0f, false); }, vec3(0, 1, -7),
+         vec3(0, 1, -6.3f)},
         {"Deform", [=](int n, vec3* p) { deformerDeform(n, p, C, {vec3(0, 0, 1)}, r, 0.5f); }, vec3(5, 0, 0),
          vec3(4.5f, 0, 0)},
         {"DeformVolume", [=](int n, vec3* p) { deformerDeformVolume(n, p, C, {frameFromNormal(kUp, false)}, 1.0f, r); },
@@ -163,30 +165,45 @@ TEST(DeformersTest, NothingMovesWithoutPointsOrCopies)
         EXPECT_TRUE(sameBits(p[j], before[j]));
 }
 
-TEST(DeformersTest, FalloffOfOneOrMoreIsWholeInsideAndNothingOutside)
+// k = sat((s - 1) / (falloff - 1)): with falloff 1 the quotient is minus
+// infinity inside the rim and plus infinity beyond it; on the rim itself k
+// is 0, as everywhere on the rim.
+TEST(DeformersTest, FalloffOfOneWeighsNothingInsideTheRimAndWholeBeyondIt)
 {
     struct Case {
         float s, falloff, weight;
     };
-    const Case cases[] = {{0.0f, 1.0f, 1.0f},  {0.999f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.2f, 1.0f, 0.0f},
-                          {0.5f, 1.5f, 1.0f},  {1.0f, 1.5f, 0.0f},   {0.5f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.0f},
-                          {0.25f, 0.5f, 1.0f}, {0.75f, 0.5f, 0.5f}};
+    const Case cases[] = {{0.0f, 1.0f, 0.0f}, {0.999f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f},  {1.2f, 1.0f, 1.0f},
+                          {0.5f, 1.5f, 0.0f}, {1.2f, 1.5f, 0.4f},   {1.0f, 1.5f, 0.0f},  {0.5f, 0.0f, 0.5f},
+                          {1.0f, 0.0f, 0.0f}, {1.2f, 0.0f, 0.0f},   {0.25f, 0.5f, 1.0f}, {0.75f, 0.5f, 0.5f}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(falloffWeight(c.s, c.falloff), c.weight) << c.s << " " << c.falloff;
 
-    // Every point of the grid inside the radius rises by strength * r * e,
-    // none elsewhere, and nothing turns into NaN.
+    // AddSub's region ends at the rim: nothing moves, and nothing turns into
+    // NaN, also where the distance rounds to the radius.
     for (float falloff : {1.0f, 2.0f}) {
+        SCOPED_TRACE(falloff);
         const float r = 3.0f;
         std::vector<vec3> p = grid();
+        p.push_back(vec3(std::nextafter(r, 0.0f), 0, 0));
         const std::vector<vec3> before = p;
         deformerAddSub(int(p.size()), p.data(), {kOrigin}, {kUp}, r, falloff, 0.5f, 1.0f, true);
-        for (std::size_t j = 0; j < p.size(); ++j) {
-            ASSERT_TRUE(finite(p[j]));
-            const bool inside = before[j].lengthSquared() < r * r;
-            expectNear(p[j], before[j] + vec3(0, 0, inside ? 0.5f * r : 0.0f));
-        }
+        for (std::size_t j = 0; j < p.size(); ++j)
+            EXPECT_TRUE(sameBits(p[j], before[j])) << j;
     }
+
+    // Crease: the points within r stay, the ring out to r * sqrt(2) moves by
+    // its whole weight (here a = 0.5 and b = 0: S(0.5) * r * strength).
+    const float r = 2.0f;
+    std::vector<vec3> p{vec3(0, 0, 0.5f), vec3(1, 0, 1), vec3(1, 0, 2), vec3(1, 0, 3)};
+    const std::vector<vec3> before = p;
+    deformerCrease(int(p.size()), p.data(), {kOrigin}, {vec3(1, 0, 0)}, {kUp}, r, 1.0f, 0.25f, false);
+    EXPECT_TRUE(sameBits(p[0], before[0]));
+    EXPECT_TRUE(sameBits(p[1], before[1]));
+    expectNear(p[2], before[2] + vec3(0, 0, 0.5f * r * 0.25f));
+    EXPECT_TRUE(sameBits(p[3], before[3])); // beyond r * sqrt(2)
+    for (const vec3& q : p)
+        EXPECT_TRUE(finite(q));
 }
 
 TEST(DeformersTest, AddSubRisesTowardsItsHeight)

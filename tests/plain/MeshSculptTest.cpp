@@ -147,7 +147,8 @@ TEST_F(MeshSculptTest, AnAddStrokeEndsInOneCommandThatUndoesBitForBit)
         std::unique_ptr<ScratchLease<ScratchPad3>> holder;
         if (padBusy)
             holder = std::make_unique<ScratchLease<ScratchPad3>>(16);
-        useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+        // Falloff 0.5: the whole weight out to half the radius.
+        useBrush(smAdd, 1.0f, 0.5f, 0.0f);
         Stroke s(element, smAdd, 1);
         s.start({at(5, 5, 0, 2)});
         // The first call: one dab at half strength, on the copy only.
@@ -241,7 +242,7 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
 
     History::instance().clear();
     History::instance().Enabled = false;
-    useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+    useBrush(smAdd, 1.0f, 0.5f, 0.0f);
     Stroke add(element, smAdd, 1);
     add.start({at(5, 5, 0, 2)});
     add.finish({at(5, 5, 0, 2)});
@@ -261,7 +262,7 @@ TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)
 
 TEST_F(MeshSculptTest, TheCommandKeepsItsMeshAlive)
 {
-    useBrush(smAdd, 1.0f, 1.0f, 0.0f);
+    useBrush(smAdd, 1.0f, 0.5f, 0.0f);
     {
         Stroke s(element, smAdd, 1);
         s.start({at(5, 5, 0, 2)});
