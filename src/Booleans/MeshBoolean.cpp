@@ -116,17 +116,14 @@ bool isClosedMesh(const Mesh& mesh)
 
 namespace {
 
-// A compacted copy of an operand the stages can take: closed, consistent,
-// finite and with fresh component ids. Null when the operand is not. The
-// lists have room for room more records of each kind beyond the operand's
-// own and an eighth for the cutting, so that neither the cutting nor the
-// appending of the tool moves them.
-std::unique_ptr<Mesh> operandCopy(const Mesh& operand, const Mesh* room)
+// A compacted copy of an operand the stages can take (closed, consistent
+// and finite, as closedAndDead found it, dead telling whether any record
+// is dead) with fresh component ids; null when it has no face. The lists
+// have room for room more records of each kind beyond the operand's own and
+// an eighth for the cutting, so that neither the cutting nor the appending
+// of the tool moves them.
+std::unique_ptr<Mesh> operandCopy(const Mesh& operand, bool dead, const Mesh* room)
 {
-    // Checked before the compaction, which trusts the links it moves.
-    std::atomic<bool> dead{false};
-    if (!closedAndDead(operand, dead))
-        return nullptr;
     const auto capacity = [&](std::size_t own, std::size_t more) { return own + own / 8 + more + (more / 8) + 4096; };
     std::unique_ptr<Mesh> copy(new Mesh(operand.AttributeKind));
     copy->reserve(capacity(operand.verts.size(), room ? room->verts.size() : 0),
@@ -143,7 +140,7 @@ std::unique_ptr<Mesh> operandCopy(const Mesh& operand, const Mesh* room)
     copy->PatchCount = operand.PatchCount;
     copy->NeedsCompaction = operand.NeedsCompaction;
     copy->copyPlacement(operand);
-    if (dead.load())
+    if (dead)
         copy->compactMesh(true);
     if (copy->faces.empty())
         return nullptr;
@@ -395,11 +392,11 @@ namespace {
 
 // One run of every stage with the tool moved by move; the closed result,
 // or null.
-std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const BooleanMove& move)
+std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, bool deadB, const mat34& ma,
+                                     const mat34& mb, BooleanOp op, const BooleanMove& move)
 {
     // The target's copy has room for the tool, which is appended to it.
-    std::unique_ptr<Mesh> ra = operandCopy(a, &b), rb = operandCopy(b, nullptr);
+    std::unique_ptr<Mesh> ra = operandCopy(a, deadA, &b), rb = operandCopy(b, deadB, nullptr);
     if (!ra || !rb)
         return nullptr;
     if ((determinant3x3(ma) < 0) != (determinant3x3(mb) < 0))
@@ -428,7 +425,9 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, const Mesh& b, const mat34& 
 
 bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
-    if (!invertible(ma) || !invertible(mb) || !isClosedMesh(a) || !isClosedMesh(b))
+    // Checked before any copy is compacted, which trusts the links it moves.
+    std::atomic<bool> deadA{false}, deadB{false};
+    if (!invertible(ma) || !invertible(mb) || !closedAndDead(a, deadA) || !closedAndDead(b, deadB))
         return false;
     // Where the operands touch (an intersection on an edge or a corner,
     // faces in one plane, a vertex on a face) the run is refused before it
@@ -436,7 +435,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     // curve vertices are then put back on the operands where they are.
     std::unique_ptr<Mesh> done;
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt)
-        done = attemptBoolean(a, b, ma, mb, op, toolMove(attempt));
+        done = attemptBoolean(a, deadA.load(), b, deadB.load(), ma, mb, op, toolMove(attempt));
     if (!done)
         return false;
     Mesh& result = *done;

@@ -712,6 +712,25 @@ TEST_F(MeshBooleanTest, RandomSolidPairsKeepTheVolumeIdentities)
     EXPECT_GT(overlapping, pairs / 4);
 }
 
+// A sphere of radius 0.02 in 5,120 faces of about 1e-6 in area (a 20k-face
+// sphere of radius 0.1, or a millimetre model in metre units) and a shifted
+// copy: faces that small still have a direction to cut along.
+TEST_F(MeshBooleanTest, SmallDenseSpheresKeepTheVolumeIdentities)
+{
+    auto a = sphere(4);
+    for (Mesh::Vertex& v : a->verts)
+        v.position = v.position * 0.01f;
+    a->rebuild(BoundsMode::BoxOnly);
+    const mat34 mb = shift(0.0062, 0.0054, 0.0046);
+    auto u = combine(*a, *a, mb, BooleanOp::Union);
+    auto i = combine(*a, *a, mb, BooleanOp::Intersection);
+    auto s = combine(*a, *a, mb, BooleanOp::Subtraction);
+    ASSERT_TRUE(u && i && s);
+    const double v = meshVolume(*a);
+    EXPECT_EQ(volumeOracle(v, v, meshVolume(*u), meshVolume(*i), meshVolume(*s), 1e-6 * v), std::string());
+    EXPECT_GT(meshVolume(*i), 0.1 * v);
+}
+
 // Cube pairs with the tool's corner snapped to a grid, every placement in
 // which the unit cubes meet or touch: the volumes the floats of the placed
 // corners hold, for union, intersection and subtraction.
