@@ -731,6 +731,44 @@ TEST_F(MeshBooleanTest, SmallDenseSpheresKeepTheVolumeIdentities)
     EXPECT_GT(meshVolume(*i), 0.1 * v);
 }
 
+// Copies of symmetric solids turned onto themselves (every vertex on a
+// vertex, every face in a face's plane, the triangulations crossing) and
+// turned part way (edges through edges and corners): the volume identities
+// hold, and a copy that coincides gives the solid itself.
+TEST_F(MeshBooleanTest, SymmetricSolidsTurnedOntoThemselvesKeepTheVolumeIdentities)
+{
+    struct Turn {
+        int kind;
+        dvec3 axis;
+        double angle;
+        bool coincides;
+    };
+    const double quarter = kPi / 2;
+    const Turn turns[] = {{1, {1, 0, 0}, quarter, true},      {1, {0, 0, 1}, quarter / 2, false},
+                          {2, {0, 1, 0}, quarter, true},      {4, {0, 0, 1}, kPi, false},
+                          {5, {0, 0, 1}, kPi / 6, true},      {5, {1, 0, 0}, quarter, false},
+                          {6, {0, 0, 1}, 2 * kPi / 5, false}, {3, {1, 1, 1}, 2 * kPi / 3, false}};
+    for (const Turn& t : turns) {
+        auto a = primitive(t.kind);
+        // The cube turns about its centre.
+        const dvec3 centre = t.kind == 1 ? dvec3(0.5, 0.5, 0.5) : dvec3();
+        const dvec3 axis = t.axis / t.axis.length();
+        const Matrix3<double> r = rotationAboutAxis(axis, std::sin(t.angle), std::cos(t.angle));
+        const mat34 mb(r, centre - centre * r);
+        auto u = combine(*a, *a, mb, BooleanOp::Union);
+        auto i = combine(*a, *a, mb, BooleanOp::Intersection);
+        auto s = combine(*a, *a, mb, BooleanOp::Subtraction);
+        ASSERT_TRUE(u && i && s) << "kind " << t.kind << " angle " << t.angle;
+        const double v = meshVolume(*a);
+        EXPECT_EQ(volumeOracle(v, v, meshVolume(*u), meshVolume(*i), meshVolume(*s), 1e-6 * v), std::string())
+            << "kind " << t.kind << " angle " << t.angle;
+        if (t.coincides) {
+            EXPECT_NEAR(meshVolume(*u), v, 1e-6 * v) << "kind " << t.kind;
+            EXPECT_NEAR(meshVolume(*s), 0, 1e-6 * v) << "kind " << t.kind;
+        }
+    }
+}
+
 // Cube pairs with the tool's corner snapped to a grid, every placement in
 // which the unit cubes meet or touch: the volumes the floats of the placed
 // corners hold, for union, intersection and subtraction.
