@@ -28,11 +28,12 @@ int intersectSegmentTriangle(const dvec3& p0, const dvec3& p1, const dvec3& a, c
     const double uu = dot(u, u), vv = dot(v, v), uv = dot(u, v), wu = dot(w, u), wv = dot(w, v);
     const double d = uv * uv - uu * vv;
     const double ss = (uv * wv - vv * wu) / d, rr = (uv * wu - uu * wv) / d;
+    // Written on a miss too: the contact test reads how near it passes.
+    s = ss;
+    r = rr;
     // Written so that NaN falls outside.
     if (!(ss >= 0 && ss <= 1 && rr >= 0 && rr <= 1 && ss + rr <= 1))
         return stOutside;
-    s = ss;
-    r = rr;
     return stHit;
 }
 
@@ -607,11 +608,21 @@ void testCell(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, co
             if ((d0 > 0) == (d1 > 0) && d0 * d0 > apart && d1 * d1 > apart)
                 continue;
             BooleanHit hit;
-            double s, r;
+            double s = 0, r = 0;
             // A pair that shares several cells meets the same outcome in each.
-            if (intersectSegmentTriangle(p0, p1, a, b, c, hit.point, hit.t, s, r, false) == stHit)
+            const int code = intersectSegmentTriangle(p0, p1, a, b, c, hit.point, hit.t, s, r, false);
+            if (code == stHit)
                 hits.emplace(pairKey(h, f), hit);
-            if (degenerate && contactIsDegenerate(p0, p1, a, b, c)) {
+            if (!degenerate)
+                continue;
+            // A clean crossing of the plane well inside or outside the
+            // triangle touches nothing; the rest is looked at closely.
+            const bool crossing = code == stHit || code == stOutside;
+            const bool clean = d0 * d0 > apart && d1 * d1 > apart && (d0 > 0) != (d1 > 0);
+            const double least = std::min({s, r, 1 - s - r});
+            if (crossing && clean && std::abs(least) > 1e-7)
+                continue;
+            if (contactIsDegenerate(p0, p1, a, b, c)) {
                 *degenerate = true;
                 return;
             }
