@@ -165,7 +165,7 @@ void BM_TamvoralVoxelUnion(benchmark::State& state)
     const tam::mat34 mb = tam::mat34::translation(kCentreB);
     size_t faces = 0;
     for (auto _ : state) {
-        std::unique_ptr<tam::Mesh> result(tam::voxelBoolean(*a, *b, ma, mb, kVoxelSize, 0));
+        std::unique_ptr<tam::Mesh> result(tam::voxelBoolean(*a, *b, ma, mb, kVoxelSize, tam::VoxelOperation::Union));
         faces = result ? result->faces.size() : 0;
     }
     state.counters["triangles"] = double(faces);

@@ -1,4 +1,5 @@
 #pragma once
+#include "input/InteractionTypes.h"
 #include "math/Transform.h"
 
 #include <vector>
@@ -20,9 +21,9 @@ struct DrawingEnd {
     std::vector<mat34> Placements;
     // The first id value of the picked sample, flag bits included.
     int PickedId = 0;
-    // Target mode (1 root, 2 picked top-level object, 3 picked instance) and
-    // whether copies also go under the target's linked copies.
-    int Target = 1;
+    // Where copies go (the root, the picked top-level object or the picked
+    // instance) and whether copies also go under the target's linked copies.
+    TreeTarget Target = TreeTarget::ttScene;
     bool AllLinks = false;
     // The active tool of the "Tool" slot, which the draw tool was copied
     // from; null when the slot is empty.

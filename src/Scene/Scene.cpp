@@ -96,19 +96,19 @@ bool Scene::append(Scene* other)
     return true;
 }
 
-void Scene::previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+void Scene::previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, TreeTarget target,
                            bool allLinks)
 {
     if (!object)
         return;
     Tool* parent = nullptr;
     int index = 0;
-    if (target == 1 || !PickedInstance) {
+    if (target == TreeTarget::ttScene || !PickedInstance) {
         allLinks = true;
-    } else if (target == 2) {
+    } else if (target == TreeTarget::ttParent) {
         parent = PickedObject;
         index = PickedObjectIndex;
-    } else if (target == 3) {
+    } else if (target == TreeTarget::ttChild) {
         parent = PickedInstance;
         index = PickedInstanceIndex;
     } else {
@@ -122,20 +122,20 @@ void Scene::clearPreview()
     Preview.clearEntries();
 }
 
-Tool* Scene::addParent(int id, int target) const
+Tool* Scene::addParent(int id, TreeTarget target) const
 {
     // The id may come straight from the id buffer, flag bits included.
     id &= kObjectIdMask;
     if (id < 1 || id > Main.size())
         return RootTool;
-    if (target == 2)
+    if (target == TreeTarget::ttParent)
         return Main.tool(Main.topObject(id - 1));
-    if (target == 3)
+    if (target == TreeTarget::ttChild)
         return Main.tool(id - 1);
     return RootTool;
 }
 
-std::vector<Tool*> Scene::linkedParents(int id, int target, bool allLinks, bool sameParent)
+std::vector<Tool*> Scene::linkedParents(int id, TreeTarget target, bool allLinks, bool sameParent)
 {
     std::vector<Tool*> parents;
     if (Tool* parent = addParent(id, target))
@@ -143,7 +143,7 @@ std::vector<Tool*> Scene::linkedParents(int id, int target, bool allLinks, bool 
     return parents;
 }
 
-void Scene::addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+void Scene::addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, TreeTarget target,
                        bool allLinks, bool sameParent)
 {
     if (!object)
@@ -154,7 +154,7 @@ void Scene::addObjects(int id, Tool* object, const mat34& base, const std::vecto
 }
 
 void Scene::addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements,
-                               int target, bool allLinks, bool sameParent, std::vector<Tool*>& added,
+                               TreeTarget target, bool allLinks, bool sameParent, std::vector<Tool*>& added,
                                std::vector<Tool*>& copies, std::vector<Tool*>& sources)
 {
     if (!object)

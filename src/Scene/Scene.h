@@ -1,5 +1,6 @@
 #pragma once
 #include "Scene/InstanceList.h"
+#include "input/InteractionTypes.h"
 #include "math/Transform.h"
 #include "memory/Singleton.h"
 
@@ -78,20 +79,20 @@ public:
     // Writes a scene file or an OBJ export, by the extension of path.
     bool save(const std::string& path);
 
-    void previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+    void previewObjects(Tool* object, const mat34& base, const std::vector<mat34>& placements, TreeTarget target,
                         bool allLinks);
     void clearPreview();
 
     // Adds one copy of object per placement under the parent chosen by id
-    // and target (1 root, 2 the entry's top-level object, 3 the entry's
+    // and target (ttScene the root, ttParent the entry's top-level object, ttChild the entry's
     // object), and with allLinks under each of that parent's linked copies.
-    void addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
+    void addObjects(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, TreeTarget target,
                     bool allLinks, bool sameParent);
     // The same, noting each copy in added and copies and its source in
     // sources, for undo.
-    void addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements, int target,
-                            bool allLinks, bool sameParent, std::vector<Tool*>& added, std::vector<Tool*>& copies,
-                            std::vector<Tool*>& sources);
+    void addObjectsRecorded(int id, Tool* object, const mat34& base, const std::vector<mat34>& placements,
+                            TreeTarget target, bool allLinks, bool sameParent, std::vector<Tool*>& added,
+                            std::vector<Tool*>& copies, std::vector<Tool*>& sources);
     void addObjectsOnParent(Tool* parent, Tool* object, const mat34& base, const std::vector<mat34>& placements,
                             std::vector<Tool*>& added, std::vector<Tool*>& copies, std::vector<Tool*>& sources);
     // Takes object out of its parent's list (Parent kept) and its subtree out
@@ -111,9 +112,9 @@ public:
 
 private:
     // The parent addObjects puts copies under.
-    Tool* addParent(int id, int target) const;
+    Tool* addParent(int id, TreeTarget target) const;
     // That parent and, as asked, the objects linked with it.
-    std::vector<Tool*> linkedParents(int id, int target, bool allLinks, bool sameParent);
+    std::vector<Tool*> linkedParents(int id, TreeTarget target, bool allLinks, bool sameParent);
     void deleteTree();
     Tool* importFile(const std::string& path, bool& loaded);
 };

@@ -295,7 +295,7 @@ void Tool::animate()
         c->animate();
 }
 
-void Tool::sculpt(const StrokeList& strokes, int mode, const StampImage* stamp)
+void Tool::sculpt(const StrokeList& strokes, SculptMode mode, const StampImage* stamp)
 {
     if (isKind6() || !ElementRef || strokes.empty())
         return;

@@ -3,6 +3,7 @@
 #include "OpenGL/Shader.h"
 #include "Scene/Element.h"
 #include "Scene/Material.h"
+#include "input/InteractionTypes.h"
 #include "math/Matrix3.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
@@ -286,7 +287,7 @@ public:
 
     // Hands sculpt strokes to the element. mode is the strokes' sculpt mode;
     // the stamp modes need a stamp image (null: none).
-    virtual void sculpt(const StrokeList& strokes, int mode, const StampImage* stamp);
+    virtual void sculpt(const StrokeList& strokes, SculptMode mode, const StampImage* stamp);
 
     // --- file record (scene and object files) ---
     // Bytes of the whole record, header included.

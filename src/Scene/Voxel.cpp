@@ -251,7 +251,7 @@ Mesh* voxelizeMesh(Element& element, double voxelSize)
     return finishResult(records, "Voxelize");
 }
 
-Mesh* voxelBoolean(Element& a, Element& b, const mat34& ma, const mat34& mb, double voxelSize, int kind)
+Mesh* voxelBoolean(Element& a, Element& b, const mat34& ma, const mat34& mb, double voxelSize, VoxelOperation kind)
 {
     const double det = determinant3x3(ma);
     if (!(std::fabs(det) > 0) || !std::isfinite(det)) {
@@ -276,7 +276,8 @@ Mesh* voxelBoolean(Element& a, Element& b, const mat34& ma, const mat34& mb, dou
     return finishResult(la, "Voxel boolean");
 }
 
-bool applyVoxelBoolean(Tool& target, Tool& other, const mat34& targetPlacement, const mat34& otherPlacement, int kind)
+bool applyVoxelBoolean(Tool& target, Tool& other, const mat34& targetPlacement, const mat34& otherPlacement,
+                       VoxelOperation kind)
 {
     Element* a = target.element();
     Element* b = other.element();

@@ -35,13 +35,14 @@ Mesh* voxelizeMesh(Element& element, double voxelSize);
 // place the objects in the world. Another kind gives a's voxelisation alone.
 // Null, with a warning, when the grid is refused, ma is singular or the
 // result is empty. Needs the main GL context current.
-Mesh* voxelBoolean(Element& a, Element& b, const mat34& ma, const mat34& mb, double voxelSize, int kind);
+Mesh* voxelBoolean(Element& a, Element& b, const mat34& ma, const mat34& mb, double voxelSize, VoxelOperation kind);
 
 // The voxel boolean of target's object with other's, given their world
 // placements, as one undoable "Replace Element" command on target (and the
 // tools sharing its element). False, with nothing changed, when there is no
 // result. Uses target's voxel size.
-bool applyVoxelBoolean(Tool& target, Tool& other, const mat34& targetPlacement, const mat34& otherPlacement, int kind);
+bool applyVoxelBoolean(Tool& target, Tool& other, const mat34& targetPlacement, const mat34& otherPlacement,
+                       VoxelOperation kind);
 
 // Replaces the tool's element by its voxelisation at the tool's voxel size,
 // inside an undo group "Voxelize". False, with nothing changed, when there

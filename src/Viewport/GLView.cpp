@@ -19,13 +19,13 @@ namespace tam {
 
 bool objectMenuOpen = false;
 
-int GLView::ModeChosen = 0;
-int GLView::Mode = 0;
-int GLView::InteractionChosen = 0;
-int GLView::Interaction = 0;
-int GLView::InteractionRemembered = 0;
-int GLView::LastPlacement = 0;
-int GLView::LastShapePlacement = 0;
+ViewMode GLView::ModeChosen = ViewMode::vmNone;
+ViewMode GLView::Mode = ViewMode::vmNone;
+InteractionType GLView::InteractionChosen = InteractionType::itInsert;
+InteractionType GLView::Interaction = InteractionType::itInsert;
+InteractionType GLView::InteractionRemembered = InteractionType::itInsert;
+InteractionType GLView::LastPlacement = InteractionType::itInsert;
+InteractionType GLView::LastShapePlacement = InteractionType::itInsert;
 int& GLView::BrushId = CurrentBrushId;
 float GLView::BrushRadius = 300.0f;
 
@@ -60,9 +60,9 @@ GLView::GLView(int width, int height) : GLVisual(atLeastOne(width), atLeastOne(h
     Scene::instance().clear(false);
 
     // The process-wide state starts over: no interaction, the Deform brush.
-    setInteraction(0, false);
+    setInteraction(InteractionType::itInsert, false);
     setSculptMode(DefaultSculptMode);
-    setSelectionMode(csElement);
+    setSelectionMode(ComponentSelection::csElement);
     setSculptorOption(2);
 }
 
@@ -170,25 +170,25 @@ void GLView::hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ive
     const int* ids = PickedSample.ObjectItemsElement;
     const int* parts = PickedSample.ComponentPatchFaces;
     const int flag = static_cast<int>(0x80000000u);
-    if (Mode == vmAssemble) {
+    if (Mode == ViewMode::vmAssemble) {
         const bool groups = Rendering::instance().Groups != 0;
         mask0 = ivec4{flag, groups ? 0 : -1, 0, 0};
         value0 = ivec4{flag, groups ? 0 : ids[1], 0, 0};
         mask1 = ivec4{0, 0, 0, 0};
         value1 = ivec4{0, 0, 0, 0};
-    } else if (Mode == vmSculpt) {
+    } else if (Mode == ViewMode::vmSculpt) {
         mask0 = ivec4{0, 0, 0, -1};
         value0 = ivec4{0, 0, 0, ids[3]};
         switch (SelectionMode) {
-        case csElement:
+        case ComponentSelection::csElement:
             mask1 = ivec4{0, 0, 0, 0};
             value1 = ivec4{0, 0, 0, 0};
             break;
-        case csPatch:
+        case ComponentSelection::csPatch:
             mask1 = ivec4{-1, -1, 0, 0};
             value1 = ivec4{parts[0], parts[1], 0, 0};
             break;
-        case csComponent:
+        case ComponentSelection::csComponent:
             mask1 = ivec4{-1, 0, 0, 0};
             value1 = ivec4{parts[0], 0, 0, 0};
             break;

@@ -42,17 +42,17 @@ void prepareInstances(InstanceList& list);
 class GLView : public GLVisual {
 public:
     // --- process-wide view state (survives a new view) ---
-    // View mode chosen by the user (2 ASSEMBLE, 3 SCULPT) and the one in
-    // force; values below 2 are transient.
-    static int ModeChosen;
-    static int Mode;
-    static int InteractionChosen;
-    static int Interaction;
+    // View mode chosen by the user and the one in force; vmNone and vmInside
+    // are transient.
+    static ViewMode ModeChosen;
+    static ViewMode Mode;
+    static InteractionType InteractionChosen;
+    static InteractionType Interaction;
     // The type to return to after Pick.
-    static int InteractionRemembered;
-    static int LastPlacement;
+    static InteractionType InteractionRemembered;
+    static InteractionType LastPlacement;
     // The last object-adding type other than Draw.
-    static int LastShapePlacement;
+    static InteractionType LastShapePlacement;
     // The brush-property id in use; the same storage as CurrentBrushId.
     static int& BrushId;
     // Brush radius in view pixels, kept in [1, 2000].
@@ -99,12 +99,11 @@ public:
     bool TransientInside = false;
     // 0 idle, else the stage of the running interaction.
     uint8_t InAction = 0;
-    // 0 object and pivot, 1 the object only, 2 the pivot only.
-    int PivotMode = 0;
+    tam::PivotMode PivotMode = tam::PivotMode::pvObjectPivot;
     // Ctrl switched a transform interaction to its copying variant.
     bool CopyVariant = false;
     // How a picked point is placed.
-    PickProjection ProjectionMode = pjSameDepth;
+    PickProjection ProjectionMode = PickProjection::pjSameDepth;
     bool StrokeLayerDirty = true;
     PickSample PickedSample;
     PickSample HoverSample;
@@ -117,14 +116,15 @@ public:
     std::vector<vec3> StrokePath;
 
     // --- options ---
-    int SculptModeChosen = 24, SculptMode = 24;
-    ComponentSelection SelectionModeChosen = csElement, SelectionMode = csElement;
+    tam::SculptMode SculptModeChosen = DefaultSculptMode, SculptMode = DefaultSculptMode;
+    ComponentSelection SelectionModeChosen = ComponentSelection::csElement,
+                       SelectionMode = ComponentSelection::csElement;
     int SculptorOptionChosen = 2, SculptorOption = 2;
     // Where new objects go.
-    TreeTarget TreeMode = ttChild;
-    PlaceMode PlacementMode = plRelativeToChild;
+    TreeTarget TreeMode = TreeTarget::ttChild;
+    PlaceMode PlacementMode = PlaceMode::plRelativeToChild;
     // Frame of transforms.
-    FrameKind FrameMode = fkObject;
+    FrameKind FrameMode = FrameKind::fkObject;
     bool StrokeSizing = false;
     bool DrawClosed = false;
     bool SmoothDraw = true;
@@ -215,10 +215,10 @@ public:
     void hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ivec4& mask1) const;
 
     // --- options (each marks the view Dirty unless said otherwise) ---
-    void setMode(int mode);
-    void setInteraction(int type, bool rememberPrevious);
+    void setMode(ViewMode mode);
+    void setInteraction(InteractionType type, bool rememberPrevious);
     void restoreInteraction();
-    void setSculptMode(int mode);
+    void setSculptMode(tam::SculptMode mode);
     void setSelectionMode(ComponentSelection mode);
     void setSculptorOption(int value);
     void setDrawClosed(bool v);
@@ -236,7 +236,7 @@ public:
     void setDofStrength(float v);
     void setPostProcess(int mode);
     void setAnimate(bool v);
-    void setPivotMode(int mode);
+    void setPivotMode(tam::PivotMode mode);
     void setBrushSize(float px);
     void setBrushStrength(float v);
     void setBrushFalloff(float v);
@@ -324,7 +324,7 @@ private:
     // The last recorded sample takes the brush radius and the drawn tool is rebuilt.
     void resizeLastDrawSample();
     void setDrawOption(bool& field, bool v);
-    void applyInteractionType(int type);
+    void applyInteractionType(InteractionType type);
     void selectAssembleBrush();
 };
 

@@ -43,7 +43,7 @@ Texture2D* GLView::tick(double time, double dt)
         const bool keysChanged = keyboardState.update() != 0;
         // Outside navigation the sampled position stays on the view.
         float x = mouseState.Current[0], y = mouseState.Current[1];
-        if (Mode != 1) {
+        if (Mode != ViewMode::vmInside) {
             x = std::min(std::max(x, 0.0f), static_cast<float>(Width - 1));
             y = std::min(std::max(y, 0.0f), static_cast<float>(Height - 1));
         }
@@ -100,7 +100,7 @@ Texture2D* GLView::render()
 
     // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
-    scene.update(!(InAction != 0 && Interaction == itInsertPaint), rendering.ShowCurves != 0,
+    scene.update(!(InAction != 0 && Interaction == InteractionType::itInsertPaint), rendering.ShowCurves != 0,
                  rendering.ShowTransparent != 0);
 
     std::vector<Tool*> marks;
@@ -148,7 +148,8 @@ Texture2D* GLView::render()
 
     // The object picked at the start of the frame ends its edit when the
     // pick moved on.
-    if ((Mode == 1 || PickedSample.ObjectItemsElement[0] != startSample.ObjectItemsElement[0]) && startSample.Tool)
+    if ((Mode == ViewMode::vmInside || PickedSample.ObjectItemsElement[0] != startSample.ObjectItemsElement[0]) &&
+        startSample.Tool)
         startSample.Tool->endEdit();
 
     // Contours (the picked element outlined while idle), then transparency.
@@ -168,7 +169,7 @@ Texture2D* GLView::render()
         drawInfo(*result);
 
     // Unless an axis is being picked, the current object's edit stops.
-    if (!(Mode == vmAssemble && Interaction == itDrawPickAxis) && PickedSample.Tool)
+    if (!(Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis) && PickedSample.Tool)
         PickedSample.Tool->stopEdit();
 
     Shader::unbind();
@@ -181,13 +182,13 @@ Texture2D* GLView::render()
 // the current object remembers that it was current.
 void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
 {
-    if (Mode == vmAssemble) {
-        if ((Interaction >= itInsert && Interaction <= itDraw) ||
-            (Interaction >= itInsertCsgAdd && Interaction <= itPlaceCenterCsgSplit))
+    if (Mode == ViewMode::vmAssemble) {
+        if ((Interaction >= InteractionType::itInsert && Interaction <= InteractionType::itDraw) ||
+            (Interaction >= InteractionType::itInsertCsgAdd && Interaction <= InteractionType::itPlaceCenterCsgSplit))
             current.mark(marks, addOnLinked(), false);
-        else if (Interaction != itBase)
+        else if (Interaction != InteractionType::itBase)
             current.mark(marks, isLinkedMode(), false);
-    } else if (Mode == vmSculpt) {
+    } else if (Mode == ViewMode::vmSculpt) {
         current.mark(marks, false, false);
     }
     current.Flags |= Tool::WasCurrent;
@@ -198,32 +199,33 @@ void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
 bool GLView::hoverAndPick()
 {
     bool previewChanged = false;
-    if (Mode == vmAssemble && InAction == 0) {
-        if (!(Interaction == itDraw && !Recorder.empty()))
+    if (Mode == ViewMode::vmAssemble && InAction == 0) {
+        if (!(Interaction == InteractionType::itDraw && !Recorder.empty()))
             updateDrag(nullptr);
     }
-    if (Mode == vmSculpt)
+    if (Mode == ViewMode::vmSculpt)
         updatePickedFrame(InAction == 0, true);
-    if (Mode == vmAssemble && InAction != 0) {
-        const int t = Interaction;
-        if (isInsertVariant(t) || t == itMultiply) {
+    if (Mode == ViewMode::vmAssemble && InAction != 0) {
+        const InteractionType t = Interaction;
+        if (isInsertVariant(t) || t == InteractionType::itMultiply) {
             previewChanged = updateDrag(nullptr);
-        } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == itDraw) {
+        } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == InteractionType::itDraw) {
             previewChanged = updateHover();
-        } else if (t == itInsertPaint) {
+        } else if (t == InteractionType::itInsertPaint) {
             if (InAction == 1) {
                 InAction = 2;
                 previewChanged = updateDrag(nullptr);
             } else {
                 previewChanged = updateDrag(&PickedSample);
             }
-        } else if (t == itPose || t == itRotate || t == itScale || t == itRotateScale) {
-            HoverSample = pickAtMouse(pjSameDepth, &HoverSample);
+        } else if (t == InteractionType::itPose || t == InteractionType::itRotate || t == InteractionType::itScale ||
+                   t == InteractionType::itRotateScale) {
+            HoverSample = pickAtMouse(PickProjection::pjSameDepth, &HoverSample);
         } else {
             HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
         }
     }
-    if (Mode == vmAssemble && Interaction == itDrawPickAxis && PickedSample.Tool) {
+    if (Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis && PickedSample.Tool) {
         PickedSample.Tool->stopEdit();
         updatePickedFrame(true, false);
     }
@@ -235,7 +237,8 @@ bool GLView::hoverAndPick()
 void GLView::drawPreview(bool previewChanged)
 {
     Scene& scene = Scene::instance();
-    if (ModeChosen == vmAssemble && InteractionChosen == itDraw && Mode <= 1 && Recorder.sampleCount() > 1) {
+    if (ModeChosen == ViewMode::vmAssemble && InteractionChosen == InteractionType::itDraw &&
+        Mode <= ViewMode::vmInside && Recorder.sampleCount() > 1) {
         scene.previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
         previewChanged = true;
     }
@@ -276,7 +279,7 @@ void GLView::drawInfo(Texture2D& result)
 
 void GLView::mouseEntered()
 {
-    Mode = 0;
+    Mode = ViewMode::vmNone;
     keyboardState.clear();
     setMode(ModeChosen);
     setInteraction(InteractionChosen, false);
@@ -299,7 +302,7 @@ void GLView::mouseLeft()
     mouseState = viewMouseState;
     if (!Tool::DrawTool)
         resetDrawTool();
-    Mode = 0;
+    Mode = ViewMode::vmNone;
     keyboardState.clear();
     setInteraction(InteractionChosen, false);
     setSculptMode(SculptModeChosen);

@@ -77,17 +77,17 @@ void GLView::writeHud(TextCursor& cursor, const LinePrinter& print)
     print(cursor, "", true);
 
     green(cursor);
-    const int shown = Mode > 1 ? Mode : ModeChosen;
-    const char* modeName = shown == vmAssemble ? "ASSEMBLE" : shown == vmSculpt ? "SCULPT" : "";
-    if (Mode <= 1) {
+    const ViewMode shown = Mode > ViewMode::vmInside ? Mode : ModeChosen;
+    const char* modeName = shown == ViewMode::vmAssemble ? "ASSEMBLE" : shown == ViewMode::vmSculpt ? "SCULPT" : "";
+    if (Mode <= ViewMode::vmInside) {
         print(cursor, modeName, false);
         print(cursor, "...", true);
     } else {
         print(cursor, modeName, true);
     }
 
-    if (shown == vmAssemble) {
-        if (Interaction == itBase) {
+    if (shown == ViewMode::vmAssemble) {
+        if (Interaction == InteractionType::itBase) {
             print(cursor, "IK ", false);
             print(cursor, IkLevel < 1 ? std::string("Base") : std::to_string(IkLevel), true);
         } else if (*interactionTypeName(Interaction)) {
@@ -107,7 +107,7 @@ void GLView::writeHud(TextCursor& cursor, const LinePrinter& print)
             green(cursor);
             print(cursor, isLinkedMode() ? "Linked" : "Unlinked", true);
         }
-    } else if (shown == vmSculpt) {
+    } else if (shown == ViewMode::vmSculpt) {
         if (*sculptModeName(SculptMode))
             print(cursor, sculptModeName(SculptMode), true);
         if (*componentSelectionText(SelectionMode))

@@ -184,7 +184,7 @@ void GLWidget::paintGL()
     tam::copyTexture(output, nullptr);
     tam::Shader::unbind();
 
-    setHint(tam::GLView::Interaction == tam::itDraw ? DrawHint : ShortHint);
+    setHint(tam::GLView::Interaction == tam::InteractionType::itDraw ? DrawHint : ShortHint);
 
     if (!CAP_FPS)
         update();

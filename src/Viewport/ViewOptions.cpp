@@ -29,7 +29,7 @@ float clampUnit(float v)
 
 } // namespace
 
-void GLView::setMode(int mode)
+void GLView::setMode(ViewMode mode)
 {
     ModeChosen = Mode = mode;
     Dirty = true;
@@ -37,30 +37,30 @@ void GLView::setMode(int mode)
 
 void GLView::selectAssembleBrush()
 {
-    if (ModeChosen == vmAssemble) {
+    if (ModeChosen == ViewMode::vmAssemble) {
         BrushId = AssembleBrushId;
         Communicate::instance().SetBrushProperties();
     }
 }
 
-void GLView::applyInteractionType(int type)
+void GLView::applyInteractionType(InteractionType type)
 {
     InteractionChosen = Interaction = type;
     if (isObjectAdding(type)) {
         LastPlacement = type;
-        if (type != itDraw)
+        if (type != InteractionType::itDraw)
             LastShapePlacement = type;
     }
 }
 
-void GLView::setInteraction(int type, bool rememberPrevious)
+void GLView::setInteraction(InteractionType type, bool rememberPrevious)
 {
-    const bool wasPick = ModeChosen == vmAssemble && InteractionChosen == itPick;
-    if (rememberPrevious && InteractionChosen != itPick)
+    const bool wasPick = ModeChosen == ViewMode::vmAssemble && InteractionChosen == InteractionType::itPick;
+    if (rememberPrevious && InteractionChosen != InteractionType::itPick)
         InteractionRemembered = InteractionChosen;
     applyInteractionType(type);
     Dirty = true;
-    if (wasPick && !(ModeChosen == vmAssemble && InteractionChosen == itPick))
+    if (wasPick && !(ModeChosen == ViewMode::vmAssemble && InteractionChosen == InteractionType::itPick))
         Communicate::instance().unpick();
     selectAssembleBrush();
 }
@@ -72,11 +72,11 @@ void GLView::restoreInteraction()
     Dirty = true;
 }
 
-void GLView::setSculptMode(int mode)
+void GLView::setSculptMode(tam::SculptMode mode)
 {
     SculptModeChosen = SculptMode = mode;
-    if (mode != BrushId) {
-        BrushId = ModeChosen == vmSculpt ? mode : AssembleBrushId;
+    if (brushIdOf(mode) != BrushId) {
+        BrushId = ModeChosen == ViewMode::vmSculpt ? brushIdOf(mode) : AssembleBrushId;
         Communicate::instance().SetBrushProperties();
     }
     Dirty = true;
@@ -96,7 +96,7 @@ void GLView::setSculptorOption(int value)
 
 bool GLView::drawing() const
 {
-    return InAction != 0 && Mode == vmAssemble && Interaction == itDraw;
+    return InAction != 0 && Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDraw;
 }
 
 bool GLView::drawingCondition() const
@@ -188,7 +188,7 @@ void GLView::setAnimate(bool v)
     }
 }
 
-void GLView::setPivotMode(int mode)
+void GLView::setPivotMode(tam::PivotMode mode)
 {
     if (PivotMode != mode) {
         PivotMode = mode;
@@ -248,7 +248,7 @@ void GLView::setBrushElevation(float v)
 
 void GLView::scaleBrush(float factor)
 {
-    if (InAction != 0 && Mode == vmSculpt && isStampMode(SculptMode)) {
+    if (InAction != 0 && Mode == ViewMode::vmSculpt && isStampMode(SculptMode)) {
         BrushProperties& brush = currentBrush();
         brush.Strength = clampUnit(brush.Strength * factor);
         Dirty = true;
@@ -272,13 +272,13 @@ void GLView::flushBrushChange()
 TreeTarget GLView::treeMode(bool toParent) const
 {
     if (toParent)
-        return ttParent;
-    return TreeMode == ttWorld ? ttScene : TreeMode;
+        return TreeTarget::ttParent;
+    return TreeMode == TreeTarget::ttWorld ? TreeTarget::ttScene : TreeMode;
 }
 
 FrameKind GLView::transformFrame() const
 {
-    return TreeMode == ttWorld ? fkWorld : FrameMode;
+    return TreeMode == TreeTarget::ttWorld ? FrameKind::fkWorld : FrameMode;
 }
 
 bool GLView::isLinkedMode()

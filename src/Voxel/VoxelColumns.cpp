@@ -170,16 +170,16 @@ void subtractColumns(VoxelColumns& a, const VoxelColumns& b)
     mergeShared(a, b, mergeSubtraction, false);
 }
 
-void combineColumns(VoxelColumns& a, const VoxelColumns& b, int kind)
+void combineColumns(VoxelColumns& a, const VoxelColumns& b, VoxelOperation kind)
 {
     switch (kind) {
-    case int(VoxelOperation::Union):
+    case VoxelOperation::Union:
         unionColumns(a, b);
         break;
-    case int(VoxelOperation::Intersection):
+    case VoxelOperation::Intersection:
         intersectColumns(a, b);
         break;
-    case int(VoxelOperation::Subtraction):
+    case VoxelOperation::Subtraction:
         subtractColumns(a, b);
         break;
     default:

@@ -76,6 +76,6 @@ void subtractColumns(VoxelColumns& a, const VoxelColumns& b);
 enum class VoxelOperation { Union = 0, Intersection = 1, Subtraction = 2 };
 
 // One of the three column operations; any other value leaves A as it is.
-void combineColumns(VoxelColumns& a, const VoxelColumns& b, int kind);
+void combineColumns(VoxelColumns& a, const VoxelColumns& b, VoxelOperation kind);
 
 } // namespace tam

@@ -2,9 +2,9 @@
 
 namespace tam {
 
-const char* interactionTypeName(int type)
+const char* interactionTypeName(InteractionType type)
 {
-    switch (type) {
+    switch (static_cast<int>(type)) {
 #define TAM_NAME_CASE(name, value) \
     case value:                    \
         return #name;
@@ -15,9 +15,9 @@ const char* interactionTypeName(int type)
     }
 }
 
-const char* sculptModeName(int mode)
+const char* sculptModeName(SculptMode mode)
 {
-    switch (mode) {
+    switch (static_cast<int>(mode)) {
 #define TAM_NAME_CASE(name, value) \
     case value:                    \
         return #name;
@@ -28,55 +28,60 @@ const char* sculptModeName(int mode)
     }
 }
 
-bool isObjectAdding(int t)
+bool isObjectAdding(InteractionType t)
 {
-    return (t >= itInsert && t <= itDraw) || t == itDistributeOnSurface ||
-           (t >= itInsertVoxAdd && t <= itPlaceCenterVoxSub) || (t >= itInsertCsgAdd && t <= itPlaceCenterCsgSplit);
+    return (t >= InteractionType::itInsert && t <= InteractionType::itDraw) ||
+           t == InteractionType::itDistributeOnSurface ||
+           (t >= InteractionType::itInsertVoxAdd && t <= InteractionType::itPlaceCenterVoxSub) ||
+           (t >= InteractionType::itInsertCsgAdd && t <= InteractionType::itPlaceCenterCsgSplit);
 }
 
-bool isInsertVariant(int t)
+bool isInsertVariant(InteractionType t)
 {
-    return t == itInsert || t == itInsertVoxAdd || t == itInsertVoxSub ||
-           (t >= itInsertCsgAdd && t <= itInsertCsgSplit);
+    return t == InteractionType::itInsert || t == InteractionType::itInsertVoxAdd ||
+           t == InteractionType::itInsertVoxSub ||
+           (t >= InteractionType::itInsertCsgAdd && t <= InteractionType::itInsertCsgSplit);
 }
 
-bool isPlaceCenterVariant(int t)
+bool isPlaceCenterVariant(InteractionType t)
 {
-    return t == itPlaceCenterRadius || t == itPlaceCenterVoxAdd || t == itPlaceCenterVoxSub ||
-           (t >= itPlaceCenterCsgAdd && t <= itPlaceCenterCsgSplit);
+    return t == InteractionType::itPlaceCenterRadius || t == InteractionType::itPlaceCenterVoxAdd ||
+           t == InteractionType::itPlaceCenterVoxSub ||
+           (t >= InteractionType::itPlaceCenterCsgAdd && t <= InteractionType::itPlaceCenterCsgSplit);
 }
 
-bool isPlaceEndsVariant(int t)
+bool isPlaceEndsVariant(InteractionType t)
 {
-    return t == itPlaceEnds || t == itPlaceEndsVoxAdd || t == itPlaceEndsVoxSub ||
-           (t >= itPlaceEndsCsgAdd && t <= itPlaceEndsCsgSplit);
+    return t == InteractionType::itPlaceEnds || t == InteractionType::itPlaceEndsVoxAdd ||
+           t == InteractionType::itPlaceEndsVoxSub ||
+           (t >= InteractionType::itPlaceEndsCsgAdd && t <= InteractionType::itPlaceEndsCsgSplit);
 }
 
-bool isVoxelBoolean(int t)
+bool isVoxelBoolean(InteractionType t)
 {
-    return t >= itVoxUnion && t <= itVoxSubtraction;
+    return t >= InteractionType::itVoxUnion && t <= InteractionType::itVoxSubtraction;
 }
 
-bool isMeshBoolean(int t)
+bool isMeshBoolean(InteractionType t)
 {
-    return t >= itCsgUnion && t <= itCsgSplit;
+    return t >= InteractionType::itCsgUnion && t <= InteractionType::itCsgSplit;
 }
 
-bool isStampMode(int mode)
+bool isStampMode(SculptMode mode)
 {
-    return mode >= smAddStampCenter && mode <= smSubStampEnds;
+    return mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
 }
 
 const char* componentSelectionText(ComponentSelection mode)
 {
     switch (mode) {
-    case csElement:
+    case ComponentSelection::csElement:
         return "Sel: Element";
-    case csPatch:
+    case ComponentSelection::csPatch:
         return "Sel: Patch";
-    case csAllPatches:
+    case ComponentSelection::csAllPatches:
         return "Sel: All Patches";
-    case csComponent:
+    case ComponentSelection::csComponent:
         return "Sel: Component";
     default:
         return "";
@@ -86,12 +91,12 @@ const char* componentSelectionText(ComponentSelection mode)
 const char* treeTargetText(TreeTarget target)
 {
     switch (target) {
-    case ttWorld: // adding to the world counts as adding to the scene
-    case ttScene:
+    case TreeTarget::ttWorld: // adding to the world counts as adding to the scene
+    case TreeTarget::ttScene:
         return "Tree : Add To Scene";
-    case ttParent:
+    case TreeTarget::ttParent:
         return "Tree : Add To Parent";
-    case ttChild:
+    case TreeTarget::ttChild:
         return "Tree : Add To Child";
     default:
         return "";
@@ -101,9 +106,9 @@ const char* treeTargetText(TreeTarget target)
 const char* placeModeText(PlaceMode mode)
 {
     switch (mode) {
-    case plRelativeToChild:
+    case PlaceMode::plRelativeToChild:
         return "Place: Relative To Child";
-    case plMatchHierarchy:
+    case PlaceMode::plMatchHierarchy:
         return "Place: Match Hierarchy";
     default:
         return "";
@@ -113,15 +118,15 @@ const char* placeModeText(PlaceMode mode)
 const char* pickProjectionText(PickProjection projection)
 {
     switch (projection) {
-    case pjSameDepth:
+    case PickProjection::pjSameDepth:
         return "Same Depth";
-    case pjOnObject:
+    case PickProjection::pjOnObject:
         return "On Object";
-    case pjNormalPlane:
+    case PickProjection::pjNormalPlane:
         return "Normal Plane";
-    case pjTangentPlane:
+    case PickProjection::pjTangentPlane:
         return "Tangent Plane";
-    case pjOnNormal:
+    case PickProjection::pjOnNormal:
         return "On Normal";
     default:
         return "";
@@ -131,13 +136,13 @@ const char* pickProjectionText(PickProjection projection)
 const char* frameKindText(FrameKind frame)
 {
     switch (frame) {
-    case fkElement:
+    case FrameKind::fkElement:
         return "Element";
-    case fkObject:
+    case FrameKind::fkObject:
         return "Object";
-    case fkWorld:
+    case FrameKind::fkWorld:
         return "World";
-    case fkScreen:
+    case FrameKind::fkScreen:
         return "Screen";
     default:
         return "";

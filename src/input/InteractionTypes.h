@@ -1,11 +1,15 @@
 #pragma once
 // What a gesture in the viewport does: the interaction type in ASSEMBLE and
 // the sculpt mode in SCULPT, with the small enumerations the heads-up text
-// names. Values are stored as plain ints in settings, views and files.
+// names. Settings, views and files store the numbers: convert at that
+// boundary.
 
 namespace tam {
 
-enum ViewMode : int { vmAssemble = 2, vmSculpt = 3 };
+// The user chooses ASSEMBLE or SCULPT; the view's effective mode is 0 or 1
+// for a moment while the mouse enters or leaves it (1: the mouse counts as
+// inside).
+enum class ViewMode : int { vmNone = 0, vmInside = 1, vmAssemble = 2, vmSculpt = 3 };
 
 // clang-format off
 #define TAM_INTERACTION_TYPES(X)                                                                        \
@@ -46,21 +50,35 @@ enum ViewMode : int { vmAssemble = 2, vmSculpt = 3 };
 
 #define TAM_ENUMERATOR_IT(name, value) it##name = value,
 #define TAM_ENUMERATOR_SM(name, value) sm##name = value,
-enum InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT) };
-enum SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM) };
+enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT) };
+enum class SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM) };
 #undef TAM_ENUMERATOR_IT
 #undef TAM_ENUMERATOR_SM
 
 // Brush-property ids run from 0 to 70: the sculpt modes, and this one for ASSEMBLE.
 constexpr int AssembleBrushId = 70;
 // The mode a new view starts with.
-constexpr int DefaultSculptMode = smDeform;
+constexpr SculptMode DefaultSculptMode = SculptMode::smDeform;
+// The brush-property id of a sculpt mode.
+constexpr int brushIdOf(SculptMode mode)
+{
+    return static_cast<int>(mode);
+}
 
-enum ComponentSelection : int { csElement = 0, csPatch = 1, csAllPatches = 2, csComponent = 3 };
-enum TreeTarget : int { ttWorld = 0, ttScene = 1, ttParent = 2, ttChild = 3 };
-enum PlaceMode : int { plRelativeToChild = 3, plMatchHierarchy = 4 };
-enum PickProjection : int { pjSameDepth = 1, pjOnObject = 2, pjNormalPlane = 3, pjTangentPlane = 4, pjOnNormal = 5 };
-enum FrameKind : int { fkElement = 0, fkObject = 1, fkWorld = 2, fkScreen = 3 };
+enum class ComponentSelection : int { csElement = 0, csPatch = 1, csAllPatches = 2, csComponent = 3 };
+enum class TreeTarget : int { ttWorld = 0, ttScene = 1, ttParent = 2, ttChild = 3 };
+enum class PlaceMode : int { plRelativeToChild = 3, plMatchHierarchy = 4 };
+enum class PickProjection : int {
+    pjSameDepth = 1,
+    pjOnObject = 2,
+    pjNormalPlane = 3,
+    pjTangentPlane = 4,
+    pjOnNormal = 5
+};
+enum class FrameKind : int { fkElement = 0, fkObject = 1, fkWorld = 2, fkScreen = 3 };
+// What transforms act on: the object and its pivot, the object only, or the
+// pivot only.
+enum class PivotMode : int { pvObjectPivot = 0, pvObject = 1, pvPivot = 2 };
 
 // The symmetry copies of a stroke or a placement: mirrors across the planes
 // normal to X, Y and Z, and Rotations copies about the X, Y and Z axes.
@@ -71,22 +89,22 @@ struct SymmetrySwitches {
 };
 
 // The enumerator's name without its prefix; empty for values without a name.
-const char* interactionTypeName(int type);
-const char* sculptModeName(int mode);
+const char* interactionTypeName(InteractionType type);
+const char* sculptModeName(SculptMode mode);
 
 // Types that place new objects.
-bool isObjectAdding(int type);
+bool isObjectAdding(InteractionType type);
 // Inserting, possibly with a voxel or mesh boolean of the inserted object.
-bool isInsertVariant(int type);
+bool isInsertVariant(InteractionType type);
 // Placing by centre and radius.
-bool isPlaceCenterVariant(int type);
+bool isPlaceCenterVariant(InteractionType type);
 // Placing between two ends.
-bool isPlaceEndsVariant(int type);
-bool isVoxelBoolean(int type);
+bool isPlaceEndsVariant(InteractionType type);
+bool isVoxelBoolean(InteractionType type);
 // Mesh booleans; the operation number is type - itCsgUnion.
-bool isMeshBoolean(int type);
+bool isMeshBoolean(InteractionType type);
 // Sculpt modes that press the stamp image into the surface.
-bool isStampMode(int mode);
+bool isStampMode(SculptMode mode);
 
 // The texts the heads-up text shows for the small enumerations ("" when none).
 const char* componentSelectionText(ComponentSelection mode);

@@ -4,6 +4,7 @@
 // gives each one sample per frame and hands the list to the object under
 // the brush.
 #include "input/Gesture.h"
+#include "input/InteractionTypes.h"
 #include "math/Vector3.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ struct BrushPoint {
 // One copy of a sculpt stroke.
 class Sculptor : public Gesture {
 public:
-    int Mode = 0; // the sculpt mode when the stroke started
+    SculptMode Mode{}; // the sculpt mode when the stroke started (0 before)
     std::vector<BrushPoint> Points;
     int8_t Sign = 1; // -1 for a mirrored copy
     vec3 Axis;       // unit axis stored when the stroke starts

@@ -74,7 +74,7 @@ protected:
         History::instance().clear();
         History::instance().Enabled = true;
         brushId = CurrentBrushId;
-        for (int id : {int(smAdd), int(smDeform), int(smAddStampCenter)})
+        for (int id : {int(SculptMode::smAdd), int(SculptMode::smDeform), int(SculptMode::smAddStampCenter)})
             saved.emplace_back(id, brushProperties(id));
     }
     void TearDown() override
@@ -246,7 +246,7 @@ struct StrokeDriver {
     std::vector<std::unique_ptr<Sculptor>> copies;
     StrokeList list;
 
-    StrokeDriver(int mode, int count)
+    StrokeDriver(SculptMode mode, int count)
     {
         for (int i = 0; i < count; ++i) {
             copies.emplace_back(new Sculptor);
@@ -284,9 +284,9 @@ TEST_F(ClayBrushTest, StrokesRecordOneUndoableCommand)
     Shared<Element> handle(clay);
     ASSERT_TRUE(clay->compile());
     const auto start = currentPositions(*clay);
-    brushProperties(smAdd).Strength = 0.5f;
-    CurrentBrushId = smAdd;
-    StrokeDriver add(smAdd, 1);
+    brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
+    CurrentBrushId = brushIdOf(SculptMode::smAdd);
+    StrokeDriver add(SculptMode::smAdd, 1);
     add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
     add.step(*clay, handle, vec3(5.5f, 5, 0), 2.0f, Gesture::Updated);
     add.step(*clay, handle, vec3(6, 5, 0), 2.0f, Gesture::Finished);
@@ -312,8 +312,8 @@ TEST_F(ClayBrushTest, StrokesRecordOneUndoableCommand)
 
     // No drag: Deform moves nothing, and the entry is empty.
     History::instance().clear();
-    CurrentBrushId = smDeform;
-    StrokeDriver still(smDeform, 1);
+    CurrentBrushId = brushIdOf(SculptMode::smDeform);
+    StrokeDriver still(SculptMode::smDeform, 1);
     for (int state : {Gesture::Started, Gesture::Updated, Gesture::Updated, Gesture::Finished})
         still.step(*clay, handle, vec3(5, 5, 0), 2.0f, state);
     ASSERT_EQ(History::instance().count(), 1);
@@ -329,13 +329,13 @@ TEST_F(ClayBrushTest, StrokesRecordOneUndoableCommand)
 // recorded.
 TEST_F(ClayBrushTest, TheFinishingCallStepsOnlyWithThreeCopies)
 {
-    brushProperties(smAdd).Strength = 0.5f;
-    CurrentBrushId = smAdd;
+    brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
+    CurrentBrushId = brushIdOf(SculptMode::smAdd);
     for (int copies : {1, 2, 3}) {
         Clay* clay = gridClay(10);
         Shared<Element> handle(clay);
         ASSERT_TRUE(clay->compile());
-        StrokeDriver add(smAdd, copies);
+        StrokeDriver add(SculptMode::smAdd, copies);
         add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
         add.step(*clay, handle, vec3(5.2f, 5, 0), 2.0f, Gesture::Updated);
         const auto before = currentPositions(*clay);
@@ -348,7 +348,7 @@ TEST_F(ClayBrushTest, TheFinishingCallStepsOnlyWithThreeCopies)
     Shared<Element> handle(clay);
     ASSERT_TRUE(clay->compile());
     const auto start = currentPositions(*clay);
-    StrokeDriver add(smAdd, 1);
+    StrokeDriver add(SculptMode::smAdd, 1);
     add.step(*clay, handle, vec3(5, 5, 0), 2.0f, Gesture::Started);
     add.step(*clay, handle, vec3(5.2f, 5, 0), 2.0f, Gesture::Finished);
     EXPECT_FALSE(sameBits(currentPositions(*clay), start));
@@ -356,7 +356,7 @@ TEST_F(ClayBrushTest, TheFinishingCallStepsOnlyWithThreeCopies)
 
     // Without the handle that keeps the clay alive nothing is recorded.
     History::instance().Enabled = true;
-    StrokeDriver unowned(smAdd, 1);
+    StrokeDriver unowned(SculptMode::smAdd, 1);
     unowned.step(*clay, Shared<Element>(), vec3(5, 5, 0), 2.0f, Gesture::Started);
     unowned.step(*clay, Shared<Element>(), vec3(5.2f, 5, 0), 2.0f, Gesture::Finished);
     EXPECT_EQ(History::instance().count(), 0);
@@ -369,13 +369,13 @@ TEST_F(ClayBrushTest, AStampStrokeWorksOnItsOtherTextureAndUndoes)
     std::vector<float> white(4 * 4 * 4, 1.0f);
     Shared<Texture2D> stamp = floatImage(4, 4, white);
     Rendering::instance().Alpha = stamp.get();
-    brushProperties(smAddStampCenter).Strength = 0.5f;
-    CurrentBrushId = smAddStampCenter;
+    brushProperties(brushIdOf(SculptMode::smAddStampCenter)).Strength = 0.5f;
+    CurrentBrushId = brushIdOf(SculptMode::smAddStampCenter);
     Clay* clay = gridClay(10);
     Shared<Element> handle(clay);
     ASSERT_TRUE(clay->compile());
     const auto start = currentPositions(*clay);
-    StrokeDriver stroke(smAddStampCenter, 1);
+    StrokeDriver stroke(SculptMode::smAddStampCenter, 1);
     stroke.step(*clay, handle, vec3(5, 5, 0), 1.0f, Gesture::Started);
     EXPECT_FALSE(clay->StampStroke); // no drag yet: nothing happens
     stroke.step(*clay, handle, vec3(5.5f, 5, 0), 1.0f, Gesture::Updated);

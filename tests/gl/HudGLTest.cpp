@@ -83,8 +83,8 @@ TEST_F(HudGLTest, StatusLinesOfTheAssembleView)
 {
     Rendering::instance().FPS = 59.9f;
     Rendering::instance().Groups = 1;
-    GLView::ModeChosen = GLView::Mode = vmAssemble;
-    view->setInteraction(itInsert, false);
+    GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
+    view->setInteraction(InteractionType::itInsert, false);
     const std::vector<Row> rows = lines();
     const std::vector<std::string> expected = {"FPS 59",
                                                "Objects 0",
@@ -120,54 +120,54 @@ TEST_F(HudGLTest, LinesFollowModeInteractionAndOptions)
     const std::vector<Case> cases = {
         {"transient mode after SCULPT",
          [](GLView&) {
-             GLView::ModeChosen = vmSculpt;
-             GLView::Mode = 1;
+             GLView::ModeChosen = ViewMode::vmSculpt;
+             GLView::Mode = ViewMode::vmInside;
          },
          {"SCULPT..."},
          {"SCULPT"}},
         {"transient mode, none chosen",
          [](GLView&) {
-             GLView::ModeChosen = 0;
-             GLView::Mode = 0;
+             GLView::ModeChosen = ViewMode::vmNone;
+             GLView::Mode = ViewMode::vmNone;
          },
          {"..."},
          {}},
         {"sculpt mode and selection",
          [](GLView& v) {
-             GLView::ModeChosen = GLView::Mode = vmSculpt;
-             v.SculptMode = smClay;
-             v.SelectionMode = csPatch;
+             GLView::ModeChosen = GLView::Mode = ViewMode::vmSculpt;
+             v.SculptMode = SculptMode::smClay;
+             v.SelectionMode = ComponentSelection::csPatch;
          },
          {"SCULPT", "Clay", "Sel: Patch", "Groups"},
          {}},
         {"a type without a name",
          [](GLView&) {
-             GLView::ModeChosen = GLView::Mode = vmAssemble;
-             GLView::Interaction = 13;
+             GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
+             GLView::Interaction = static_cast<InteractionType>(13);
          },
          {"ASSEMBLE", "", "", "Unlinked", "Groups"},
          {"13"}},
         {"pose chain at its base",
          [](GLView& v) {
-             GLView::ModeChosen = GLView::Mode = vmAssemble;
-             GLView::Interaction = itBase;
+             GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
+             GLView::Interaction = InteractionType::itBase;
              v.IkLevel = -1;
          },
          {"IK Base"},
          {}},
         {"pose chain level 2",
          [](GLView& v) {
-             GLView::ModeChosen = GLView::Mode = vmAssemble;
-             GLView::Interaction = itBase;
+             GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
+             GLView::Interaction = InteractionType::itBase;
              v.IkLevel = 2;
          },
          {"IK 2"},
          {}},
         {"projection 0 leaves the line open",
          [](GLView& v) {
-             GLView::ModeChosen = GLView::Mode = vmSculpt;
+             GLView::ModeChosen = GLView::Mode = ViewMode::vmSculpt;
              v.ProjectionMode = PickProjection(0);
-             v.FrameMode = fkObject;
+             v.FrameMode = FrameKind::fkObject;
          },
          {"Proj : Frame: Object"},
          {}},
@@ -190,7 +190,7 @@ TEST_F(HudGLTest, LinesFollowModeInteractionAndOptions)
         SCOPED_TRACE(c.name);
         view = std::make_unique<GLView>(200, 160);
         Rendering::instance().Groups = 1;
-        GLView::ModeChosen = GLView::Mode = vmSculpt;
+        GLView::ModeChosen = GLView::Mode = ViewMode::vmSculpt;
         c.set(*view);
         const std::vector<std::string> rows = texts();
         size_t from = 0;
@@ -299,7 +299,7 @@ TEST_F(HudGLTest, HudAndGizmoOnlyWithDisplayInfoAndTheTextOnlyAtScaleOne)
     Rendering::instance().RenderStyle = rsFlat;
     Rendering::instance().FPS = 60.0f;
     view->PostProcess = 0;
-    GLView::ModeChosen = GLView::Mode = vmAssemble;
+    GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
     // Grey text rows lie 6 to 20 pixels below the top, from 8 pixels in.
     auto textPixels = [&](GLView& v) {
         const std::vector<float> image = readFloats(*v.render());
@@ -349,9 +349,9 @@ TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
     // The navigation circle around its centre.
     view->MouseX = view->Width - 40;
     view->MouseY = view->Height - 40;
-    EXPECT_EQ(view->pickAtMouse(pjSameDepth, nullptr).Kind, PickSample::AxisCube);
+    EXPECT_EQ(view->pickAtMouse(PickProjection::pjSameDepth, nullptr).Kind, PickSample::AxisCube);
     view->MouseX = view->Width - 85;
-    EXPECT_EQ(view->pickAtMouse(pjSameDepth, nullptr).Kind, PickSample::None);
+    EXPECT_EQ(view->pickAtMouse(PickProjection::pjSameDepth, nullptr).Kind, PickSample::None);
 }
 
 TEST_F(HudGLTest, UnitCubeBufferAndProgramGiveTheSameCube)

@@ -203,8 +203,8 @@ protected:
         view.reset();
         mouseState = MouseState();
         viewMouseState = MouseState();
-        GLView::Mode = GLView::ModeChosen = 0;
-        GLView::Interaction = GLView::InteractionChosen = 0;
+        GLView::Mode = GLView::ModeChosen = ViewMode::vmNone;
+        GLView::Interaction = GLView::InteractionChosen = InteractionType::itInsert;
         snapshot.restore();
         RenderTest::TearDown();
     }

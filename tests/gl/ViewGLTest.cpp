@@ -65,7 +65,7 @@ TEST_F(ViewGLTest, TheStepCopiesTheMouseAndGuardsItself)
     EXPECT_EQ(view->LastChangeTime, 2.0);
 
     // Navigation takes the position unclamped.
-    GLView::Mode = 1;
+    GLView::Mode = ViewMode::vmInside;
     ASSERT_NE(view->tick(2.1, 0.016), nullptr);
     EXPECT_EQ(viewMouseState.Current[0], -5.0f);
 

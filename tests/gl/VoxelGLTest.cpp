@@ -144,7 +144,7 @@ TEST_F(VoxelGLTest, BooleansOfTwoCubesHaveTheirVolumes)
     const double volumes[3] = {1.875, 0.125, 0.875};
     for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
-        std::unique_ptr<Mesh> m(voxelBoolean(*a, *b, ma, mb, 0.05, kind));
+        std::unique_ptr<Mesh> m(voxelBoolean(*a, *b, ma, mb, 0.05, VoxelOperation(kind)));
         ASSERT_TRUE(m);
         expectClosed(*m);
         EXPECT_NEAR(signedVolume6(*m) / 6.0, volumes[kind], volumes[kind] * 0.05);
@@ -155,7 +155,7 @@ TEST_F(VoxelGLTest, BooleansOfTwoCubesHaveTheirVolumes)
         EXPECT_NEAR(lowest, kind == 0 || kind == 2 ? 0.0 : 0.5, 0.06);
     }
     // Any other kind: a alone.
-    std::unique_ptr<Mesh> alone(voxelBoolean(*a, *b, ma, mb, 0.05, 7));
+    std::unique_ptr<Mesh> alone(voxelBoolean(*a, *b, ma, mb, 0.05, VoxelOperation(7)));
     ASSERT_TRUE(alone);
     EXPECT_NEAR(signedVolume6(*alone) / 6.0, 1.0, 0.05);
     EXPECT_FALSE(logs.contains("Mesh with holes!"));
@@ -170,21 +170,22 @@ TEST_F(VoxelGLTest, InvalidRequestsGiveNoResultAndAWarning)
         SCOPED_TRACE(s);
         logs.clear();
         EXPECT_EQ(voxelizeMesh(*a, s), nullptr);
-        EXPECT_EQ(voxelBoolean(*a, *b, mat34(), mat34(), s, 0), nullptr);
+        EXPECT_EQ(voxelBoolean(*a, *b, mat34(), mat34(), s, VoxelOperation::Union), nullptr);
         EXPECT_EQ(logs.size(), 2);
     }
     // Cells beyond the packable range.
     mat34 far = mat34::translation(dvec3(3e6, 0, 0));
-    EXPECT_EQ(voxelBoolean(*a, *b, mat34(), far, 1.0, 0), nullptr);
+    EXPECT_EQ(voxelBoolean(*a, *b, mat34(), far, 1.0, VoxelOperation::Union), nullptr);
     // A singular placement of the kept object.
     mat34 flat;
     flat.setAxis(2, dvec3(0, 0, 0));
     logs.clear();
-    EXPECT_EQ(voxelBoolean(*a, *b, flat, mat34(), 0.1, 0), nullptr);
+    EXPECT_EQ(voxelBoolean(*a, *b, flat, mat34(), 0.1, VoxelOperation::Union), nullptr);
     EXPECT_EQ(logs.size(), 1);
     // Disjoint solids intersect to nothing: the object stays as it was.
     logs.clear();
-    EXPECT_EQ(voxelBoolean(*a, *b, mat34(), mat34::translation(dvec3(5, 0, 0)), 0.1, 1), nullptr);
+    EXPECT_EQ(voxelBoolean(*a, *b, mat34(), mat34::translation(dvec3(5, 0, 0)), 0.1, VoxelOperation::Intersection),
+              nullptr);
     EXPECT_EQ(logs.size(), 1);
 }
 
@@ -199,7 +200,8 @@ TEST_F(VoxelGLTest, CommandsReplaceTheElementUndoablyOrLeaveItAlone)
     std::unique_ptr<Tool> other(new Tool(second, mat34(), mat34(), Material()));
     target->VoxelSize = 0.1;
 
-    ASSERT_TRUE(applyVoxelBoolean(*target, *other, mat34(), mat34::translation(dvec3(0.5, 0.5, 0.5)), 0));
+    ASSERT_TRUE(
+        applyVoxelBoolean(*target, *other, mat34(), mat34::translation(dvec3(0.5, 0.5, 0.5)), VoxelOperation::Union));
     ASSERT_EQ(history.count(), 1);
     ASSERT_NE(target->element(), first.get());
     ASSERT_TRUE(target->element()->isMesh());
@@ -212,7 +214,7 @@ TEST_F(VoxelGLTest, CommandsReplaceTheElementUndoablyOrLeaveItAlone)
 
     // A failing request changes neither the object nor the history.
     target->VoxelSize = 0;
-    EXPECT_FALSE(applyVoxelBoolean(*target, *other, mat34(), mat34(), 1));
+    EXPECT_FALSE(applyVoxelBoolean(*target, *other, mat34(), mat34(), VoxelOperation::Intersection));
     EXPECT_FALSE(applyVoxelize(*target));
     EXPECT_EQ(target->element(), first.get());
     EXPECT_EQ(history.count(), 1);

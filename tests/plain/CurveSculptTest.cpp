@@ -24,7 +24,7 @@ namespace {
 // One stroke copy driven frame by frame as the view drives it.
 class Stroke {
 public:
-    Stroke(Shared<Element> element, int mode) : element_(std::move(element))
+    Stroke(Shared<Element> element, SculptMode mode) : element_(std::move(element))
     {
         sculptor_.Mode = mode;
         sculptor_.Axis = vec3(0, 0, 1);
@@ -84,8 +84,8 @@ protected:
         LiveCountTest::SetUp();
         History::instance().clear();
         History::instance().Enabled = true;
-        brushProperties(smChisel).Strength = 1.0f;
-        brushProperties(smDeform).Strength = 1.0f;
+        brushProperties(brushIdOf(SculptMode::smChisel)).Strength = 1.0f;
+        brushProperties(brushIdOf(SculptMode::smDeform)).Strength = 1.0f;
         currentBrush().Falloff = 0.5f;
         currentBrush().Elevation = 0.5f;
     }
@@ -103,7 +103,7 @@ TEST_F(CurveSculptTest, DirectionalStrokesWaitForTheirThirdBrushPoint)
 {
     Shared<Curve> c = line(9);
     const std::vector<vec3> before = positionsOf(*c);
-    Stroke s(c, smChisel);
+    Stroke s(c, SculptMode::smChisel);
     s.start(at(1, 0, 0));
     s.update(at(1.1f, 0, 0));
     EXPECT_TRUE(c->UsesSculptCopy);
@@ -122,7 +122,7 @@ TEST_F(CurveSculptTest, AStrokeIsOneUndoableEntryOrNoneWithTheHistoryOff)
         History::instance().Enabled = history;
         Shared<Curve> c = line(9);
         const std::vector<vec3> before = positionsOf(*c);
-        Stroke s(c, smDeform);
+        Stroke s(c, SculptMode::smDeform);
         s.start(at(1, 0, 0));
         s.update(at(1, 0.2f, 0));
         s.update(at(1, 0.4f, 0));
@@ -195,7 +195,7 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     r.pickFrame(p, 1, 0);
     ASSERT_TRUE(r.isEditing());
     {
-        Stroke paint(e, smGradientMaterial);
+        Stroke paint(e, SculptMode::smGradientMaterial);
         paint.start(at(0.6f, 0, 0));
         paint.finish(at(0.6f, 0, 0));
     }
@@ -207,7 +207,7 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     ASSERT_TRUE(r.isEditing());
     const vec3 surfacePoint = vec3(r.EditCopy->Points[2].Position);
     {
-        Stroke s(e, smDeform);
+        Stroke s(e, SculptMode::smDeform);
         s.start(at(surfacePoint.x, surfacePoint.y, surfacePoint.z));
         s.update(at(surfacePoint.x + 0.1f, surfacePoint.y, surfacePoint.z));
         s.update(at(surfacePoint.x + 0.2f, surfacePoint.y, surfacePoint.z));

@@ -59,7 +59,7 @@ TEST_F(DrawnObjectsTest, CopiesGoToEveryPlacementAndOneUndoTakesTheDrawingBack)
     end.HasCurrentSamples = true;
     end.Placements = kTwoPlaces;
     end.PickedId = int(0x80000000u | unsigned(id(a1))); // as read from the id buffer
-    end.Target = 3;                                     // the picked instance, A1 ...
+    end.Target = TreeTarget::ttChild;                   // the picked instance, A1 ...
     end.AllLinks = true;                                // ... and its linked copy G1
     end.SlotTool = slot;
     addDrawnObjects(end);

@@ -100,7 +100,7 @@ TEST_F(MarchingCubesTest, CombinedColumnsGiveTheBooleanVolumes)
         VoxelSet a = voxelizeExactly(boxShape(dvec3(0, 0, 0), dvec3(1, 1, 1)), 0, 1.5, s);
         const VoxelSet b = voxelizeExactly(boxShape(dvec3(0.5, 0.5, 0.5), dvec3(1.5, 1.5, 1.5)), 0, 1.5, s);
         for (int axis = 0; axis < 3; ++axis)
-            tam::combineColumns(a.axes[axis], b.axes[axis], c.kind);
+            tam::combineColumns(a.axes[axis], b.axes[axis], tam::VoxelOperation(c.kind));
         auto m = march(a);
         expectClosed(*m);
         EXPECT_NEAR(signedVolume6(*m) / 6.0, c.volume, c.volume * 0.05);

@@ -26,7 +26,7 @@ namespace {
 // sculpts.
 class Stroke {
 public:
-    Stroke(Shared<Element> element, int mode, int copies) : element_(std::move(element))
+    Stroke(Shared<Element> element, SculptMode mode, int copies) : element_(std::move(element))
     {
         for (int i = 0; i < copies; ++i) {
             copies_.push_back(std::make_unique<Sculptor>());
@@ -101,7 +101,7 @@ protected:
         History::instance().clear();
         History::instance().Enabled = true;
         savedBrushId = CurrentBrushId;
-        for (int mode : {int(smAdd), int(smSmooth), int(smAddStampCenter)})
+        for (int mode : {int(SculptMode::smAdd), int(SculptMode::smSmooth), int(SculptMode::smAddStampCenter)})
             saved.push_back(brushProperties(mode));
         mesh = new Mesh;
         element = Shared<Element>(mesh);
@@ -115,16 +115,16 @@ protected:
         History::instance().Enabled = true;
         CurrentBrushId = savedBrushId;
         int i = 0;
-        for (int mode : {int(smAdd), int(smSmooth), int(smAddStampCenter)})
+        for (int mode : {int(SculptMode::smAdd), int(SculptMode::smSmooth), int(SculptMode::smAddStampCenter)})
             brushProperties(mode) = saved[std::size_t(i++)];
         element = Shared<Element>();
         MeshFixture::TearDown();
     }
     // The brush of mode in use, with strength, falloff and elevation.
-    void useBrush(int mode, float strength, float falloff, float elevation)
+    void useBrush(SculptMode mode, float strength, float falloff, float elevation)
     {
-        CurrentBrushId = mode;
-        BrushProperties& p = brushProperties(mode);
+        CurrentBrushId = brushIdOf(mode);
+        BrushProperties& p = brushProperties(brushIdOf(mode));
         p.Strength = strength;
         p.Falloff = falloff;
         p.Elevation = elevation;
@@ -148,8 +148,8 @@ TEST_F(MeshSculptTest, AnAddStrokeEndsInOneCommandThatUndoesBitForBit)
         if (padBusy)
             holder = std::make_unique<ScratchLease<ScratchPad3>>(16);
         // Falloff 0.5: the whole weight out to half the radius.
-        useBrush(smAdd, 1.0f, 0.5f, 0.0f);
-        Stroke s(element, smAdd, 1);
+        useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
+        Stroke s(element, SculptMode::smAdd, 1);
         s.start({at(5, 5, 0, 2)});
         // The first call: one dab at half strength, on the copy only.
         EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
@@ -184,10 +184,10 @@ TEST_F(MeshSculptTest, AnAddStrokeEndsInOneCommandThatUndoesBitForBit)
 
 TEST_F(MeshSculptTest, TheFinishingCallRunsTheBrushOnlyWithThreeCopies)
 {
-    useBrush(smAdd, 1.0f, 0.0f, 0.0f);
+    useBrush(SculptMode::smAdd, 1.0f, 0.0f, 0.0f);
     for (int copies : {1, 2, 3}) {
         SCOPED_TRACE(copies);
-        Stroke s(element, smAdd, copies);
+        Stroke s(element, SculptMode::smAdd, copies);
         const std::vector<BrushPoint> points{at(2, 2, 0, 1.5f), at(5, 5, 0, 1.5f), at(8, 8, 0, 1.5f)};
         s.start(points);
         s.update(points);
@@ -205,11 +205,13 @@ TEST_F(MeshSculptTest, OnePointStrokesOfDraggingBrushesMoveNothing)
     // Deform, DeformVolume, Smooth, Grow, Pinch and Twist need a drag;
     // Chisel, Carve, Crease and Ridge need three samples.
     struct Case {
-        int mode;
+        SculptMode mode;
         int updates;
     };
-    const Case cases[] = {{smDeform, 0}, {smDeformVolume, 0}, {smSmooth, 0}, {smGrow, 0},   {smPinch, 0},
-                          {smTwist, 0},  {smChisel, 1},       {smCarve, 1},  {smCrease, 1}, {smRidge, 1}};
+    const Case cases[] = {{SculptMode::smDeform, 0}, {SculptMode::smDeformVolume, 0}, {SculptMode::smSmooth, 0},
+                          {SculptMode::smGrow, 0},   {SculptMode::smPinch, 0},        {SculptMode::smTwist, 0},
+                          {SculptMode::smChisel, 1}, {SculptMode::smCarve, 1},        {SculptMode::smCrease, 1},
+                          {SculptMode::smRidge, 1}};
     // A bump, so that Smooth has something to do once it runs.
     mesh->verts[60].position.z = 0.5f;
     original = positionsOf(*mesh);
@@ -232,7 +234,7 @@ TEST_F(MeshSculptTest, OnePointStrokesOfDraggingBrushesMoveNothing)
 
 TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecordsNone)
 {
-    Stroke relax(element, smRelax, 1);
+    Stroke relax(element, SculptMode::smRelax, 1);
     relax.start({at(5, 5, 0, 3)});
     relax.update({at(6, 5, 0, 3)});
     relax.finish({at(6, 5, 0, 3)});
@@ -242,8 +244,8 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
 
     History::instance().clear();
     History::instance().Enabled = false;
-    useBrush(smAdd, 1.0f, 0.5f, 0.0f);
-    Stroke add(element, smAdd, 1);
+    useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
+    Stroke add(element, SculptMode::smAdd, 1);
     add.start({at(5, 5, 0, 2)});
     add.finish({at(5, 5, 0, 2)});
     EXPECT_EQ(History::instance().count(), 0);
@@ -252,7 +254,7 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
 
 TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)
 {
-    Stroke paint(element, smPaintMaterial, 1);
+    Stroke paint(element, SculptMode::smPaintMaterial, 1);
     paint.start({at(5, 5, 0, 3)});
     EXPECT_FALSE(mesh->Sculpting);
     paint.finish({at(5, 5, 0, 3)});
@@ -262,9 +264,9 @@ TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)
 
 TEST_F(MeshSculptTest, TheCommandKeepsItsMeshAlive)
 {
-    useBrush(smAdd, 1.0f, 0.5f, 0.0f);
+    useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
     {
-        Stroke s(element, smAdd, 1);
+        Stroke s(element, SculptMode::smAdd, 1);
         s.start({at(5, 5, 0, 2)});
         s.finish({at(5, 5, 0, 2)});
     }
@@ -281,8 +283,8 @@ TEST_F(MeshSculptTest, SmoothMovesAFullyWeightedVertexToItsRingAverage)
 {
     mesh->verts[60].position.z = 1.0f;
     original = positionsOf(*mesh);
-    useBrush(smSmooth, 1.0f, 0.0f, 0.0f);
-    Stroke s(element, smSmooth, 1);
+    useBrush(SculptMode::smSmooth, 1.0f, 0.0f, 0.0f);
+    Stroke s(element, SculptMode::smSmooth, 1);
     s.start({at(5, 5, 1, 0.5f)});
     s.update({at(5, 5.2f, 1, 0.5f)}); // k = min(0.5, 4 * 0.2 / 0.5): amount 0.5, weight 1 at the centre
     s.finish({at(5, 5.2f, 1, 0.5f)});
@@ -295,8 +297,8 @@ TEST_F(MeshSculptTest, SmoothMovesAFullyWeightedVertexToItsRingAverage)
 TEST_F(MeshSculptTest, AStampStartsEveryFrameFromTheUntouchedMesh)
 {
     AllMax image;
-    useBrush(smAddStampCenter, 0.5f, 0.0f, 0.0f);
-    Stroke s(element, smAddStampCenter, 1);
+    useBrush(SculptMode::smAddStampCenter, 0.5f, 0.0f, 0.0f);
+    Stroke s(element, SculptMode::smAddStampCenter, 1);
     s.stamp = &image;
     s.start({at(5, 5, 0, 1)}); // the current point on the first: nothing
     EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));

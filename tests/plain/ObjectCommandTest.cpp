@@ -54,7 +54,8 @@ TEST_F(ObjectCommandTest, EveryCommandHasItsTypeAndName)
         {[&] { return new CommandEraseTools({newTool()}, true); }, 4, "Erase Tools"},
         {[&] { return new CommandSetDrawTool(stamp); }, 6, "Set Draw Tool"},
         {[&] { return new CommandResetDrawTool(); }, 7, "Reset Draw Tool"},
-        {[&] { return new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, 1, false, false); }, 8, "Add Objects"},
+        {[&] { return new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, TreeTarget::ttScene, false, false); }, 8,
+         "Add Objects"},
         {[&] { return new CommandAddObjectsOnParent(g, stamp, mat34(), kTwoPlaces); }, 9, "Add Objects"},
         {[&] { return new CommandEraseObjects(root()->Children.back()); }, 11, "Erase Objects"},
         {[&] { return new CommandLinkObjects(a, g); }, 13, "Link Objects"},
@@ -120,7 +121,7 @@ TEST_F(ObjectCommandTest, AddObjectsUndoesRedoesAndDeletesTheCopiesOnlyWhenUndon
     const int toolCount = Tool::COUNT;
 
     // Target 2 with A1's id is A; with all links also its linked copy B.
-    auto* c = new CommandAddObjects(id(a1), stamp, scaling(2), kTwoPlaces, 2, true, false);
+    auto* c = new CommandAddObjects(id(a1), stamp, scaling(2), kTwoPlaces, TreeTarget::ttParent, true, false);
     ASSERT_EQ(c->Tools.size(), 4u);
     // The copies, then their children, which joined the ring of the stamp's
     // child and must leave it again on undo.
@@ -143,7 +144,7 @@ TEST_F(ObjectCommandTest, AddObjectsUndoesRedoesAndDeletesTheCopiesOnlyWhenUndon
     EXPECT_EQ(Tool::COUNT, toolCount);
 
     // Destroyed while done: the copies stay in the scene.
-    History::instance().push(new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, 1, false, false));
+    History::instance().push(new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, TreeTarget::ttScene, false, false));
     History::instance().clear();
     EXPECT_EQ(Tool::COUNT, toolCount + 4);
     EXPECT_EQ(root()->Children.size(), 5u);
@@ -153,7 +154,7 @@ TEST_F(ObjectCommandTest, AddObjectsWithTheHistoryOffStillAddsTheCopies)
 {
     Tool* stamp = keep(newTool(fakeElement()));
     History::instance().Enabled = false;
-    auto* c = new CommandAddObjects(id(a), stamp, mat34(), kTwoPlaces, 3, false, false);
+    auto* c = new CommandAddObjects(id(a), stamp, mat34(), kTwoPlaces, TreeTarget::ttChild, false, false);
     EXPECT_TRUE(c->Tools.empty());
     History::instance().push(c);
     EXPECT_EQ(History::instance().count(), 0);
@@ -559,7 +560,7 @@ TEST_F(ObjectCommandTest, AGroupUndoesItsCommandsInReverseOrder)
     History& h = History::instance();
     const SceneState before = SceneState::capture({stamp});
     h.beginGroup(31, "Draw", false);
-    auto* add = new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, 1, false, false);
+    auto* add = new CommandAddObjects(0, stamp, mat34(), kTwoPlaces, TreeTarget::ttScene, false, false);
     h.push(add);
     // Each later command works on what the one before made: only a reverse
     // undo finds the tools where it left them.

@@ -139,7 +139,7 @@ TEST_F(SceneTest, PreviewListsCopiesAtEveryPlacementAndLinkedTarget)
     const mat34 offset = translation(0, 0, 1);
 
     // No pick: no target, whatever the target mode.
-    s.previewObjects(placed.get(), offset, placements, 3, false);
+    s.previewObjects(placed.get(), offset, placements, TreeTarget::ttChild, false);
     const int k = 0;
     EXPECT_EQ(s.Preview.Parents, (std::deque<int>{k, k, k + 2, k + 2, k + 4, k + 4}));
     EXPECT_TRUE(near(s.Preview.Transforms[2], composeTransforms(offset, placements[1])));
@@ -147,15 +147,15 @@ TEST_F(SceneTest, PreviewListsCopiesAtEveryPlacementAndLinkedTarget)
     EXPECT_EQ(placed->Index, -1);
     EXPECT_EQ(t.b1->Index, 2);
 
-    // Target 2 uses the picked top-level object, target 3 the picked instance.
+    // ttParent uses the picked top-level object, ttChild the picked instance.
     s.pick(t.id(t.b1));
-    for (int target : {2, 3}) {
+    for (TreeTarget target : {TreeTarget::ttParent, TreeTarget::ttChild}) {
         s.clearPreview();
         s.previewObjects(placed.get(), offset, {mat34()}, target, false);
         ASSERT_EQ(s.Preview.size(), 2);
-        const Tool* parent = target == 2 ? t.a : t.b1;
+        const Tool* parent = target == TreeTarget::ttParent ? t.a : t.b1;
         const mat34 base = composeTransforms(parent->matrix(), s.Main.transform(parent->Index));
-        EXPECT_TRUE(near(s.Preview.Transforms[0], composeTransforms(offset, base))) << target;
+        EXPECT_TRUE(near(s.Preview.Transforms[0], composeTransforms(offset, base))) << int(target);
     }
 
     // With allLinks the copies repeat under each in-scene linked copy of the
@@ -164,7 +164,7 @@ TEST_F(SceneTest, PreviewListsCopiesAtEveryPlacementAndLinkedTarget)
     std::unique_ptr<Tool> outside(t.a->instantiate(false, mat34(), mat34()));
     s.update(true);
     s.pick(t.id(t.a));
-    s.previewObjects(placed.get(), mat34(), {mat34()}, 2, true);
+    s.previewObjects(placed.get(), mat34(), {mat34()}, TreeTarget::ttParent, true);
     ASSERT_EQ(s.Preview.size(), 4);
     EXPECT_EQ(s.Preview.Transforms[0], t.a->matrix());
     EXPECT_EQ(s.Preview.Transforms[2], twin->matrix());
@@ -174,7 +174,7 @@ TEST_F(SceneTest, PreviewListsCopiesAtEveryPlacementAndLinkedTarget)
     // copies under: it is passed over.
     s.RootTool->addChild(t.a->instantiate(true, mat34(), mat34()));
     s.clearPreview();
-    s.previewObjects(placed.get(), mat34(), {mat34()}, 2, true);
+    s.previewObjects(placed.get(), mat34(), {mat34()}, TreeTarget::ttParent, true);
     EXPECT_EQ(s.Preview.size(), 4);
 }
 
@@ -198,7 +198,7 @@ TEST_F(SceneTest, AddObjectsChoosesTheParent)
     };
     for (const Case& c : cases) {
         const std::size_t before = c.parent->Children.size();
-        s.addObjects(c.id, stamp.get(), scaling(2), two, c.target, false, false);
+        s.addObjects(c.id, stamp.get(), scaling(2), two, TreeTarget(c.target), false, false);
         ASSERT_EQ(c.parent->Children.size(), before + 2) << c.id << " " << c.target;
         Tool* copy = c.parent->Children.back();
         EXPECT_TRUE(copy->isInScene());
@@ -207,7 +207,7 @@ TEST_F(SceneTest, AddObjectsChoosesTheParent)
         EXPECT_EQ(copy->Offset, two[1]);
         s.update(true);
     }
-    s.addObjects(1, nullptr, mat34(), two, 1, false, false);
+    s.addObjects(1, nullptr, mat34(), two, TreeTarget::ttScene, false, false);
     stamp->unlinkSubtree();
 }
 
@@ -219,7 +219,7 @@ TEST_F(SceneTest, AddObjectsWithAllLinksAddsUnderEveryLinkedParent)
     std::unique_ptr<Tool> outside(t.a->instantiate(false, mat34(), mat34()));
     s.update(true);
     std::unique_ptr<Tool> stamp(newTool(fakeElement()));
-    s.addObjects(t.id(t.b1), stamp.get(), mat34(), {mat34(), mat34()}, 2, true, false);
+    s.addObjects(t.id(t.b1), stamp.get(), mat34(), {mat34(), mat34()}, TreeTarget::ttParent, true, false);
     EXPECT_EQ(t.a->Children.size(), 3u);
     EXPECT_EQ(twin->Children.size(), 2u);
     EXPECT_TRUE(outside->Children.empty());
@@ -239,8 +239,8 @@ TEST_F(SceneTest, RecordedAddUndoesAndRedoesExactly)
     const int ids = Tool::NextId;
 
     std::vector<Tool*> added, copies, sources;
-    s.addObjectsRecorded(t.id(t.b1), stamp, mat34(), {translation(1, 0, 0), translation(2, 0, 0)}, 2, true, false,
-                         added, copies, sources);
+    s.addObjectsRecorded(t.id(t.b1), stamp, mat34(), {translation(1, 0, 0), translation(2, 0, 0)}, TreeTarget::ttParent,
+                         true, false, added, copies, sources);
     ASSERT_EQ(added.size(), 4u);
     EXPECT_EQ(copies, added);
     EXPECT_EQ(sources, std::vector<Tool*>(4, stamp));

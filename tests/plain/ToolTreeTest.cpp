@@ -351,12 +351,12 @@ TEST_F(ToolTreeTest, SculptReachesTheElementOnlyWhenItCan)
         float maxValue() const override { return 1; }
         float sample(float, float) const override { return 1; }
     } image;
-    t->sculpt(StrokeList(), 12, nullptr);
-    group->sculpt(strokes, 12, &image);
-    t->sculpt(strokes, 16, nullptr); // stamp mode without a stamp image
+    t->sculpt(StrokeList(), SculptMode(12), nullptr);
+    group->sculpt(strokes, SculptMode(12), &image);
+    t->sculpt(strokes, SculptMode(16), nullptr); // stamp mode without a stamp image
     EXPECT_EQ(fakeOf(t.get())->sculpted, 0);
-    t->sculpt(strokes, 16, &image);
-    t->sculpt(strokes, 20, nullptr);
+    t->sculpt(strokes, SculptMode(16), &image);
+    t->sculpt(strokes, SculptMode(20), nullptr);
     EXPECT_EQ(fakeOf(t.get())->sculpted, 4);
     // The element gets the handle the tool holds it by.
     EXPECT_TRUE(fakeOf(t.get())->sculptedSelf);

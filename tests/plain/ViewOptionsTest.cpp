@@ -41,7 +41,7 @@ protected:
     {
         BrushTable.clear();
         installBrushDefaults();
-        GLView::ModeChosen = GLView::Mode = vmSculpt;
+        GLView::ModeChosen = GLView::Mode = ViewMode::vmSculpt;
         GLView::BrushRadius = 300.0f;
         view = std::make_unique<GLView>(800, 600);
     }
@@ -51,7 +51,7 @@ protected:
         view.reset();
         keyboardState.clear();
         mouseState = MouseState();
-        GLView::ModeChosen = GLView::Mode = 0;
+        GLView::ModeChosen = GLView::Mode = ViewMode::vmNone;
         resetViewTransforms();
     }
 
@@ -70,7 +70,7 @@ TEST_F(ViewOptionsTest, ANewViewStartsOrthographicWithTheDeformBrush)
     EXPECT_TRUE(view->Ready);
     EXPECT_TRUE(view->Dirty);
     EXPECT_TRUE(view->MouseOutside);
-    EXPECT_EQ(view->SculptModeChosen, 24);
+    EXPECT_EQ(view->SculptModeChosen, SculptMode::smDeform);
     EXPECT_EQ(view->SculptorOption, 2);
     EXPECT_EQ(view->SelectionWindow->Width, 17);
     EXPECT_EQ(view->HintsLayer->Width, 800);
@@ -81,17 +81,17 @@ TEST_F(ViewOptionsTest, ANewViewStartsOrthographicWithTheDeformBrush)
     // and the assemble brush is selected.
     view.reset();
     EXPECT_EQ(Scene::instance().RootTool, nullptr);
-    GLView::ModeChosen = vmAssemble;
-    GLView::InteractionChosen = itPick;
-    GLView::InteractionRemembered = itMove;
+    GLView::ModeChosen = ViewMode::vmAssemble;
+    GLView::InteractionChosen = InteractionType::itPick;
+    GLView::InteractionRemembered = InteractionType::itMove;
     SignalCounts counts;
     view = std::make_unique<GLView>(64, 48);
     EXPECT_EQ(counts.unpick, 1);
     EXPECT_GE(counts.brush, 1);
     EXPECT_EQ(GLView::BrushId, 70);
-    EXPECT_EQ(GLView::InteractionChosen, 0);
-    EXPECT_EQ(GLView::LastShapePlacement, 0);
-    EXPECT_EQ(GLView::InteractionRemembered, itMove) << "left as it was";
+    EXPECT_EQ(GLView::InteractionChosen, InteractionType::itInsert);
+    EXPECT_EQ(GLView::LastShapePlacement, InteractionType::itInsert);
+    EXPECT_EQ(GLView::InteractionRemembered, InteractionType::itMove) << "left as it was";
 }
 
 TEST_F(ViewOptionsTest, ResizeScalesClampsAndMarksChanges)
@@ -198,8 +198,8 @@ TEST_F(ViewOptionsTest, BrushSettersClampAndSignal)
 TEST_F(ViewOptionsTest, ScaleBrushChangesTheStampStrengthDuringAStampStroke)
 {
     SignalCounts counts;
-    view->setSculptMode(smAddStampCenter);
-    BrushProperties& stamp = brushProperties(smAddStampCenter);
+    view->setSculptMode(SculptMode::smAddStampCenter);
+    BrushProperties& stamp = brushProperties(brushIdOf(SculptMode::smAddStampCenter));
     EXPECT_EQ(stamp.Strength, 0.1f);
     view->InAction = 1;
     view->scaleBrush(2.0f);
@@ -224,35 +224,35 @@ TEST_F(ViewOptionsTest, ScaleBrushChangesTheStampStrengthDuringAStampStroke)
 TEST_F(ViewOptionsTest, SculptModeAndInteractionSelectTheBrush)
 {
     SignalCounts counts;
-    view->setSculptMode(22);
+    view->setSculptMode(SculptMode(22));
     EXPECT_EQ(GLView::BrushId, 22);
     EXPECT_EQ(counts.brush, 1);
     view->Dirty = false;
-    view->setSculptMode(22);
+    view->setSculptMode(SculptMode(22));
     EXPECT_EQ(counts.brush, 1) << "same brush: no signal";
     EXPECT_TRUE(view->Dirty);
 
-    view->setMode(vmAssemble);
-    view->setSculptMode(23);
+    view->setMode(ViewMode::vmAssemble);
+    view->setSculptMode(SculptMode(23));
     EXPECT_EQ(GLView::BrushId, 70);
-    EXPECT_EQ(view->SculptMode, 23);
+    EXPECT_EQ(view->SculptMode, SculptMode(23));
     EXPECT_EQ(counts.brush, 2);
 
-    view->setInteraction(itPick, true);
+    view->setInteraction(InteractionType::itPick, true);
     EXPECT_EQ(counts.brush, 3) << "ASSEMBLE re-selects its brush";
-    const int remembered = GLView::InteractionRemembered;
-    view->setInteraction(itMove, true);
+    const InteractionType remembered = GLView::InteractionRemembered;
+    view->setInteraction(InteractionType::itMove, true);
     EXPECT_EQ(GLView::InteractionRemembered, remembered) << "Pick is never remembered";
     EXPECT_EQ(counts.unpick, 1);
-    view->setInteraction(itPlaceEnds, false);
-    view->setInteraction(itDraw, false);
-    EXPECT_EQ(GLView::LastPlacement, itDraw);
-    EXPECT_EQ(GLView::LastShapePlacement, itPlaceEnds);
-    view->setInteraction(itPick, true);
-    EXPECT_EQ(GLView::InteractionRemembered, itDraw);
+    view->setInteraction(InteractionType::itPlaceEnds, false);
+    view->setInteraction(InteractionType::itDraw, false);
+    EXPECT_EQ(GLView::LastPlacement, InteractionType::itDraw);
+    EXPECT_EQ(GLView::LastShapePlacement, InteractionType::itPlaceEnds);
+    view->setInteraction(InteractionType::itPick, true);
+    EXPECT_EQ(GLView::InteractionRemembered, InteractionType::itDraw);
     view->restoreInteraction();
-    EXPECT_EQ(GLView::Interaction, itDraw);
-    EXPECT_EQ(GLView::InteractionChosen, itDraw);
+    EXPECT_EQ(GLView::Interaction, InteractionType::itDraw);
+    EXPECT_EQ(GLView::InteractionChosen, InteractionType::itDraw);
     EXPECT_EQ(counts.unpick, 1) << "restoring never counts unpick";
 }
 
@@ -266,7 +266,7 @@ TEST_F(ViewOptionsTest, ViewSettersMarkOnlyRealChanges)
     view->setPostProcess(1);
     view->setDofStrength(0.5f);
     view->setAnimate(true);
-    view->setPivotMode(0);
+    view->setPivotMode(PivotMode::pvObjectPivot);
     EXPECT_FALSE(view->Dirty);
     view->setSymmetry({{true, false, true}, {false, true, false}, 5});
     EXPECT_FALSE(view->Dirty);
@@ -284,14 +284,14 @@ TEST_F(ViewOptionsTest, ViewSettersMarkOnlyRealChanges)
 
 TEST_F(ViewOptionsTest, TreeFrameAndLinkQueries)
 {
-    view->TreeMode = ttWorld;
-    view->FrameMode = fkScreen;
-    EXPECT_EQ(view->transformFrame(), fkWorld);
-    EXPECT_EQ(view->treeMode(false), ttScene);
-    EXPECT_EQ(view->treeMode(true), ttParent);
-    view->TreeMode = ttChild;
-    EXPECT_EQ(view->transformFrame(), fkScreen);
-    EXPECT_EQ(view->treeMode(false), ttChild);
+    view->TreeMode = TreeTarget::ttWorld;
+    view->FrameMode = FrameKind::fkScreen;
+    EXPECT_EQ(view->transformFrame(), FrameKind::fkWorld);
+    EXPECT_EQ(view->treeMode(false), TreeTarget::ttScene);
+    EXPECT_EQ(view->treeMode(true), TreeTarget::ttParent);
+    view->TreeMode = TreeTarget::ttChild;
+    EXPECT_EQ(view->transformFrame(), FrameKind::fkScreen);
+    EXPECT_EQ(view->treeMode(false), TreeTarget::ttChild);
 
     uint8_t keys[256] = {};
     keys[KeyboardState::Alt] = 0x80;

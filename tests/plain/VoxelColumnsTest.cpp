@@ -86,7 +86,7 @@ TEST(VoxelColumnsTest, ColumnOperationsMatchColumnsByKey)
     b.columns[onlyB] = {7, 8};
     auto run = [&](int kind) {
         tam::VoxelColumns r = a;
-        tam::combineColumns(r, b, kind);
+        tam::combineColumns(r, b, tam::VoxelOperation(kind));
         return r.columns;
     };
     using Map = std::unordered_map<uint64_t, List>;

@@ -55,7 +55,7 @@ protected:
         delete window;
         mouseState = tam::MouseState();
         viewMouseState = tam::MouseState();
-        GLView::Interaction = GLView::InteractionChosen = 0;
+        GLView::Interaction = GLView::InteractionChosen = tam::InteractionType::itInsert;
         CAP_FPS = true;
         FPS_MAX = 120.0;
         // The viewport's destructor checked that the scene left nothing alive.
@@ -302,14 +302,14 @@ TEST_F(ViewportTest, TheHintLineFollowsTheInteraction)
         QStringLiteral("mR (pan) \t \t mR+L (rotate) \t \t mW (zoom) \t \t Ctrl+mR (menu) \t \t L (pick Opaque)");
     EXPECT_EQ(viewport->statusTip(), shortHint);
 
-    GLView::Interaction = tam::itDraw;
+    GLView::Interaction = tam::InteractionType::itDraw;
     ASSERT_TRUE(stepFrames(1));
     const QString drawHint = viewport->statusTip();
     EXPECT_TRUE(drawHint.startsWith(shortHint + QStringLiteral(" \t \t \t \t | \t \t \t \tAlt (arc)")));
     EXPECT_TRUE(drawHint.endsWith(QStringLiteral("Enter (finish) \t \t Esc (cancel)")));
     EXPECT_EQ(drawHint.count(QLatin1Char('|')), 2);
 
-    GLView::Interaction = 0;
+    GLView::Interaction = tam::InteractionType::itInsert;
     ASSERT_TRUE(stepFrames(1));
     EXPECT_EQ(viewport->statusTip(), shortHint);
 }

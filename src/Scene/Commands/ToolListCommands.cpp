@@ -50,7 +50,7 @@ void recordDescendantLinks(std::vector<Tool*>& copies, std::vector<Tool*>& sourc
 // --- CommandAddObjects ---
 
 CommandAddObjects::CommandAddObjects(int id, Tool* tool, const mat34& base, const std::vector<mat34>& placements,
-                                     int target, bool allLinks, bool sameParent)
+                                     TreeTarget target, bool allLinks, bool sameParent)
 {
     Type = 8;
     if (historyOn()) {

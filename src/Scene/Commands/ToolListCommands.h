@@ -1,5 +1,6 @@
 #pragma once
 #include "Scene/Command.h"
+#include "input/InteractionTypes.h"
 #include "math/Transform.h"
 
 #include <string>
@@ -21,7 +22,7 @@ class Tool;
 // and a target mode choose (see Scene::addObjects).
 class CommandAddObjects : public Command {
 public:
-    CommandAddObjects(int id, Tool* tool, const mat34& base, const std::vector<mat34>& placements, int target,
+    CommandAddObjects(int id, Tool* tool, const mat34& base, const std::vector<mat34>& placements, TreeTarget target,
                       bool allLinks, bool sameParent);
     ~CommandAddObjects() override;
 

@@ -21,9 +21,9 @@ using CommandSculptCurvePositions = CommandSculptPositions<Curve>;
 
 namespace {
 
-bool isPaintMode(int mode)
+bool isPaintMode(SculptMode mode)
 {
-    return mode == smPaintMaterial || mode == smGradientMaterial;
+    return mode == SculptMode::smPaintMaterial || mode == SculptMode::smGradientMaterial;
 }
 
 // The brush points one step reads from a stroke.
@@ -65,28 +65,28 @@ struct Inputs {
     bool skip = false;
 };
 
-void collect(Inputs& in, const Sculptor& s, const Samples& p, int mode, bool reference)
+void collect(Inputs& in, const Sculptor& s, const Samples& p, SculptMode mode, bool reference)
 {
     const vec3 step = p.cur->position - p.prev->position;
     const vec3 span = p.cur->position - p.first->position;
     in.mirrored.push_back(s.Sign < 0);
     // Chisel to Ridge, like every brush without a case of its own, work from
     // the previous sample towards the current one (the last branch).
-    if (mode == smAddStampCenter || mode == smSubStampCenter) {
+    if (mode == SculptMode::smAddStampCenter || mode == SculptMode::smSubStampCenter) {
         in.centres.push_back(p.first->position);
         in.directions.push_back(span);
         in.normals.push_back(p.first->normal);
-    } else if (mode == smAddStampEnds || mode == smSubStampEnds) {
+    } else if (mode == SculptMode::smAddStampEnds || mode == SculptMode::smSubStampEnds) {
         in.centres.push_back((p.first->position + p.cur->position) * 0.5f);
         in.directions.push_back(span * 0.5f);
         in.normals.push_back(p.first->normal);
-    } else if (mode == smDeformVolume) {
+    } else if (mode == SculptMode::smDeformVolume) {
         in.centres.push_back(p.prev->position);
         in.frames.push_back(frameFromNormal(step, false));
-    } else if (mode == smTwist) {
+    } else if (mode == SculptMode::smTwist) {
         in.centres.push_back(p.first->position);
         in.normals.push_back(p.first->normal * float(s.Sign < 0 ? -1 : 1));
-    } else if (mode == smFlatten) {
+    } else if (mode == SculptMode::smFlatten) {
         in.centres.push_back(p.first->position);
         in.normals.push_back(p.first->normal);
     } else {
@@ -96,14 +96,15 @@ void collect(Inputs& in, const Sculptor& s, const Samples& p, int mode, bool ref
     }
     if (!reference)
         return;
-    const float r = (mode == smDeformVolume || mode == smTwist) ? p.first->radius : p.prev->radius;
+    const float r =
+        (mode == SculptMode::smDeformVolume || mode == SculptMode::smTwist) ? p.first->radius : p.prev->radius;
     in.radius = r;
     in.drag = step.length();
-    if (mode == smSmooth && r > 0.0f)
+    if (mode == SculptMode::smSmooth && r > 0.0f)
         in.amount = std::min(0.5f, 4.0f * p.prev->weight * step.length() / r);
-    else if ((mode == smGrow || mode == smPinch) && r > 0.0f)
+    else if ((mode == SculptMode::smGrow || mode == SculptMode::smPinch) && r > 0.0f)
         in.amount = step.length() * p.prev->weight / r;
-    else if (mode == smTwist)
+    else if (mode == SculptMode::smTwist)
         in.angle = twistAngle(p, s.Axis, r);
 }
 
@@ -113,68 +114,69 @@ void Curve::applyBrush(const StrokeList& strokes, int index, BrushPhase phase, c
 {
     if (strokes.empty() || !strokes.front() || strokes.front()->Points.empty() || !UsesSculptCopy)
         return;
-    const int mode = strokes.front()->Mode;
+    const SculptMode mode = strokes.front()->Mode;
     Inputs in;
     for (std::size_t i = 0; i < strokes.size(); ++i)
         if (strokes[i] && !strokes[i]->Points.empty())
             collect(in, *strokes[i], samplesOf(*strokes[i], index), mode, i == 0);
-    if (mode >= smAddStampCenter && mode <= smSubStampEnds)
+    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds)
         RestampPending = true;
 
-    const float M = brushProperties(mode).Strength * (phase == BrushPhase::First ? 0.5f : 1.0f);
+    const float M = brushProperties(brushIdOf(mode)).Strength * (phase == BrushPhase::First ? 0.5f : 1.0f);
     const BrushProperties& brush = currentBrush();
     const int n = int(Points.size());
     vec3* P = curveSculptCopy();
     const float r = in.radius, v = M * in.amount;
     switch (mode) {
-    case smChisel:
-    case smCarve:
+    case SculptMode::smChisel:
+    case SculptMode::smCarve:
         if (index >= 2)
             deformerAddSubDir(n, P, in.centres, in.directions, in.normals, r, brush.Falloff, M, brush.Elevation,
-                              mode == smChisel);
+                              mode == SculptMode::smChisel);
         return;
-    case smCrease:
-    case smRidge:
+    case SculptMode::smCrease:
+    case SculptMode::smRidge:
         if (index >= 2)
-            deformerCrease(n, P, in.centres, in.directions, in.normals, r, brush.Falloff, M, mode == smCrease);
+            deformerCrease(n, P, in.centres, in.directions, in.normals, r, brush.Falloff, M,
+                           mode == SculptMode::smCrease);
         return;
-    case smAddStampCenter:
-    case smSubStampCenter:
-    case smAddStampEnds:
-    case smSubStampEnds: {
+    case SculptMode::smAddStampCenter:
+    case SculptMode::smSubStampCenter:
+    case SculptMode::smAddStampEnds:
+    case SculptMode::smSubStampEnds: {
         if (!stamp || in.directions.empty() || in.directions[0] == vec3())
             return;
-        const bool add = mode == smAddStampCenter || mode == smAddStampEnds;
-        const bool centred = mode == smAddStampCenter || mode == smSubStampCenter;
+        const bool add = mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds;
+        const bool centred = mode == SculptMode::smAddStampCenter || mode == SculptMode::smSubStampCenter;
         deformerAddSubStamp(n, P, in.centres, in.directions, in.normals, in.mirrored, *stamp, brush.Strength, add,
                             centred);
         return;
     }
-    case smAdd:
-    case smSub:
-        deformerAddSub(n, P, in.centres, in.normals, r, brush.Falloff, M, 1.0f, mode == smAdd);
+    case SculptMode::smAdd:
+    case SculptMode::smSub:
+        deformerAddSub(n, P, in.centres, in.normals, r, brush.Falloff, M, 1.0f, mode == SculptMode::smAdd);
         return;
-    case smClay:
+    case SculptMode::smClay:
         deformerAddSub(n, P, in.centres, in.normals, r, brush.Falloff, M, brush.Elevation, true);
         return;
-    case smScrape:
-    case smFlatten:
+    case SculptMode::smScrape:
+    case SculptMode::smFlatten:
         deformerAddSub(n, P, in.centres, in.normals, r, brush.Falloff, M, brush.Elevation, false);
         return;
-    case smDeform:
+    case SculptMode::smDeform:
         deformerDeform(n, P, in.centres, in.directions, r, brush.Falloff);
         return;
-    case smDeformVolume:
+    case SculptMode::smDeformVolume:
         deformerDeformVolume(n, P, in.centres, in.frames, in.drag, r);
         return;
-    case smSmooth:
+    case SculptMode::smSmooth:
         smoothBrush(n, in.centres, v, r);
         return;
-    case smGrow:
-    case smPinch:
-        deformerPinch(n, P, in.centres, mode == smGrow ? -v : v, r);
+    case SculptMode::smGrow:
+    case SculptMode::smPinch:
+        deformerPinch(n, P, in.centres, mode == SculptMode::smGrow ? -v : v, r);
         return;
-    case smTwist:
+    case SculptMode::smTwist:
         deformerTwist(n, P, in.centres, in.normals, r, std::cos(in.angle), std::sin(in.angle));
         return;
     default:

@@ -24,9 +24,9 @@ namespace tam {
 
 namespace {
 
-bool isPaintMode(int mode)
+bool isPaintMode(SculptMode mode)
 {
-    return mode == smPaintMaterial || mode == smGradientMaterial;
+    return mode == SculptMode::smPaintMaterial || mode == SculptMode::smGradientMaterial;
 }
 
 // Where a brush step reads the samples of a stroke copy: the first, the
@@ -72,7 +72,7 @@ void twistAngle(const Samples& p, const vec3& A, float r, BrushInputs& in)
 
 // Reads the samples of every copy for the mode; false when the step does
 // nothing (too few samples, no drag yet, a mode without a pass).
-bool gatherInputs(const StrokeList& strokes, int mode, int prev, int cur, BrushInputs& in)
+bool gatherInputs(const StrokeList& strokes, SculptMode mode, int prev, int cur, BrushInputs& in)
 {
     for (std::size_t i = 0; i < strokes.size(); ++i) {
         const Samples p = samplesOf(strokes[i], prev, cur);
@@ -82,48 +82,48 @@ bool gatherInputs(const StrokeList& strokes, int mode, int prev, int cur, BrushI
         const vec3 drag = p.cur->position - p.prev->position;
         if (strokes[i]->Sign < 0 && i < 32)
             in.mirrorBits |= 1u << i;
-        if (mode >= smChisel && mode <= smRidge) {
+        if (mode >= SculptMode::smChisel && mode <= SculptMode::smRidge) {
             if (prev == 0)
                 return false;
             in.centres.push_back(p.prev->position);
             in.normals.push_back(p.prev->normal);
             in.directions.push_back(drag);
             in.r = p.prev->radius;
-        } else if (mode >= smAddStampCenter && mode <= smSubStampEnds) {
-            const bool centred = mode <= smSubStampCenter;
+        } else if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds) {
+            const bool centred = mode <= SculptMode::smSubStampCenter;
             const vec3 span = p.cur->position - p.first->position;
             if (first && span == vec3())
                 return false;
             in.centres.push_back(centred ? p.first->position : (p.cur->position + p.first->position) * 0.5f);
             in.normals.push_back(p.first->normal);
             in.directions.push_back(centred ? span : span * 0.5f);
-        } else if (mode >= smAdd && mode <= smDeform) {
+        } else if (mode >= SculptMode::smAdd && mode <= SculptMode::smDeform) {
             in.centres.push_back(p.prev->position);
             in.normals.push_back(p.prev->normal);
             in.directions.push_back(drag);
             if (first)
                 in.r = p.prev->radius;
-        } else if (mode == smDeformVolume) {
+        } else if (mode == SculptMode::smDeformVolume) {
             in.centres.push_back(p.prev->position);
             in.frames.push_back(frameFromNormal(drag, false));
             if (first) {
                 in.r = p.first->radius;
                 in.length = drag.length();
             }
-        } else if (mode == smSmooth || mode == smGrow || mode == smPinch) {
+        } else if (mode == SculptMode::smSmooth || mode == SculptMode::smGrow || mode == SculptMode::smPinch) {
             in.centres.push_back(p.prev->position);
             if (first) {
                 in.r = p.prev->radius;
                 const float moved = p.prev->weight * drag.length() / in.r;
-                in.k = mode == smSmooth ? std::min(0.5f, 4.0f * moved) : moved;
+                in.k = mode == SculptMode::smSmooth ? std::min(0.5f, 4.0f * moved) : moved;
             }
-        } else if (mode == smTwist) {
+        } else if (mode == SculptMode::smTwist) {
             in.centres.push_back(p.first->position);
             in.normals.push_back(p.first->normal * float(strokes[i]->Sign));
             in.r = p.first->radius;
             if (first)
                 twistAngle(p, strokes[i]->Axis, p.first->radius, in);
-        } else if (mode == smFlatten) {
+        } else if (mode == SculptMode::smFlatten) {
             in.centres.push_back(p.first->position);
             in.normals.push_back(p.first->normal);
             in.r = p.prev->radius;
@@ -134,7 +134,7 @@ bool gatherInputs(const StrokeList& strokes, int mode, int prev, int cur, BrushI
     if (in.centres.empty())
         return false;
     // A brush without extent moves nothing (and would divide by zero).
-    const bool stamp = mode >= smAddStampCenter && mode <= smSubStampEnds;
+    const bool stamp = mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
     return stamp || (in.r > 0.0f && std::isfinite(in.r) && std::isfinite(in.k));
 }
 
@@ -144,60 +144,61 @@ void Clay::applyBrush(const StrokeList& strokes, int last, bool finishing)
 {
     if (strokes.empty() || !strokes.front() || strokes.front()->Points.empty())
         return;
-    const int mode = strokes.front()->Mode;
+    const SculptMode mode = strokes.front()->Mode;
     const int count = int(strokes.front()->Points.size());
     const int a = std::max(last, 0);
     const int cur = std::min(a, count - 1), prev = std::max(a - 1, 0);
     BrushInputs in;
     if (!gatherInputs(strokes, mode, prev, cur, in))
         return;
-    if (mode >= smAddStampCenter && mode <= smSubStampEnds && !Rendering::instance().Alpha)
+    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds && !Rendering::instance().Alpha)
         return;
 
-    StampStroke = mode >= smAddStampCenter && mode <= smSubStampEnds;
-    const float N = brushProperties(mode).Strength * (finishing ? 1.0f : 0.5f);
+    StampStroke = mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
+    const float N = brushProperties(brushIdOf(mode)).Strength * (finishing ? 1.0f : 0.5f);
     const BrushProperties& brush = currentBrush();
     const float falloff = brush.Falloff, elevation = brush.Elevation;
     const auto& C = in.centres;
     switch (mode) {
-    case smChisel:
-    case smCarve:
-        addSubDir(C, in.directions, in.normals, in.r, falloff, N, elevation, mode == smChisel);
+    case SculptMode::smChisel:
+    case SculptMode::smCarve:
+        addSubDir(C, in.directions, in.normals, in.r, falloff, N, elevation, mode == SculptMode::smChisel);
         break;
-    case smCrease:
-    case smRidge:
-        crease(C, in.directions, in.normals, in.r, falloff, N, mode == smCrease);
+    case SculptMode::smCrease:
+    case SculptMode::smRidge:
+        crease(C, in.directions, in.normals, in.r, falloff, N, mode == SculptMode::smCrease);
         break;
-    case smAddStampCenter:
-    case smSubStampCenter:
-    case smAddStampEnds:
-    case smSubStampEnds:
+    case SculptMode::smAddStampCenter:
+    case SculptMode::smSubStampCenter:
+    case SculptMode::smAddStampEnds:
+    case SculptMode::smSubStampEnds:
         addSubStamp(C, in.directions, in.normals, in.mirrorBits, brush.Strength,
-                    mode == smAddStampCenter || mode == smAddStampEnds, mode <= smSubStampCenter);
+                    mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds,
+                    mode <= SculptMode::smSubStampCenter);
         break;
-    case smAdd:
-    case smSub:
-        addSub(C, in.normals, in.r, falloff, N, 1.0f, mode == smAdd);
+    case SculptMode::smAdd:
+    case SculptMode::smSub:
+        addSub(C, in.normals, in.r, falloff, N, 1.0f, mode == SculptMode::smAdd);
         break;
-    case smClay:
-    case smScrape:
-    case smFlatten:
-        addSub(C, in.normals, in.r, falloff, N, elevation, mode == smClay);
+    case SculptMode::smClay:
+    case SculptMode::smScrape:
+    case SculptMode::smFlatten:
+        addSub(C, in.normals, in.r, falloff, N, elevation, mode == SculptMode::smClay);
         break;
-    case smDeform:
+    case SculptMode::smDeform:
         deform(C, in.directions, in.r, falloff);
         break;
-    case smDeformVolume:
+    case SculptMode::smDeformVolume:
         deformVolume(C, in.frames, in.length, in.r);
         break;
-    case smSmooth:
+    case SculptMode::smSmooth:
         smooth(C, N * in.k, in.r);
         break;
-    case smGrow:
-    case smPinch:
-        pinch(C, mode == smGrow ? -N * in.k : N * in.k, in.r);
+    case SculptMode::smGrow:
+    case SculptMode::smPinch:
+        pinch(C, mode == SculptMode::smGrow ? -N * in.k : N * in.k, in.r);
         break;
-    case smTwist:
+    case SculptMode::smTwist:
         twist(C, in.normals, in.cosA, in.sinA, in.r);
         break;
     default:

@@ -57,7 +57,7 @@ struct Step {
 
 // Chisel, Carve, Crease and Ridge: along the last stroke segment. Nothing
 // until the stroke has three samples.
-void directionalStep(const Step& s, int mode)
+void directionalStep(const Step& s, SculptMode mode)
 {
     if (s.prevIndex == 0)
         return;
@@ -73,17 +73,18 @@ void directionalStep(const Step& s, int mode)
         radius = p.prev->radius;
     }
     const float falloff = s.current.Falloff;
-    if (mode == smChisel || mode == smCarve)
+    if (mode == SculptMode::smChisel || mode == SculptMode::smCarve)
         deformerAddSubDir(s.n, s.points, centres, directions, normals, radius, falloff, s.strength, s.current.Elevation,
-                          mode == smChisel);
+                          mode == SculptMode::smChisel);
     else
-        deformerCrease(s.n, s.points, centres, directions, normals, radius, falloff, s.strength, mode == smCrease);
+        deformerCrease(s.n, s.points, centres, directions, normals, radius, falloff, s.strength,
+                       mode == SculptMode::smCrease);
 }
 
 // The four stamps: the image between the first and the current sample.
-void stampStep(const Step& s, int mode, const StampImage* image)
+void stampStep(const Step& s, SculptMode mode, const StampImage* image)
 {
-    const bool centred = mode == smAddStampCenter || mode == smSubStampCenter;
+    const bool centred = mode == SculptMode::smAddStampCenter || mode == SculptMode::smSubStampCenter;
     std::vector<vec3> centres, directions, normals;
     std::vector<bool> mirrored;
     for (std::size_t i = 0; i < s.copies(); ++i) {
@@ -98,16 +99,16 @@ void stampStep(const Step& s, int mode, const StampImage* image)
     }
     if (!image || directions.empty() || directions[0] == vec3())
         return;
-    const bool add = mode == smAddStampCenter || mode == smAddStampEnds;
+    const bool add = mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds;
     deformerAddSubStamp(s.n, s.points, centres, directions, normals, mirrored, *image, s.current.Strength, add,
                         centred);
 }
 
 // Add, Sub, Clay, Scrape and Flatten: towards a height over the sample's
 // plane; Flatten against the plane through the stroke's first sample.
-void addSubStep(const Step& s, int mode)
+void addSubStep(const Step& s, SculptMode mode)
 {
-    const bool flatten = mode == smFlatten;
+    const bool flatten = mode == SculptMode::smFlatten;
     std::vector<vec3> centres, normals;
     float radius = 0;
     for (std::size_t i = 0; i < s.copies(); ++i) {
@@ -120,14 +121,14 @@ void addSubStep(const Step& s, int mode)
         if (flatten || centres.size() == 1)
             radius = p.prev->radius;
     }
-    const bool addSub = mode == smAdd || mode == smSub;
+    const bool addSub = mode == SculptMode::smAdd || mode == SculptMode::smSub;
     const float elevation = addSub ? 1.0f : s.current.Elevation;
-    const bool keep = mode == smAdd || mode == smClay;
+    const bool keep = mode == SculptMode::smAdd || mode == SculptMode::smClay;
     deformerAddSub(s.n, s.points, centres, normals, radius, s.current.Falloff, s.strength, elevation, keep);
 }
 
 // Deform and DeformVolume: drag along the last stroke segment.
-void deformStep(const Step& s, int mode)
+void deformStep(const Step& s, SculptMode mode)
 {
     std::vector<vec3> centres, drags;
     std::vector<BrushFrame> frames;
@@ -141,11 +142,11 @@ void deformStep(const Step& s, int mode)
         drags.push_back(drag);
         frames.push_back(frameFromNormal(drag, false));
         if (centres.size() == 1) {
-            radius = mode == smDeform ? p.prev->radius : p.first->radius;
+            radius = mode == SculptMode::smDeform ? p.prev->radius : p.first->radius;
             weight = drag.length();
         }
     }
-    if (mode == smDeform)
+    if (mode == SculptMode::smDeform)
         deformerDeform(s.n, s.points, centres, drags, radius, s.current.Falloff);
     else
         deformerDeformVolume(s.n, s.points, centres, frames, weight, radius);
@@ -153,7 +154,7 @@ void deformStep(const Step& s, int mode)
 
 // Smooth, Grow and Pinch: scaled by how far the reference copy moved,
 // relative to its radius.
-void pullStep(Mesh& mesh, const Step& s, int mode)
+void pullStep(Mesh& mesh, const Step& s, SculptMode mode)
 {
     std::vector<vec3> centres;
     float radius = 0, k = 0;
@@ -169,10 +170,10 @@ void pullStep(Mesh& mesh, const Step& s, int mode)
     }
     if (!(radius > 0.0f))
         return;
-    if (mode == smSmooth)
+    if (mode == SculptMode::smSmooth)
         mesh.smoothBrush(s.n, centres, s.strength * std::min(0.5f, 4.0f * k), radius);
     else
-        deformerPinch(s.n, s.points, centres, mode == smGrow ? -s.strength * k : s.strength * k, radius);
+        deformerPinch(s.n, s.points, centres, mode == SculptMode::smGrow ? -s.strength * k : s.strength * k, radius);
 }
 
 // The angle the pointer swept about the reference copy's axis through the
@@ -204,9 +205,9 @@ void twistStep(const Step& s)
     deformerTwist(s.n, s.points, centres, axes, radius, std::cos(angle), std::sin(angle));
 }
 
-bool isPaintMode(int mode)
+bool isPaintMode(SculptMode mode)
 {
-    return mode == smPaintMaterial || mode == smGradientMaterial;
+    return mode == SculptMode::smPaintMaterial || mode == SculptMode::smGradientMaterial;
 }
 
 } // namespace
@@ -286,41 +287,41 @@ void Mesh::applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phas
     if (strokes.empty() || !strokes.front() || strokes.front()->Points.empty() || !points)
         return;
     const Sculptor& s0 = *strokes.front();
-    const int mode = s0.Mode;
+    const SculptMode mode = s0.Mode;
     const int a = pointIndex;
     const int cur = std::min(std::max(a, 0), int(s0.Points.size()) - 1);
     const int prev = a >= 1 ? a - 1 : 0;
     const float half = phase == BrushPhase::First ? 0.5f : 1.0f;
     const int n = int(std::min(verts.size(), StrokeMemory->size() / sizeof(vec3)));
-    const Step step{strokes, prev, cur, n, points, brushProperties(mode).Strength * half, currentBrush()};
+    const Step step{strokes, prev, cur, n, points, brushProperties(brushIdOf(mode)).Strength * half, currentBrush()};
 
-    if (mode >= smAddStampCenter && mode <= smSubStampEnds)
+    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds)
         StampStroke = true;
     switch (mode) {
-    case smChisel:
-    case smCarve:
-    case smCrease:
-    case smRidge:
+    case SculptMode::smChisel:
+    case SculptMode::smCarve:
+    case SculptMode::smCrease:
+    case SculptMode::smRidge:
         return directionalStep(step, mode);
-    case smAddStampCenter:
-    case smSubStampCenter:
-    case smAddStampEnds:
-    case smSubStampEnds:
+    case SculptMode::smAddStampCenter:
+    case SculptMode::smSubStampCenter:
+    case SculptMode::smAddStampEnds:
+    case SculptMode::smSubStampEnds:
         return stampStep(step, mode, stamp);
-    case smAdd:
-    case smSub:
-    case smClay:
-    case smScrape:
-    case smFlatten:
+    case SculptMode::smAdd:
+    case SculptMode::smSub:
+    case SculptMode::smClay:
+    case SculptMode::smScrape:
+    case SculptMode::smFlatten:
         return addSubStep(step, mode);
-    case smDeform:
-    case smDeformVolume:
+    case SculptMode::smDeform:
+    case SculptMode::smDeformVolume:
         return deformStep(step, mode);
-    case smSmooth:
-    case smGrow:
-    case smPinch:
+    case SculptMode::smSmooth:
+    case SculptMode::smGrow:
+    case SculptMode::smPinch:
         return pullStep(*this, step, mode);
-    case smTwist:
+    case SculptMode::smTwist:
         return twistStep(step);
     default:
         return;

@@ -7,6 +7,7 @@
 #include "Scene/Element.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "input/InteractionTypes.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
 #include "memory/Shared.h"
@@ -181,7 +182,7 @@ private:
     std::vector<vec3> ProfileAtStart, CopyAtStart;
     Shared<Curve> baseHandle() const;
     void mapCopyBack();
-    void retargetStrokeCommand(int mode);
+    void retargetStrokeCommand(SculptMode mode);
 };
 
 // A spring: a tube of radius 0.3 around a helix of radius 1 from x = 0 to

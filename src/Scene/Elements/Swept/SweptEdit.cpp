@@ -227,10 +227,10 @@ void Revoluton::mapCopyBack()
 // The stroke on the copy recorded its own command; it becomes the profile's,
 // holding the profile's positions from before the stroke. Anything else on
 // the history is left alone.
-void Revoluton::retargetStrokeCommand(int mode)
+void Revoluton::retargetStrokeCommand(SculptMode mode)
 {
     History& h = History::instance();
-    if (!h.Enabled || mode == smSmoothMaterial || mode == smPaintMaterial)
+    if (!h.Enabled || mode == SculptMode::smSmoothMaterial || mode == SculptMode::smPaintMaterial)
         return;
     auto* command = dynamic_cast<CommandSculptPositions<Curve>*>(h.last());
     const Shared<Curve> base = baseHandle();
