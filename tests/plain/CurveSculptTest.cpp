@@ -233,7 +233,7 @@ TEST_F(CurveSculptTest, AStrokeMarksTheCurveAsSculptedFromItsFirstFrameToItsLast
     Shared<Curve> c = line(6);
     c->SculptFrame = 7;
     {
-        Stroke s(c, smDeform);
+        Stroke s(c, SculptMode::smDeform);
         s.start(at(0.5f, 0, 0));
         EXPECT_TRUE(c->Sculpting);
         EXPECT_EQ(c->SculptFrame, 0);
@@ -243,7 +243,7 @@ TEST_F(CurveSculptTest, AStrokeMarksTheCurveAsSculptedFromItsFirstFrameToItsLast
         EXPECT_FALSE(c->Sculpting);
     }
     // Painting leaves the positions, and the mark, alone.
-    Stroke paint(c, smPaintMaterial);
+    Stroke paint(c, SculptMode::smPaintMaterial);
     paint.start(at(0.5f, 0, 0));
     EXPECT_FALSE(c->Sculpting);
     paint.finish(at(0.5f, 0, 0));
@@ -300,7 +300,7 @@ TEST_F(CurveSculptTest, SectionStrokesLeaveTheViewsPointsInPlace)
         return b;
     };
     Sculptor viaTube, direct;
-    viaTube.Mode = direct.Mode = smDeform;
+    viaTube.Mode = direct.Mode = SculptMode::smDeform;
     StrokeList tubeList{&viaTube}, directList{&direct};
     const BrushPoint points[] = {at(0, 0.5f, 0, 0.5f), at(0.05f, 0.5f, 0, 0.5f), at(0.1f, 0.5f, 0, 0.5f)};
     // start, update, a frame without a new point, finish.
