@@ -112,7 +112,7 @@ TEST_F(VoxelGLTest, AnElementWithoutGeometryLeavesTheRecordsEmpty)
     }
     // The other operand of a union is taken alone.
     auto cube = box(vec3(0, 0, 0), vec3(1, 1, 1));
-    std::unique_ptr<Mesh> both(voxelBoolean(*cube, loose, mat34(), mat34(), 0.25, 0));
+    std::unique_ptr<Mesh> both(voxelBoolean(*cube, loose, mat34(), mat34(), 0.25, VoxelOperation::Union));
     ASSERT_NE(both, nullptr);
     expectClosed(*both);
 }
