@@ -5,11 +5,15 @@
 //   tool_make_scene_corpus fuzz/corpus/scene_reader
 #include "io/FilePaths.h"
 #include "OpenGL/Texture.h"
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Predicates.h"
 #include "Scene/Elements/Sprite.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/Items/ToolItem.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneFile.h"
 #include "Scene/Tool.h"
@@ -77,6 +81,35 @@ bool writeVersionless(const std::string& path)
     return bool(out);
 }
 
+// Arrays, enders and snakes along a drawn stroke and its resampled view
+// (the snake's item resampled as well), with surfaces on resampled curves:
+// the elements whose parts must be ready before them.
+bool writeItems(const std::string& path)
+{
+    Scene items;
+    items.clear(false);
+    const Shared<Curve> stroke(
+        new Curve({vec3(0, 0, 0), vec3(1, 0.5f, 0), vec3(2, 0, 1), vec3(3, 0, 0)}, false, BoundsMode::Centroid));
+    const Shared<Curve> resampled(new UCurve(stroke, 0.4f));
+    auto* array = new Array(Shared<Element>(resampled), tool(triangle(0), nullptr), mat34(), 1, nullptr, mat34(),
+                            mat34(), Material());
+    items.RootTool->addChild(array);
+    tool(quad(), array);
+    tool(nullptr, array);
+    tool(triangle(2), array);
+    items.RootTool->addChild(
+        new Ender(Shared<Element>(resampled), tool(quad(), nullptr), mat34(), mat34(), mat34(), Material()));
+    const Shared<Curve> link(new Curve({vec3(0, 0, -0.5f), vec3(0, 0, 0.5f)}, false, BoundsMode::BoxOnly));
+    items.RootTool->addChild(new Snake(Shared<Element>(stroke), tool(new UCurve(link, 0.25f), nullptr), mat34(), 2, 1,
+                                       nullptr, mat34(), mat34(), Material()));
+    tool(new Tube(resampled, Shared<Curve>(createPolygonCurve(6, false)), mat34()), items.RootTool);
+    const Shared<Curve> circle(createPolygonCurve(9, false));
+    tool(new SolidTube(Shared<Curve>(new Curve({vec3(0, 0, 0), vec3(0, 0, 2)}, false, BoundsMode::BoxOnly)),
+                       Shared<Curve>(new UCurve(circle, 0.5f)), mat34(), Shared<Mesh>()),
+         items.RootTool);
+    return items.writeScene(path);
+}
+
 bool write(bool ok, const std::string& path)
 {
     if (!ok)
@@ -129,5 +162,6 @@ int main(int argc, char** argv)
     Tool::SlotObjects.clear();
     delete slot;
     ok = write(writeVersionless(folder + "/versionless.tmv"), folder + "/versionless.tmv") && ok;
+    ok = write(writeItems(folder + "/items.tmv"), folder + "/items.tmv") && ok;
     return ok ? 0 : 1;
 }
