@@ -138,7 +138,6 @@ TEST(FlowLayoutTest, ItemListBoundsAndOwnership)
     stack.addLayout(new QVBoxLayout);
     EXPECT_EQ(stack.count(), 2);
     EXPECT_EQ(stack.items.size(), 2);
-    page.setLayout(nullptr);
 }
 
 // A section whose height depends on its width: three 36-pixel boxes in a flow.

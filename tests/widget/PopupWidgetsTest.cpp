@@ -128,9 +128,9 @@ TEST_F(PopupWidgetsTest, ImageWidgetFiresOnEveryPressAndFramesByHover)
 
 TEST_F(PopupWidgetsTest, RowsAndComboBoxesKeepWhatTheyWereBuiltWith)
 {
-    QWidget a, b;
+    QWidget a, b, c, d;
     Layout2 aligned(&a, &b, 6, true);
-    Layout2 plain(new QWidget, new QWidget, 0, false);
+    Layout2 plain(&c, &d, 0, false);
     EXPECT_EQ(aligned.spacing(), 6);
     EXPECT_EQ(aligned.itemAt(0)->alignment(), Qt::AlignLeft);
     EXPECT_EQ(aligned.itemAt(1)->alignment(), Qt::AlignRight);
