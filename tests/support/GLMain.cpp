@@ -1,12 +1,13 @@
-// Test runner of the GL set: a widget application whose hidden viewport-like
+// Test runner of the GL set: the program's application object (so that keys
+// sent to a real window reach the key table), whose hidden viewport-like
 // widget provides the main OpenGL 3.3 core context (see GLTestContext.h).
 #include "GLTestContext.h"
 #include "MessageHandler.h"
+#include "QApp.h"
 #include "Startup.h"
 #include "TestApp.h"
 #include "TestDisplay.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
     // Qt's own warnings while it opens the display go to standard error as
     // Qt writes them, so that a set that cannot start says why.
     const QtMessageHandler handler = qInstallMessageHandler(nullptr);
-    QApplication app(argc, argv);
+    QApp app(argc, argv);
     qInstallMessageHandler(handler);
     const int result = RUN_ALL_TESTS();
     tam::test::GLTestContext::shutdown();

@@ -1,0 +1,180 @@
+#pragma once
+// The real window under test, driven as a user drives it.
+//
+// The program reads its input once per frame: the viewport's event handlers
+// only record what arrives (tam::mouseState, the key table), and the frame
+// step polls the records, the cursor and the live modifier keys. So a test
+// sends each input through the X server (the XTEST extension: the events come
+// back through Qt's own event path, the application's event filter and the
+// key table, exactly as a user's would), waits until the application has
+// them, and then lets exactly one frame run. The frames are stepped by the
+// harness: the viewport's frame timer is held, so nothing else draws a frame
+// and the frame counter advances by the frames stepped.
+//
+//     WindowHarness h;                      // the real MainWindow, 640 x 480
+//     ASSERT_TRUE(h.ready());
+//     ASSERT_TRUE(h.enter({100, 80}));      // the pointer comes in from outside
+//     ASSERT_TRUE(h.click({120, 90}, Qt::LeftButton, Qt::ShiftModifier));
+//     ASSERT_TRUE(h.keyClick(Qt::Key_Escape));
+//     ASSERT_TRUE(h.wheel(-1, Qt::ControlModifier));
+//     ASSERT_TRUE(h.stepFrames(3));
+//     EXPECT_EQ(h.historyNames(), QStringList{"Retopologize"});
+//     EXPECT_TRUE(imagesMatch(h.frameImage(), expected, limits));
+//
+// Positions are in the viewport's widget units, origin top left. Every input
+// call ends after one frame has been drawn with it (press, each move and
+// release of a drag each get their frame); calls with modifiers hold the
+// modifier keys down around the action, a frame after each key. Calls return
+// false after recording a test failure that says what did not happen (a frame
+// not drawn, events that did not arrive) within a generous time.
+//
+// Pen input has no X path: tablet events go to the window through
+// QApplication (the window hands them to the widget under the pen), and,
+// when the widget leaves them unaccepted, the pen also presses, moves and
+// releases the pointer, as Qt does with a real pen.
+//
+// Each test process has an X server of its own (TestDisplay.h), so pointer,
+// focus and keyboard are the test's alone. While the harness lives the
+// working directory is a fresh temporary folder (written files land there,
+// see path()); when it goes it releases held keys and buttons and restores
+// the input records, the key table and the working directory. File dialogs
+// are answered by FileDialogScript (FileDialogScript.h); the external
+// remesher is the fake one at TAM_FAKE_REMESHER (fake-remesher.sh).
+#include "ImageCompare.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class Communicate;
+class GLWidget;
+class MainWindow;
+class QOpenGLWidget;
+class QTemporaryDir;
+class QWidget;
+
+namespace tam {
+class GLView;
+}
+
+namespace tam::test {
+
+class WindowHarness {
+public:
+    // What is shown: the real main window, or the viewport alone as a window.
+    enum class Kind { MainWindow, Viewport };
+    // Who draws the frames: the harness only (stepped), or the viewport's own
+    // frame timer too (then stepFrames waits for at least n frames).
+    enum class Pacing { Stepped, Program };
+
+    static constexpr int TimeoutMs = 30000;
+
+    explicit WindowHarness(Kind kind = Kind::MainWindow, QSize size = QSize(640, 480), Pacing pacing = Pacing::Stepped);
+    ~WindowHarness();
+    WindowHarness(const WindowHarness&) = delete;
+    WindowHarness& operator=(const WindowHarness&) = delete;
+
+    // The window is shown, active, the viewport has the focus and has drawn.
+    bool ready() const { return ready_; }
+
+    // --- the parts ---
+    MainWindow* mainWindow() const { return main_; } // null for Kind::Viewport
+    QWidget& window() const;
+    GLWidget& viewport() const { return *viewport_; }
+    tam::GLView& view() const;
+    Communicate& hub() const; // for QSignalSpy on the signal hub
+
+    // --- frames ---
+    // The view's frame counter.
+    double frames() const;
+    // Draws n frames (stepped) or waits until n more were drawn (program).
+    bool stepFrames(int n, int timeoutMs = TimeoutMs);
+
+    // --- pointer ---
+    // Moves the pointer from outside the window onto the viewport; the other
+    // pointer calls do this first when the pointer has not entered yet.
+    bool enter(QPoint at);
+    // Moves the pointer out of the window.
+    bool leave();
+    bool moveTo(QPoint at);
+    bool press(Qt::MouseButton button);
+    bool release(Qt::MouseButton button);
+    bool click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
+    // Press at the first point, a move to each further point, release at the last.
+    bool drag(const std::vector<QPoint>& path, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers modifiers = {});
+    // Wheel notches at the pointer: positive turns away from the user (up).
+    bool wheel(int notches, Qt::KeyboardModifiers modifiers = {});
+
+    // --- pen ---
+    // QEvent::TabletPress, TabletMove or TabletRelease at a point, pressure 0..1.
+    bool pen(QEvent::Type type, QPoint at, qreal pressure);
+    // Whether the widget accepted the last pen event.
+    bool penAccepted() const { return penAccepted_; }
+
+    // --- keys ---
+    bool keyPress(Qt::Key key);
+    bool keyRelease(Qt::Key key);
+    bool keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    bool holdModifiers(Qt::KeyboardModifiers modifiers);
+    bool releaseModifiers(Qt::KeyboardModifiers modifiers);
+
+    // --- what the user sees ---
+    QString title() const;
+    QString statusLine() const;
+    // The history panel's lines, "[x] " before an applied entry, "[ ] " before an undone one.
+    QStringList historyLines() const;
+    // The history's entry names, oldest first.
+    QStringList historyNames() const;
+    // The scene's object tree, one line per object in tree order, indented by
+    // two blanks per level: the tool kind and the element ("plain mesh",
+    // "  item curve", "plain group").
+    QStringList sceneTree() const;
+    // The frame the viewport shows now, RGBA 0..255, read from its frame buffer
+    // (row 0 is the bottom row).
+    Image frameImage() const;
+    // A file in the working folder, and its bytes (empty when missing).
+    QString path(const QString& name) const;
+    QByteArray readFile(const QString& name) const;
+
+private:
+    class XInput;
+    class Delivery;
+
+    bool setUp(QSize size);
+    bool send(const char* what);
+    bool sendAndStep(const char* what);
+    bool ensureEntered(QPoint at);
+    bool pointerTo(QPoint at, const char* what);
+    bool button(Qt::MouseButton button, bool down);
+    bool key(Qt::Key key, bool down);
+    bool modifiers(Qt::KeyboardModifiers modifiers, bool down);
+    void holdFrameTimer() const;
+    void restoreInput();
+
+    Kind kind_;
+    Pacing pacing_;
+    bool ready_ = false;
+    bool entered_ = false;
+    bool penAccepted_ = false;
+    QPoint pointer_; // last pointer position, viewport units
+    std::vector<int> heldButtons_;
+    std::vector<Qt::Key> heldKeys_;
+    MainWindow* main_ = nullptr;
+    QWidget* top_ = nullptr;
+    GLWidget* viewport_ = nullptr;
+    QOpenGLWidget* previousMainGLWidget_ = nullptr;
+    bool previousCapFps_ = true;
+    QString previousFolder_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<XInput> x_;
+    std::unique_ptr<Delivery> delivery_;
+};
+
+} // namespace tam::test
