@@ -39,7 +39,7 @@ std::unique_ptr<tam::GLView> makeView()
     auto view = std::make_unique<tam::GLView>(kWidth, kHeight);
     view->resize(kWidth, kHeight);
     // No accumulation: every frame is a full, fresh frame.
-    view->PostProcess = 0;
+    view->PostProcess = tam::PostProcessMode::ppNone;
     return view;
 }
 

@@ -21,12 +21,12 @@ GLuint defaultFramebuffer()
     return currentGLWidget ? currentGLWidget->defaultFramebufferObject() : 0;
 }
 
-FBO::FBO(int type, int width, int height) : DepthStencilType(type), Width(width), Height(height)
+FBO::FBO(DepthStencil type, int width, int height) : DepthStencilType(type), Width(width), Height(height)
 {
-    if (type == dsDepth)
+    if (type == DepthStencil::dsDepth)
         texture.push_back(Shared<Texture2D>(new Texture2D(width, height, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT,
                                                           GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST)));
-    else if (type == dsDepthStencil)
+    else if (type == DepthStencil::dsDepthStencil)
         texture.push_back(
             Shared<Texture2D>(new Texture2D(width, height, GL_DEPTH32F_STENCIL8, GL_DEPTH_STENCIL,
                                             GL_FLOAT_32_UNSIGNED_INT_24_8_REV, GL_CLAMP_TO_EDGE, GL_NEAREST)));
@@ -36,7 +36,7 @@ FBO::FBO(const FBO& other, bool shareDepthOnly)
     : DepthStencilType(other.DepthStencilType), Width(other.Width), Height(other.Height)
 {
     if (shareDepthOnly) {
-        TAM_ASSERT(DepthStencilType != dsNone);
+        TAM_ASSERT(DepthStencilType != DepthStencil::dsNone);
         texture.push_back(const_cast<FBO&>(other).depthStencil());
     } else {
         texture = other.texture;
@@ -83,11 +83,11 @@ bool FBO::compile()
     gl->glGenFramebuffers(1, &ID);
     TAM_ASSERT(ID);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, ID);
-    if (DepthStencilType == dsDepth)
+    if (DepthStencilType == DepthStencil::dsDepth)
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthStencil()->id(), 0);
-    else if (DepthStencilType == dsDepthStencil)
+    else if (DepthStencilType == DepthStencil::dsDepthStencil)
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depthStencil()->id(), 0);
-    const size_t first = DepthStencilType != dsNone ? 1 : 0;
+    const size_t first = DepthStencilType != DepthStencil::dsNone ? 1 : 0;
     for (size_t i = first; i < texture.size(); ++i) {
         const int attachment = int(GL_COLOR_ATTACHMENT0 + (i - first));
         texture[i]->attachment = attachment;
@@ -174,7 +174,7 @@ void FBO::bindDefault(FboBind mode)
     }
 }
 
-FBOTexture::FBOTexture(const Shared<Texture2D>& t) : FBO(dsNone, t->width(), t->height())
+FBOTexture::FBOTexture(const Shared<Texture2D>& t) : FBO(DepthStencil::dsNone, t->width(), t->height())
 {
     addTexture(t);
 }

@@ -13,6 +13,10 @@ namespace tam {
 extern GLuint boundDrawFBO;
 extern GLuint boundReadFBO;
 
+// The depth attachment of a frame buffer: none, a depth texture, or a
+// depth-stencil texture.
+enum class DepthStencil : int { dsNone = 0, dsDepth = 1, dsDepthStencil = 2 };
+
 // What a frame buffer is bound for.
 enum class FboBind { Draw = 0, Read = 1, Both = 2 };
 
@@ -21,16 +25,14 @@ enum class FboBind { Draw = 0, Read = 1, Both = 2 };
 // in attachment order. Two frame buffers may share textures.
 class FBO : public GLAtom {
 public:
-    enum { dsNone = 0, dsDepth = 1, dsDepthStencil = 2 };
-
-    int DepthStencilType = dsNone;
+    DepthStencil DepthStencilType = DepthStencil::dsNone;
     int Width = 0;
     int Height = 0;
     bool Compiled = false;
     GLuint ID = 0;
     std::deque<Shared<Texture2D>> texture;
 
-    FBO(int DepthStencilType, int Width, int Height);
+    FBO(DepthStencil DepthStencilType, int Width, int Height);
     // Shares all of other's textures, or with shareDepthOnly its depth texture only.
     FBO(const FBO& other, bool shareDepthOnly);
     FBO(const FBO&) = delete;
@@ -51,7 +53,7 @@ public:
 
     Shared<Texture2D>& depthStencil()
     {
-        TAM_ASSERT(DepthStencilType != dsNone && !texture.empty());
+        TAM_ASSERT(DepthStencilType != DepthStencil::dsNone && !texture.empty());
         return texture[0];
     }
     Shared<Texture2D>& addTexture(const Shared<Texture2D>& t);

@@ -73,12 +73,12 @@ std::array<float, 4> Rendering::linearColor(const wvec4& color) const
     const double c[4] = {double(float(color.x) / 65535.0f), double(float(color.y) / 65535.0f),
                          double(float(color.z) / 65535.0f), double(float(color.w) / 65535.0f)};
     double r[4] = {c[0], c[1], c[2], c[3]};
-    if (RenderStyle == rsPBR) {
+    if (RenderStyle == RenderStyle::rsPBR) {
         for (int i = 0; i < 3; ++i) {
             const double p = std::pow(c[i], double(Gamma));
             r[i] = p / (1.0001 - p) / double(Exposure);
         }
-    } else if (RenderStyle == rsMatCap) {
+    } else if (RenderStyle == RenderStyle::rsMatCap) {
         r[3] = c[3] * 0.5;
     }
     return {float(r[0]), float(r[1]), float(r[2]), float(r[3])};

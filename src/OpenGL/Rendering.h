@@ -15,7 +15,7 @@ class Texture;
 class Texture2D;
 
 // The seven ways of turning a drawn scene into an image.
-enum RenderStyle : int {
+enum class RenderStyle : int {
     rsFlat = 0,
     rsDepth = 1,
     rsIDs = 2,
@@ -77,7 +77,7 @@ public:
     float BloomMultiplier = 0.001f;
     float Exposure = 1.0f;
     float Gamma = 2.2f;
-    int RenderStyle = rsPBR;
+    tam::RenderStyle RenderStyle = tam::RenderStyle::rsPBR;
     Matrix3<double> EnvironmentRotation;
 
     // Shared lighting textures; the texture cache owns them for the whole run.

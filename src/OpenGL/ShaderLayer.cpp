@@ -16,10 +16,10 @@ const char* const kVertexStage = "##VERTEX \n#version 330 core \nvoid main() { \
                                  "vec2 xy = vec2(gl_VertexID >> 1, gl_VertexID & 1); \n"
                                  "gl_Position = vec4(2*xy - 1,0,1); } \n##FRAGMENT \n";
 
-QString fragmentPrefix(int style)
+QString fragmentPrefix(RenderStyle style)
 {
     return QStringLiteral("#version 330 core \n") +
-           (style == rsPBR ? QStringLiteral("#define RENDER_PBR \n\n") : QStringLiteral("\n"));
+           (style == RenderStyle::rsPBR ? QStringLiteral("#define RENDER_PBR \n\n") : QStringLiteral("\n"));
 }
 
 std::string trimmedLog(std::string log)
@@ -93,12 +93,12 @@ QString ShaderLayer::samplerDeclarations() const
     return declarations;
 }
 
-QString ShaderLayer::fragmentHead(int style) const
+QString ShaderLayer::fragmentHead(RenderStyle style) const
 {
     return fragmentPrefix(style) + Header + samplerDeclarations();
 }
 
-QString ShaderLayer::source(int style)
+QString ShaderLayer::source(RenderStyle style)
 {
     if (style != Style) {
         Style = style;
@@ -107,12 +107,12 @@ QString ShaderLayer::source(int style)
     return fragmentHead(Style);
 }
 
-QString ShaderLayer::assembledText(int style) const
+QString ShaderLayer::assembledText(RenderStyle style) const
 {
     return QString::fromLatin1(kVertexStage) + fragmentHead(style) + Source;
 }
 
-bool ShaderLayer::compile(int style)
+bool ShaderLayer::compile(RenderStyle style)
 {
     if (Dirty || style != Style) {
         Style = style;
@@ -148,7 +148,7 @@ bool ShaderLayer::compile(int style)
     return Program && Program->Compiled;
 }
 
-bool ShaderLayer::prepare(int style)
+bool ShaderLayer::prepare(RenderStyle style)
 {
     if (AutoCompile || CompileRequested) {
         CompileRequested = false;

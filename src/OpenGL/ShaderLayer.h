@@ -10,6 +10,10 @@
 
 namespace tam {
 
+enum class RenderStyle : int;
+// No style: a layer not yet assembled.
+constexpr RenderStyle kNoRenderStyle = static_cast<RenderStyle>(-1);
+
 // The main window's "Deactivate Shader Layers": auto-compiled layers then stay
 // out of the frame.
 extern bool shaderLayersDeactivated;
@@ -34,8 +38,8 @@ public:
     bool Enabled = false; // takes part in the frame
     bool CompileRequested = false;
     bool AutoCompile = true;
-    int Style = -1;            // render style of the last assembly; none yet
-    bool ReportErrors = false; // an editor is open on this layer
+    RenderStyle Style = kNoRenderStyle; // render style of the last assembly
+    bool ReportErrors = false;          // an editor is open on this layer
     int Stencil = StencilAll;
     bool DepthWrite = false;
 
@@ -48,15 +52,15 @@ public:
     QString samplerDeclarations() const;
     // Everything of the fragment stage ahead of the user's code (shown above
     // the editor). A new style marks the layer for reassembly.
-    QString source(int style);
+    QString source(RenderStyle style);
     // The whole program text, both stages, for a style.
-    QString assembledText(int style) const;
+    QString assembledText(RenderStyle style) const;
     // Assembles and compiles when the text or the style changed; whether the
     // program the frame runs is compiled.
-    bool compile(int style);
+    bool compile(RenderStyle style);
     // Called by the frame for every layer of every list: compiles when asked
     // and tells whether the layer can run.
-    bool prepare(int style);
+    bool prepare(RenderStyle style);
 
     // The layer file (XML). load changes nothing when the file cannot be read
     // or is not a layer file; save returns false when it cannot write.
@@ -68,7 +72,7 @@ public:
 
 private:
     // The fragment stage ahead of the user's code, for a style.
-    QString fragmentHead(int style) const;
+    QString fragmentHead(RenderStyle style) const;
 };
 
 } // namespace tam

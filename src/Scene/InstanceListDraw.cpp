@@ -56,7 +56,7 @@ void InstanceList::classify(bool showCurves, bool showTransparent)
     OpaqueGroup.clear();
     TransparentGroup.clear();
     const Rendering& r = Rendering::instance();
-    const bool pbr = r.RenderStyle == rsPBR;
+    const bool pbr = r.RenderStyle == RenderStyle::rsPBR;
 
     std::vector<Classified> found;
     for (int i = 0; i < size(); ++i) {

@@ -118,7 +118,7 @@ void peelAxis(VoxelColumns& record, Mesh& mesh, const mat34& model, const VoxelG
     const auto matrix = peelMatrix(model, grid, i);
     Shader::setUniformMatrix4fv("ProjectionModelViewMatrix", 1, false, matrix.data());
 
-    FBO fbo(FBO::dsDepth, w, h);
+    FBO fbo(DepthStencil::dsDepth, w, h);
     Texture2D* layers[2] = {fbo.addColorTexture(GL_R32F, GL_RED, GL_FLOAT, GL_NEAREST),
                             fbo.addColorTexture(GL_R32F, GL_RED, GL_FLOAT, GL_NEAREST)};
     TAM_ASSERT(fbo.enableDraw());

@@ -267,10 +267,10 @@ void GLVisual::composite(float fieldOfView)
     if (!r.Sculpting)
         Layers->normalizeNormals();
     switch (r.RenderStyle) {
-    case rsFlat:
+    case RenderStyle::rsFlat:
         compositeFlat();
         break;
-    case rsDepth:
+    case RenderStyle::rsDepth:
         if (r.ComputeDepthRange) {
             r.ComputeDepthRange = 0;
             const auto range = textureMinMax(depthStencil().get());
@@ -280,19 +280,19 @@ void GLVisual::composite(float fieldOfView)
         }
         compositeDepth();
         break;
-    case rsIDs:
+    case RenderStyle::rsIDs:
         compositeIDs();
         break;
-    case rsNormals:
+    case RenderStyle::rsNormals:
         compositeNormals();
         break;
-    case rsShaded:
+    case RenderStyle::rsShaded:
         compositeShaded();
         break;
-    case rsMatCap:
+    case RenderStyle::rsMatCap:
         compositeMatCap();
         break;
-    case rsPBR:
+    case RenderStyle::rsPBR:
         prepareEnvironment();
         compositePBR(true, fieldOfView);
         if (transparentHasContent()) {

@@ -13,7 +13,8 @@ namespace {
 bool contoursShown()
 {
     const Rendering& r = Rendering::instance();
-    return r.Contour && !r.Wireframe && r.RenderStyle != rsDepth && r.RenderStyle != rsNormals;
+    return r.Contour && !r.Wireframe && r.RenderStyle != RenderStyle::rsDepth &&
+           r.RenderStyle != RenderStyle::rsNormals;
 }
 
 // The frame of both contour passes: the image moves to the next target,
@@ -77,7 +78,7 @@ void GLVisual::drawContours()
     if (!contoursShown())
         return;
     drawContour();
-    if (Rendering::instance().RenderStyle == rsPBR && transparentHasContent())
+    if (Rendering::instance().RenderStyle == RenderStyle::rsPBR && transparentHasContent())
         Transparent->drawContour();
 }
 
@@ -87,7 +88,7 @@ void GLVisual::drawSelectionContours(const ivec4& objectIds, const ivec4& object
     if (!contoursShown())
         return;
     drawSelectionContour(objectIds, objectMask, componentIds, componentMask);
-    if (Rendering::instance().RenderStyle == rsPBR && transparentHasContent())
+    if (Rendering::instance().RenderStyle == RenderStyle::rsPBR && transparentHasContent())
         Transparent->drawSelectionContour(objectIds, objectMask, componentIds, componentMask);
 }
 

@@ -4,12 +4,13 @@
 
 namespace tam {
 
-GLComposit::GLComposit(int width, int height) : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
+GLComposit::GLComposit(int width, int height)
+    : FBO(DepthStencil::dsDepthStencil, std::max(1, width), std::max(1, height))
 {
     for (Texture2D*& target : Targets)
         target = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
     Current = 0;
-    Layers = Shared<GLLayer>(new GLLayer(*this, 0, 10.0f, 10000.0f));
+    Layers = Shared<GLLayer>(new GLLayer(*this, ProjectionKind::pkOrthographic, 10.0f, 10000.0f));
 }
 
 GLComposit::~GLComposit()

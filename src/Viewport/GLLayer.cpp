@@ -10,8 +10,8 @@
 
 namespace tam {
 
-GLLayer::GLLayer(int width, int height, int projection, float nearZ, float farZ)
-    : FBO(dsDepthStencil, std::max(1, width), std::max(1, height))
+GLLayer::GLLayer(int width, int height, ProjectionKind projection, float nearZ, float farZ)
+    : FBO(DepthStencil::dsDepthStencil, std::max(1, width), std::max(1, height))
 {
     Projection = projection;
     Near = nearZ;
@@ -19,7 +19,7 @@ GLLayer::GLLayer(int width, int height, int projection, float nearZ, float farZ)
     createTextures();
 }
 
-GLLayer::GLLayer(const FBO& depthOwner, int projection, float nearZ, float farZ) : FBO(depthOwner, true)
+GLLayer::GLLayer(const FBO& depthOwner, ProjectionKind projection, float nearZ, float farZ) : FBO(depthOwner, true)
 {
     Projection = projection;
     Near = nearZ;
@@ -31,7 +31,7 @@ GLLayer::~GLLayer() = default;
 
 void GLLayer::createTextures()
 {
-    TAM_ASSERT(texture.size() == (DepthStencilType != dsNone ? 1u : 0u));
+    TAM_ASSERT(texture.size() == (DepthStencilType != DepthStencil::dsNone ? 1u : 0u));
     Material = addColorTexture(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
     Color = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
     Light = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
@@ -131,7 +131,7 @@ void GLLayer::copyFrom(GLLayer* source)
     blitColor(*source->ObjectItemsElement, *ObjectItemsElement);
     blitColor(*source->ComponentPatchFaces, *ComponentPatchFaces);
     blitColor(*source->Normal, *Normal);
-    if (Rendering::instance().RenderStyle == rsPBR) {
+    if (Rendering::instance().RenderStyle == RenderStyle::rsPBR) {
         blitColor(*source->Color, *Color);
         blitColor(*source->Light, *Light);
         blitColor(*source->Material, *Material);

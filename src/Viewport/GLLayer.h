@@ -1,4 +1,5 @@
 #pragma once
+#include "Viewport/Projection.h"
 #include "OpenGL/FBO.h"
 #include "Scene/RenderState.h"
 #include "math/Matrix4.h"
@@ -35,7 +36,7 @@ public:
         rfContours = 0x40000000, // object borders give contours
     };
 
-    int Projection = 0;
+    ProjectionKind Projection = ProjectionKind::pkOrthographic;
     float Near = 10.0f;
     float Far = 10000.0f;                     // also sets the edge-detection threshold
     Texture2D* Material = nullptr;            // RG16F: roughness, metalness
@@ -47,9 +48,11 @@ public:
     Texture2D* Temp = nullptr;                // RGBA32F: scratch of the normal passes
 
     // A layer with a depth-stencil texture of its own, with its targets.
-    GLLayer(int width, int height, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
+    GLLayer(int width, int height, ProjectionKind projection = ProjectionKind::pkOrthographic, float nearZ = 10.0f,
+            float farZ = 10000.0f);
     // A layer sharing only the depth-stencil texture of depthOwner, with its targets.
-    explicit GLLayer(const FBO& depthOwner, int projection = 0, float nearZ = 10.0f, float farZ = 10000.0f);
+    explicit GLLayer(const FBO& depthOwner, ProjectionKind projection = ProjectionKind::pkOrthographic,
+                     float nearZ = 10.0f, float farZ = 10000.0f);
     ~GLLayer() override;
 
     // Creates the seven targets at the current size (the constructors' last
@@ -121,7 +124,7 @@ public:
 // The view derives from it; the tool previews share one 128 x 128 visual.
 class GLVisual : public GLComposit {
 public:
-    int Projection = 0; // 0 orthographic, 1 perspective
+    ProjectionKind Projection = ProjectionKind::pkOrthographic;
     float Near = 10.0f;
     float Far = 10000.0f;
     Shared<GLLayer> LayersCopy; // empty here; the view fills it

@@ -37,7 +37,7 @@ int atLeastOne(int size)
     return std::max(size, 1);
 }
 
-Shared<FBO> colorTarget(int type, int width, int height, GLenum internalFormat, GLenum format, GLenum dataType)
+Shared<FBO> colorTarget(DepthStencil type, int width, int height, GLenum internalFormat, GLenum format, GLenum dataType)
 {
     Shared<FBO> fbo(new FBO(type, width, height));
     fbo->addColorTexture(internalFormat, format, dataType, GL_NEAREST);
@@ -52,10 +52,10 @@ GLView::GLView(int width, int height) : GLVisual(atLeastOne(width), atLeastOne(h
         new Texture2D(SelectionSize, SelectionSize, GL_RG32I, GL_RG_INTEGER, GL_INT, GL_CLAMP_TO_EDGE, GL_NEAREST));
     SelectionWindow = Shared<FBOTexture>(new FBOTexture(selection));
 
-    LayersCopy = Shared<GLLayer>(new GLLayer(Width, Height, 0, 10.0f, 10000.0f));
-    StrokeLayer = Shared<GLLayer>(new GLLayer(Width, Height, 0, 10.0f, 10000.0f));
-    HintsLayer = colorTarget(FBO::dsDepthStencil, Width, Height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
-    Accumulation = colorTarget(FBO::dsNone, Width, Height, GL_RGBA32F, GL_RGBA, GL_FLOAT);
+    LayersCopy = Shared<GLLayer>(new GLLayer(Width, Height, ProjectionKind::pkOrthographic, 10.0f, 10000.0f));
+    StrokeLayer = Shared<GLLayer>(new GLLayer(Width, Height, ProjectionKind::pkOrthographic, 10.0f, 10000.0f));
+    HintsLayer = colorTarget(DepthStencil::dsDepthStencil, Width, Height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    Accumulation = colorTarget(DepthStencil::dsNone, Width, Height, GL_RGBA32F, GL_RGBA, GL_FLOAT);
 
     Scene::instance().clear(false);
 

@@ -81,7 +81,7 @@ public:
     // Jittered frames are being summed: post-processing is on and nothing
     // changed for more than 0.5 s.
     bool Accumulating = false;
-    int PostProcess = ppAAJitter;
+    PostProcessMode PostProcess = PostProcessMode::ppAAJitter;
     float DofStrength = 0.5f;
     float Fov = 10.0f;
     // Signed view-space z of the image plane; set by every projection update.
@@ -230,11 +230,11 @@ public:
     // Not Dirty.
     void setSymmetry(const SymmetrySwitches& switches);
     void setDrawSymmetry(const SymmetrySwitches& switches);
-    void setPerspective(int kind);
+    void setPerspective(ProjectionKind kind);
     // Dirty only in perspective, where it shows.
     void setFov(float degrees);
     void setDofStrength(float v);
-    void setPostProcess(int mode);
+    void setPostProcess(PostProcessMode mode);
     void setAnimate(bool v);
     void setPivotMode(tam::PivotMode mode);
     void setBrushSize(float px);

@@ -69,7 +69,7 @@ Texture2D* GLView::tick(double time, double dt)
 
     if (Dirty)
         LastChangeTime = time;
-    Accumulating = PostProcess != ppNone && time - LastChangeTime > 0.5;
+    Accumulating = PostProcess != PostProcessMode::ppNone && time - LastChangeTime > 0.5;
 
     if (!objectMenuOpen)
         flushBrushChange();

@@ -155,10 +155,10 @@ void GLView::updateFrameMatrices()
 
 void GLView::runOpaqueLayers(std::deque<ShaderLayer>& list)
 {
-    const int style = Rendering::instance().RenderStyle;
+    const RenderStyle style = Rendering::instance().RenderStyle;
     for (ShaderLayer& layer : list)
         if (layer.prepare(style) && layer.Enabled)
-            runOpaqueLayer(layer, style == rsPBR);
+            runOpaqueLayer(layer, style == RenderStyle::rsPBR);
 }
 
 bool GLView::layerInputsUsable(ShaderLayer& layer)
@@ -263,9 +263,10 @@ void GLView::bloom()
 Texture2D* GLView::runPostChain()
 {
     Rendering& r = Rendering::instance();
-    const int style = r.RenderStyle;
-    const bool pbr = style == rsPBR;
-    const bool imageStyle = style == rsFlat || style == rsShaded || style == rsMatCap || style == rsPBR;
+    const RenderStyle style = r.RenderStyle;
+    const bool pbr = style == RenderStyle::rsPBR;
+    const bool imageStyle = style == RenderStyle::rsFlat || style == RenderStyle::rsShaded ||
+                            style == RenderStyle::rsMatCap || style == RenderStyle::rsPBR;
 
     // The chain is planned before any step runs.
     std::deque<bool> queue;

@@ -17,7 +17,7 @@ namespace {
 
 FBO* newPyramidLevel(int width, int height)
 {
-    FBO* level = new FBO(FBO::dsNone, width, height);
+    FBO* level = new FBO(DepthStencil::dsNone, width, height);
     for (int i = 0; i < 2; ++i)
         level->addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
     return level;
@@ -34,7 +34,7 @@ int GLVisual::pyramidSize(int size, float scale)
 
 GLVisual::GLVisual(int width, int height) : GLComposit(width, height)
 {
-    Projection = 0;
+    Projection = ProjectionKind::pkOrthographic;
     Near = 10.0f;
     Far = 10000.0f;
     Transparent = Shared<GLComposit>(new GLComposit(Width, Height));
@@ -96,7 +96,7 @@ void GLVisual::fillPyramidLevels()
 
 void GLVisual::clearLayers()
 {
-    const bool pbr = Rendering::instance().RenderStyle == rsPBR;
+    const bool pbr = Rendering::instance().RenderStyle == RenderStyle::rsPBR;
     Layers->clear(TRenderState(pbr ? rtPBR : rtPLAIN), nullptr);
 }
 
@@ -107,7 +107,7 @@ void GLVisual::drawScene(InstanceList& list, bool force, bool mirrored)
     const bool transparent = !list.TransparentGroup.empty();
     TRenderState state(rtPBR, r.TwoSided != 0, r.Backface != 0, mirrored);
     DrewContent = DrewContent || opaque || transparent;
-    if (r.RenderStyle == rsPBR) {
+    if (r.RenderStyle == RenderStyle::rsPBR) {
         // The see-through layer gets storage (eight targets of the view's
         // size) only once something see-through is drawn: until then it has
         // held nothing since it was made or resized, so the forced clear is

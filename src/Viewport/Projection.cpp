@@ -135,10 +135,10 @@ float updateViewTransforms(const ProjectionSettings& settings, const Camera& cam
     const bool jitter = settings.Jitter;
     const float jx = jitter ? settings.SubPixel.x : 0.0f;
     const float jy = jitter ? settings.SubPixel.y : 0.0f;
-    const bool dof = jitter && settings.PostProcess == ppDOFJitter;
-    const bool aa = jitter && settings.PostProcess == ppAAJitter;
+    const bool dof = jitter && settings.PostProcess == PostProcessMode::ppDOFJitter;
+    const bool aa = jitter && settings.PostProcess == PostProcessMode::ppAAJitter;
 
-    if (frame.Projection == pkOrthographic) {
+    if (frame.Projection == ProjectionKind::pkOrthographic) {
         const double F = frame.Far;
         if (aa || dof) {
             ViewToScreen = orthoMatrix(jx - m, jx + m, jy - h, jy + h, F, -F);
@@ -165,7 +165,7 @@ float updateViewTransforms(const ProjectionSettings& settings, const Camera& cam
         WorldToView = scaledCamera(camera, MinViewSize);
         ViewToScreenOffset = ViewToScreen;
         ViewToScreenOffset[3][2] -= 1.5 / F;
-    } else if (frame.Projection == pkPerspective) {
+    } else if (frame.Projection == ProjectionKind::pkPerspective) {
         const float n = -frame.Near, f = -frame.Far;
         const float kn = n / imagePlane;
         float ax = 0.0f, ay = 0.0f;
@@ -200,9 +200,9 @@ float updateViewTransforms(const ProjectionSettings& settings, const Camera& cam
 
 float nearPlaneZ(const ViewFrame& frame)
 {
-    if (frame.Projection == pkOrthographic)
+    if (frame.Projection == ProjectionKind::pkOrthographic)
         return frame.Far;
-    if (frame.Projection == pkPerspective)
+    if (frame.Projection == ProjectionKind::pkPerspective)
         return -frame.Near;
     return 0.0f;
 }
@@ -249,9 +249,9 @@ float depthToViewZ(float depth)
     return projectPoint(vec3(0, 0, 2.0f * depth - 1.0f), ScreenToView).z;
 }
 
-float imagePlaneDepth(int projection, float imagePlane)
+float imagePlaneDepth(ProjectionKind projection, float imagePlane)
 {
-    const float z = projection == pkPerspective ? imagePlane : 0.0f;
+    const float z = projection == ProjectionKind::pkPerspective ? imagePlane : 0.0f;
     return (projectPoint(vec3(0, 0, z), ViewToScreen).z + 1.0f) / 2.0f;
 }
 

@@ -10,14 +10,14 @@
 
 namespace tam {
 
-enum ProjectionKind : int { pkOrthographic = 0, pkPerspective = 1 };
-enum PostProcessMode : int { ppNone = 0, ppAAJitter = 1, ppDOFJitter = 2 };
+enum class ProjectionKind : int { pkOrthographic = 0, pkPerspective = 1 };
+enum class PostProcessMode : int { ppNone = 0, ppAAJitter = 1, ppDOFJitter = 2 };
 
 // The size and depth limits of a view.
 struct ViewFrame {
     int Width = 1;
     int Height = 1;
-    int Projection = pkOrthographic;
+    ProjectionKind Projection = ProjectionKind::pkOrthographic;
     float Near = 10.0f;
     float Far = 10000.0f;
 };
@@ -26,7 +26,7 @@ struct ViewFrame {
 struct ProjectionSettings {
     ViewFrame Frame;
     float Fov = 10.0f;
-    int PostProcess = ppAAJitter;
+    PostProcessMode PostProcess = PostProcessMode::ppAAJitter;
     float DofStrength = 0.5f;
     double FrameCount = 1.0;
     // Depth-buffer value (0..1) that stays sharp under depth of field.
@@ -93,7 +93,7 @@ vec3 viewToWorldDirection(const vec3& d);
 // View-space z of a depth-buffer value.
 float depthToViewZ(float depth);
 // Depth-buffer value of the image plane (z = imagePlane in perspective, 0 otherwise).
-float imagePlaneDepth(int projection, float imagePlane);
+float imagePlaneDepth(ProjectionKind projection, float imagePlane);
 // World-space size of one pixel at a depth-buffer value.
 vec3 pixelVectorAt(const ViewFrame& frame, float depth);
 

@@ -14,7 +14,7 @@ namespace tam {
 void GLVisual::mixTransparent()
 {
     const Rendering& r = Rendering::instance();
-    if (r.RenderStyle != rsPBR || !transparentHasContent())
+    if (r.RenderStyle != RenderStyle::rsPBR || !transparentHasContent())
         return;
 
     // The opaque image becomes the previous target.

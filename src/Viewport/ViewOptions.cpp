@@ -149,7 +149,7 @@ void GLView::setDrawSymmetry(const SymmetrySwitches& switches)
     DrawSymmetry = switches;
 }
 
-void GLView::setPerspective(int kind)
+void GLView::setPerspective(ProjectionKind kind)
 {
     if (Projection != kind) {
         Projection = kind;
@@ -160,7 +160,7 @@ void GLView::setPerspective(int kind)
 void GLView::setFov(float degrees)
 {
     Fov = degrees;
-    if (Projection == pkPerspective)
+    if (Projection == ProjectionKind::pkPerspective)
         Dirty = true;
 }
 
@@ -172,7 +172,7 @@ void GLView::setDofStrength(float v)
     }
 }
 
-void GLView::setPostProcess(int mode)
+void GLView::setPostProcess(PostProcessMode mode)
 {
     if (PostProcess != mode) {
         PostProcess = mode;

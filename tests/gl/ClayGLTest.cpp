@@ -376,7 +376,7 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
     // with painted corners; the mesh first, then the clay made from it.
     for (int kind : {0, 1}) {
         const int type = kind == 0 ? rtPLAIN : rtPBR;
-        r.RenderStyle = kind == 0 ? rsFlat : rsPBR;
+        r.RenderStyle = kind == 0 ? RenderStyle::rsFlat : RenderStyle::rsPBR;
         std::vector<int32_t> ids[2];
         std::vector<float> normals[2], colours[2];
         for (int pass = 0; pass < 2; ++pass) {

@@ -176,7 +176,7 @@ protected:
         r.Backface = 0;
         r.BackgroundColor = wvec4{0x2200, 0x3300, 0x4400, 0xff00};
         r.ObjectsColor = wvec4{0xaa00, 0x9900, 0x8800, 0xff00};
-        r.RenderStyle = rsFlat;
+        r.RenderStyle = RenderStyle::rsFlat;
     }
     void TearDown() override
     {
@@ -323,7 +323,7 @@ TEST_F(CompositionTest, DepthStyleRampsFromTheNearestAndRefreshesItsRangeOnReque
             lo = std::min(lo, s.depth[i]);
             hi = std::max(hi, s.depth[i]);
         }
-    r.RenderStyle = rsDepth;
+    r.RenderStyle = RenderStyle::rsDepth;
     r.ComputeDepthRange = 1;
     v->composite(0.0f);
     EXPECT_EQ(r.ComputeDepthRange, 0);
@@ -353,11 +353,11 @@ TEST_F(CompositionTest, DepthStyleRampsFromTheNearestAndRefreshesItsRangeOnReque
 TEST_F(CompositionTest, StylesOutsideTheSevenLeaveTheImageAlone)
 {
     auto v = sceneVisual();
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     v->composite(0.0f);
     const int current = v->Current;
     const auto before = image(*v);
-    r.RenderStyle = 7;
+    r.RenderStyle = static_cast<RenderStyle>(7);
     v->composite(0.0f);
     EXPECT_EQ(v->Current, current);
     EXPECT_EQ(image(*v), before);
@@ -429,7 +429,7 @@ protected:
         ASSERT_TRUE(r.environment()->compile());
         ASSERT_TRUE(r.BRDF->compile());
         FBO::bindDefault(tam::FboBind::Both);
-        r.RenderStyle = rsPBR;
+        r.RenderStyle = RenderStyle::rsPBR;
     }
 
     // The physically based result of every pixel of the visual's main layer,
@@ -627,8 +627,8 @@ TEST_F(CompositionTest, AmbientOcclusionShadesCreasesWithTheLimitedContourColour
         }
     auto v = sceneVisual(pixels);
     Camera camera;
-    v->setupMatrices(camera); // the projection and pixel scale the pass reads
-    r.RenderStyle = rsFlat;   // the shade is converted by style
+    v->setupMatrices(camera);            // the projection and pixel scale the pass reads
+    r.RenderStyle = RenderStyle::rsFlat; // the shade is converted by style
     r.ContourColor = wvec4{0xffff, 0x8000, 0x0000, 0x8000};
     r.SSAOStrength = 1e12f; // any occlusion at all gives the full shade
     r.Time = 0.0;

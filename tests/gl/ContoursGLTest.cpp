@@ -146,7 +146,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        r.RenderStyle = rsFlat;
+        r.RenderStyle = RenderStyle::rsFlat;
         r.Contour = 1;
         r.SolidWire = 0;
         visual = std::make_unique<GLVisual>(W, H);
@@ -227,13 +227,13 @@ TEST_F(ContoursGLTest, NoContourInWireframeDepthNormalsOrWhenOff)
     fillLayer(*visual->Layers, twoObjects());
     struct Case {
         const char* name;
-        int style;
+        RenderStyle style;
         uint8_t contourOn, wireframe;
     };
-    const Case cases[] = {{"wireframe", rsFlat, 1, 1},
-                          {"depth style", rsDepth, 1, 0},
-                          {"normals style", rsNormals, 1, 0},
-                          {"contours off", rsShaded, 0, 0}};
+    const Case cases[] = {{"wireframe", RenderStyle::rsFlat, 1, 1},
+                          {"depth style", RenderStyle::rsDepth, 1, 0},
+                          {"normals style", RenderStyle::rsNormals, 1, 0},
+                          {"contours off", RenderStyle::rsShaded, 0, 0}};
     for (const Case& c : cases) {
         r.RenderStyle = c.style;
         r.Contour = c.contourOn;
@@ -292,26 +292,27 @@ TEST_F(TransparencyGLTest, NothingChangesWithoutSeeThroughContentOrOutsideThePhy
 {
     const float opaque[4] = {0.2f, 0.3f, 0.4f, 1.0f};
     struct Case {
-        int style;
+        RenderStyle style;
         bool filled;
     };
-    for (const Case c : {Case{rsPBR, false}, Case{rsFlat, true}, Case{rsShaded, true}}) {
+    for (const Case c :
+         {Case{RenderStyle::rsPBR, false}, Case{RenderStyle::rsFlat, true}, Case{RenderStyle::rsShaded, true}}) {
         r.RenderStyle = c.style;
         visual->TransparentFilled = {false, c.filled};
         setImage(*visual, opaque);
         const int before = visual->Current, beforeT = visual->Transparent->Current;
         visual->mixTransparent();
-        EXPECT_EQ(visual->Current, before) << c.style;
-        EXPECT_EQ(visual->Transparent->Current, beforeT) << c.style;
+        EXPECT_EQ(visual->Current, before) << int(c.style);
+        EXPECT_EQ(visual->Transparent->Current, beforeT) << int(c.style);
         ASSERT_TRUE(imagesMatch(Image::fromFloats(W, H, readFloats(*visual->currentTarget())),
                                 Image::filled(W, H, {opaque, opaque + 4}), ImageLimits{}, {},
-                                "style " + std::to_string(c.style)));
+                                "style " + std::to_string(int(c.style))));
     }
 }
 
 TEST_F(TransparencyGLTest, SeeThroughPixelsMixOverTheOpaqueImage)
 {
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     // The opaque image: a ramp, so that a displaced lookup would show.
     std::vector<float> opaque(size_t(W * H) * 4);
     for (int y = 0; y < H; ++y)

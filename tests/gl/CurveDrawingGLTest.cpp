@@ -69,10 +69,10 @@ TEST_F(CurveDrawingTest, SegmentsUploadAsLinePairsAndWriteTheCurvesIds)
     empty.addPoint(vec3(0, 0, 0), false, -1);
     EXPECT_FALSE(empty.compile());
 
-    for (int style : {int(rsFlat), int(rsPBR)}) {
+    for (RenderStyle style : {RenderStyle::rsFlat, RenderStyle::rsPBR}) {
         root.deleteChildren();
         Rendering::instance().RenderStyle = style;
-        Curve* drawn = style == rsFlat ? c : horizontalCurve();
+        Curve* drawn = style == RenderStyle::rsFlat ? c : horizontalCurve();
         root.addChild(new Tool(Shared<Element>(drawn), mat34(), mat34(), Material()));
         list.clearEntries();
         list.collect(&root);
@@ -80,7 +80,7 @@ TEST_F(CurveDrawingTest, SegmentsUploadAsLinePairsAndWriteTheCurvesIds)
         GLLayer layer(S, S);
         gl->glViewport(0, 0, S, S);
         Rendering::instance().IdBase = 1;
-        layer.draw(TRenderState(style == rsPBR ? rtPBR : rtPLAIN, false, false, false), true, list);
+        layer.draw(TRenderState(style == RenderStyle::rsPBR ? rtPBR : rtPLAIN, false, false, false), true, list);
         const auto ids = readInts(*layer.ObjectItemsElement);
         const auto flags = readFloats(*layer.Normal);
         for (int x = 8; x < 56; ++x) {

@@ -153,7 +153,7 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
     m.Flags = Material::ColorIsLight | Material::Features;
     add(quadMesh(), t, m);
 
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     rebuildList();
     GLLayer layer(S, S);
     drawInto(layer, rtPBR);
@@ -196,7 +196,7 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
     r.EdgeDetection = 0;
     r.SSAO = 0;
     GLVisual v(S, S);
-    const auto frame = [&](int style) {
+    const auto frame = [&](RenderStyle style) {
         r.RenderStyle = style;
         rebuildList();
         v.OpaquePasses = v.TransparentPasses = 0;
@@ -208,11 +208,11 @@ TEST_F(ElementDrawingTest, TheLayerConventionFromAKnownTransformToTheComposition
         FBO::bindDefault(tam::FboBind::Both);
         return readFloats(*v.currentTarget());
     };
-    const auto pbr = frame(rsPBR);
+    const auto pbr = frame(RenderStyle::rsPBR);
     const float expectedPBR[3] = {1.0f + 0.4f * 1.0f, 0.5f, 0.0f};
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(pbr[4 * c + size_t(k)], expectedPBR[k], 2e-3f) << k;
-    const auto normals = frame(rsNormals);
+    const auto normals = frame(RenderStyle::rsNormals);
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(normals[4 * c + size_t(k)], float(normal[k]) * 0.5f + 0.5f, 1e-3f) << k;
 }
@@ -228,8 +228,8 @@ TEST_F(ElementDrawingTest, RenderFlagsArriveAsRawBits)
     for (const Case c :
          {Case{Material::Lit, 0x80000001u}, Case{0, 0x80000000u}, Case{Material::ColorIsLight, 0x80000002u},
           Case{Material::Lit | Material::Contours, 0xC0000001u}}) {
-        for (int style : {int(rsFlat), int(rsPBR)}) {
-            SCOPED_TRACE(testing::Message() << std::hex << c.bits << " style " << style);
+        for (RenderStyle style : {RenderStyle::rsFlat, RenderStyle::rsPBR}) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.bits << " style " << int(style));
             root.deleteChildren();
             Rendering::instance().RenderStyle = style;
             Material m;
@@ -237,7 +237,7 @@ TEST_F(ElementDrawingTest, RenderFlagsArriveAsRawBits)
             add(quadMesh(), placed({1, 1, 1}, {-0.5, -0.5, 0}), m);
             rebuildList();
             GLLayer layer(S, S);
-            drawInto(layer, style == rsPBR ? rtPBR : rtPLAIN);
+            drawInto(layer, style == RenderStyle::rsPBR ? rtPBR : rtPLAIN);
             EXPECT_EQ(floatAsFlags(readFloats(*layer.Normal)[4 * at(32, 32) + 3]), c.bits);
         }
     }
@@ -522,18 +522,18 @@ TEST_F(ElementDrawingTest, ASpriteIsItsImagesRectangleCutOutByAlpha)
     oneSided.Flags &= ~Material::TwoSided;
     add(sprite, placed({2, 2, 2}, {0, 0, 0}), oneSided);
     Rendering& r = Rendering::instance();
-    for (int style : {int(rsPBR), int(rsFlat)}) {
-        SCOPED_TRACE(style);
+    for (RenderStyle style : {RenderStyle::rsPBR, RenderStyle::rsFlat}) {
+        SCOPED_TRACE(int(style));
         r.RenderStyle = style;
         rebuildList();
         GLLayer layer(S, S);
-        drawInto(layer, style == rsPBR ? rtPBR : rtPLAIN);
+        drawInto(layer, style == RenderStyle::rsPBR ? rtPBR : rtPLAIN);
         const auto ids = readInts(*layer.ObjectItemsElement);
         const auto cpf = readInts(*layer.ComponentPatchFaces);
         // The rectangle 0.8 x 0.6, doubled: x in [-0.8, 0.8], y in [-0.6, 0.6]
         // covers pixel centres 6..57 by 13..50; the physically based pass
         // cuts the transparent left half away, the plain pass samples nothing.
-        const int firstX = style == rsPBR ? 32 : 6;
+        const int firstX = style == RenderStyle::rsPBR ? 32 : 6;
         const auto inside = [&](int x, int y) { return x >= firstX && x <= 57 && y >= 13 && y <= 50; };
         const Image idImage = Image::fromInts(S, S, ids);
         const Image coverage = Image::generate(S, S, 1, [&](int x, int y, float* out) { *out = inside(x, y) ? 1 : 0; });
@@ -546,7 +546,7 @@ TEST_F(ElementDrawingTest, ASpriteIsItsImagesRectangleCutOutByAlpha)
         // faces the viewer, and a one-sided sprite is not culled there.
         const auto n = readFloats(*layer.Normal);
         EXPECT_NEAR(n[4 * at(45, 32) + 2], 1.0f, 1e-4f);
-        if (style == rsPBR) {
+        if (style == RenderStyle::rsPBR) {
             const auto color = readFloats(*layer.Color);
             const float expected[4] = {1.0f, 128.0f / 255.0f, 0.0f, 1.0f};
             for (int k = 0; k < 4; ++k)
@@ -562,7 +562,7 @@ TEST_F(ElementDrawingTest, ASpriteIsItsImagesRectangleCutOutByAlpha)
     turned->Image = halfImage(400, 300);
     add(turned, composeTransforms(placed({2, 2, 2}, {0, 0, 0}), mat34(rotationAboutAxis(dvec3(0, 1, 0), 0.0, -1.0))),
         oneSided);
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     rebuildList();
     GLLayer layer(S, S);
     drawInto(layer, rtPLAIN);
@@ -593,7 +593,7 @@ TEST_F(ElementDrawingTest, AnAnimatedSpriteShowsTheFrameOfItsTime)
     sprite->Image = Shared<Texture>(frames);
     EXPECT_EQ(sprite->type(), etSPRITE3D);
     Tool* tool = add(sprite, placed({2, 2, 2}, {0, 0, 0}));
-    Rendering::instance().RenderStyle = rsPBR;
+    Rendering::instance().RenderStyle = RenderStyle::rsPBR;
     rebuildList();
     ASSERT_EQ(list.OpaqueGroup.begin()->first, ShaderManager::instance().ShaderSpriteRenderAnimatedPBR);
 
@@ -660,7 +660,7 @@ TEST_F(ElementDrawingTest, ItemCopiesArePlacedByTheirItemMatrices)
 {
     Mesh* quad = quadMesh();
     Shared<Element> hold(quad);
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     GLLayer layer(S, S);
     gl->glViewport(0, 0, S, S);
     const TRenderState state(rtPLAIN, true, false, false);

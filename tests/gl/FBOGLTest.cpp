@@ -31,19 +31,19 @@ TEST_F(FBOGLTest, EveryAttachmentFormatOfThePipelineIsComplete)
                               {GL_R32I, GL_RED_INTEGER, GL_INT},     {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT}};
     // Five colour targets at a time: the layers use at most six, and the
     // driver may offer no more than eight attachment points.
-    for (int depthType : {int(FBO::dsNone), int(FBO::dsDepth), int(FBO::dsDepthStencil)}) {
+    for (DepthStencil depthType : {DepthStencil::dsNone, DepthStencil::dsDepth, DepthStencil::dsDepthStencil}) {
         for (size_t start = 0; start < std::size(formats); start += 5) {
             FBO fbo(depthType, 70, 40);
             for (size_t k = start; k < std::min(std::size(formats), start + 5); ++k)
                 fbo.addTexture(Shared<Texture2D>(new Texture2D(70, 40, formats[k].internal, formats[k].format,
                                                                formats[k].type, GL_CLAMP_TO_EDGE, GL_NEAREST)));
             ASSERT_TRUE(fbo.compile());
-            EXPECT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR)) << depthType;
+            EXPECT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR)) << int(depthType);
             EXPECT_TRUE(fbo.Compiled);
-            const size_t first = depthType == FBO::dsNone ? 0 : 1;
+            const size_t first = depthType == DepthStencil::dsNone ? 0 : 1;
             for (size_t i = first; i < fbo.texture.size(); ++i)
                 EXPECT_EQ(fbo.texture[i]->attachment, int(GL_COLOR_ATTACHMENT0 + (i - first)));
-            if (depthType != FBO::dsNone) {
+            if (depthType != DepthStencil::dsNone) {
                 EXPECT_EQ(fbo.depthStencil()->attachment, -1);
             }
             EXPECT_EQ(boundDrawFBO, 0u);
@@ -64,7 +64,7 @@ TEST_F(FBOGLTest, TheLayerOfTheViewIsComplete)
         {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR},   {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST},
         {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST}, {GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST},
         {GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST}};
-    FBO fbo(FBO::dsDepthStencil, 101, 75);
+    FBO fbo(DepthStencil::dsDepthStencil, 101, 75);
     for (const Format& f : layer)
         fbo.addTexture(
             Shared<Texture2D>(new Texture2D(101, 75, f.internal, f.format, f.type, GL_CLAMP_TO_EDGE, f.filter)));
@@ -86,7 +86,7 @@ TEST_F(FBOGLTest, TheLayerOfTheViewIsComplete)
 
 TEST_F(FBOGLTest, BindingsAreRememberedPerUse)
 {
-    FBO fbo(FBO::dsDepthStencil, 16, 16);
+    FBO fbo(DepthStencil::dsDepthStencil, 16, 16);
     fbo.addTexture(floatTarget(16, 16));
     ASSERT_TRUE(fbo.enableDraw());
     EXPECT_EQ(GLuint(binding(GL_DRAW_FRAMEBUFFER_BINDING)), fbo.ID);
@@ -126,7 +126,7 @@ TEST_F(FBOGLTest, AFrameBufferGivenTheNameOfADeletedOneIsBound)
 
 TEST_F(FBOGLTest, ResizeReleasesAndRebuilds)
 {
-    FBO fbo(FBO::dsDepth, 32, 16);
+    FBO fbo(DepthStencil::dsDepth, 32, 16);
     Shared<Texture2D> colour = fbo.addTexture(floatTarget(32, 16));
     ASSERT_TRUE(fbo.enableDraw());
     const GLuint firstTexture = colour->ID;
@@ -150,7 +150,7 @@ TEST_F(FBOGLTest, ResizeReleasesAndRebuilds)
 
 TEST_F(FBOGLTest, SharedDepthIsDrawnThroughEitherFrameBuffer)
 {
-    FBO a(FBO::dsDepthStencil, 16, 16);
+    FBO a(DepthStencil::dsDepthStencil, 16, 16);
     a.addTexture(floatTarget(16, 16));
     FBO b(a, true);
     ASSERT_EQ(b.texture.size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(FBOGLTest, MinMaxCarriesTheTrueMaximumThroughEveryPass)
 
 TEST_F(FBOGLTest, MinMaxOfADepthBuffer)
 {
-    FBO fbo(FBO::dsDepthStencil, 97, 64);
+    FBO fbo(DepthStencil::dsDepthStencil, 97, 64);
     fbo.addTexture(floatTarget(97, 64));
     ASSERT_TRUE(fbo.enableDraw());
     gl->glViewport(0, 0, 97, 64);

@@ -37,7 +37,7 @@ protected:
         view = std::make_unique<GLView>(w, h);
         view->resize(w, h);
         view->DisplayInfo = false;
-        view->PostProcess = 0;
+        view->PostProcess = PostProcessMode::ppNone;
     }
 
     static ShaderLayer& layer(std::deque<ShaderLayer>& list, size_t i, const QString& code, int stencil)
@@ -68,7 +68,7 @@ TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
           QStringLiteral("void main() { oColor = 2.0 * texelFetch(iImage, ivec2(gl_FragCoord.xy), 0); }\n"),
           ShaderLayer::StencilAll);
 
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     const std::vector<float> pbr = frame();
     const float once = float(toneMapped(0.5 * double(r.Exposure), double(r.Gamma)));
     ASSERT_EQ(pbr.size(), 24u * 16u * 4u);
@@ -80,10 +80,10 @@ TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
     view->LensChroma = true;
     r.Noise = 1;
     r.NoiseAmount = 0.05f;
-    r.RenderStyle = rsDepth;
+    r.RenderStyle = RenderStyle::rsDepth;
     for (float v : frame())
         ASSERT_TRUE(v == 1.0f || v == 2.0f) << "no tone map, chroma or noise in the Depth style";
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     int noisy = 0;
     for (float v : frame())
         noisy += (v != 1.0f && v != 2.0f) ? 1 : 0;
@@ -93,7 +93,7 @@ TEST_F(FrameGLTest, ImageLayersRunAroundTheToneMapWhichRunsOnce)
 TEST_F(FrameGLTest, WithoutLayersAndPostStepsTheCompositeImageIsTheResult)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     makeView(20, 10);
     const int before = view->Current;
     Texture2D* out = view->render();
@@ -109,9 +109,9 @@ TEST_F(FrameGLTest, WithoutLayersAndPostStepsTheCompositeImageIsTheResult)
 TEST_F(FrameGLTest, AccumulatedFramesShowTheMeanOfAllFramesSinceItBegan)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     makeView(8, 8);
-    view->PostProcess = 1;
+    view->PostProcess = PostProcessMode::ppAAJitter;
     // The image of each frame is its time, so the mean is exact to check.
     layer(r.LayersPostComposit, 0, QStringLiteral("void main() { oColor = vec4(iTime, 0.0, 0.0, 1.0); }\n"),
           ShaderLayer::StencilAll);
@@ -156,7 +156,7 @@ struct StencilStep {
 
 TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     makeView(16, 8);
     // The scene covers rows 2 to 5 with object 2; the rest is background.
     std::vector<LayerPixel> pixels(16 * 8);
@@ -187,7 +187,7 @@ TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
                                    .arg(discard)
                                    .arg(s.id),
                                s.code);
-        ASSERT_TRUE(l.prepare(rsFlat));
+        ASSERT_TRUE(l.prepare(RenderStyle::rsFlat));
         view->runOpaqueLayer(l, false);
         const Image ids = Image::fromInts(16, 8, readInts(*view->Layers->ObjectItemsElement));
         const Image expected = Image::generate(16, 8, 1, [&](int x, int y, float* out) {
@@ -205,7 +205,7 @@ TEST_F(FrameGLTest, OpaqueLayerStencilCodesConfineEachLayer)
 
 TEST_F(FrameGLTest, ImageLayerWithStencilKeepsThePreviousImageOutsideItsPixels)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     makeView(8, 8);
     std::vector<LayerPixel> pixels(64);
     for (int i = 0; i < 64; ++i) {
@@ -221,7 +221,7 @@ TEST_F(FrameGLTest, ImageLayerWithStencilKeepsThePreviousImageOutsideItsPixels)
     uploadTexels(view->currentTarget(), GL_RGBA, GL_FLOAT, ramp.data());
 
     ShaderLayer& l = layer(Rendering::instance().LayersFinal, 0, constantColor(9.0f), ShaderLayer::StencilContent);
-    ASSERT_TRUE(l.prepare(rsFlat));
+    ASSERT_TRUE(l.prepare(RenderStyle::rsFlat));
     const int before = view->Current;
     view->runImageLayer(l);
     EXPECT_EQ(view->Current, 1 - before);
@@ -236,7 +236,7 @@ TEST_F(FrameGLTest, ImageLayerWithStencilKeepsThePreviousImageOutsideItsPixels)
 TEST_F(FrameGLTest, PreOpaqueLayerIsDrawnBeforeTheComposite)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsNormals;
+    r.RenderStyle = RenderStyle::rsNormals;
     r.Contour = 0;
     makeView(16, 8);
     // Writes a +x normal on the left half; the Normals style then shows it.
@@ -264,7 +264,7 @@ TEST_F(FrameGLTest, PreOpaqueLayerIsDrawnBeforeTheComposite)
 TEST_F(FrameGLTest, ALayerWithATextureTheDriverRefusesIsLeftOutAndReportedOnce)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     r.Contour = 0;
     makeView(16, 8);
     GLint maxSize = 0;
@@ -306,12 +306,12 @@ TEST_F(FrameGLTest, ALayerWithATextureTheDriverRefusesIsLeftOutAndReportedOnce)
 TEST_F(FrameGLTest, AtRenderScaleTwoTheScreenCopyShowsTheLatestFrame)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     r.Bloom = 0;
     makeView(32, 32); // a 16 x 16 viewport at render scale 2
     layer(r.LayersFinal, 0, QStringLiteral("void main() { oColor = vec4(vec3(iTime), 1.0); }\n"),
           ShaderLayer::StencilAll);
-    FBO screen(FBO::dsNone, 16, 16);
+    FBO screen(DepthStencil::dsNone, 16, 16);
     Texture2D* half = screen.addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
     for (int frameNumber = 1; frameNumber <= 3; ++frameNumber) {
         SCOPED_TRACE(frameNumber);
@@ -332,7 +332,7 @@ TEST_F(FrameGLTest, AtRenderScaleTwoTheScreenCopyShowsTheLatestFrame)
 TEST_F(FrameGLTest, BuiltInFinalLayerPaintsAGradientOverTheBackground)
 {
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsFlat;
+    r.RenderStyle = RenderStyle::rsFlat;
     makeView(32, 16);
     ShaderLayer& l = r.LayersFinal[0];
     ASSERT_TRUE(l.load(":/shaders/ShaderIO/DefaultFinal.xml"));

@@ -252,7 +252,7 @@ TEST_F(HudGLTest, GlyphsComeFromTheAtlasCellByCell)
     EXPECT_EQ(fonts.CharSize, vec2(7.0f, 14.0f));
 
     const int w = 256, h = 40;
-    FBO target(FBO::dsNone, w, h);
+    FBO target(DepthStencil::dsNone, w, h);
     target.addTexture(
         Shared<Texture2D>(new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
     ASSERT_TRUE(target.enableDraw());
@@ -296,9 +296,9 @@ TEST_F(HudGLTest, GlyphsComeFromTheAtlasCellByCell)
 
 TEST_F(HudGLTest, HudAndGizmoOnlyWithDisplayInfoAndTheTextOnlyAtScaleOne)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     Rendering::instance().FPS = 60.0f;
-    view->PostProcess = 0;
+    view->PostProcess = PostProcessMode::ppNone;
     GLView::ModeChosen = GLView::Mode = ViewMode::vmAssemble;
     // Grey text rows lie 6 to 20 pixels below the top, from 8 pixels in.
     auto textPixels = [&](GLView& v) {
@@ -317,17 +317,17 @@ TEST_F(HudGLTest, HudAndGizmoOnlyWithDisplayInfoAndTheTextOnlyAtScaleOne)
     view = std::make_unique<GLView>(200, 160);
     view->RenderScale = 2.0f;
     view->resize(200, 160);
-    view->PostProcess = 0;
+    view->PostProcess = PostProcessMode::ppNone;
     EXPECT_EQ(textPixels(*view), 0) << "scaled views draw no text";
 }
 
 TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     // Wide enough that the status lines stay clear of the gizmo's column.
     view = std::make_unique<GLView>(400, 160);
     view->resize(400, 160);
-    view->PostProcess = 0;
+    view->PostProcess = PostProcessMode::ppNone;
     const std::vector<float> image = readFloats(*view->render());
     const float background = float(Rendering::instance().BackgroundColor.x) / 65535.0f;
     auto differs = [&](int x, int y) {
@@ -357,7 +357,7 @@ TEST_F(HudGLTest, GizmoSitsInTheTopRightSquare)
 TEST_F(HudGLTest, UnitCubeBufferAndProgramGiveTheSameCube)
 {
     const int w = 64, h = 64;
-    FBO target(FBO::dsNone, w, h);
+    FBO target(DepthStencil::dsNone, w, h);
     target.addTexture(
         Shared<Texture2D>(new Texture2D(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
     ASSERT_TRUE(target.enableDraw());

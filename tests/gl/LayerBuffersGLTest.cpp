@@ -146,7 +146,7 @@ TEST_F(LayerBuffersTest, LayerTargetsHaveTheirFormatsAndAttachmentOrder)
         EXPECT_EQ(targets[i].t->wrap, GL_CLAMP_TO_EDGE);
         EXPECT_EQ(targets[i].t->attachment, int(GL_COLOR_ATTACHMENT0) + targets[i].attachment);
     }
-    EXPECT_EQ(l.Projection, 0);
+    EXPECT_EQ(l.Projection, ProjectionKind::pkOrthographic);
     EXPECT_EQ(l.Near, 10.0f);
     EXPECT_EQ(l.Far, 10000.0f);
     for (Texture2D* t : c.Targets)
@@ -170,7 +170,7 @@ TEST_F(LayerBuffersTest, ClearEmptiesTheTargetsOfThePassAndTakesTheSourceDepth)
 {
     RenderingSnapshot keep;
     Rendering& r = Rendering::instance();
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     r.BackgroundColor = wvec4{0x2200, 0x4400, 0xff00, 0xff00};
     const auto background = r.linearColor(r.BackgroundColor);
     const int w = 8, h = 4;
@@ -334,7 +334,7 @@ protected:
 
 TEST_F(ScenePassTest, DrawnPixelsGetStencilOneAndTheTestsEndOff)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     Rendering::instance().IdBase = 9;
     GLVisual v(8, 4);
     beginFrame(v);
@@ -372,7 +372,7 @@ TEST_F(ScenePassTest, PassCountersFollowTheStyle)
     GLVisual v(8, 4);
 
     // Physically based: counters stop at two, the third pass still draws.
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     beginFrame(v);
     InstanceList a = list(true, false), b = list(false, true), c = list(true, true);
     v.drawScene(a, true, false);
@@ -392,7 +392,7 @@ TEST_F(ScenePassTest, PassCountersFollowTheStyle)
     EXPECT_EQ(types, (std::vector<int>{rtPBR, rtTRANSPARENT, rtPBR, rtTRANSPARENT}));
 
     // Any other style: one pass, counting the non-empty groups.
-    r.RenderStyle = rsShaded;
+    r.RenderStyle = RenderStyle::rsShaded;
     RecordingElement::calls.clear();
     beginFrame(v);
     v.drawScene(c, true, false);
@@ -404,7 +404,7 @@ TEST_F(ScenePassTest, PassCountersFollowTheStyle)
 
 TEST_F(ScenePassTest, ForcedPassClearsTheSeeThroughLayerWithTheOpaqueDepth)
 {
-    Rendering::instance().RenderStyle = rsPBR;
+    Rendering::instance().RenderStyle = RenderStyle::rsPBR;
     GLVisual v(8, 4);
     // Left-over see-through content from an earlier frame.
     fillLayer(*v.Transparent->Layers, busyContent(8, 4));
@@ -450,8 +450,8 @@ TEST_F(LayerBuffersTest, CopyFromTakesDepthStencilIdsAndNormalsAndByStyleTheMate
 {
     RenderingSnapshot keep;
     const int w = 8, h = 4;
-    for (int style : {int(rsPBR), int(rsFlat)}) {
-        SCOPED_TRACE(style);
+    for (RenderStyle style : {RenderStyle::rsPBR, RenderStyle::rsFlat}) {
+        SCOPED_TRACE(int(style));
         Rendering::instance().RenderStyle = style;
         GLLayer from(w, h), to(w, h);
         fillLayer(from, patterned(w, h));
@@ -466,7 +466,7 @@ TEST_F(LayerBuffersTest, CopyFromTakesDepthStencilIdsAndNormalsAndByStyleTheMate
         EXPECT_EQ(readInts(*to.ObjectItemsElement), readInts(*from.ObjectItemsElement));
         EXPECT_EQ(readInts(*to.ComponentPatchFaces), readInts(*from.ComponentPatchFaces));
         EXPECT_EQ(readFloats(*to.Normal), readFloats(*from.Normal));
-        const bool pbr = style == rsPBR;
+        const bool pbr = style == RenderStyle::rsPBR;
         EXPECT_EQ(readFloats(*to.Color) == readFloats(*from.Color), pbr);
         EXPECT_EQ(readFloats(*to.Light) == readFloats(*from.Light), pbr);
         EXPECT_EQ(readFloats(*to.Material) == readFloats(*from.Material), pbr);

@@ -173,7 +173,7 @@ TEST_F(MeshCaptureTest, ADepthRectangleBecomesOneHistoryEntryInTheToolSlot)
     // The relief is deeper in the orthographic projection (twice Far) than
     // in the perspective one (Far - Near).
     const float orthographic = depthExtent(mesh);
-    view->Projection = 1;
+    view->Projection = ProjectionKind::pkPerspective;
     view->startMeshCapture(relief(), 12, 8);
     ASSERT_TRUE(waitFor([&] { return done.size() == 2; }, 10000));
     const float perspective = depthExtent(*static_cast<Mesh*>(slot.held->element()));

@@ -38,7 +38,8 @@ protected:
     }
 
     // Rebuilds the frame buffer; targets with data start with it.
-    void build(const std::vector<float>& aData, const std::vector<float>& bData = {}, int depthType = FBO::dsNone)
+    void build(const std::vector<float>& aData, const std::vector<float>& bData = {},
+               DepthStencil depthType = DepthStencil::dsNone)
     {
         fbo.reset(new FBO(depthType, N, N));
         a = fbo->addTexture(floatTarget(N, N));
@@ -260,7 +261,7 @@ TEST_F(PassTest, NormalizeKeepsTheFlags)
 
 TEST_F(PassTest, NormalsFromDepthWhereTheStencilIsSet)
 {
-    build(constant(N, N, 0, 1, 0, 5), {}, FBO::dsDepthStencil);
+    build(constant(N, N, 0, 1, 0, 5), {}, DepthStencil::dsDepthStencil);
     std::vector<float> ramp(size_t(N * N * 4), 0.0f);
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x)
@@ -403,7 +404,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        fbo.reset(new FBO(FBO::dsNone, N, N));
+        fbo.reset(new FBO(DepthStencil::dsNone, N, N));
         target = fbo->addTexture(
             Shared<Texture2D>(new Texture2D(N, N, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_NEAREST)));
         ASSERT_TRUE(fbo->enable());

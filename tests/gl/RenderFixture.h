@@ -130,7 +130,7 @@ public:
 
 private:
     struct Values {
-        int RenderStyle;
+        tam::RenderStyle RenderStyle;
         uint8_t Groups, Backface, Contour, SolidWire, Glow, Bloom, EdgeDetection, SSAO, Noise, Wireframe, Sculpting,
             ComputeDepthRange, IDsRender0, IDsRender1, RotateEnvironment, DepthTest, TwoSided;
         float DepthMapOffset, DepthMapScale, GlowStrength, SSAOStrength, NoiseAmount, Exposure, Gamma, FPS;

@@ -23,7 +23,7 @@ protected:
         RenderTest::SetUp();
         elements = Element::COUNT;
         Rendering& r = Rendering::instance();
-        r.RenderStyle = rsFlat;
+        r.RenderStyle = RenderStyle::rsFlat;
         r.DepthTest = 1;
         r.TwoSided = 0;
         r.Backface = 0;

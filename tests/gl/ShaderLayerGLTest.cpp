@@ -74,9 +74,9 @@ TEST_F(ShaderLayerTest, HeadersDeclareTheInputsAndOutputsOfTheirPlace)
                                     "oLightThick = vec4(0);\n#endif\n}\n"));
     ShaderLayer image(finalHeader());
     image.setSource(kValid);
-    for (int style : {rsFlat, rsPBR}) {
-        EXPECT_TRUE(opaque.compile(style)) << style;
-        EXPECT_TRUE(image.compile(style)) << style;
+    for (RenderStyle style : {RenderStyle::rsFlat, RenderStyle::rsPBR}) {
+        EXPECT_TRUE(opaque.compile(style)) << int(style);
+        EXPECT_TRUE(image.compile(style)) << int(style);
     }
 }
 
@@ -84,10 +84,11 @@ TEST_F(ShaderLayerTest, AssemblyFollowsTheStyleAndTheTextures)
 {
     ShaderLayer layer(finalHeader());
     EXPECT_EQ(layer.samplerDeclarations(), QString());
-    const QString flat = layer.source(rsFlat);
+    const QString flat = layer.source(RenderStyle::rsFlat);
     EXPECT_TRUE(flat.startsWith(QStringLiteral("#version 330 core \n\n")));
     EXPECT_TRUE(flat.endsWith(finalHeader()));
-    EXPECT_TRUE(layer.source(rsPBR).startsWith(QStringLiteral("#version 330 core \n#define RENDER_PBR \n\n")));
+    EXPECT_TRUE(
+        layer.source(RenderStyle::rsPBR).startsWith(QStringLiteral("#version 330 core \n#define RENDER_PBR \n\n")));
 
     // A cube map in slot 3 and a 2D texture in slot 0, in slot order.
     layer.Textures[3] =
@@ -96,10 +97,10 @@ TEST_F(ShaderLayerTest, AssemblyFollowsTheStyleAndTheTextures)
         Shared<Texture>(new Texture2D(2, 2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_LINEAR));
     const QString declarations = QStringLiteral("\nuniform sampler2D iTex0;\nuniform samplerCube iTex3;\n");
     EXPECT_EQ(layer.samplerDeclarations(), declarations);
-    EXPECT_TRUE(layer.source(rsFlat).endsWith(declarations));
+    EXPECT_TRUE(layer.source(RenderStyle::rsFlat).endsWith(declarations));
 
     layer.setSource(kValid);
-    const QString text = layer.assembledText(rsFlat);
+    const QString text = layer.assembledText(RenderStyle::rsFlat);
     EXPECT_TRUE(text.startsWith(QStringLiteral("##VERTEX \n#version 330 core \nvoid main() { \n")));
     EXPECT_TRUE(
         text.contains(QStringLiteral("##FRAGMENT \n#version 330 core \n\n") + finalHeader() + declarations + kValid));
@@ -110,33 +111,33 @@ TEST_F(ShaderLayerTest, EmptyCodeNeverCompilesAndEqualTextSharesOneProgram)
     ShaderLayer empty(finalHeader());
     empty.AutoCompile = true;
     empty.Enabled = true;
-    EXPECT_FALSE(empty.prepare(rsFlat));
+    EXPECT_FALSE(empty.prepare(RenderStyle::rsFlat));
     EXPECT_TRUE(empty.Dirty);
     EXPECT_FALSE(empty.Program);
 
     ShaderLayer a(finalHeader()), b(finalHeader());
     a.setSource(kValid);
     b.setSource(QStringLiteral("// the same program\n") + kValid);
-    ASSERT_TRUE(a.prepare(rsFlat));
-    ASSERT_TRUE(b.prepare(rsFlat));
+    ASSERT_TRUE(a.prepare(RenderStyle::rsFlat));
+    ASSERT_TRUE(b.prepare(RenderStyle::rsFlat));
     EXPECT_FALSE(a.Dirty);
     EXPECT_EQ(a.Program.get(), b.Program.get());
 
     // A new style reassembles on the next prepare.
     Shader* flat = a.Program.get();
-    ASSERT_TRUE(a.prepare(rsPBR));
+    ASSERT_TRUE(a.prepare(RenderStyle::rsPBR));
     EXPECT_NE(a.Program.get(), flat);
-    EXPECT_EQ(a.Style, rsPBR);
+    EXPECT_EQ(a.Style, RenderStyle::rsPBR);
 
     // Without auto compile only an enabled, compiled layer runs; the
     // deactivation switch stops auto-compiled layers only.
     shaderLayersDeactivated = true;
-    EXPECT_FALSE(a.prepare(rsPBR));
+    EXPECT_FALSE(a.prepare(RenderStyle::rsPBR));
     a.AutoCompile = false;
     a.Enabled = true;
-    EXPECT_TRUE(a.prepare(rsPBR));
+    EXPECT_TRUE(a.prepare(RenderStyle::rsPBR));
     a.Enabled = false;
-    EXPECT_FALSE(a.prepare(rsPBR));
+    EXPECT_FALSE(a.prepare(RenderStyle::rsPBR));
     shaderLayersDeactivated = false;
 }
 
@@ -147,16 +148,16 @@ TEST_F(ShaderLayerTest, CompileResultsReachTheEditor)
     layer.ReportErrors = true;
 
     layer.setSource(kValid);
-    EXPECT_TRUE(layer.compile(rsFlat));
+    EXPECT_TRUE(layer.compile(RenderStyle::rsFlat));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.takeFirst().at(0).toString(), QString()) << "an empty message is success";
 
     layer.setSource(QStringLiteral("void main() { oColor = vec4(undeclared); }\n"));
-    EXPECT_FALSE(layer.compile(rsFlat));
+    EXPECT_FALSE(layer.compile(RenderStyle::rsFlat));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.takeFirst().at(0).toString().contains(QLatin1String("undeclared")));
     EXPECT_FALSE(layer.Dirty);
-    EXPECT_FALSE(layer.compile(rsFlat)) << "nothing changed: no new attempt";
+    EXPECT_FALSE(layer.compile(RenderStyle::rsFlat)) << "nothing changed: no new attempt";
     EXPECT_EQ(messages.count(), 0);
 
     // The program the frame runs is made from the text without comments and
@@ -165,10 +166,10 @@ TEST_F(ShaderLayerTest, CompileResultsReachTheEditor)
     // for the frame. That is no success.
     layer.setSource(QStringLiteral("const int first = __LINE__;\n\n\n\nfloat pad[__LINE__ - first - 3];\n"
                                    "void main() { oColor = vec4(1.0); }\n"));
-    EXPECT_FALSE(layer.compile(rsFlat));
+    EXPECT_FALSE(layer.compile(RenderStyle::rsFlat));
     ASSERT_EQ(messages.count(), 1);
     EXPECT_FALSE(messages.takeFirst().at(0).toString().isEmpty());
-    EXPECT_FALSE(layer.prepare(rsFlat));
+    EXPECT_FALSE(layer.prepare(RenderStyle::rsFlat));
 }
 
 TEST_F(ShaderLayerTest, LayerFileRoundTripKeepsCodeSettingsAndTexturesRelative)
@@ -268,7 +269,7 @@ TEST_F(ShaderLayerTest, BuiltInFinalLayerAndPlainGlslFiles)
     EXPECT_EQ(layer.Stencil, ShaderLayer::StencilBackground);
     EXPECT_TRUE(layer.Source.contains(QLatin1String("oColor")));
     EXPECT_TRUE(layer.Dirty) << "loading leaves the reassembly to setSource";
-    EXPECT_TRUE(layer.compile(rsFlat));
+    EXPECT_TRUE(layer.compile(RenderStyle::rsFlat));
 
     // The plain file holds the code alone, in UTF-8.
     layer.setSource(QStringLiteral("// caf\u00e9\n") + kValid);

@@ -85,7 +85,7 @@ TEST_F(ViewGLTest, TheStepCopiesTheMouseAndGuardsItself)
 
 TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
 {
-    Rendering::instance().RenderStyle = rsFlat;
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     view = std::make_unique<GLView>(32, 32);
     view->resize(32, 32);
     ASSERT_NE(view->tick(10.0, 0.016), nullptr);
@@ -112,7 +112,7 @@ TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
     EXPECT_EQ(view->AccumulatedFrames, 0);
 
     // Without post-processing nothing accumulates.
-    view->setPostProcess(0);
+    view->setPostProcess(PostProcessMode::ppNone);
     ASSERT_NE(view->tick(20.0, 0.016), nullptr);
     EXPECT_FALSE(view->Accumulating);
 }

@@ -19,7 +19,7 @@ void expectNear(const vec3& a, const vec3& b, float tol)
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-ProjectionSettings settingsFor(int width, int height, int projection, float fov)
+ProjectionSettings settingsFor(int width, int height, ProjectionKind projection, float fov)
 {
     ProjectionSettings s;
     s.Frame.Width = width;
@@ -178,7 +178,7 @@ TEST(ProjectionMathTest, SubPixelJitterStaysInsideItsDisc)
 
 TEST_F(ProjectionTest, PerspectiveOf800By600AtFov90)
 {
-    const ProjectionSettings s = settingsFor(800, 600, pkPerspective, 90);
+    const ProjectionSettings s = settingsFor(800, 600, ProjectionKind::pkPerspective, 90);
     const float imagePlane = updateViewTransforms(s, Camera());
     EXPECT_FLOAT_EQ(imagePlane, -400.0f);
     EXPECT_NEAR(ViewToScreen[0][0], 1.0, 1e-6);
@@ -192,7 +192,7 @@ TEST_F(ProjectionTest, PerspectiveOf800By600AtFov90)
     EXPECT_EQ(nearPlaneZ(s.Frame), -10.0f);
 
     // On the image plane one view unit is one pixel: one pixel is 1/600 of a world unit.
-    const float depth = imagePlaneDepth(pkPerspective, imagePlane);
+    const float depth = imagePlaneDepth(ProjectionKind::pkPerspective, imagePlane);
     expectNear(pixelVectorAt(s.Frame, depth), vec3(1.0f / 600, 0, 0), 1e-6f);
     // The image centre lies on the axis, at the image-plane distance.
     const vec3 centre = screenToWorld(s.Frame, vec2(400, 300), depth);
@@ -208,7 +208,7 @@ TEST_F(ProjectionTest, PerspectiveOf800By600AtFov90)
 
 TEST_F(ProjectionTest, OrthographicMapsDepthLinearly)
 {
-    ProjectionSettings s = settingsFor(800, 600, pkOrthographic, 10);
+    ProjectionSettings s = settingsFor(800, 600, ProjectionKind::pkOrthographic, 10);
     const float imagePlane = updateViewTransforms(s, Camera());
     EXPECT_LT(imagePlane, 0.0f);
     EXPECT_EQ(ViewToScreen[0][0], 1.0 / 400);
@@ -218,7 +218,7 @@ TEST_F(ProjectionTest, OrthographicMapsDepthLinearly)
     EXPECT_FLOAT_EQ(projectPoint(vec3(0, 0, 0), ViewToScreen).z, 0.0f);
     EXPECT_FLOAT_EQ(projectPoint(vec3(0, 0, -10000), ViewToScreen).z, 1.0f);
     EXPECT_NEAR(ViewToScreenOffset[3][2], -1.5 / 10000, 1e-15);
-    EXPECT_FLOAT_EQ(imagePlaneDepth(pkOrthographic, imagePlane), 0.5f);
+    EXPECT_FLOAT_EQ(imagePlaneDepth(ProjectionKind::pkOrthographic, imagePlane), 0.5f);
     EXPECT_EQ(nearPlaneZ(s.Frame), 10000.0f);
 
     expectNear(pixelVectorAt(s.Frame, 0.5f), vec3(1.0f / 600, 0, 0), 1e-7f);
@@ -241,7 +241,7 @@ TEST_F(ProjectionTest, OrthographicMapsDepthLinearly)
 
 TEST_F(ProjectionTest, JitterShiftsTheImageBySubPixels)
 {
-    ProjectionSettings s = settingsFor(800, 600, pkOrthographic, 10);
+    ProjectionSettings s = settingsFor(800, 600, ProjectionKind::pkOrthographic, 10);
     s.Jitter = true;
     s.SubPixel = vec2(0.5f, -0.25f);
     updateViewTransforms(s, Camera());
@@ -250,7 +250,7 @@ TEST_F(ProjectionTest, JitterShiftsTheImageBySubPixels)
     EXPECT_NEAR(origin.x * 400, -0.5, 1e-6);
     EXPECT_NEAR(origin.y * 300, 0.25, 1e-6);
 
-    s.Frame.Projection = pkPerspective;
+    s.Frame.Projection = ProjectionKind::pkPerspective;
     s.Fov = 90;
     updateViewTransforms(s, Camera());
     const vec3 onPlane = projectPoint(vec3(0, 0, -400), ViewToScreen);
@@ -266,9 +266,9 @@ TEST_F(ProjectionTest, JitterShiftsTheImageBySubPixels)
 TEST_F(ProjectionTest, DepthOfFieldKeepsTheFocusDepthInPlace)
 {
     // Orthographic: the shear leaves points at the focus depth where they were.
-    ProjectionSettings s = settingsFor(800, 600, pkOrthographic, 10);
+    ProjectionSettings s = settingsFor(800, 600, ProjectionKind::pkOrthographic, 10);
     s.Jitter = true;
-    s.PostProcess = ppDOFJitter;
+    s.PostProcess = PostProcessMode::ppDOFJitter;
     s.DofStrength = 1.0f;
     s.FocusDepth = 0.25f;
     s.FrameCount = 3.0;
@@ -282,9 +282,9 @@ TEST_F(ProjectionTest, DepthOfFieldKeepsTheFocusDepthInPlace)
 
     // Perspective: a view taller than wide keeps the aperture horizontal.
     resetViewTransforms();
-    s = settingsFor(500, 600, pkPerspective, 30);
+    s = settingsFor(500, 600, ProjectionKind::pkPerspective, 30);
     s.Jitter = true;
-    s.PostProcess = ppDOFJitter;
+    s.PostProcess = PostProcessMode::ppDOFJitter;
     s.FrameCount = 1.0;
     updateViewTransforms(s, Camera());
     EXPECT_NE(ViewToScreen[2][0], 0.0);
@@ -293,9 +293,9 @@ TEST_F(ProjectionTest, DepthOfFieldKeepsTheFocusDepthInPlace)
 
     // Wider than tall: the image moves vertically too, and the camera is
     // shifted against it so that the focus depth stays put.
-    s = settingsFor(800, 600, pkPerspective, 30);
+    s = settingsFor(800, 600, ProjectionKind::pkPerspective, 30);
     s.Jitter = true;
-    s.PostProcess = ppDOFJitter;
+    s.PostProcess = PostProcessMode::ppDOFJitter;
     s.FocusDepth = 0.9f;
     updateViewTransforms(s, Camera()); // a first update gives the focus depth's z
     const float zf = projectPoint(vec3(0, 0, 2 * 0.9f - 1), ScreenToView).z;
@@ -317,11 +317,11 @@ TEST_F(ProjectionTest, DepthOfFieldKeepsTheFocusDepthInPlace)
 
 TEST_F(ProjectionTest, AnotherProjectionKindKeepsTheProjection)
 {
-    ProjectionSettings s = settingsFor(800, 600, pkOrthographic, 10);
+    ProjectionSettings s = settingsFor(800, 600, ProjectionKind::pkOrthographic, 10);
     updateViewTransforms(s, Camera());
     const Matrix4 kept = ViewToScreen;
     const mat34 keptView = WorldToView;
-    s.Frame.Projection = 5;
+    s.Frame.Projection = static_cast<ProjectionKind>(5);
     Camera c;
     c.rotate(0.5f, 0, 0);
     updateViewTransforms(s, c);

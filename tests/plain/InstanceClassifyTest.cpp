@@ -20,12 +20,12 @@ class InstanceClassifyTest : public ::testing::Test {
 protected:
     Root root;
     InstanceList list;
-    int style = 0;
+    RenderStyle style = RenderStyle::rsFlat;
 
     void SetUp() override
     {
         style = Rendering::instance().RenderStyle;
-        Rendering::instance().RenderStyle = rsShaded;
+        Rendering::instance().RenderStyle = RenderStyle::rsShaded;
     }
     void TearDown() override { Rendering::instance().RenderStyle = style; }
 
@@ -104,7 +104,7 @@ TEST_F(InstanceClassifyTest, SeeThroughThresholdAndThePhysicallyBasedPasses)
     EXPECT_EQ(visit(list.OpaqueGroup), (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRender, 1}}));
 
     // Physically based: the see-through objects get their own pass.
-    Rendering::instance().RenderStyle = rsPBR;
+    Rendering::instance().RenderStyle = RenderStyle::rsPBR;
     classify(true);
     EXPECT_EQ(visit(list.OpaqueGroup), (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRenderPBR, 1}}));
     EXPECT_EQ(visit(list.TransparentGroup), (std::vector<std::pair<Shader*, int>>{{programs.ShaderMeshRenderPBR, 0},

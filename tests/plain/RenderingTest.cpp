@@ -46,7 +46,7 @@ TEST_F(RenderingTest, FreshSettingsHaveTheirDefaults)
         {"IDsRender1", r.IDsRender1, 1},
         {"RotateEnvironment", r.RotateEnvironment, 0},
         {"IdBase", r.IdBase, 1},
-        {"RenderStyle", r.RenderStyle, rsPBR},
+        {"RenderStyle", int(r.RenderStyle), int(RenderStyle::rsPBR)},
     };
     for (const Option& o : options)
         EXPECT_EQ(o.value, o.expected) << o.name;
@@ -84,9 +84,11 @@ TEST_F(RenderingTest, FreshSettingsHaveTheirDefaults)
     EXPECT_EQ(r.ObjectsColor, (wvec4{0xaa00, 0xaa00, 0xaa00, 0xff00}));
     EXPECT_EQ(r.EnvironmentRotation, Matrix3<double>::identity());
 
-    const int styles[] = {rsFlat, rsDepth, rsIDs, rsNormals, rsShaded, rsMatCap, rsPBR};
+    const RenderStyle styles[] = {RenderStyle::rsFlat,    RenderStyle::rsDepth,  RenderStyle::rsIDs,
+                                  RenderStyle::rsNormals, RenderStyle::rsShaded, RenderStyle::rsMatCap,
+                                  RenderStyle::rsPBR};
     for (int i = 0; i < kRenderStyleCount; ++i)
-        EXPECT_EQ(styles[i], i);
+        EXPECT_EQ(int(styles[i]), i);
 }
 
 TEST_F(RenderingTest, LightingTexturesComeFromTheCacheWithTheirSampling)
@@ -160,7 +162,7 @@ TEST_F(RenderingTest, SetGroupsSignalsOnlyAChange)
 TEST_F(RenderingTest, LinearColorByStyle)
 {
     Rendering& r = Rendering::instance();
-    const int style = r.RenderStyle;
+    const RenderStyle style = r.RenderStyle;
     const float gamma = r.Gamma, exposure = r.Exposure;
 
     const auto pbr = [&](uint16_t channel) {
@@ -171,18 +173,19 @@ TEST_F(RenderingTest, LinearColorByStyle)
     for (const wvec4& c : colors) {
         const float plain[4] = {float(c.x) / 65535.0f, float(c.y) / 65535.0f, float(c.z) / 65535.0f,
                                 float(c.w) / 65535.0f};
-        for (int s : {int(rsFlat), int(rsDepth), int(rsIDs), int(rsNormals), int(rsShaded)}) {
+        for (RenderStyle s : {RenderStyle::rsFlat, RenderStyle::rsDepth, RenderStyle::rsIDs, RenderStyle::rsNormals,
+                              RenderStyle::rsShaded}) {
             r.RenderStyle = s;
             const auto out = r.linearColor(c);
             for (int k = 0; k < 4; ++k)
-                EXPECT_EQ(out[size_t(k)], plain[k]) << "style " << s;
+                EXPECT_EQ(out[size_t(k)], plain[k]) << "style " << int(s);
         }
-        r.RenderStyle = rsMatCap;
+        r.RenderStyle = RenderStyle::rsMatCap;
         auto out = r.linearColor(c);
         EXPECT_EQ(out[0], plain[0]);
         EXPECT_EQ(out[3], plain[3] * 0.5f);
 
-        r.RenderStyle = rsPBR;
+        r.RenderStyle = RenderStyle::rsPBR;
         for (float e : {1.0f, 2.0f}) {
             r.Exposure = e;
             out = r.linearColor(c);
@@ -194,7 +197,7 @@ TEST_F(RenderingTest, LinearColorByStyle)
         r.Exposure = exposure;
     }
     // At the default gamma and exposure full intensity becomes 1 / 0.0001.
-    r.RenderStyle = rsPBR;
+    r.RenderStyle = RenderStyle::rsPBR;
     EXPECT_NEAR(r.linearColor(wvec4{0xffff, 0, 0, 0})[0], 10000.0f, 0.01f);
     EXPECT_EQ(r.linearColor(wvec4{0, 0, 0, 0})[0], 0.0f);
 

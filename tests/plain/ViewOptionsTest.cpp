@@ -60,8 +60,8 @@ protected:
 
 TEST_F(ViewOptionsTest, ANewViewStartsOrthographicWithTheDeformBrush)
 {
-    EXPECT_EQ(view->Projection, 0);
-    EXPECT_EQ(view->PostProcess, 1);
+    EXPECT_EQ(view->Projection, ProjectionKind::pkOrthographic);
+    EXPECT_EQ(view->PostProcess, PostProcessMode::ppAAJitter);
     EXPECT_EQ(view->DofStrength, 0.5f);
     EXPECT_EQ(view->Fov, 10.0f);
     EXPECT_EQ(GLView::BrushId, 24);
@@ -128,7 +128,7 @@ TEST_F(ViewOptionsTest, ResizeScalesClampsAndMarksChanges)
 
 TEST_F(ViewOptionsTest, ProjectionUpdateUsesTheViewsSettings)
 {
-    view->setPerspective(1);
+    view->setPerspective(ProjectionKind::pkPerspective);
     view->setFov(90);
     view->updateProjection(false);
     EXPECT_FLOAT_EQ(view->ImagePlane, -400.0f);
@@ -262,8 +262,8 @@ TEST_F(ViewOptionsTest, ViewSettersMarkOnlyRealChanges)
     view->setFov(45);
     EXPECT_EQ(view->Fov, 45.0f);
     EXPECT_FALSE(view->Dirty) << "the field of view does not show in orthographic projection";
-    view->setPerspective(0);
-    view->setPostProcess(1);
+    view->setPerspective(ProjectionKind::pkOrthographic);
+    view->setPostProcess(PostProcessMode::ppAAJitter);
     view->setDofStrength(0.5f);
     view->setAnimate(true);
     view->setPivotMode(PivotMode::pvObjectPivot);
@@ -272,7 +272,7 @@ TEST_F(ViewOptionsTest, ViewSettersMarkOnlyRealChanges)
     EXPECT_FALSE(view->Dirty);
     EXPECT_TRUE(view->Symmetry.Mirror[2]);
     EXPECT_EQ(view->Symmetry.Rotations, 5);
-    view->setPerspective(1);
+    view->setPerspective(ProjectionKind::pkPerspective);
     EXPECT_TRUE(view->Dirty);
     view->Dirty = false;
     view->setFov(30);

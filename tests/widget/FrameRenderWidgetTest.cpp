@@ -62,7 +62,7 @@ protected:
 
     MainWindow* window = nullptr;
     GLWidget* viewport = nullptr;
-    int style = tam::rsPBR;
+    tam::RenderStyle style = tam::RenderStyle::rsPBR;
 };
 
 TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizmo)
@@ -74,21 +74,22 @@ TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizm
     // through gamma and exposure and then tone-maps it; Depth clears to black
     // and Normals to the colour of a normal facing the viewer.
     struct Expected {
-        int style;
+        tam::RenderStyle style;
         double rgb[3];
     };
     const double pbr = toneMapped(double(r.linearColor(r.BackgroundColor)[0]) * double(r.Exposure), double(r.Gamma));
     const Expected cases[] = {
-        {tam::rsFlat, {grey, grey, grey}}, {tam::rsDepth, {0, 0, 0}},           {tam::rsIDs, {grey, grey, grey}},
-        {tam::rsNormals, {0.5, 0.5, 1.0}}, {tam::rsShaded, {grey, grey, grey}}, {tam::rsMatCap, {grey, grey, grey}},
-        {tam::rsPBR, {pbr, pbr, pbr}},
+        {tam::RenderStyle::rsFlat, {grey, grey, grey}},   {tam::RenderStyle::rsDepth, {0, 0, 0}},
+        {tam::RenderStyle::rsIDs, {grey, grey, grey}},    {tam::RenderStyle::rsNormals, {0.5, 0.5, 1.0}},
+        {tam::RenderStyle::rsShaded, {grey, grey, grey}}, {tam::RenderStyle::rsMatCap, {grey, grey, grey}},
+        {tam::RenderStyle::rsPBR, {pbr, pbr, pbr}},
     };
     EXPECT_EQ(std::lround(grey * 255.0), 34);
     EXPECT_EQ(std::lround(pbr * 255.0), 22);
 
     const QString shots = qEnvironmentVariable("TAMVORAL_SCREENSHOT_DIR");
     for (const Expected& c : cases) {
-        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(int(c.style));
         // As the main window's style setter does: the view is marked changed,
         // so that no frame of the previous style stays in the accumulated mean.
         tam::Rendering::instance().RenderStyle = c.style;
@@ -96,7 +97,7 @@ TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizm
         ASSERT_TRUE(stepFrames(3));
         const QImage shot = viewport->grabFramebuffer();
         if (!shots.isEmpty())
-            shot.save(QDir(shots).filePath(QStringLiteral("frame-style-%1.png").arg(c.style)));
+            shot.save(QDir(shots).filePath(QStringLiteral("frame-style-%1.png").arg(int(c.style))));
         const int w = shot.width(), h = shot.height();
         ASSERT_GT(w, 300);
         ASSERT_GT(h, 200);
@@ -113,7 +114,7 @@ TEST_F(FrameRenderWidgetTest, EachStyleShowsItsBackgroundAroundTheTextAndTheGizm
         const Image expected = Image::filled(
             w, h, {float(c.rgb[0] * 255.0), float(c.rgb[1] * 255.0), float(c.rgb[2] * 255.0)}, 255.0f, false);
         ASSERT_TRUE(imagesMatch(Image::fromQImage(shot), expected, ImageLimits{0.51}, clear,
-                                "style " + std::to_string(c.style)));
+                                "style " + std::to_string(int(c.style))));
         EXPECT_GT(checked, 1000);
 
         // The first status line ("FPS ...") is drawn in the top-left corner.

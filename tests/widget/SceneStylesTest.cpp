@@ -111,7 +111,7 @@ protected:
 
     MainWindow* window = nullptr;
     GLWidget* viewport = nullptr;
-    int style = rsPBR;
+    RenderStyle style = RenderStyle::rsPBR;
 };
 
 TEST_F(SceneStylesTest, AFewMeshesShowInEveryRenderStyle)
@@ -132,7 +132,7 @@ TEST_F(SceneStylesTest, AFewMeshesShowInEveryRenderStyle)
     const char* names[kRenderStyleCount] = {"flat", "depth", "ids", "normals", "shaded", "matcap", "pbr"};
     for (int s = 0; s < kRenderStyleCount; ++s) {
         SCOPED_TRACE(names[s]);
-        Rendering::instance().RenderStyle = s;
+        Rendering::instance().RenderStyle = RenderStyle(s);
         viewport->View->Dirty = true;
         ASSERT_TRUE(stepFrames(3));
         const QImage image = viewport->grabFramebuffer();
@@ -144,13 +144,14 @@ TEST_F(SceneStylesTest, AFewMeshesShowInEveryRenderStyle)
             EXPECT_GT(objects[size_t(k)].distance(background), 30.0)
                 << "object " << k << " " << objects[size_t(k)] << " against " << background;
         }
-        if (s == rsFlat) {
+        if (RenderStyle(s) == RenderStyle::rsFlat) {
             // The objects colour and the background colour of the settings.
             for (const Rgb& o : objects)
                 EXPECT_NEAR(o.r, 170.0, 3.0);
             EXPECT_NEAR(background.r, 34.0, 2.0);
         }
-        if (s == rsIDs || s == rsPBR || s == rsNormals) {
+        if (RenderStyle(s) == RenderStyle::rsIDs || RenderStyle(s) == RenderStyle::rsPBR ||
+            RenderStyle(s) == RenderStyle::rsNormals) {
             // Objects apart by id, by material, or by the way their faces turn.
             EXPECT_GT(objects[0].distance(objects[1]), 20.0) << objects[0] << objects[1];
             EXPECT_GT(objects[1].distance(objects[2]), 20.0) << objects[1] << objects[2];
@@ -161,7 +162,7 @@ TEST_F(SceneStylesTest, AFewMeshesShowInEveryRenderStyle)
 TEST_F(SceneStylesTest, TheEnvironmentIsMadeByTheFirstFrameWithSomethingToLight)
 {
     Rendering& r = Rendering::instance();
-    ASSERT_EQ(r.RenderStyle, int(rsPBR));
+    ASSERT_EQ(r.RenderStyle, RenderStyle::rsPBR);
     Environment* sky = r.environment();
     // Made already when an earlier test of this process lit something.
     sky->release();
@@ -169,7 +170,7 @@ TEST_F(SceneStylesTest, TheEnvironmentIsMadeByTheFirstFrameWithSomethingToLight)
     EXPECT_FALSE(sky->Compiled) << "an empty scene has nothing to light";
 
     // Still frames stay as they are: no jittered accumulation.
-    viewport->View->PostProcess = ppNone;
+    viewport->View->PostProcess = PostProcessMode::ppNone;
     Material gold;
     gold.Color = {0xE000, 0xB000, 0x3000, 0xFFFF};
     gold.Metal = 32766;

@@ -133,7 +133,7 @@ TEST_F(ViewportTest, FrameLoopMeasuresTheRateAndShowsTheBackground)
 
     // An empty scene shows the background colour through the tone map.
     const tam::Rendering& r = tam::Rendering::instance();
-    ASSERT_EQ(r.RenderStyle, tam::rsPBR);
+    ASSERT_EQ(r.RenderStyle, tam::RenderStyle::rsPBR);
     const float shown = 255.0f * float(toneMapped(r.linearColor(r.BackgroundColor)[0] * r.Exposure, r.Gamma));
     const QImage image = viewport->grabFramebuffer();
     const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);

@@ -230,9 +230,9 @@ void Clay::createTargets()
     const auto sizeV = textureSize(int(verts.size()));
     const auto sizeE = textureSize(int(edges.size()));
     const auto sizeF = textureSize(int(faces.size()));
-    fboV = new FBO(FBO::dsNone, sizeV.first, sizeV.second);
-    fboE = new FBO(FBO::dsNone, sizeE.first, sizeE.second);
-    fboF = new FBO(FBO::dsNone, sizeF.first, sizeF.second);
+    fboV = new FBO(DepthStencil::dsNone, sizeV.first, sizeV.second);
+    fboE = new FBO(DepthStencil::dsNone, sizeE.first, sizeE.second);
+    fboF = new FBO(DepthStencil::dsNone, sizeF.first, sizeF.second);
     Current = 0;
     Alternate = 1;
     Snapshot = 2;

@@ -132,7 +132,7 @@ bool Cloth::compileConstraints()
 
 void Cloth::createConstraintTargets(const ClothLayout& layout)
 {
-    fboC = new FBO(FBO::dsNone, layout.Constraints.first, layout.Constraints.second);
+    fboC = new FBO(DepthStencil::dsNone, layout.Constraints.first, layout.Constraints.second);
     Elongations = addRecordTarget(fboC, GL_RGB32F, GL_RGB, GL_FLOAT);
     Lengths = addRecordTarget(fboC, GL_R32F, GL_RED, GL_FLOAT);
     Constraints = newRecordTexture(layout.Constraints, GL_RGBA16I, GL_RGBA_INTEGER, GL_SHORT);
