@@ -1,5 +1,7 @@
 #include "Deformers/BrushFrames.h"
 
+#include "math/Frames.h"
+
 namespace tam {
 
 namespace {
@@ -23,45 +25,36 @@ BrushFrame BrushFrame::fromVectors(const vec3& a, const vec3& b, const vec3& c, 
     return f;
 }
 
+namespace {
+
+BrushFrame fromMatrix(const Matrix3<float>& f)
+{
+    // An untransposed brush frame holds its axes where a frame's rows are.
+    BrushFrame b;
+    for (int i = 0; i < 9; ++i)
+        b.m[i] = f.m[i];
+    return b;
+}
+
+} // namespace
+
 BrushFrame frameFromNormal(vec3 n, bool transpose)
 {
-    if (isZeroVector(n))
-        return BrushFrame();
-    n = normalized(n);
-    const vec3 u = normalized(perpendicularOf(n));
-    return BrushFrame::fromVectors(u, cross(n, u), n, transpose);
+    return fromMatrix(frameFromNormal<float>(n, transpose));
 }
 
 BrushFrame frameFromDirection(vec3 d, bool transpose)
 {
-    if (isZeroVector(d))
-        return BrushFrame();
-    d = normalized(d);
-    const vec3 u = normalized(perpendicularOf(d));
-    return BrushFrame::fromVectors(d, u, cross(d, u), transpose);
+    return fromMatrix(oneVectorFrame<float>(d, transpose));
 }
 
 BrushFrame frameFromVectors(vec3 dir, vec3 up, bool transpose, bool flip)
 {
-    if (isZeroVector(dir - up) || isZeroVector(dir))
-        return frameFromNormal(up, transpose);
-    if (isZeroVector(up))
-        return frameFromDirection(dir, transpose);
-    dir = normalized(dir);
-    up = normalized(up);
-    const float c = dot(dir, up);
-    if (std::abs(c) > kParallelCosine)
-        return frameFromNormal(up, transpose);
-    dir = dir - c * up;
-    if (isZeroVector(dir))
-        return frameFromNormal(up, transpose);
-    dir = normalized(dir);
-    vec3 side = cross(up, dir);
-    if (flip)
-        side = -side;
-    return BrushFrame::fromVectors(dir, side, up, transpose);
+    return fromMatrix(frameFromVectors<float>(dir, up, transpose, flip));
 }
 
+// Not frameFromVectorsX: a zero up keeps the direction's own frame here,
+// where the placement frames take the identity.
 BrushFrame frameFromVectorsKeepDirection(vec3 dir, vec3 up, bool transpose, bool flip)
 {
     if (isZeroVector(dir - up) || isZeroVector(up))

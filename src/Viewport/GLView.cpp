@@ -167,8 +167,8 @@ Texture2D* GLView::accumulationTexture() const
 
 void GLView::hoverHighlightMasks(ivec4& value0, ivec4& mask0, ivec4& value1, ivec4& mask1) const
 {
-    const int* ids = PickedSample.ObjectItemsElement;
-    const int* parts = PickedSample.ComponentPatchFaces;
+    const int* ids = PickedSample.Ids;
+    const int* parts = PickedSample.ComponentIds;
     const int flag = static_cast<int>(0x80000000u);
     if (Mode == ViewMode::vmAssemble) {
         const bool groups = Rendering::instance().Groups != 0;

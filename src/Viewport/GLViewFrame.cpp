@@ -96,7 +96,7 @@ Texture2D* GLView::render()
     // Projection; the picked sample as the frame found it.
     updateProjection(false);
     const PickSample startSample = PickedSample;
-    Tool* current = PickedSample.Tool;
+    Tool* current = PickedSample.Instance;
 
     // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
@@ -148,9 +148,9 @@ Texture2D* GLView::render()
 
     // The object picked at the start of the frame ends its edit when the
     // pick moved on.
-    if ((Mode == ViewMode::vmInside || PickedSample.ObjectItemsElement[0] != startSample.ObjectItemsElement[0]) &&
-        startSample.Tool)
-        startSample.Tool->endEdit();
+    if ((Mode == ViewMode::vmInside || PickedSample.Ids[0] != startSample.Ids[0]) &&
+        startSample.Instance)
+        startSample.Instance->endEdit();
 
     // Contours (the picked element outlined while idle), then transparency.
     drawFrameContours();
@@ -169,8 +169,8 @@ Texture2D* GLView::render()
         drawInfo(*result);
 
     // Unless an axis is being picked, the current object's edit stops.
-    if (!(Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis) && PickedSample.Tool)
-        PickedSample.Tool->stopEdit();
+    if (!(Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis) && PickedSample.Instance)
+        PickedSample.Instance->stopEdit();
 
     Shader::unbind();
     FBO::bindDefault(FboBind::Draw);
@@ -225,8 +225,8 @@ bool GLView::hoverAndPick()
             HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
         }
     }
-    if (Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis && PickedSample.Tool) {
-        PickedSample.Tool->stopEdit();
+    if (Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis && PickedSample.Instance) {
+        PickedSample.Instance->stopEdit();
         updatePickedFrame(true, false);
     }
     return previewChanged;

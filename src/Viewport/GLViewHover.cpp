@@ -20,8 +20,8 @@ void GLView::updatePickedFrame(bool, bool) { }
 PickSample GLView::pickAtMouse(PickProjection, const PickSample*)
 {
     PickSample sample;
-    sample.PixelX = MouseX;
-    sample.PixelY = MouseY;
+    sample.Pixel[0] = MouseX;
+    sample.Pixel[1] = MouseY;
     // The gizmo's square has the side s in the top-right corner; its circle
     // of radius 0.9 L about the square's centre navigates.
     const float s = axisCubeSize();

@@ -264,7 +264,7 @@ void GLView::flushBrushChange()
 {
     if (!BrushChangePending)
         return;
-    if (Tool* tool = PickedSample.Tool)
+    if (Tool* tool = PickedSample.Instance)
         tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
     BrushChangePending = false;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One point under the cursor, as the interaction step picks it: what was hit,
 // where, and the frames and brush values taken with it. The view holds the
-// picked and the hovered sample; gesture recorders hold lists of them.
+// hover sample (under the cursor while idle, the anchor of a running
+// interaction) and the target sample (the moving one); gesture recorders hold
+// lists of them.
 #include "math/Matrix3.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
@@ -21,10 +23,16 @@ struct BrushMaterialValues {
 };
 
 struct PickSample {
+    // How the point was found.
     enum : int {
         None = 0,
+        // Geometric projections relative to a reference sample.
+        SameDepth = 1,
         // A surface under the cursor.
         Surface = 2,
+        NormalPlane = 3,
+        TangentPlane = 4,
+        AlongNormal = 5,
         // "On Object" found no surface: the point lies at the image-plane depth.
         ImagePlane = 6,
         // The cursor is in the axis cube's navigation circle.
@@ -32,44 +40,57 @@ struct PickSample {
     };
 
     int Kind = None;
-    int Item = 0;
+    // Of a drawn point: 0 free, 1 sharp, 2 arc, 3 Bezier.
+    int PointKind = 0;
     // Stencil 1 at the pixel: a surface was found.
     bool Hit = false;
-    // Id record at the pixel: 1-based instance id in the low 30 bits of the
-    // first value (two flag bits above), the element id last.
-    int ObjectItemsElement[4] = {0, 0, 0, 0};
-    int ComponentPatchFaces[3] = {0, 0, 0};
-    int Extra = 0;
-    // Mouse pixel, y from the bottom.
-    int PixelX = 0, PixelY = 0;
+    // Object id (the 1-based instance id, flag bits masked off), items and
+    // element id at the pixel.
+    int32_t Ids[4] = {0, 0, 0, 0};
+    // Component, patch and face ids at the pixel.
+    int32_t ComponentIds[3] = {0, 0, 0};
+    // Of swept surfaces: the low half of the face id.
+    int32_t SubFace = 0;
+    // The picked pixel, y from the bottom.
+    int32_t Pixel[2] = {0, 0};
     // Depth-buffer value at the pixel, 0..1.
     float Depth = 0;
     vec3 Normal;
-    vec3 Point;
+    vec3 Position;
     // World-space size of one pixel at the point.
     vec3 PixelVector;
-    // Orientation at the point (normal and drag direction).
-    Matrix3<double> Frame;
+    // The screen's Z axis (towards the viewer) in world space.
+    vec3 ViewDirection;
+    // Orientation made by the geometric projections.
+    Matrix3<double> Rotation;
     BrushMaterialValues BrushMaterial;
-    int BrushMaterialMask = 0xFFFF;
-    // Brush radius in pixels when the sample was made.
+    int32_t BrushMaterialMask = 0xFFFF;
+    // Brush radius in pixels for this sample.
     float Radius = 0;
-    float Scale = 1.0f;
-    int IndexA = -1, IndexB = -1;
-    int64_t Stamp = 0;
-    int Counter = 0;
-    // Offset of Point from the reference sample's point.
+    float StrengthFactor = 1.0f;
+    // 1, or 255 for a mirrored symmetry copy.
+    uint8_t MirrorSign = 1;
+    // The material under the point (colour, light and the two values).
+    BrushMaterialValues PickedMaterial;
+    // Position minus the reference sample's Position.
     vec3 Delta;
-    mat34 ElementFrame;
-    mat34 ObjectFrame;
-    mat34 PickFrame;
-    mat34 Transform;
-    int64_t Serial = 0;
-    // The picked tool; not owned.
-    tam::Tool* Tool = nullptr;
+    // World to the picked element's local coordinates.
+    mat34 ToLocal;
+    // Applied after ToLocal when a sample point is carried into brush space.
+    mat34 PostTransform;
+    // World transforms of the picked top-level object and instance.
+    mat34 ObjectTransform;
+    mat34 InstanceTransform;
+    // The picked top-level object and instance; not owned.
+    Tool* Object = nullptr;
+    Tool* Instance = nullptr;
 
-    // The instance id without its flag bits.
-    int objectId() const { return ObjectItemsElement[0] & 0x3fffffff; }
+    int objectId() const { return Ids[0] & 0x3fffffff; }
+    // Something was found: neither nothing nor the navigation circle.
+    bool isHit() const { return Kind != None && Kind != AxisCube; }
+    bool samePixel(const PickSample& o) const { return Pixel[0] == o.Pixel[0] && Pixel[1] == o.Pixel[1]; }
+    // The picked frame: the instance's world transform.
+    mat34 frame() const { return InstanceTransform; }
 };
 
 } // namespace tam

@@ -1,5 +1,7 @@
 #include "math/Rotation.h"
 
+#include "math/Frames.h"
+
 #include <cmath>
 
 namespace tam {
@@ -165,16 +167,9 @@ Matrix3<double> snapRotation(const Matrix3<double>& rotation, const Matrix3<doub
 
 void frameFromNormal(Matrix3<double>& out, dvec3& normal, bool byColumns)
 {
-    if (allComponentsTiny(normal)) {
-        out = Matrix3<double>();
-        return;
-    }
-    normal = normalized(normal);
-    const dvec3 u = normalized(perpendicular(normal));
-    const dvec3 v = cross(normal, u);
-    out = Matrix3<double>(u, v, normal);
-    if (byColumns)
-        out = transposed(out);
+    out = frameFromNormal<double>(normal, byColumns);
+    if (!nearZero(normal))
+        normal = normalized(normal);
 }
 
 void rotationMatrix(Matrix3<float>& out, const vec3& unitAxis, float sine, float cosine)

@@ -1,0 +1,38 @@
+#include "input/CreationKind.h"
+
+namespace tam {
+
+CreationKind creationKind = CreationKind::tcNone;
+
+bool isCreationKind(int value)
+{
+    switch (value) {
+#define TAM_CASE_TC(name, v) case v:
+        TAM_CREATION_KINDS(TAM_CASE_TC)
+#undef TAM_CASE_TC
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDrawnKind(CreationKind kind)
+{
+    const int k = static_cast<int>(kind);
+    return k == 13 || k == 22 || k == 24 || k == 25 || k == 27 || k == 29 || (k >= 33 && k <= 36) || k == 38 ||
+           k == 39 || (k >= 43 && k <= 46);
+}
+
+bool isItemKind(CreationKind kind)
+{
+    const int k = static_cast<int>(kind);
+    return (k >= 30 && k <= 36) || (k >= 38 && k <= 46);
+}
+
+bool isSectionKind(CreationKind kind)
+{
+    const int k = static_cast<int>(kind);
+    return (k >= 10 && k <= 12) || k == 24 || (k >= 26 && k <= 29);
+}
+
+} // namespace tam
