@@ -226,6 +226,13 @@ public:
     // renderMatrix with the camera and view of the view being drawn.
     mat34 renderMatrix(const mat34& base) const;
     mat34 elementWorldTransform() const;
+    // The frame of the tool's element at a point of it (in element
+    // coordinates; the identity without an element) followed by the tool's
+    // matrix.
+    static mat34 elementFrameAt(const Tool* tool, const dvec3& point, int component, int extra);
+    // With withElement the element's world transform, else the identity,
+    // followed by the matrix of every ancestor up to the root (excluded).
+    static mat34 accumulatedTransform(const Tool* tool, bool withElement);
 
     virtual void transform(const mat34& m, bool allLinks);
     virtual void transformFrame(const mat34& m, bool allLinks);

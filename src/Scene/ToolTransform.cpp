@@ -237,4 +237,19 @@ mat34 Tool::elementWorldTransform() const
     return composeTransforms(ElementRef->fromElementMatrix(1.0f), matrix());
 }
 
+mat34 Tool::elementFrameAt(const Tool* tool, const dvec3& point, int component, int extra)
+{
+    const Element* element = tool->ElementRef.get();
+    const mat34 frame = element ? element->frameAt(vec3(point), component, extra) : mat34();
+    return composeTransforms(frame, tool->matrix());
+}
+
+mat34 Tool::accumulatedTransform(const Tool* tool, bool withElement)
+{
+    mat34 m = withElement ? tool->elementWorldTransform() : mat34();
+    for (const Tool* p = tool->Parent; p && !p->isRoot(); p = p->Parent)
+        m = composeTransforms(m, p->matrix());
+    return m;
+}
+
 } // namespace tam

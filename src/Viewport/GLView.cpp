@@ -28,6 +28,13 @@ InteractionType GLView::LastPlacement = InteractionType::itInsert;
 InteractionType GLView::LastShapePlacement = InteractionType::itInsert;
 int& GLView::BrushId = CurrentBrushId;
 float GLView::BrushRadius = 300.0f;
+int GLView::DrawStyle = 0;
+int GLView::StrokeProfile = 0;
+int GLView::AlternateAdd = 0;
+bool GLView::BackspaceRequest = false;
+bool GLView::HandlesShown = true;
+BrushMaterialValues GLView::BrushMaterial;
+int GLView::BrushMaterialMask = 0xFFFF;
 
 namespace {
 

@@ -57,6 +57,20 @@ public:
     static int& BrushId;
     // Brush radius in view pixels, kept in [1, 2000].
     static float BrushRadius;
+    // Drawing: 0 Stroke, 1 Free, 2 Control; the width profile of a stroke
+    // (0 Uniform, 1 Fade In, 2 Fade Out, 3 Fade In Out).
+    static int DrawStyle;
+    static int StrokeProfile;
+    // What the digit keys add an inserted or placed object with: 0 mesh
+    // booleans, 1 voxel booleans.
+    static int AlternateAdd;
+    // The Backspace action asks the next frame to drop the last drawn point.
+    static bool BackspaceRequest;
+    // The transform handles are shown (the Handles action; SCULPT hides them).
+    static bool HandlesShown;
+    // The brush material and mask that picks hand to strokes.
+    static BrushMaterialValues BrushMaterial;
+    static int BrushMaterialMask;
 
     // --- members ---
     // Half size and edge of the square picking window.
@@ -105,8 +119,31 @@ public:
     // How a picked point is placed.
     PickProjection ProjectionMode = PickProjection::pjSameDepth;
     bool StrokeLayerDirty = true;
+    // The hover sample: under the cursor while idle, the press point of a
+    // running interaction; its instance is the current tool.
     PickSample PickedSample;
+    // The target sample: what moves with the cursor during an interaction.
     PickSample HoverSample;
+    // Frame at the last fresh pick (origin the picked point), and the
+    // in-plane axis of the normal-plane projection (zero: not chosen yet).
+    mat34 PickFrame;
+    vec3 PlaneAxis;
+    // Where in the navigation circle the cursor was, in circle radii.
+    float NavigationOffset[2] = {0, 0};
+    // A running Draw moves its last point instead of adding points.
+    bool ControlPoint = false;
+    // Space was held when the idle Draw last looked (a drawing of a
+    // revolution or fan then starts with its axis points).
+    bool SpaceHeld = false;
+    // The view's handles option (the Handles action); ASSEMBLE shows it.
+    bool Handles = true;
+    // The pixel of the press, the drag since it (whole pixels) and whether
+    // it went further than four pixels.
+    int PressPixel[2] = {0, 0};
+    int DragAccumulator[2] = {0, 0};
+    bool NavigationDrag = false;
+    // The placements an InsertPaint stroke has painted so far.
+    std::vector<mat34> PaintPlacements;
     Assemblor Recorder;
     int IkLevel = -1;
     // The sculptors of the current stroke, handed to the tool's sculpt.
@@ -138,7 +175,26 @@ public:
     SymmetrySwitches Symmetry;
     SymmetrySwitches DrawSymmetry;
 
+    // The placement and its symmetry copies, in the parent frame's
+    // coordinates (the objects being added), and in the world.
     std::vector<mat34> Placements;
+    std::vector<mat34> WorldPlacements;
+    // The first world copy: where the placed object itself goes.
+    mat34 ConstrainedPlacement;
+    // Pose of the object being placed (the brush pose in SCULPT), and the
+    // move from it to the placed object's origin in its own units.
+    mat34 Placement;
+    mat34 PlacementOffset;
+    // The frame symmetry copies are made about, and the world frame of the
+    // parent of new objects (in SCULPT the picked element's).
+    mat34 TransformFrame;
+    mat34 ParentFrame;
+    // The camera rotation as the last hover step saw it, and its inverse:
+    // the screen axes in world space.
+    Matrix3<double> CameraRotation;
+    Matrix3<double> ScreenAxes;
+    // New objects lie along the picked normal (0) or face the screen (1).
+    int InsertOrientation = 0;
     mat34 DrawFrame;
     std::vector<mat34> MarkerFrames;
     // Pen: 0 away, 1 near, 2 down.
@@ -251,9 +307,27 @@ public:
     bool addOnLinked();
 
     // --- frame ---
-    // The per-frame step: input copy, change tracking, render. Null while the
-    // view is not Ready (resizing, or a nested call).
+    // The per-frame step: input polled once, the wheel and keyboard steps,
+    // the press, release or drag of the interaction, then the render. Null
+    // while the view is not Ready (resizing, or a nested call).
     Texture2D* tick(double time, double dt);
+    // The wheel zooms, or with Ctrl sizes the brush (or its strength during
+    // a stroke); with Ctrl and Shift while idle it resets pan and zoom.
+    void wheelStep();
+    // Effective modes from the chosen ones and the held keys; Esc,
+    // Backspace, the control-point kinds and Enter.
+    void keyboardStep();
+    // A button went down: the context menu, camera navigation, or the press
+    // of the interaction in force.
+    void startGesture();
+    // The cursor moved with no button change: the camera or the interaction
+    // follows.
+    void dragStep();
+    // A button went up (or force): the interaction ends and the effective
+    // state is restored.
+    void finishInteraction(bool force);
+    // Ends a drawing: its objects go into the scene, the drawing is reset.
+    void addDrawnObjects();
     // Draws one frame; the texture holding the image.
     Texture2D* render();
     // The shader-layer matrices from the current view transforms.
@@ -275,6 +349,9 @@ public:
     // preview changed.
     bool updateHover();
     void updatePickedFrame(bool repick, bool full);
+    // What lies under the cursor: a fresh pick of the render layers
+    // (projection 2), or a point placed geometrically from the reference
+    // (1, 3, 4, 5; these need one).
     PickSample pickAtMouse(PickProjection projection, const PickSample* reference);
     void mouseEntered();
     void mouseLeft();
@@ -305,6 +382,52 @@ public:
     std::set<const Texture*> RefusedLayerTextures;
 
 private:
+    // Steps of the frame step, the keys and the gestures (ViewTick.cpp,
+    // ViewKeyboard.cpp, ViewGestures.cpp).
+    void inputStep();
+    void simulateCloth();
+    void cancelInteraction();
+    void dropLastDrawnPoint();
+    bool drawingControlPoints() const;
+    void setLastPointKind();
+    void sculptKeys();
+    void assembleKeys();
+    void openContextMenu();
+    void pressAssembleType(int type);
+    void pressSculptStroke();
+    void navigate();
+    void finishAssembleType(bool released);
+    void snapToNavigationAxis();
+    void epilogue();
+    void restoreEffectiveState();
+    // The gesture handlers: what a press, a drag and a release do to the
+    // scene in ASSEMBLE (Draw apart) and SCULPT.
+    void pressAssemble();
+    void pressDraw();
+    void pressSculpt();
+    void dragDraw();
+    void dragAssemble();
+    void dragSculpt();
+    void finishAssemble(bool released);
+    void finishSculpt(bool released);
+
+    // Steps of the hover and drag placement (ViewHover.cpp).
+    void refreshScreenAxes();
+    bool placeDrag(FrameKind m);
+    void previewDrag();
+    void placeBetweenPoints();
+    void previewDrawing();
+    void strokeSamplesFrom(const PickSample& sample);
+
+    // Steps of picking (ViewPicking.cpp).
+    bool inNavigationCircle(PickSample& out);
+    void pickCommonFields(PickSample& out);
+    void pickOnObject(PickSample& out, const PickSample* reference);
+    GLLayer* pickLayer(const PickSample* reference);
+    void growIds(GLLayer& layer, int pixel[2]);
+    void placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], const PickSample* reference);
+    void placeOnMiss(PickSample& out, int stencil, const PickSample* reference);
+
     // Steps of the frame render.
     void markCurrent(Tool& current, std::vector<Tool*>& marks);
     bool hoverAndPick();

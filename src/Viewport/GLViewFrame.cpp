@@ -1,12 +1,11 @@
-// The view's per-frame step and frame render.
+// The view's frame render. The per-frame step around it (input, keys,
+// gestures) is the interaction's.
 //
-// The step copies the input, tracks changes and renders. The render runs the
-// whole frame in one fixed order: matrices and instance lists, the opaque
-// shader layers around the scene pass, hover and preview, composition by
-// style, contours and transparency, the post chain with the image shader
-// layers, and the heads-up text with the orientation gizmo. The gesture,
-// keyboard and wheel handling of the step and the interaction overlays of
-// the render slot in at the places marked below.
+// The render runs the whole frame in one fixed order: matrices and instance
+// lists, the opaque shader layers around the scene pass, hover and preview,
+// composition by style, contours and transparency, the post chain with the
+// image shader layers, and the heads-up text with the orientation gizmo. The
+// interaction overlays slot in at the place marked below.
 #include "OpenGL/GLAtom.h"
 #include "Viewport/GLView.h"
 #include "input/InteractionTypes.h"
@@ -30,56 +29,6 @@
 #include <cmath>
 
 namespace tam {
-
-Texture2D* GLView::tick(double time, double dt)
-{
-    if (!Ready)
-        return nullptr;
-    Rendering& rendering = Rendering::instance();
-    rendering.Time = time;
-    Ready = false;
-
-    if (!objectMenuOpen) {
-        const bool keysChanged = keyboardState.update() != 0;
-        // Outside navigation the sampled position stays on the view.
-        float x = mouseState.Current[0], y = mouseState.Current[1];
-        if (Mode != ViewMode::vmInside) {
-            x = std::min(std::max(x, 0.0f), static_cast<float>(Width - 1));
-            y = std::min(std::max(y, 0.0f), static_cast<float>(Height - 1));
-        }
-        bool mouseChanged = viewMouseState.update(x, y, mouseState.Left, mouseState.Middle, mouseState.Right);
-        viewMouseState.Wheel = mouseState.Wheel;
-        mouseChanged = mouseChanged || viewMouseState.Wheel != 0;
-        MouseX = static_cast<int>(x);
-        MouseY = Height - 1 - static_cast<int>(y);
-        rendering.Mouse.x = static_cast<float>(MouseX);
-        rendering.Mouse.y = static_cast<float>(MouseY);
-        // The wheel step, the keyboard step and the gesture start, finish and
-        // drag steps run here.
-        if (keysChanged || mouseChanged)
-            Dirty = true;
-    }
-
-    if (Turntable) {
-        const double angle = 0.5 * dt;
-        ViewCamera.Rotation = rotationAboutAxis(dvec3(0, 1, 0), std::sin(angle), std::cos(angle)) * ViewCamera.Rotation;
-        Dirty = true;
-    }
-    // Scene animation runs here.
-
-    if (Dirty)
-        LastChangeTime = time;
-    Accumulating = PostProcess != PostProcessMode::ppNone && time - LastChangeTime > 0.5;
-
-    if (!objectMenuOpen)
-        flushBrushChange();
-
-    Output = render();
-    mouseState.Wheel = 0;
-    FrameCount += 1.0;
-    Ready = true;
-    return Output;
-}
 
 void prepareInstances(InstanceList& list)
 {

@@ -4,6 +4,8 @@
 
 namespace tam {
 
+ToolSlotRecord toolSlotRecords[4];
+
 namespace {
 
 std::unordered_map<int, ToolSlot*>& registeredSlots()

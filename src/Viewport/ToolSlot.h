@@ -23,6 +23,21 @@ public:
     virtual void setCurrent() = 0;
 };
 
+// What a slot holds as the viewport reads it: the slot's tool (null when
+// empty) and the slot view's camera transform.
+struct ToolSlotRecord {
+    Tool* SlotTool = nullptr;
+    mat34 Transform;
+};
+
+// The records of the Tool, Item, Axis and Section slots, in this order; the
+// tool-slot views write them.
+extern ToolSlotRecord toolSlotRecords[4];
+inline ToolSlotRecord& mainSlot()
+{
+    return toolSlotRecords[0];
+}
+
 // The slot registered for a kind; null when none is.
 ToolSlot* toolSlot(int kind);
 // Registers slot for kind (null removes the registration).

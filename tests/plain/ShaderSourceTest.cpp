@@ -141,9 +141,8 @@ TEST(ShaderSourceTest, BrokenIncludesBecomeErrorLines)
 using ShaderManagerTest = ::testing::Test;
 
 // The members whose program files are not among the resources. Two stay so
-// for good (their files were never shipped); the others belong to the clay,
-// curve and picking code, whose files arrive with it: each of those
-// removes its own names from here.
+// for good (their files were never shipped); the others belong to the clay
+// code, whose files arrive with it and remove their names from here.
 const std::set<std::string> kNullMembers = {
     // never shipped
     "ShaderColor",
@@ -159,8 +158,6 @@ const std::set<std::string> kNullMembers = {
     "ShaderClayGradientComponent",
     "ShaderClaySelect",
     "ShaderClaySelectGradient",
-    // picking
-    "ShaderGrowIDs",
 };
 
 TEST_F(ShaderManagerTest, BuiltInProgramsHaveTheirPiecesInPlace)

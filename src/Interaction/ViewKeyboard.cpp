@@ -1,0 +1,209 @@
+// The keyboard step of the frame: Esc cancels, Backspace drops the last drawn
+// point, Ctrl and Shift choose a control point's kind, Enter ends a drawing,
+// and the held keys turn the chosen modes into the effective ones.
+#include "Interaction/KeyboardStep.h"
+#include "OpenGL/GLAtom.h"
+#include "Scene/DrawnObjects.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "Viewport/GLView.h"
+#include "Viewport/ToolSlot.h"
+#include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
+
+namespace tam {
+
+namespace {
+
+constexpr int kEnter = 13;
+const ViewMode kSuspended = static_cast<ViewMode>(0);
+
+bool isEraseOrPlaneMode(int mode)
+{
+    return (mode >= 40 && mode <= 43) || (mode >= 55 && mode <= 57);
+}
+
+bool isSweptElement(const Tool* tool)
+{
+    const Element* e = tool ? tool->ElementRef.get() : nullptr;
+    return e && (e->type() == etREVOLUTON || e->type() == etTUBE || e->type() == etSOLIDTUBE);
+}
+
+} // namespace
+
+void GLView::keyboardStep()
+{
+    const KeyboardState& keys = keyboardState;
+    const bool escape = keys.wentDown(KeyboardState::Escape);
+    if (escape && ModeChosen == ViewMode::vmAssemble && InteractionChosen == InteractionType::itPick)
+        setInteraction(InteractionRemembered, false);
+    if (escape && InAction != 0)
+        cancelInteraction();
+    dropLastDrawnPoint();
+    if ((keys.wentDown(KeyboardState::Control) || keys.wentUp(KeyboardState::Control) ||
+         keys.wentDown(KeyboardState::Shift) || keys.wentUp(KeyboardState::Shift)) &&
+        InAction != 0 && viewMouseState.Left && drawingControlPoints())
+        setLastPointKind();
+    if (DrawStyle != 0 && keys.isDown(kEnter) && InAction != 0 && !viewMouseState.Left && drawing())
+        addDrawnObjects();
+
+    if (ModeChosen == ViewMode::vmSculpt)
+        sculptKeys();
+    else if (ModeChosen == ViewMode::vmAssemble)
+        assembleKeys();
+}
+
+void GLView::cancelInteraction()
+{
+    Scene& scene = Scene::instance();
+    History& history = History::instance();
+    if (Mode == ViewMode::vmAssemble) {
+        PaintPlacements.clear();
+        scene.clearPreview();
+        if (ModeChosen != ViewMode::vmAssemble)
+            return;
+        if (InteractionChosen == InteractionType::itDraw && !Recorder.Samples.empty() && !Recorder.empty()) {
+            // The strokes go; the axis points stay.
+            Recorder.reset(false);
+            updateToolDrawing(false);
+            history.endGroup();
+            history.popLast();
+            return;
+        }
+        const bool drawingType = Interaction == InteractionType::itDraw;
+        resetDrawTool();
+        if (drawingType)
+            history.popLast();
+        if (viewMouseState.Left)
+            Mode = kSuspended;
+    } else if (Mode == ViewMode::vmSculpt) {
+        if (!isEraseOrPlaneMode(static_cast<int>(SculptMode)) && history.Enabled) {
+            // The stroke is applied, then taken back whole.
+            const Command* before = history.last();
+            finishInteraction(true);
+            if (history.last() != before) {
+                contextLocked = true;
+                history.undo();
+                history.popLast();
+                contextLocked = false;
+            }
+        }
+        resetDrawTool();
+        if (viewMouseState.Left)
+            Mode = kSuspended;
+    }
+}
+
+void GLView::dropLastDrawnPoint()
+{
+    if (!BackspaceRequest || InAction == 0 || viewMouseState.Left || !drawing())
+        return;
+    int samples = int(Recorder.Samples.size()) + Recorder.sampleCount();
+    if (samples <= 1) {
+        resetDrawTool();
+    } else if (!Recorder.empty()) {
+        AStroke& last = Recorder.Strokes.back();
+        if (!last.Samples.empty())
+            last.Samples.pop_back();
+        if (last.Samples.empty())
+            Recorder.Strokes.pop_back();
+        updateToolDrawing(false);
+        if (Recorder.empty())
+            InAction = uint8_t(Recorder.Samples.size() + 1);
+    } else {
+        Recorder.Samples.pop_back();
+        InAction = uint8_t(Recorder.Samples.size());
+    }
+}
+
+bool GLView::drawingControlPoints() const
+{
+    return drawing() && DrawStyle == 2 && !Recorder.empty() && !Recorder.Strokes.back().Samples.empty();
+}
+
+void GLView::setLastPointKind()
+{
+    PickSample& last = Recorder.Strokes.back().Samples.back();
+    last.PointKind = keyboardState.isDown(KeyboardState::Control) ? 2
+                     : keyboardState.isDown(KeyboardState::Shift) ? 1
+                                                                  : 3;
+    updateToolDrawing(false);
+}
+
+void GLView::sculptKeys()
+{
+    HandlesShown = false;
+    if (viewMouseState.Left)
+        return;
+    const bool ctrl = keyboardState.isDown(KeyboardState::Control);
+    const bool shift = keyboardState.isDown(KeyboardState::Shift);
+    if (SculptModeChosen == tam::SculptMode::smCutPlane && PickedSample.Hit && isSweptElement(PickedSample.Instance)) {
+        if (ctrl) {
+            SelectionMode = ComponentSelection::csPatch;
+            SculptMode = tam::SculptMode::smPlacePoint;
+            return;
+        }
+    } else if (shift) {
+        SculptMode = shiftSculptMode(static_cast<tam::SculptMode>(SculptModeChosen));
+        return;
+    } else if (ctrl) {
+        SculptMode = ctrlSculptMode(static_cast<tam::SculptMode>(SculptModeChosen));
+        return;
+    }
+    // Back to the chosen values; the setters announce a brush change.
+    if (SculptMode != SculptModeChosen)
+        setSculptMode(SculptModeChosen);
+    if (SelectionMode != SelectionModeChosen)
+        setSelectionMode(SelectionModeChosen);
+    if (SculptorOption != SculptorOptionChosen)
+        setSculptorOption(SculptorOptionChosen);
+}
+
+void GLView::assembleKeys()
+{
+    HandlesShown = Handles;
+    const HeldKeys held = HeldKeys::from(keyboardState);
+    if (!held.Digit[1] && Mode == ViewMode::vmSculpt)
+        setMode(ViewMode::vmAssemble);
+
+    AssembleKeyInput in;
+    in.Chosen = static_cast<InteractionType>(InteractionChosen);
+    in.Effective = static_cast<InteractionType>(Interaction);
+    in.Idle = InAction == 0;
+    in.Kind = creationKind;
+    in.LastPlacement = static_cast<InteractionType>(LastShapePlacement);
+    in.AlternateAdd = AlternateAdd;
+    const AssembleKeyResult r = assembleKeyStep(in, held);
+    if (r.Effective != in.Effective || r.Chosen != in.Chosen)
+        Dirty = true;
+    InteractionChosen = r.Chosen;
+    Interaction = r.Effective;
+    CopyVariant = CopyVariant || r.CopyVariant;
+    if (r.SpaceSampled)
+        SpaceHeld = r.Space;
+    if (r.Smoothing) {
+        // Key 1 smooths the drawing while it is held.
+        HandlesShown = false;
+        Mode = ViewMode::vmSculpt;
+        SculptMode = tam::SculptMode::smSmooth;
+        SelectionMode = ComponentSelection::csComponent;
+    }
+}
+
+void GLView::addDrawnObjects()
+{
+    updateToolDrawing(true);
+    DrawingEnd end;
+    end.DrawFrame = DrawFrame;
+    end.HasCurrentSamples = !Recorder.Samples.empty();
+    end.Placements = Placements;
+    end.PickedId = PickedSample.Ids[0];
+    end.Target = static_cast<int>(treeMode(false));
+    end.AllLinks = addOnLinked();
+    end.SlotTool = mainSlot().SlotTool;
+    tam::addDrawnObjects(end);
+    resetDrawTool();
+}
+
+} // namespace tam
