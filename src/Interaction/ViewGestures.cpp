@@ -24,8 +24,8 @@ namespace tam {
 namespace {
 
 using IT = InteractionType;
-const ViewMode kSuspended = static_cast<ViewMode>(0);
-const ViewMode kNavigation = static_cast<ViewMode>(1);
+const ViewMode kSuspended = ViewMode::vmNone;
+const ViewMode kNavigation = ViewMode::vmInside;
 
 bool wentDown(bool previous, bool current)
 {

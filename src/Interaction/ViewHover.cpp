@@ -169,7 +169,7 @@ void GLView::previewDrag()
     if (isInsertFamily(t)) {
         const ToolSlotRecord& slot = mainSlot();
         scene.previewObjects(slot.SlotTool, composeTransforms(slot.Transform, PlacementOffset), Placements,
-                             static_cast<int>(treeMode(false)), addOnLinked());
+                             treeMode(false), addOnLinked());
     } else if (Mode == ViewMode::vmAssemble && Interaction == IT::itMultiply && PickedSample.Instance) {
         // The preview hangs under the instance's parent (under the scene
         // without one), and leaves out the instance's own place.
@@ -179,8 +179,7 @@ void GLView::previewDrag()
         scene.PickedInstance = P;
         scene.PickedInstanceIndex = P ? scene.indexOf(P) - 1 : -1;
         std::vector<mat34> others(Placements.begin() + 1, Placements.end());
-        scene.previewObjects(PickedSample.Instance, PlacementOffset, others, static_cast<int>(treeMode(false)),
-                             addOnLinked());
+        scene.previewObjects(PickedSample.Instance, PlacementOffset, others, treeMode(false), addOnLinked());
     }
 }
 
@@ -260,7 +259,7 @@ void GLView::placeBetweenPoints()
     if (InAction != 0) {
         const ToolSlotRecord& slot = mainSlot();
         Scene::instance().previewObjects(slot.SlotTool, composeTransforms(slot.Transform, PlacementOffset), Placements,
-                                         static_cast<int>(treeMode(false)), addOnLinked());
+                                         treeMode(false), addOnLinked());
     }
 }
 
@@ -274,8 +273,7 @@ void GLView::previewDrawing()
         history.beginGroup(31, "Draw", false);
         history.push(new CommandSetDrawTool(mainSlot().SlotTool));
     }
-    Scene::instance().previewObjects(Tool::DrawTool, mat34(), Placements, static_cast<int>(treeMode(false)),
-                                     addOnLinked());
+    Scene::instance().previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());
 }
 
 void GLView::strokeSamplesFrom(const PickSample& sample)

@@ -17,7 +17,7 @@ namespace tam {
 namespace {
 
 constexpr int kEnter = 13;
-const ViewMode kSuspended = static_cast<ViewMode>(0);
+const ViewMode kSuspended = ViewMode::vmNone;
 
 bool isEraseOrPlaneMode(int mode)
 {
@@ -199,7 +199,7 @@ void GLView::addDrawnObjects()
     end.HasCurrentSamples = !Recorder.Samples.empty();
     end.Placements = Placements;
     end.PickedId = PickedSample.Ids[0];
-    end.Target = static_cast<int>(treeMode(false));
+    end.Target = treeMode(false);
     end.AllLinks = addOnLinked();
     end.SlotTool = mainSlot().SlotTool;
     tam::addDrawnObjects(end);

@@ -65,7 +65,7 @@ void GLView::inputStep()
 {
     const bool keysChanged = keyboardState.update() != 0 || BackspaceRequest;
     const float previous[2] = {viewMouseState.Previous[0], viewMouseState.Previous[1]};
-    TransientInside = Mode == 1;
+    TransientInside = Mode == ViewMode::vmInside;
     float x = mouseState.Current[0], y = mouseState.Current[1];
     if (!TransientInside) {
         // Outside navigation the sampled position stays on the view.
@@ -128,7 +128,7 @@ void GLView::wheelStep()
         } else if (InAction != 0 && Mode == ViewMode::vmSculpt) {
             setBrushStrength(currentBrush().Strength * factor);
             if (Tool* tool = PickedSample.Instance)
-                tool->sculpt(StrokeRecord, static_cast<int>(SculptMode), Rendering::instance().Alpha);
+                tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
         } else {
             setBrushSize(BrushRadius * factor);
         }

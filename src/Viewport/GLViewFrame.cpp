@@ -97,8 +97,7 @@ Texture2D* GLView::render()
 
     // The object picked at the start of the frame ends its edit when the
     // pick moved on.
-    if ((Mode == ViewMode::vmInside || PickedSample.Ids[0] != startSample.Ids[0]) &&
-        startSample.Instance)
+    if ((Mode == ViewMode::vmInside || PickedSample.Ids[0] != startSample.Ids[0]) && startSample.Instance)
         startSample.Instance->endEdit();
 
     // Contours (the picked element outlined while idle), then transparency.
