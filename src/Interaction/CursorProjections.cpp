@@ -131,13 +131,13 @@ void normalPlanePerspective(CursorView& view, float x, float y, const PickSample
 
 void tangentPlane(CursorView& view, float x, float y, const PickSample& ref, PickSample& out)
 {
-    if (view.Frame.Projection == pkPerspective) {
+    if (view.Frame.Projection == ProjectionKind::pkPerspective) {
         const vec3 P = toView(ref.Position);
         const vec3 n = normalized(worldToViewDirection(ref.Normal));
         const vec3 r = sightRay(view, x, y);
         const float rn = dot(r, n);
         out.Position = rn < kTinyDenominator ? ref.Position : toWorld(r * (dot(P, n) / rn));
-    } else if (view.Frame.Projection == pkOrthographic) {
+    } else if (view.Frame.Projection == ProjectionKind::pkOrthographic) {
         const vec3 d = worldToViewDirection(ref.Normal);
         if (std::abs(d.z) < kTangentEdgeOn) {
             sameDepth(view, x, y, ref, out);
@@ -157,7 +157,7 @@ void tangentPlane(CursorView& view, float x, float y, const PickSample& ref, Pic
 void alongNormal(CursorView& view, float x, float y, const PickSample& ref, PickSample& out)
 {
     const vec3 s = worldToScreen(view.Frame, ref.Position);
-    const vec3 d = view.Frame.Projection == pkOrthographic
+    const vec3 d = view.Frame.Projection == ProjectionKind::pkOrthographic
                        ? worldToViewDirection(ref.Normal)
                        : normalized(worldToScreen(view.Frame, ref.Position + ref.Normal) - s);
     if (std::abs(d.z) > kEdgeOn)
@@ -191,7 +191,7 @@ void projectCursor(int projection, CursorView& view, float x, float y, const Pic
         sameDepth(view, x, y, reference, out);
         break;
     case 3:
-        if (view.Frame.Projection == pkPerspective)
+        if (view.Frame.Projection == ProjectionKind::pkPerspective)
             normalPlanePerspective(view, x, y, reference, out);
         else
             normalPlaneOrthographic(view, x, y, reference, out);

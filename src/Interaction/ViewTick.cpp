@@ -46,7 +46,7 @@ Texture2D* GLView::tick(double time, double dt)
 
     if (Dirty)
         LastChangeTime = time;
-    Accumulating = PostProcess != ppNone && time - LastChangeTime > 0.5;
+    Accumulating = PostProcess != PostProcessMode::ppNone && time - LastChangeTime > 0.5;
 
     if (!objectMenuOpen) {
         simulateCloth();
@@ -64,7 +64,8 @@ Texture2D* GLView::tick(double time, double dt)
 void GLView::inputStep()
 {
     const bool keysChanged = keyboardState.update() != 0 || BackspaceRequest;
-    const float previous[2] = {viewMouseState.Previous[0], viewMouseState.Previous[1]};
+    // Where the previous frame saw the cursor.
+    const float before[2] = {viewMouseState.Current[0], viewMouseState.Current[1]};
     TransientInside = Mode == ViewMode::vmInside;
     float x = mouseState.Current[0], y = mouseState.Current[1];
     if (!TransientInside) {
@@ -91,10 +92,13 @@ void GLView::inputStep()
         startGesture();
         finishInteraction(false);
         if (anyButtonChanged(viewMouseState)) {
-            // The next frame's motion is measured from before the press or
-            // release, not from the frame that saw it.
-            viewMouseState.Current[0] = previous[0];
-            viewMouseState.Current[1] = previous[1];
+            // The next frame's motion is measured from where the frame
+            // before the press or release saw the cursor, not from the frame
+            // that saw it. (Going back one poll further would add the motion
+            // of an unrelated frame, such as the cursor entering the view,
+            // to the first drag.)
+            viewMouseState.Current[0] = before[0];
+            viewMouseState.Current[1] = before[1];
         } else {
             dragStep();
         }

@@ -21,7 +21,7 @@ protected:
 
     // An 800 x 600 view of an untouched camera: world (0, 0) at the centre,
     // 600 pixels per world unit, +z towards the viewer.
-    void setUpView(int projection, const Camera& camera = Camera())
+    void setUpView(ProjectionKind projection, const Camera& camera = Camera())
     {
         ProjectionSettings s;
         s.Frame.Width = 800;
@@ -49,8 +49,8 @@ protected:
 
 TEST_F(CursorProjectionTest, SameDepthPutsThePointUnderTheCursorAtTheReferenceDepth)
 {
-    for (int projection : {pkOrthographic, pkPerspective}) {
-        SCOPED_TRACE(projection);
+    for (ProjectionKind projection : {ProjectionKind::pkOrthographic, ProjectionKind::pkPerspective}) {
+        SCOPED_TRACE(static_cast<int>(projection));
         setUpView(projection);
         const vec3 s = screenOf(reference.Position);
         const PickSample p = project(1, 500.0f, 250.0f);
@@ -68,7 +68,7 @@ TEST_F(CursorProjectionTest, SameDepthPutsThePointUnderTheCursorAtTheReferenceDe
 
 TEST_F(CursorProjectionTest, SameDepthWithGridSnapMovesInWholeGridSteps)
 {
-    setUpView(pkOrthographic);
+    setUpView(ProjectionKind::pkOrthographic);
     view.SnapGrid = true;
     const vec3 s = screenOf(reference.Position);
     // 23 and -41 pixels of offset: one and three steps (-2.56 rounds away to -3).
@@ -81,8 +81,8 @@ TEST_F(CursorProjectionTest, SameDepthWithGridSnapMovesInWholeGridSteps)
 
 TEST_F(CursorProjectionTest, TangentPlaneKeepsThePointInThePlaneUnderTheCursor)
 {
-    for (int projection : {pkOrthographic, pkPerspective}) {
-        SCOPED_TRACE(projection);
+    for (ProjectionKind projection : {ProjectionKind::pkOrthographic, ProjectionKind::pkPerspective}) {
+        SCOPED_TRACE(static_cast<int>(projection));
         setUpView(projection);
         reference.Normal = normalized(vec3(0.3f, -0.2f, 1.0f));
         const PickSample p = project(4, 470.0f, 260.0f);
@@ -93,15 +93,15 @@ TEST_F(CursorProjectionTest, TangentPlaneKeepsThePointInThePlaneUnderTheCursor)
         EXPECT_NEAR(q.y, 260.0f, 0.05f);
     }
     // A plane seen edge-on in an orthographic view keeps the reference depth.
-    setUpView(pkOrthographic);
+    setUpView(ProjectionKind::pkOrthographic);
     reference.Normal = vec3(1, 0, 0.01f);
     EXPECT_EQ(project(4, 470.0f, 260.0f).Kind, PickSample::SameDepth);
 }
 
 TEST_F(CursorProjectionTest, NormalPlaneHoldsTheNormalAndChoosesItsAxisOnce)
 {
-    for (int projection : {pkOrthographic, pkPerspective}) {
-        SCOPED_TRACE(projection);
+    for (ProjectionKind projection : {ProjectionKind::pkOrthographic, ProjectionKind::pkPerspective}) {
+        SCOPED_TRACE(static_cast<int>(projection));
         setUpView(projection);
         reference.Normal = vec3(1, 0, 0);
         const PickSample p = project(3, 520.0f, 400.0f);
@@ -116,13 +116,13 @@ TEST_F(CursorProjectionTest, NormalPlaneHoldsTheNormalAndChoosesItsAxisOnce)
         EXPECT_EQ(view.PlaneAxis.x, axis.x) << "the axis stays for the drag";
     }
     // The normal towards the viewer: the plane is edge-on, the depth is kept.
-    setUpView(pkOrthographic);
+    setUpView(ProjectionKind::pkOrthographic);
     EXPECT_EQ(project(3, 520.0f, 400.0f).Kind, PickSample::SameDepth);
 }
 
 TEST_F(CursorProjectionTest, AlongTheNormalMovesOnlyPastOnePixelAndTwistsSideways)
 {
-    setUpView(pkOrthographic);
+    setUpView(ProjectionKind::pkOrthographic);
     reference.Normal = vec3(1, 0, 0);
     const vec3 s = screenOf(reference.Position);
     const PickSample still = project(5, s.x + 1.0f, s.y);
