@@ -445,7 +445,7 @@ void WindowHarness::restoreInput()
     heldButtons_.clear();
     heldKeys_.clear();
     x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
-    entered_ = false;
+    place_ = Place::Outside;
     send("the release of held input");
 }
 
@@ -521,21 +521,20 @@ bool WindowHarness::sendAndStep(const char* what)
     return send(what) && stepFrames(1);
 }
 
-bool WindowHarness::pointerTo(QPoint at, const char* what)
+void WindowHarness::movePointer(const QWidget& widget, QPoint at)
 {
-    const QPointF global = viewport_->mapToGlobal(at);
+    const QPointF global = widget.mapToGlobal(at);
     const qreal ratio = top_->windowHandle() ? top_->windowHandle()->devicePixelRatio() : 1.0;
     x_->motion(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
-    pointer_ = at;
-    return sendAndStep(what);
 }
 
 bool WindowHarness::enter(QPoint at)
 {
-    if (entered_ && !leave())
+    if (place_ != Place::Outside && !leave())
         return false;
-    entered_ = true;
-    if (!pointerTo(at, "the pointer's entry"))
+    place_ = Place::Viewport;
+    movePointer(*viewport_, at);
+    if (!sendAndStep("the pointer's entry"))
         return false;
     if (!viewport_->underMouse()) {
         ADD_FAILURE() << "WindowHarness: the pointer at (" << at.x() << ", " << at.y()
@@ -548,20 +547,32 @@ bool WindowHarness::enter(QPoint at)
 bool WindowHarness::leave()
 {
     x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
-    entered_ = false;
+    place_ = Place::Outside;
     return sendAndStep("the pointer's exit");
 }
 
-bool WindowHarness::ensureEntered(QPoint at)
+bool WindowHarness::ensureInside(QPoint at)
 {
-    return entered_ || enter(at);
+    return place_ != Place::Outside || enter(at);
 }
 
 bool WindowHarness::moveTo(QPoint at)
 {
-    if (!entered_)
+    if (place_ != Place::Viewport)
         return enter(at);
-    return pointerTo(at, "a pointer move");
+    movePointer(*viewport_, at);
+    return sendAndStep("a pointer move");
+}
+
+bool WindowHarness::clickOn(QWidget& widget, QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers held)
+{
+    if (&widget == viewport_)
+        return click(at, b, held);
+    movePointer(widget, at);
+    place_ = Place::Elsewhere;
+    if (!sendAndStep("a pointer move onto a widget"))
+        return false;
+    return modifiers(held, true) && press(b) && release(b) && modifiers(held, false);
 }
 
 bool WindowHarness::button(Qt::MouseButton button, bool down)
@@ -571,7 +582,7 @@ bool WindowHarness::button(Qt::MouseButton button, bool down)
         ADD_FAILURE() << "WindowHarness: no X button for Qt button " << int(button);
         return false;
     }
-    if (!ensureEntered(entered_ ? pointer_ : viewport_->rect().center()))
+    if (!ensureInside(viewport_->rect().center()))
         return false;
     x_->button(number, down);
     heldButtons_.erase(std::remove(heldButtons_.begin(), heldButtons_.end(), number), heldButtons_.end());
@@ -609,7 +620,7 @@ bool WindowHarness::drag(const std::vector<QPoint>& path, Qt::MouseButton b, Qt:
 
 bool WindowHarness::wheel(int notches, Qt::KeyboardModifiers held)
 {
-    if (!ensureEntered(entered_ ? pointer_ : viewport_->rect().center()) || !modifiers(held, true))
+    if (!ensureInside(viewport_->rect().center()) || !modifiers(held, true))
         return false;
     // X reports a notch as a click of button 4 (up) or 5 (down).
     const int number = notches > 0 ? 4 : 5;
@@ -628,19 +639,18 @@ bool WindowHarness::pen(QEvent::Type type, QPoint at, qreal pressure)
         ADD_FAILURE() << "WindowHarness: pen() takes a tablet press, move or release";
         return false;
     }
-    if (!ensureEntered(at))
+    if (place_ != Place::Viewport && !enter(at))
         return false;
     // The pointer follows the pen.
-    const QPointF global = viewport_->mapToGlobal(at);
-    const qreal ratio = top_->windowHandle() ? top_->windowHandle()->devicePixelRatio() : 1.0;
-    x_->motion(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
-    pointer_ = at;
+    movePointer(*viewport_, at);
     if (!send("a pen move of the pointer"))
         return false;
+    const QPointF global = viewport_->mapToGlobal(at);
 
     QWindow* window = top_->windowHandle();
     const QPointF local = window->mapFromGlobal(global.toPoint());
-    const Qt::MouseButtons buttons = type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton;
+    penDown_ = type == QEvent::TabletPress || (penDown_ && type != QEvent::TabletRelease);
+    const Qt::MouseButtons buttons = penDown_ ? Qt::LeftButton : Qt::NoButton;
     const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
     QTabletEvent event(type, local, global, QTabletEvent::Stylus, QTabletEvent::Pen, pressure, 0, 0, 0, 0, 0,
                        QGuiApplication::queryKeyboardModifiers(), 1, button, buttons);

@@ -109,6 +109,11 @@ public:
     // Press at the first point, a move to each further point, release at the last.
     bool drag(const std::vector<QPoint>& path, Qt::MouseButton button = Qt::LeftButton,
               Qt::KeyboardModifiers modifiers = {});
+    // A click on another widget of the window (a panel, a list), at a point
+    // in that widget's units. Later button and wheel calls act where the
+    // pointer is; moveTo and enter bring it back onto the viewport.
+    bool clickOn(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = {});
     // Wheel notches at the pointer: positive turns away from the user (up).
     bool wheel(int notches, Qt::KeyboardModifiers modifiers = {});
 
@@ -150,8 +155,8 @@ private:
     bool setUp(QSize size);
     bool send(const char* what);
     bool sendAndStep(const char* what);
-    bool ensureEntered(QPoint at);
-    bool pointerTo(QPoint at, const char* what);
+    bool ensureInside(QPoint at);
+    void movePointer(const QWidget& widget, QPoint at);
     bool button(Qt::MouseButton button, bool down);
     bool key(Qt::Key key, bool down);
     bool modifiers(Qt::KeyboardModifiers modifiers, bool down);
@@ -161,9 +166,12 @@ private:
     Kind kind_;
     Pacing pacing_;
     bool ready_ = false;
-    bool entered_ = false;
+    // Where the pointer is: parked outside the window, over the viewport, or
+    // over another widget of the window (clickOn).
+    enum class Place { Outside, Viewport, Elsewhere };
+    Place place_ = Place::Outside;
     bool penAccepted_ = false;
-    QPoint pointer_; // last pointer position, viewport units
+    bool penDown_ = false;
     std::vector<int> heldButtons_;
     std::vector<Qt::Key> heldKeys_;
     MainWindow* main_ = nullptr;

@@ -2,6 +2,12 @@
 // viewport's records and the key table see after each input, and that the
 // frame counter advances by exactly the frames stepped.
 #include "MainWindow/mainwindow.h"
+#include "MeshBuilders.h"
+#include "Scene/Command.h"
+#include "Scene/Communicate.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "TestApp.h"
@@ -10,6 +16,9 @@
 #include "platform/MouseState.h"
 
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,6 +28,15 @@ using tam::KeyboardState;
 using tam::mouseState;
 using tam::viewMouseState;
 using tam::test::WindowHarness;
+
+class NamedCommand : public tam::Command {
+public:
+    explicit NamedCommand(std::string name) : name_(std::move(name)) { }
+    std::string name() const override { return name_; }
+
+private:
+    std::string name_;
+};
 
 TEST(WindowHarnessTest, ClicksKeysAndWheelReachTheViewOneFrameEach)
 {
@@ -137,6 +155,42 @@ TEST(WindowHarnessTest, PenEventsReachTheViewAndPressThePointer)
     ASSERT_TRUE(h.pen(QEvent::TabletRelease, QPoint(80, 70), 0.0));
     EXPECT_EQ(h.view().TabletState, 1);
     EXPECT_FALSE(viewMouseState.Left);
+}
+
+TEST(WindowHarnessTest, AClickOnTheHistoryPanelShowsWhereTheUserLooks)
+{
+    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(800, 600));
+    ASSERT_TRUE(h.ready());
+    tam::Scene& scene = tam::Scene::instance();
+    ASSERT_NE(scene.RootTool, nullptr);
+    auto* mesh = new tam::Mesh;
+    tam::test::addCube(*mesh);
+    tam::Tool* cube = scene.RootTool->addChild(
+        new tam::Tool(tam::Shared<tam::Element>(mesh), tam::mat34(), tam::mat34(), tam::Material()));
+    cube->addChild(new tam::Tool(tam::Shared<tam::Element>(), tam::mat34(), tam::mat34(), tam::Material()));
+    EXPECT_EQ(h.sceneTree(), (QStringList{"plain mesh", "  plain group"}));
+
+    QSignalSpy updates(&h.hub(), &Communicate::historyUpdate);
+    tam::History::instance().push(new NamedCommand("Move"));
+    tam::History::instance().push(new NamedCommand("Scale"));
+    EXPECT_EQ(updates.count(), 2);
+    EXPECT_EQ(h.historyNames(), (QStringList{"Move", "Scale"}));
+    EXPECT_EQ(h.historyLines(), (QStringList{"[x] Move", "[x] Scale"}));
+
+    // A click on the applied line at the cursor undoes it.
+    MainWindow& window = *h.mainWindow();
+    window.ui->tabWidget->setCurrentWidget(window.ui->historyTab);
+    QListWidget* list = window.ui->historyList;
+    ASSERT_TRUE(h.stepFrames(1));
+    ASSERT_TRUE(h.clickOn(*list->viewport(), list->visualItemRect(list->item(1)).center()));
+    EXPECT_EQ(h.historyLines(), (QStringList{"[x] Move", "[ ] Scale"}));
+    EXPECT_EQ(tam::History::instance().Current, 0);
+    EXPECT_TRUE(h.view().MouseOutside) << "the pointer went from the viewport to the panel";
+
+    // Back on the viewport, the view takes the mouse again.
+    ASSERT_TRUE(h.moveTo(QPoint(50, 50)));
+    EXPECT_FALSE(h.view().MouseOutside);
+    EXPECT_EQ(h.statusLine(), h.viewport().statusTip());
 }
 
 TEST(WindowHarnessTest, WithTheProgramsPacingTheTimerKeepsDrawing)
