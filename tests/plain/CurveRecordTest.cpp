@@ -198,7 +198,8 @@ TEST_F(SceneFileTest, ResampledCurvesKeepTheirSourceThroughAScene)
 
 // A file without a version record is read as a current one while the open
 // road asks for that: its curve records hold the current layout, with no
-// kind field in front of the placement.
+// kind field in front of the placement, and its resampled curves no value
+// after the spacing.
 TEST_F(SceneFileTest, VersionlessFilesReadAsCurrentKeepTheirCurves)
 {
     Curve c({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 2, 0)}, {1.0f, 0.5f, 2.0f}, {}, false);
@@ -207,17 +208,30 @@ TEST_F(SceneFileTest, VersionlessFilesReadAsCurrentKeepTheirCurves)
     const Bytes whole = recordBytes(c, path("curve.bin"));
     const Bytes payload(whole.begin() + 8, whole.end());
     ToolFields t;
-    t.element = 0;
-    Bytes file = group({record(ftTOOL, toolBody(t, 0), 0)}, 0);
-    append(file, elementTable({record(Curve::RecordTag, payload, 0)}, 0));
+    t.element = 1;
+    t.children = {1};
+    ToolFields resampled;
+    resampled.element = 0;
+    Bytes spacingAndSource;
+    put(spacingAndSource, 0.25f);
+    put(spacingAndSource, int32_t(1));
+    Bytes file = group({record(ftTOOL, toolBody(t, 0), 0), record(ftTOOL, toolBody(resampled, 0), 0)}, 0);
+    append(file,
+           elementTable({record(UCurve::RecordTag, spacingAndSource, 0), record(Curve::RecordTag, payload, 0)}, 0));
 
     Scene scene;
     scene.clear(false);
     ASSERT_TRUE(loadBytes(scene, file));
     EXPECT_FALSE(loggedError()) << qPrintable(logs.join(QLatin1Char('|')));
     EXPECT_TRUE(logged(QStringLiteral("File Version 0"), 0));
-    EXPECT_TRUE(logged(QStringLiteral("Loaded 1 objects and 1 elements"), 0));
+    EXPECT_TRUE(logged(QStringLiteral("Loaded 2 objects and 2 elements"), 0));
     ASSERT_EQ(scene.RootTool->Children.size(), 1u);
+    ASSERT_EQ(scene.RootTool->Children[0]->Children.size(), 1u);
+    const Element* r = scene.RootTool->Children[0]->Children[0]->ElementRef.get();
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->type(), etUCURVE);
+    EXPECT_EQ(static_cast<const UCurve*>(r)->Spacing, 0.25f);
+    EXPECT_EQ(static_cast<const UCurve*>(r)->Source.get(), scene.RootTool->Children[0]->ElementRef.get());
     const Element* e = scene.RootTool->Children[0]->ElementRef.get();
     ASSERT_TRUE(e);
     ASSERT_EQ(e->type(), etCURVE);

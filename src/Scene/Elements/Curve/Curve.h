@@ -83,6 +83,9 @@ class Curve : public CurveVBO {
 public:
     static constexpr uint32_t RecordTag = 0xE1000002u;
     static constexpr uint32_t LegacyRecordTag = 0xE0000002u;
+    // The version a record was written in: a file without version record
+    // read as a current one holds the current layout.
+    static int recordVersion(const IFile& in);
 
     bool HasSizes = false;
     std::deque<CurvePoint> Points;

@@ -58,15 +58,13 @@ CurveMaterialHead readHead(IFile& in)
     return h;
 }
 
-// A file without version record read as a current one holds the current
-// layout.
-int recordVersion(const IFile& in)
+} // namespace
+
+int Curve::recordVersion(const IFile& in)
 {
     const int version = in.version();
     return version == 0 && Scene::VersionlessAsCurrent ? int(fvCurrent) : version;
 }
-
-} // namespace
 
 int Curve::fileSize() const
 {

@@ -114,7 +114,7 @@ void UCurve::writeBody(OFile& out, int32_t sourceIndex) const
 void UCurve::read(IFile& in)
 {
     in.read(Spacing);
-    if (in.version() < kSpacingPairVersion)
+    if (recordVersion(in) < kSpacingPairVersion)
         in.skip(4);
     Source = Shared<Curve>();
     SourceIndex = in.get<int32_t>();
