@@ -24,9 +24,6 @@
 
 #include <numeric>
 
-bool CAP_FPS = true;
-double FPS_MAX = 120.0;
-
 const QString GLWidget::ShortHint =
     QStringLiteral("mR (pan)  mR+L (rotate)  mW (zoom)  Ctrl+mR (menu)  L (pick Opaque)");
 const QString GLWidget::DrawHint = QStringLiteral(

@@ -1,4 +1,6 @@
 #pragma once
+#include "io/Settings.h"
+
 #include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QString>
@@ -12,11 +14,9 @@ namespace tam {
 class GLView;
 }
 
-// Frame-rate cap of the viewport, kept in the settings file: with CAP_FPS
-// set, a timer paces the frames at FPS_MAX; otherwise each frame requests the
-// next at once.
-extern bool CAP_FPS;
-extern double FPS_MAX;
+// The frame-rate cap, CAP_FPS and FPS_MAX, lives with the settings: with the
+// cap on, a timer paces the frames at FPS_MAX; otherwise each frame requests
+// the next at once.
 
 // The 3D viewport: an OpenGL 3.3 core widget in whose context every GPU
 // object of the application lives. Its paintGL is the program's main loop:

@@ -1,0 +1,322 @@
+// The settings file: what the writer puts into it, what the reader takes
+// from files of this and older versions and from hand-written ones, and that
+// no write, interrupted at any moment, leaves anything but a whole file.
+#include "LogCapture.h"
+#include "io/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tam;
+
+namespace {
+
+// Every variable the file holds, to compare a whole state at once.
+struct State {
+    bool cap = true;
+    double max = 120.0;
+    std::vector<std::string> folders;
+    std::deque<std::string> recent, assets;
+
+    static State current()
+    {
+        return {CAP_FPS,
+                FPS_MAX,
+                {ScenesFolder, ObjectsFolder, TexturesFolder, AlphasFolder, PreShadersFolder, PostShadersFolder,
+                 FinalShadersFolder, InstantMeshesPath},
+                RecentFiles,
+                AssetFolders};
+    }
+    void apply() const
+    {
+        CAP_FPS = cap;
+        FPS_MAX = max;
+        std::string* variables[] = {&ScenesFolder,     &ObjectsFolder,     &TexturesFolder,     &AlphasFolder,
+                                    &PreShadersFolder, &PostShadersFolder, &FinalShadersFolder, &InstantMeshesPath};
+        for (std::size_t i = 0; i < 8; ++i)
+            *variables[i] = i < folders.size() ? folders[i] : std::string();
+        RecentFiles = recent;
+        AssetFolders = assets;
+    }
+    bool operator==(const State& o) const
+    {
+        return cap == o.cap && max == o.max && folders == o.folders && recent == o.recent && assets == o.assets;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const State& s)
+{
+    out << "cap " << s.cap << " max " << s.max << " folders";
+    for (const std::string& f : s.folders)
+        out << " [" << f << "]";
+    out << " recent";
+    for (const std::string& f : s.recent)
+        out << " [" << f << "]";
+    out << " assets";
+    for (const std::string& f : s.assets)
+        out << " [" << f << "]";
+    return out;
+}
+
+State startState()
+{
+    return {true, 120.0, std::vector<std::string>(8), {}, {}};
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        savedName = SettingsFileName;
+        saved = State::current();
+        SettingsFileName = path().toStdString();
+        startState().apply();
+    }
+    void TearDown() override
+    {
+        SettingsFileName = savedName;
+        saved.apply();
+    }
+
+    QString path() const { return folder.filePath(QStringLiteral("Tamvoral.xml")); }
+    void write(const QByteArray& text) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QByteArray read() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir folder;
+    std::string savedName;
+    State saved;
+};
+
+TEST_F(SettingsTest, WithoutAFileTheStartValuesStay)
+{
+    loadSettings();
+    EXPECT_EQ(State::current(), startState());
+    EXPECT_EQ(SettingsFileName.substr(SettingsFileName.size() - 12), "Tamvoral.xml");
+}
+
+TEST_F(SettingsTest, TheWriterPutsEveryVariableInOrderAndTheReaderTakesThemBack)
+{
+    const State written{false,
+                        123.4567891,
+                        {"/scenes", "/objects & more", "/textures \"quoted\"", "/alphas <x>", "/pre", "/post", "/final",
+                         "/opt/Instant Meshes/bin"},
+                        {"/a.tmv", "/b/\xc3\xa9t\xc3\xa9.tmv"},
+                        {"/assets"}};
+    written.apply();
+    ASSERT_TRUE(saveSettings());
+    const QByteArray text = read();
+    EXPECT_EQ(text, QByteArray::fromStdString(settingsDocument()));
+    EXPECT_TRUE(
+        text.startsWith("<Tamvoral>\n    <Version value=\"20210211\"/>\n    <FPS cap=\"0\" max=\"123.457\"/>\n"))
+        << text.toStdString();
+    const QStringList order = {"Scenes",      "Objects",      "Textures",      "Alphas",      "PreShaders",
+                               "PostShaders", "FinalShaders", "InstantMeshes", "RecentFiles", "File0",
+                               "File1",       "AssetFolders", "Folder0"};
+    int at = 0;
+    for (const QString& name : order) {
+        const int next = text.indexOf("<" + name.toUtf8(), at);
+        EXPECT_GT(next, at) << name.toStdString() << " in order";
+        at = std::max(at, next);
+    }
+    EXPECT_TRUE(text.contains("/objects &amp; more"));
+
+    startState().apply();
+    loadSettings();
+    State expected = written;
+    expected.max = 123.457; // six significant digits
+    EXPECT_EQ(State::current(), expected);
+
+    // Empty lists write no list element at all; empty folders empty attributes.
+    startState().apply();
+    ASSERT_TRUE(saveSettings());
+    EXPECT_FALSE(read().contains("RecentFiles"));
+    EXPECT_FALSE(read().contains("AssetFolders"));
+    EXPECT_TRUE(read().contains("<Scenes path=\"\"/>"));
+    EXPECT_TRUE(read().contains("<FPS cap=\"1\" max=\"120\"/>"));
+    loadSettings();
+    EXPECT_EQ(State::current(), startState());
+}
+
+TEST_F(SettingsTest, HandWrittenFilesOfEveryKind)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        // Applied to the start state to give what the reader must leave.
+        std::function<void(State&)> expect;
+    };
+    const auto shaders = [](State& s, const std::string& pre, const std::string& post, const std::string& final) {
+        s.folders[4] = pre;
+        s.folders[5] = post;
+        s.folders[6] = final;
+    };
+    const Case cases[] = {
+        {"not XML", "<Tamvoral><FPS cap=\"0\"", [](State&) {}},
+        {"another root", "<Other><FPS cap=\"0\" max=\"60\"/></Other>", [](State&) {}},
+        {"an empty file", "", [](State&) {}},
+        {"the one shader folder of 20191111",
+         "<Tamvoral><Version value=\"20191111\"/><Paths><PreShaders path=\"/ignored\"/><Shaders "
+         "path=\"/shaders\"/></Paths></Tamvoral>",
+         [&](State& s) { shaders(s, "/shaders", "/shaders", "/shaders"); }},
+        {"a version before the shader folders",
+         "<Tamvoral><Version value=\"20191110\"/><Paths><Scenes path=\"/s\"/><PreShaders path=\"/pre\"/><Shaders "
+         "path=\"/shaders\"/></Paths></Tamvoral>",
+         [](State& s) { s.folders[0] = "/s"; }},
+        {"no version: the shader folders are not read",
+         "<Tamvoral><Paths><Objects path=\"/o\"/><PostShaders path=\"/post\"/></Paths></Tamvoral>",
+         [](State& s) { s.folders[1] = "/o"; }},
+        {"a version that is not a number",
+         "<Tamvoral><Version value=\"new\"/><Paths><FinalShaders path=\"/f\"/></Paths></Tamvoral>", [](State&) {}},
+        {"the three shader folders of a newer version",
+         "<Tamvoral><Version value=\"20210211\"/><Paths><PreShaders path=\"/a\"/><FinalShaders "
+         "path=\"/c\"/></Paths></Tamvoral>",
+         [&](State& s) { shaders(s, "/a", "", "/c"); }},
+        {"an FPS element without attributes: cap off, the lowest rate", "<Tamvoral><FPS/></Tamvoral>",
+         [](State& s) {
+             s.cap = false;
+             s.max = 60.0;
+         }},
+        {"a rate above the range", "<Tamvoral><FPS cap=\"1\" max=\"1000\"/></Tamvoral>",
+         [](State& s) { s.max = 300.0; }},
+        {"a rate below the range", "<Tamvoral><FPS cap=\"7\" max=\"10\"/></Tamvoral>", [](State& s) { s.max = 60.0; }},
+        {"a negative rate", "<Tamvoral><FPS cap=\"1\" max=\"-5\"/></Tamvoral>", [](State& s) { s.max = 60.0; }},
+        {"a rate that is not a number", "<Tamvoral><FPS cap=\"1\" max=\"nan\"/></Tamvoral>",
+         [](State& s) { s.max = 60.0; }},
+        {"an infinite rate", "<Tamvoral><FPS cap=\"1\" max=\"inf\"/></Tamvoral>", [](State& s) { s.max = 300.0; }},
+        {"words for numbers", "<Tamvoral><FPS cap=\"yes\" max=\"fast\"/></Tamvoral>",
+         [](State& s) {
+             s.cap = false;
+             s.max = 60.0;
+         }},
+        {"a gap in the recent list ends it",
+         "<Tamvoral><RecentFiles><File0 path=\"/0\"/><File1 path=\"/1\"/><File3 "
+         "path=\"/3\"/></RecentFiles></Tamvoral>",
+         [](State& s) {
+             s.recent = {"/0", "/1"};
+         }},
+        {"a recent entry without its path is skipped",
+         "<Tamvoral><RecentFiles><File0 path=\"/0\"/><File1/><File2 path=\"/2\"/></RecentFiles></Tamvoral>",
+         [](State& s) {
+             s.recent = {"/0", "/2"};
+         }},
+        {"a list that does not start at 0 is empty",
+         "<Tamvoral><AssetFolders><Folder1 path=\"/1\"/></AssetFolders></Tamvoral>", [](State&) {}},
+        {"asset folders up to the first gap",
+         "<Tamvoral><AssetFolders><Folder0 path=\"/a\"/><Folder1 path=\"/b\"/><Folder4 "
+         "path=\"/e\"/></AssetFolders></Tamvoral>",
+         [](State& s) {
+             s.assets = {"/a", "/b"};
+         }},
+        {"a folder without its path keeps the value before",
+         "<Tamvoral><Paths><Scenes/><Textures path=\"/t\"/></Paths></Tamvoral>",
+         [](State& s) {
+             s.folders[0] = "/kept";
+             s.folders[2] = "/t";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        State before = startState();
+        before.folders[0] = "/kept";
+        before.apply();
+        write(c.file);
+        loadSettings();
+        limitFrameRate();
+        State expected = before;
+        c.expect(expected);
+        EXPECT_EQ(State::current(), expected);
+    }
+}
+
+// A child process rewrites the file over and over, alternating two states,
+// and is killed at a moment that moves through the writes: whatever the
+// moment, the file is one of the two documents, whole.
+TEST_F(SettingsTest, AWriteKilledAtAnyMomentLeavesAWholeFile)
+{
+    State a = startState();
+    a.folders[0] = "/first";
+    a.recent = {"/one.tmv"};
+    State b = startState();
+    b.cap = false;
+    b.folders = {"/second", "/o", "/t", "/a", "/p", "/q", "/f", std::string(3000, 'x')};
+    b.recent = {"/two.tmv", "/three.tmv"};
+    a.apply();
+    const QByteArray documentA = QByteArray::fromStdString(settingsDocument());
+    b.apply();
+    const QByteArray documentB = QByteArray::fromStdString(settingsDocument());
+    a.apply();
+    ASSERT_TRUE(saveSettings());
+
+    int inBetween = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                b.apply();
+                saveSettings();
+                a.apply();
+                saveSettings();
+            }
+        }
+        usleep(useconds_t(round * 250));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const QByteArray text = read();
+        EXPECT_TRUE(text == documentA || text == documentB) << "round " << round << ": " << text.size() << " bytes";
+        inBetween += text == documentB ? 1 : 0;
+    }
+    // The rounds did catch the child writing (some end on the second state).
+    EXPECT_GT(inBetween, 0);
+    startState().apply();
+    loadSettings();
+    const State back = State::current();
+    EXPECT_TRUE(back == a || back == b) << back;
+}
+
+TEST_F(SettingsTest, AFailedWriteIsLoggedAndLeavesTheOldFile)
+{
+    test::LogCapture log;
+    // The folder does not exist: no temporary file can be made.
+    SettingsFileName = folder.filePath(QStringLiteral("missing/Tamvoral.xml")).toStdString();
+    EXPECT_FALSE(saveSettings());
+    ASSERT_EQ(log.logs.size(), 1);
+    EXPECT_EQ(log.levels[0], 1);
+    EXPECT_TRUE(log.logs[0].contains(QStringLiteral("missing/Tamvoral.xml"))) << log.logs[0].toStdString();
+
+    // A folder stands where the file should be: the rename fails.
+    SettingsFileName = path().toStdString();
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Tamvoral.xml")));
+    QFile inside(folder.filePath(QStringLiteral("Tamvoral.xml/keep")));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    EXPECT_FALSE(saveSettings());
+    EXPECT_EQ(log.logs.size(), 2);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Tamvoral.xml/keep"))));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no temporary file left";
+}
+
+} // namespace
