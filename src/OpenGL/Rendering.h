@@ -56,6 +56,8 @@ public:
     uint8_t IDsRender0 = 0;
     uint8_t IDsRender1 = 1;
     uint8_t RotateEnvironment = 0;
+    // Blur level of the environment behind the objects.
+    uint8_t EnvironmentBlur = 0;
 
     // Values.
     int IdBase = 1;    // first instance id of a scene pass

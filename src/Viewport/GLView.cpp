@@ -18,6 +18,7 @@
 namespace tam {
 
 bool objectMenuOpen = false;
+bool quickDrawOption = false;
 
 ViewMode GLView::ModeChosen = ViewMode::vmNone;
 ViewMode GLView::Mode = ViewMode::vmNone;

@@ -30,6 +30,8 @@ struct TextCursor;
 // An object's context menu is open: the frame skips input and shows plain
 // contours instead of the selection.
 extern bool objectMenuOpen;
+// The "Quick Draw" option of the main window.
+extern bool quickDrawOption;
 
 // Prepares the element of every entry for drawing, in list order.
 void prepareInstances(InstanceList& list);
@@ -210,6 +212,10 @@ public:
     float RenderScale = 1.0f;
     float UiScale = 1.0f;
     bool DisplayInfo = true;
+    // The physically based style shows the environment behind the objects
+    // instead of the background colour.
+    bool EnvironmentBackground = false;
+    bool AnimateCamera = false;
     bool LinkedCache = false;
     bool BrushChangePending = false;
 

@@ -76,8 +76,10 @@ GLWidget::~GLWidget()
     TAM_ASSERT(tam::Tool::COUNT == 0);
     TAM_ASSERT(tam::Element::COUNT == 0);
     // The program table keeps every program it made (their GPU objects went
-    // with the view); any other program still alive was leaked.
-    TAM_ASSERT(tam::Shader::COUNT.load() == static_cast<int>(tam::ShaderManager::instance().cache.size()));
+    // with the view); any other program still alive was leaked. The table is
+    // asked first: a viewport that never drew may be the first to make it.
+    const int programs = static_cast<int>(tam::ShaderManager::instance().cache.size());
+    TAM_ASSERT(tam::Shader::COUNT.load() == programs);
 
     if (mainGLWidget == this)
         setMainGLWidget(nullptr);
