@@ -243,12 +243,30 @@ public:
             free(atom);
         }
         readKeyboardMapping(setup);
+
+        // A key held across a frame that a loaded machine makes slow must not
+        // repeat: the server's auto-repeat would press it again.
+        if (xcb_get_keyboard_control_reply_t* control =
+                xcb_get_keyboard_control_reply(connection_, xcb_get_keyboard_control(connection_), nullptr)) {
+            repeating_ = control->global_auto_repeat != XCB_AUTO_REPEAT_MODE_OFF;
+            free(control);
+        }
+        setAutoRepeat(false);
     }
 
     ~XInput()
     {
-        if (connection_)
+        if (connection_) {
+            setAutoRepeat(repeating_);
             xcb_disconnect(connection_);
+        }
+    }
+
+    void setAutoRepeat(bool on)
+    {
+        const uint32_t mode = on ? XCB_AUTO_REPEAT_MODE_ON : XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(connection_, XCB_KB_AUTO_REPEAT_MODE, &mode);
+        xcb_flush(connection_);
     }
 
     void motion(QPoint native)
@@ -319,6 +337,8 @@ private:
     int minKeycode_ = 8;
     int perKeycode_ = 0;
     std::vector<xcb_keysym_t> keysyms_;
+    // The server's auto-repeat before the harness switched it off.
+    bool repeating_ = true;
 };
 
 // Notes the markers as the application reads them from the X server; all

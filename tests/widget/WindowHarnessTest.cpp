@@ -15,10 +15,12 @@
 #include "platform/KeyboardState.h"
 #include "platform/MouseState.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QtTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +206,23 @@ TEST(WindowHarnessTest, WithTheProgramsPacingTheTimerKeepsDrawing)
     // Without a step the frames come all the same.
     const double later = h.frames();
     EXPECT_TRUE(tam::test::waitFor([&] { return h.frames() >= later + 2; }, WindowHarness::TimeoutMs));
+}
+
+// A key held longer than the server's repeat delay (a frame on a loaded
+// machine can take that long) reaches the application once.
+TEST(WindowHarnessTest, AHeldKeyDoesNotRepeat)
+{
+    WindowHarness h;
+    ASSERT_TRUE(h.ready());
+    int presses = 0;
+    auto* action = new QAction(h.mainWindow());
+    action->setShortcut(QKeySequence(Qt::Key_K));
+    h.mainWindow()->addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++presses; });
+    ASSERT_TRUE(h.keyPress(Qt::Key_K));
+    QTest::qWait(1500);
+    ASSERT_TRUE(h.keyRelease(Qt::Key_K));
+    EXPECT_EQ(presses, 1);
 }
 
 } // namespace
