@@ -1,27 +1,59 @@
+// Construction and destruction of the main window. The order of the steps
+// carries data: the brush fields read the brush table, the recent files and
+// the frame-rate cap read the settings, the shortcut tables read the tool
+// bars and menus in their final form, and the mode switch and the triggered
+// actions at the end run once every connection exists.
 #include "MainWindow/mainwindow.h"
 
-#include "util/Assert.h"
 #include "MainWindow/BrushDefaults.h"
-#include "input/BrushProperties.h"
+#include "OpenGL/Rendering.h"
+#include "Scene/Command.h"
 #include "Scene/Communicate.h"
+#include "Scene/SceneHistory.h"
+#include "Startup.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
-#include "Scene/Command.h"
-#include "Scene/SceneHistory.h"
+#include "Widgets/Collapsible.h"
+#include "Widgets/DoubleEdit.h"
+#include "Widgets/Popups.h"
+#include "Widgets/ActionButtons.h"
+#include "input/ActionBlock.h"
+#include "io/Settings.h"
 #include "memory/ScratchpadMemory.h"
+#include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QListWidget>
-#include <QMessageBox>
-
-#include <algorithm>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 MainWindow* mainWindowInstance = nullptr;
 
+namespace {
+
+const char* const kProductName = "Tamvoral ";
+
+} // namespace
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
+    ui = new Ui_MainWindow;
+    tam::installBrushDefaults();
+    // The form binds the on_<action>_triggered slots by name.
+    ui->setupUi(this);
+    markWorkInProgress();
+    connectHub(1, 2);
+    setWindowTitle(QLatin1String(kProductName) + QLatin1String(tam::ApplicationVersion));
+
     // Reserved once, in this order, before any scene exists; their pages are
     // only committed when first written.
     tam::ScratchPad0::instance();
@@ -30,183 +62,480 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     tam::ScratchPad3::instance();
 
     mainWindowInstance = this;
-    tam::installBrushDefaults();
+    kitMainWindow = this;
+    buildToolPalette();
+    delete ui->actionTest;
+    ui->actionTest = nullptr;
+    connectHub(3, 8);
+    tam::loadSettings();
+    buildRecentFileActions();
+    buildVoxelSizeEntry();
+    // The objects a value edit of the context menus gathered are its own.
+    for (QMenu* menu : {ui->menuObject, ui->menuObject_Axis_Section})
+        connect(menu, &QMenu::aboutToHide, this, [] { tam::CommandChangeObjects::TARGETS.clear(); });
 
-    // The form binds the on_<action>_triggered slots by name.
-    ui = new Ui_MainWindow;
-    ui->setupUi(this);
+    ui->menuBar->hide();
+    ui->tabWidget->setCurrentIndex(0);
+    ui->tabWidget->setFixedWidth(202);
+    // Placed into the layout by the first paint.
     viewport = new GLWidget(ui->mainDisplay);
-    ui->horizontalLayout_2->addWidget(viewport);
-    connect(viewport, &GLWidget::setInAction, this, &MainWindow::setInAction);
+    ui->splitter->setCollapsible(0, false);
+    ui->splitter->setCollapsible(1, true);
+    buildViewToolBar();
 
-    viewport->UndoAction = ui->actionUndo;
-    viewport->RedoAction = ui->actionRedo;
-    Communicate& hub = Communicate::instance();
-    connect(&hub, &Communicate::historyGroup, this, &MainWindow::historyGroup);
-    connect(&hub, &Communicate::historyUpdate, this, &MainWindow::historyUpdate);
-    connect(&hub, &Communicate::historyPop, this, &MainWindow::historyPop);
-    connect(&hub, &Communicate::historyPopFront, this, &MainWindow::historyPopFront);
     // Clicks on the list walk the history; the keyboard stays with the viewport.
     ui->historyList->setFocusPolicy(Qt::NoFocus);
+    connectHub(9, 12);
     connect(ui->historyList, &QListWidget::itemClicked, this, &MainWindow::historyCheckState);
+    buildHistorySection();
 
-    setWindowTitle(QStringLiteral("Tamvoral ") + QCoreApplication::applicationVersion());
+    // The frame-rate cap's rate is kept within what its field accepts.
+    tam::limitFrameRate();
+    connectRenderSwitches();
+    buildRenderPanel();
+    for (QMenu* menu : {ui->menuRender, ui->menuView, ui->menuBrush})
+        ui->menuBar->removeAction(menu->menuAction());
+    connectHub(13, 14);
+    buildBrushPanel();
+    mirrorViewState();
+    // Its sub-menus serve as context menus.
+    ui->menuBar->removeAction(ui->menuAuxiliary->menuAction());
+    deleteRetiredObjects();
+    // With the menu bar hidden, a shortcut works only for an action of the window.
+    for (QMenu* menu :
+         {ui->menuFile, ui->menuAssembly, ui->menuSculpt, ui->menuBrush, ui->menuRender, ui->menuView, ui->menuACTION})
+        addMenuActions(this, menu);
+
+    connect(viewport, &GLWidget::setInAction, this, &MainWindow::setInAction);
+    connectHub(19, 19);
+    connect(ui->actionExit, &QAction::triggered, this, &QWidget::close);
+    connectHub(20, 20);
+    makeExclusiveGroups();
+
+    buildToolBars();
+    // Only the clay brushes are offered until sculpting has more to offer.
+    setActionsEnabled(ui->menuSculpt, false);
+    setActionsEnabled(SculptToolBar, false);
+    setActionsEnabled(ui->menuClay, true);
+    delete ui->actionInverse_Kinematics;
+    ui->actionInverse_Kinematics = nullptr;
+    for (QToolBar* bar : ToolBars)
+        for (QToolButton* button : bar->findChildren<QToolButton*>())
+            if (button->popupMode() == QToolButton::MenuButtonPopup)
+                button->setPopupMode(QToolButton::InstantPopup);
+    for (QMenu** menu : {&ui->menuDelete, &ui->menuDelete_2, &ui->menuDelete_3, &ui->menuDelete_4}) {
+        delete *menu;
+        *menu = nullptr;
+    }
+    buildShortcutTables();
+
+    // Sculpt mode remembers Deform; the window starts assembling with Pose.
+    setAssembleMode(true);
+    ui->actionDeform->trigger();
+    ui->actionAsmPose->trigger();
+
+    buildLogPanel();
+    writeFirstLogLine();
+    ui->actionRender_MatCap->trigger();
 }
 
 MainWindow::~MainWindow()
 {
+    // The form only points at objects the window owns through Qt parenthood.
+    delete ui;
+    ui = nullptr;
+    RecentFileActions.clear();
+    PBRWidgets.clear();
+    ToolBoxes.clear();
+    GeneralShortcuts.clear();
+    CommonShortcuts.clear();
+    SculptShortcuts.clear();
+    AssembleShortcuts.clear();
+    CommonShortcutTexts.clear();
+    SculptShortcutTexts.clear();
+    AssembleShortcutTexts.clear();
+    CommonPlainTexts.clear();
+    SculptPlainTexts.clear();
+    AssemblePlainTexts.clear();
+    ToolBars.clear();
+    // The log panel has no parent while it is not shown, and the side tool
+    // bar none until the first paint placed it.
+    if (LogView && !LogView->parent())
+        delete LogView;
+    LogView = nullptr;
+    if (ViewToolBar && !ViewToolBar->parent())
+        delete ViewToolBar;
+    ViewToolBar = nullptr;
     if (mainWindowInstance == this)
         mainWindowInstance = nullptr;
-    delete ui;
+    if (kitMainWindow == this)
+        kitMainWindow = nullptr;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // The window does not close while a background job runs.
+    if (allActionsBlocked) {
+        event->ignore();
+        return;
+    }
+    tam::saveSettings();
     // Erased objects live on in their commands; they must be gone before the
     // viewport checks at its destruction that nothing is left.
     tam::History& history = tam::History::instance();
     history.Notify = false;
     history.clear();
     history.Enabled = false;
-    Communicate::instance().disconnect(this);
+    Communicate::instance().disconnect();
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::OnTabPressed()
+bool MainWindow::event(QEvent* e)
 {
-    // No tool can be current before the view's interaction exists.
-}
-
-void MainWindow::onShowShortcuts()
-{
-    ShortcutsShown = !ShortcutsShown;
-}
-
-void MainWindow::setInAction(bool) { }
-
-namespace {
-
-void showApplied(QListWidgetItem* item, bool applied)
-{
-    item->setCheckState(applied ? Qt::Checked : Qt::Unchecked);
-    item->setForeground(QColor(applied ? 0xCCCCCC : 0x888888));
-}
-
-} // namespace
-
-void MainWindow::historyUpdate()
-{
-    const tam::Command* last = tam::History::instance().last();
-    auto* item = new QListWidgetItem(last ? QString::fromStdString(last->name()) : QString(), ui->historyList);
-    // Lines are clicked, never ticked by hand: the check mark shows the state.
-    item->setFlags(Qt::ItemIsEnabled);
-    showApplied(item, true);
-    ui->historyList->setCurrentItem(item);
-}
-
-void MainWindow::historyGroup(int steps)
-{
-    for (int i = std::min(steps, ui->historyList->count()); i > 0; --i)
-        delete ui->historyList->takeItem(ui->historyList->count() - 1);
-    historyUpdate();
-}
-
-void MainWindow::historyPop()
-{
-    const int index = ui->historyList->count() - 1;
-    TAM_ASSERT(index >= 0);
-    delete ui->historyList->takeItem(index);
-    if (index >= 1)
-        ui->historyList->setCurrentRow(index - 1);
-}
-
-void MainWindow::historyPopFront()
-{
-    QListWidget* h = ui->historyList;
-    TAM_ASSERT(h->count() > 0);
-    delete h->takeItem(0);
-}
-
-void MainWindow::historyCheckState(QListWidgetItem* item)
-{
-    const QSignalBlocker blocker(ui->historyList);
-    // The applied line at the cursor is undone by its click, an undone line
-    // is redone up to and including it; older applied lines stay applied.
-    if (ui->historyList->row(item) >= tam::History::instance().Current)
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    historyState(item);
-}
-
-void MainWindow::historyState(QListWidgetItem* item)
-{
-    const QSignalBlocker blocker(ui->historyList);
-    int applied = ui->historyList->row(item);
-    if (item->checkState() != Qt::Checked)
-        --applied;
-    ui->historyList->setCurrentItem(item);
-    for (int i = 0; i < ui->historyList->count(); ++i)
-        showApplied(ui->historyList->item(i), i <= applied);
-
-    tam::History& history = tam::History::instance();
-    const int target = applied >= -1 ? std::min(history.count() - 1, applied) : -1;
-    while (history.Enabled && history.Current < target)
-        history.redo();
-    while (history.Enabled && history.Current > target)
-        history.undo();
-}
-
-void MainWindow::on_actionUndo_triggered()
-{
-    // The actions may still be enabled from the last frame: with nothing
-    // applied a click on the first line would redo it instead.
-    const tam::History& history = tam::History::instance();
-    if (!history.Enabled || history.Current < 0)
-        return;
-    if (QListWidgetItem* item = ui->historyList->item(std::max(history.Current - 1, 0)))
-        historyCheckState(item);
-}
-
-void MainWindow::on_actionRedo_triggered()
-{
-    // With nothing undone a click on the last line would undo it instead.
-    const tam::History& history = tam::History::instance();
-    if (!history.Enabled || history.Current + 1 >= history.count())
-        return;
-    if (QListWidgetItem* item = ui->historyList->item(std::min(history.Current + 1, history.count() - 1)))
-        historyCheckState(item);
-}
-
-bool MainWindow::confirmClearHistory()
-{
-    return QMessageBox::question(this, QStringLiteral("Tamvoral"), QStringLiteral("Clear History?"),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) == QMessageBox::Yes;
-}
-
-void MainWindow::on_actionClear_History_triggered()
-{
-    tam::History& history = tam::History::instance();
-    if (history.Enabled && !history.Commands.empty() && confirmClearHistory())
-        history.clear();
-}
-
-void MainWindow::on_actionEnable_History_triggered()
-{
-    tam::History& history = tam::History::instance();
-    // During an interaction the switch does nothing: the click has already
-    // toggled the check mark, which goes back to the history's state.
-    if (viewport && viewport->View && !viewport->View->isIdle()) {
-        ui->actionEnable_History->setChecked(history.Enabled);
-        return;
+    const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::Paint && !LayoutCompleted) {
+        LayoutCompleted = true;
+        functionAfterShow();
     }
-    bool on = ui->actionEnable_History->isChecked();
-    if (!on && !history.Commands.empty() && !confirmClearHistory())
-        on = true;
-    if (on) {
-        history.Enabled = true;
-    } else if (history.Enabled) {
-        history.clear();
-        history.Enabled = false;
+    return result;
+}
+
+void MainWindow::functionAfterShow()
+{
+    ui->horizontalLayout_2->addWidget(viewport);
+    ui->horizontalLayout_2->addWidget(ViewToolBar);
+    expandToolBox();
+    ShowIntroWidget(mapToGlobal(rect().center()));
+}
+
+// --- construction steps ---
+
+void MainWindow::markWorkInProgress()
+{
+    const QString wip = QStringLiteral(" (disabled - work in progress)");
+    ui->actionPaint->setShortcut(QKeySequence());
+    ui->actionPaint->setText(QStringLiteral("Paint") + wip);
+    ui->actionMove->setText(QStringLiteral("Move") + wip);
+    ui->actionCut_Plane->setText(QStringLiteral("Cut Plane") + wip);
+    ui->actionExtrude->setText(QStringLiteral("Normal Extrude") + wip);
+    ui->actionNormal_Tear->setText(QStringLiteral("Normal Tear") + wip);
+    ui->actionErase_Component->setText(QStringLiteral("Erase Component") + wip);
+    ui->actionSelect_Element->setShortcut(QKeySequence());
+    ui->actionSelect_Element->setText(QStringLiteral("Element") + wip);
+}
+
+void MainWindow::buildToolPalette()
+{
+    // The tool palette is made here once its panel exists.
+}
+
+void MainWindow::buildRecentFileActions()
+{
+    RecentFileActions = {ui->actionRecentFile0, ui->actionRecentFile1, ui->actionRecentFile2, ui->actionRecentFile3,
+                         ui->actionRecentFile4, ui->actionRecentFile5, ui->actionRecentFile6, ui->actionRecentFile7};
+    for (QAction* action : RecentFileActions)
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (currentPopup)
+                currentPopup->close();
+            OpenFile(action->text().toStdString());
+        });
+    UpdateRecentFiles();
+}
+
+void MainWindow::buildVoxelSizeEntry()
+{
+    auto* entry = new QWidgetAction(ui->menuObject);
+    auto* row = new QWidget;
+    auto* layout = new QFormLayout(row);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* button = new QPushButton(QStringLiteral(" Voxelize "));
+    button->setFocusPolicy(Qt::StrongFocus);
+    VoxelSizeEdit = new DoubleEdit(0.0, 0.0, 140.0, 0.1);
+    layout->addRow(button, VoxelSizeEdit);
+    entry->setDefaultWidget(row);
+    ui->menuObject->addAction(entry);
+    connect(VoxelSizeEdit, &DoubleEdit::valueChanged, this, &MainWindow::ChangeVoxelSizeObjects);
+    connect(button, &QPushButton::pressed, this, [this] {
+        actionVoxelize_triggered();
+        ui->menuObject->close();
+    });
+}
+
+void MainWindow::buildHistorySection()
+{
+    auto* content = new QWidget;
+    auto* grid = new QGridLayout(content);
+    grid->addWidget(new ActionButton(ui->actionEnable_History, 0), 0, 0);
+    grid->addWidget(new ActionButton(ui->actionClear_History, 0), 0, 1);
+    auto* section = new CollapseWidget(QStringLiteral("History"), nullptr, content);
+    ui->verticalLayout_6->insertWidget(0, section);
+}
+
+void MainWindow::connectRenderSwitches()
+{
+    // The switches of the view tool bar without a slot of their own.
+    connect(ui->actionGlow, &QAction::toggled, this, &MainWindow::setGlow);
+    connect(ui->actionBloom, &QAction::toggled, this, [](bool v) {
+        tam::Rendering& r = tam::Rendering::instance();
+        if (bool(r.Bloom) != v) {
+            r.Bloom = v ? 1 : 0;
+            Q_EMIT Communicate::instance().signalUpdateViews();
+        }
+    });
+    connect(ui->actionNoise, &QAction::toggled, this, [](bool v) {
+        tam::Rendering& r = tam::Rendering::instance();
+        if (bool(r.Noise) != v) {
+            r.Noise = v ? 1 : 0;
+            Q_EMIT Communicate::instance().signalUpdateViews();
+        }
+    });
+    ui->actionNoise->setChecked(tam::Rendering::instance().Noise);
+}
+
+void MainWindow::buildRenderPanel()
+{
+    // The render-settings panel is built into the render tab here once it
+    // exists; until then its sections stay null and the render style shows
+    // and hides nothing there.
+}
+
+void MainWindow::mirrorViewState()
+{
+    tam::GLView& v = view();
+    const tam::Rendering& r = tam::Rendering::instance();
+    ui->actionColor_4->setChecked(!v.EnvironmentBackground);
+    ui->actionEnvironment->setChecked(v.EnvironmentBackground);
+    ui->actionGlow->setChecked(r.Glow);
+    ui->actionBloom->setChecked(r.Bloom);
+    ui->actionEdge_Detection->setChecked(r.EdgeDetection);
+    ui->actionSSAO->setChecked(r.SSAO);
+    ui->actionEnvironment_Rotation->setChecked(r.RotateEnvironment);
+    v.Handles = ui->actionHandles->isChecked();
+    v.Animate = ui->actionAnimate->isChecked();
+    v.Turntable = ui->actionTurntable->isChecked();
+    viewport->UndoAction = ui->actionUndo;
+    viewport->RedoAction = ui->actionRedo;
+}
+
+void MainWindow::deleteRetiredObjects()
+{
+    delete ui->menuPattern;
+    ui->menuPattern = nullptr;
+    for (QAction** action :
+         {&ui->actionDraw_Rotation_Items, &ui->actionDraw_Rotation_Items_2, &ui->actionDraw_Rotation_Items_3,
+          &ui->actionDraw_X_Mirror, &ui->actionDraw_X_Rotation, &ui->actionDraw_Y_Mirror, &ui->actionDraw_Y_Rotation,
+          &ui->actionDraw_Z_Mirror, &ui->actionDraw_Z_Rotation, &ui->actionAnimate_Camera, &ui->actionReplace_Tool,
+          &ui->actionStretch, &ui->actionBend, &ui->actionExtrude_Inflate, &ui->actionInflate_Tear, &ui->actionRelax,
+          &ui->actionRefine, &ui->actionMovement_Multiplicity, &ui->actionFog}) {
+        delete *action;
+        *action = nullptr;
     }
-    ui->actionEnable_History->setChecked(on);
-    ui->actionEnable_History->setText(on ? QStringLiteral("History ON") : QStringLiteral("History OFF"));
+}
+
+void MainWindow::makeExclusiveGroups()
+{
+    makeExclusive({ui->actionAssembly, ui->actionSculpt}, this);
+    makeExclusive({ui->actionDynamics_2,
+                   ui->actionInsert,
+                   ui->actionInsertPaint,
+                   ui->actionPlace_Center_Radius,
+                   ui->actionPlace_End_To_End,
+                   ui->actionMultiply,
+                   ui->actionDistribute_On_Surface,
+                   ui->actionMaterial,
+                   ui->actionLink,
+                   ui->actionUnlink,
+                   ui->actionMatch_Pivot,
+                   ui->actionRotation_Multiplicity,
+                   ui->actionConstrain_Rotation,
+                   ui->actionConstrain_Movement,
+                   ui->actionAsmAlign,
+                   ui->actionInverse_Kinematics,
+                   ui->actionAsmPose,
+                   ui->actionAsmMove,
+                   ui->actionAsmRotate,
+                   ui->actionAsmScale,
+                   ui->actionAsmMirror,
+                   ui->actionAsmRotateScale,
+                   ui->actionFlip_Normals_3,
+                   ui->actionVox_Union,
+                   ui->actionVox_Intersection,
+                   ui->actionVox_Subtraction,
+                   ui->actionCsg_Union,
+                   ui->actionCsg_Intersection,
+                   ui->actionCsg_Subtraction,
+                   ui->actionCsg_Contour,
+                   ui->actionCsg_Cut,
+                   ui->actionCsg_Clip,
+                   ui->actionCsg_Split,
+                   ui->actionSet_Parent,
+                   ui->actionCapture_Mesh,
+                   ui->actionCapture_Alpha},
+                  this);
+    makeExclusive({ui->actionCsg_Alternate_Add, ui->actionVox_Alternate_Add}, this);
+    makeExclusive({ui->actionObject_Pivot, ui->actionObject, ui->actionPivot}, this);
+    makeExclusive({ui->actionProfile, ui->actionUniform_Profile, ui->actionPillow_Profile, ui->actionBlob_Profile,
+                   ui->actionChamfer_Profile, ui->actionChisel_Profile, ui->actionConvex_Profile,
+                   ui->actionConvex_Sharp_Profile, ui->actionScoop_Profile, ui->actionRevoluton, ui->actionTube,
+                   ui->actionTorus, ui->actionArray, ui->actionChain, ui->actionGuide, ui->actionHydraulics,
+                   ui->actionMuscle, ui->actionLightning, ui->actionCable},
+                  this);
+    makeExclusive({ui->actionThin, ui->actionThick, ui->actionHalf}, this);
+    view().PlacementMode =
+        ui->actionRelative_To_Child->isChecked() ? tam::PlaceMode::plRelativeToChild : tam::PlaceMode::plMatchHierarchy;
+    tam::Rendering::instance().setGroups(ui->actionGroups->isChecked());
+    makeExclusive({ui->actionErase_Component,
+                   ui->actionErase_Patch,
+                   ui->actionErase_Feature,
+                   ui->actionChisel,
+                   ui->actionCarve,
+                   ui->actionCrease,
+                   ui->actionRidge,
+                   ui->actionAdd_Stamp_Center,
+                   ui->actionSub_Stamp_Center,
+                   ui->actionAdd_Stamp_Ends,
+                   ui->actionSub_Stamp_Ends,
+                   ui->actionSculptAdd,
+                   ui->actionSculptSub,
+                   ui->actionSculptClay,
+                   ui->actionSculptScrape,
+                   ui->actionDeform,
+                   ui->actionDeform_Volume,
+                   ui->actionPaint,
+                   ui->actionGradient,
+                   ui->actionFill,
+                   ui->actionSmooth,
+                   ui->actionExtrude,
+                   ui->actionExtrude_Deform,
+                   ui->actionExtrude_Scale,
+                   ui->actionNormal_Tear,
+                   ui->actionScale_Tear,
+                   ui->actionDeform_Tear,
+                   ui->actionCut_Plane,
+                   ui->actionClip_Plane,
+                   ui->actionSub_Plane,
+                   ui->actionSplit_Plane,
+                   ui->actionMove,
+                   ui->actionScale,
+                   ui->actionScale_Direction,
+                   ui->actionRotate,
+                   ui->actionMirror,
+                   ui->actionBevel,
+                   ui->actionPinch,
+                   ui->actionGrow,
+                   ui->actionTwist,
+                   ui->actionFlatten},
+                  this);
+    makeExclusive(
+        {ui->actionSelect_Element, ui->actionSelect_Component, ui->actionSelect_Patch, ui->actionSelect_All_Patches},
+        this);
+    makeExclusive({ui->actionColor_4, ui->actionEnvironment}, this);
+    makeExclusive({ui->actionScreen_Frame, ui->actionWorld_Frame, ui->actionObject_Frame}, this);
+    makeExclusive({ui->actionSame_Depth, ui->actionNormal_Plane, ui->actionTangent_Plane, ui->actionOn_Object,
+                   ui->actionOn_Normal},
+                  this);
+}
+
+void MainWindow::writeFirstLogLine()
+{
+    Communicate::instance().logUnlessMuted(QLatin1String(kProductName) + QLatin1String(tam::ApplicationVersion) +
+                                               QStringLiteral("    Log: [i]nfo [w]arning [e]rror"),
+                                           0);
+}
+
+// --- the hub ---
+
+void MainWindow::connectHub(int first, int last)
+{
+    Communicate& hub = Communicate::instance();
+    for (int order = first; order <= last; ++order) {
+        switch (order) {
+        case 1:
+            connect(&hub, &Communicate::SetBrushProperties, this, &MainWindow::SetBrushProperties);
+            break;
+        case 2:
+            connect(&hub, &Communicate::DoneThread, this, &MainWindow::FinalizeThread);
+            break;
+        case 3:
+            connect(&hub, &Communicate::signalUpdateViews, this, &MainWindow::on_updateViews);
+            break;
+        case 4:
+            connect(&hub, &Communicate::changeMaterialObjects, this, &MainWindow::openMaterialDialog);
+            break;
+        case 5:
+            connect(&hub, &Communicate::changeRotationMultiplicityObjects, this,
+                    [this](float multiplicity) { openRotationMultiplicityDialog(double(multiplicity)); });
+            break;
+        case 6:
+            // Undoes the newest entry when it is the one applied, and drops it.
+            connect(
+                &hub, &Communicate::UndoPop, &hub,
+                [] {
+                    tam::History& history = tam::History::instance();
+                    if (history.Enabled && history.Current >= 0 && history.Current == history.count() - 1)
+                        history.undo();
+                    history.popLast();
+                },
+                Qt::DirectConnection);
+            break;
+        case 7:
+            connect(&hub, &Communicate::LogInfo, this, &MainWindow::LogInfo);
+            break;
+        case 8:
+            connect(&hub, &Communicate::LogPopup, this, &MainWindow::LogPopup);
+            break;
+        case 9:
+            connect(&hub, &Communicate::historyGroup, this, &MainWindow::historyGroup);
+            break;
+        case 10:
+            connect(&hub, &Communicate::historyUpdate, this, &MainWindow::historyUpdate);
+            break;
+        case 11:
+            connect(&hub, &Communicate::historyPop, this, &MainWindow::historyPop);
+            break;
+        case 12:
+            connect(&hub, &Communicate::historyPopFront, this, &MainWindow::historyPopFront);
+            break;
+        case 13:
+            connect(&hub, &Communicate::pick, this, &MainWindow::pickTool);
+            break;
+        case 14:
+            connect(&hub, &Communicate::unpick, this, &MainWindow::unpick);
+            break;
+        case 19:
+            // Queued from a job's thread: the flags and widgets are the GUI thread's.
+            connect(&hub, QOverload<bool, std::string>::of(&Communicate::BlockAllActions), this,
+                    [this](bool v, const std::string& name) {
+                        tam::viewMouseState.Previous[0] = tam::viewMouseState.Current[0];
+                        tam::viewMouseState.Previous[1] = tam::viewMouseState.Current[1];
+                        tam::viewMouseState.PreviousLeft = tam::viewMouseState.Left = false;
+                        tam::viewMouseState.PreviousMiddle = tam::viewMouseState.Middle = false;
+                        tam::viewMouseState.PreviousRight = tam::viewMouseState.Right = false;
+                        tam::keyboardState.clear();
+                        if (v)
+                            collapseWhenDisabled = false;
+                        setAllBlocked(v, name);
+                        setInAction(viewport && viewport->View && !viewport->View->isIdle());
+                        if (!v)
+                            collapseWhenDisabled = true;
+                    });
+            break;
+        case 20:
+            connect(&hub, &Communicate::openMenu, this, &MainWindow::openMenu);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+tam::GLView& MainWindow::view() const
+{
+    return *viewport->View;
+}
+
+bool MainWindow::viewIdle() const
+{
+    return view().isIdle();
 }

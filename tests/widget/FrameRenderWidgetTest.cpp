@@ -35,6 +35,9 @@ protected:
         style = tam::Rendering::instance().RenderStyle;
         tam::History::instance().clear();
         window = new MainWindow(nullptr);
+        // The window starts in the MatCap style; these tests begin in the
+        // physically based one.
+        window->ui->actionRender_PBR->trigger();
         window->resize(640, 400);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

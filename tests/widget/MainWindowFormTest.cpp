@@ -300,8 +300,8 @@ TEST(MainWindowFormTest, EveryResourcePathTheFormNamesLoads)
               closed.pixmap(24, QIcon::Normal, QIcon::On).toImage());
 }
 
-// The program as it starts: the form at its size, the menu bar, the dark
-// tabs and the viewport rendering in the form's body. The screenshot is kept
+// The program as it starts: the form at its size, the dark tabs and the
+// viewport rendering in the form's body. The screenshot is kept
 // in $TAMVORAL_SCREENSHOT_DIR when that is set.
 TEST(MainWindowFormTest, StartedWindowShowsTheRenderedViewport)
 {
@@ -313,7 +313,8 @@ TEST(MainWindowFormTest, StartedWindowShowsTheRenderedViewport)
     EXPECT_EQ(viewport->parentWidget(), window->ui->mainDisplay);
     const double target = viewport->View->FrameCount + 3;
     ASSERT_TRUE(tam::test::waitFor([&] { return viewport->View->FrameCount >= target; }, 10000));
-    EXPECT_TRUE(window->ui->menuBar->isVisible());
+    // The controller hides the menu bar; the tool bars stand in for it.
+    EXPECT_FALSE(window->ui->menuBar->isVisible());
     EXPECT_TRUE(window->ui->tabWidget->isVisible());
     EXPECT_GT(viewport->width(), 600);
     EXPECT_GT(viewport->height(), 400);
@@ -343,9 +344,9 @@ TEST(MainWindowFormTest, StartedWindowShowsTheRenderedViewport)
     EXPECT_GT(samples, 100);
     EXPECT_EQ(matching, samples);
 
-    // The tab pane in the window's dark grey.
+    // The tab pane in the window's dark grey, below the brush panel's sections.
     const QWidget* tabs = window->ui->tabWidget;
-    const QPoint pane = tabs->mapTo(window.get(), QPoint(tabs->width() / 2, tabs->height() / 2));
+    const QPoint pane = tabs->mapTo(window.get(), QPoint(tabs->width() / 2, tabs->height() - 20));
     EXPECT_TRUE(near(shot.pixelColor(int(pane.x() * ratio), int(pane.y() * ratio)), QColor(0x33, 0x33, 0x33)));
     window->close();
 }

@@ -62,6 +62,9 @@ protected:
     {
         History::instance().clear();
         window = new MainWindow(nullptr);
+        // The window starts in the MatCap style; these tests begin in the
+        // physically based one.
+        window->ui->actionRender_PBR->trigger();
         window->resize(480, 360);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

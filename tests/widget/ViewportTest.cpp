@@ -40,6 +40,9 @@ protected:
         History::instance().clear();
         History::instance().Enabled = true;
         window = new MainWindow(nullptr);
+        // The window starts in the MatCap style; these tests begin in the
+        // physically based one.
+        window->ui->actionRender_PBR->trigger();
         window->resize(400, 300);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
