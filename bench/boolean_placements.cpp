@@ -6,8 +6,9 @@
 // random rotations, scales and moves. Each placement runs union,
 // intersection and subtraction; the counters tell how many placements
 // were refused ("refused") and how many gave an open mesh or a volume other
-// than the floats of the placed corners hold ("wrong"; for the random
-// pairs, a break of the volume identities).
+// than the floats of the placed corners hold ("wrong"; for the other
+// solids, a break of the volume identities). Pairs of built-in solids
+// snapped to a 0.5 grid, turned a quarter or not, are counted the same way.
 #include "BenchMain.h"
 
 #include "Booleans/MeshBoolean.h"
@@ -159,6 +160,46 @@ double volumeOf(const Mesh& a, const Mesh& b, const mat34& mb, BooleanOp op, boo
     return tam::meshVolume(target);
 }
 
+// The volume identities of one pair; false when an op is refused.
+bool identitiesHold(const Mesh& a, const Mesh& b, const mat34& mb, bool& refused)
+{
+    refused = false;
+    const double vu = volumeOf(a, b, mb, BooleanOp::Union, refused);
+    const double vi = volumeOf(a, b, mb, BooleanOp::Intersection, refused);
+    const double vs = volumeOf(a, b, mb, BooleanOp::Subtraction, refused);
+    const double va = tam::meshVolume(a), vb = tam::meshVolume(b) * std::abs(tam::determinant3x3(mb));
+    const double tolerance = 1e-6 * (va + vb);
+    return vu >= std::max(va, vb) - tolerance && vi <= std::min(va, vb) + tolerance && vi >= -tolerance &&
+           std::abs(vu + vi - va - vb) <= tolerance && std::abs(vs - (va - vi)) <= tolerance;
+}
+
+// Every pair of built-in solids, the tool moved on a 0.5 grid from -1 to 1
+// and turned a quarter about x or not: vertices on faces, edges along
+// edges and faces in faces' planes between different solids.
+void BM_SnappedSolids(benchmark::State& state)
+{
+    Counts c;
+    for (auto _ : state) {
+        c = Counts();
+        for (int ka = 0; ka < 7; ++ka)
+            for (int kb = 0; kb < 7; ++kb) {
+                const auto a = primitive(ka), b = primitive(kb);
+                for (int turn = 0; turn < 2; ++turn)
+                    for (int i = 0; i < 125; ++i) {
+                        const dvec3 at(-1 + 0.5 * (i % 5), -1 + 0.5 * (i / 5 % 5), -1 + 0.5 * (i / 25));
+                        const mat34 mb(turn ? tam::rotationAboutAxis(dvec3(1, 0, 0), 1, 0) : tam::Matrix3<double>(),
+                                       at);
+                        bool refused = false;
+                        const bool holds = identitiesHold(*a, *b, mb, refused);
+                        ++c.placements;
+                        c.refused += refused ? 1 : 0;
+                        c.wrong += !refused && !holds ? 1 : 0;
+                    }
+            }
+    }
+    report(state, c);
+}
+
 // Argument: the number of pairs.
 void BM_RandomPairs(benchmark::State& state)
 {
@@ -189,6 +230,7 @@ void BM_RandomPairs(benchmark::State& state)
 // Counts, not times: one run each.
 BENCHMARK(BM_SnappedCubes)->Arg(25)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_NestedCubes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_SnappedSolids)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_RandomPairs)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 } // namespace
