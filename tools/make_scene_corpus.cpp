@@ -91,8 +91,8 @@ bool writeItems(const std::string& path)
     const Shared<Curve> stroke(
         new Curve({vec3(0, 0, 0), vec3(1, 0.5f, 0), vec3(2, 0, 1), vec3(3, 0, 0)}, false, BoundsMode::Centroid));
     const Shared<Curve> resampled(new UCurve(stroke, 0.4f));
-    auto* array = new Array(Shared<Element>(resampled), tool(triangle(0), nullptr), mat34(), 1, nullptr, mat34(),
-                            mat34(), Material());
+    auto* array = new Array(Shared<Element>(resampled), tool(triangle(0), nullptr), mat34(), ArrayKind::Chain, nullptr,
+                            mat34(), mat34(), Material());
     items.RootTool->addChild(array);
     tool(quad(), array);
     tool(nullptr, array);
@@ -100,8 +100,8 @@ bool writeItems(const std::string& path)
     items.RootTool->addChild(
         new Ender(Shared<Element>(resampled), tool(quad(), nullptr), mat34(), mat34(), mat34(), Material()));
     const Shared<Curve> link(new Curve({vec3(0, 0, -0.5f), vec3(0, 0, 0.5f)}, false, BoundsMode::BoxOnly));
-    items.RootTool->addChild(new Snake(Shared<Element>(stroke), tool(new UCurve(link, 0.25f), nullptr), mat34(), 2, 1,
-                                       nullptr, mat34(), mat34(), Material()));
+    items.RootTool->addChild(new Snake(Shared<Element>(stroke), tool(new UCurve(link, 0.25f), nullptr), mat34(),
+                                       ArrayKind::Zipper, 1, nullptr, mat34(), mat34(), Material()));
     tool(new Tube(resampled, Shared<Curve>(createPolygonCurve(6, false)), mat34()), items.RootTool);
     const Shared<Curve> circle(createPolygonCurve(9, false));
     tool(new SolidTube(Shared<Curve>(new Curve({vec3(0, 0, 0), vec3(0, 0, 2)}, false, BoundsMode::BoxOnly)),

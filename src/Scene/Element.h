@@ -25,7 +25,7 @@ class OFile;
 class VertexBuffer;
 
 // Element type ids (file records store them; 2, 6 and 11 are unused).
-enum ElementType : int {
+enum class ElementType : int {
     etMESH = 1,
     etCLAY = 3,
     etCLOTH = 4,
@@ -91,16 +91,17 @@ public:
     Element(const Element& other);
     Element& operator=(const Element&) = delete;
 
-    bool isMesh() const { return type() == etMESH; }
+    bool isMesh() const { return type() == ElementType::etMESH; }
     bool isCurve() const
     {
-        const int t = type();
-        return t == 5 || t == 6 || t == 7;
+        // 6 is an unused id that still counts as a curve.
+        const ElementType t = type();
+        return t == ElementType::etCURVE || t == ElementType(6) || t == ElementType::etUCURVE;
     }
 
     // The virtual operations, in their fixed order.
-    virtual int type() const = 0;
-    virtual int typeId() const { return type(); }
+    virtual ElementType type() const = 0;
+    virtual ElementType typeId() const { return type(); }
     virtual bool isEmpty() const { return false; }
     virtual vec3 toElement(const vec3& p) const;
     virtual vec3 fromElement(const vec3& p) const;

@@ -81,7 +81,7 @@ Tool* Scene::importFile(const std::string& path, bool& loaded)
         return nullptr;
     }
     tam::Material material;
-    if (element->type() == etSPRITE || element->type() == etSPRITE3D)
+    if (element->type() == ElementType::etSPRITE || element->type() == ElementType::etSPRITE3D)
         material.Flags = tam::Material::TwoSided;
     loaded = true;
     return new Tool(Shared<Element>(element), mat34(), mat34(), material);

@@ -31,7 +31,7 @@ struct SlotObject {
 };
 
 // Tool kinds (`type`). Kinds 6 and 8 are tested but have no class.
-enum ToolKind : int {
+enum class ToolKind : int {
     tkPlain = 0,
     tkItem = 1,
     tkItemAxis = 2,
@@ -116,7 +116,7 @@ public:
     Tool& operator=(const Tool&) = delete;
 
     // --- kind and element ---
-    virtual int type() const { return tkPlain; }
+    virtual ToolKind type() const { return ToolKind::tkPlain; }
     virtual tam::Element* element() const { return ElementRef.get(); }
     // Deletes the children, leaves the parent and the link ring, releases
     // element and program.
@@ -249,10 +249,10 @@ public:
     virtual bool isInScene() const { return (Flags & InScene) != 0; }
     virtual bool isGroup() const { return !ElementRef; }
     virtual bool isEmpty() const { return !ElementRef; }
-    virtual bool isPlain() const { return type() == tkPlain; }
-    virtual bool isArrayFamily() const { return type() == tkArray || isEnder() || isSnake(); }
-    virtual bool isEnder() const { return type() == tkEnder; }
-    virtual bool isSnake() const { return type() == tkSnake; }
+    virtual bool isPlain() const { return type() == ToolKind::tkPlain; }
+    virtual bool isArrayFamily() const { return type() == ToolKind::tkArray || isEnder() || isSnake(); }
+    virtual bool isEnder() const { return type() == ToolKind::tkEnder; }
+    virtual bool isSnake() const { return type() == ToolKind::tkSnake; }
     virtual bool isItem(const Tool*) const { return false; }
     // The item an item tool owns; null for every other tool.
     virtual Tool* itemOf() const { return nullptr; }
@@ -266,9 +266,9 @@ public:
     virtual bool isSimple() const { return isPlain() && Children.empty() && ElementRef; }
     virtual bool isSimpleCurve() const { return isSimple() && ElementRef->isCurve(); }
     virtual bool isPlainCurve() const { return isPlain() && ElementRef && ElementRef->isCurve(); }
-    virtual bool isKind6() const { return type() == tkKind6; }
-    virtual bool isRoot() const { return type() == tkRoot; }
-    virtual bool isKind8() const { return type() == tkKind8; }
+    virtual bool isKind6() const { return type() == ToolKind::tkKind6; }
+    virtual bool isRoot() const { return type() == ToolKind::tkRoot; }
+    virtual bool isKind8() const { return type() == ToolKind::tkKind8; }
     // See-through flag, or an opacity below 0xFF00.
     bool isTransparent() const;
 
@@ -344,7 +344,7 @@ public:
     Root();
     ~Root() override;
 
-    int type() const override { return tkRoot; }
+    ToolKind type() const override { return ToolKind::tkRoot; }
     void collectLinked(std::vector<Tool*>& out, bool allLinks, bool sameParent) override;
     void registerIds(std::unordered_map<int, Tool*>& byId) override;
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,

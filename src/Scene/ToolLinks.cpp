@@ -181,7 +181,7 @@ bool Tool::resolveLinks(const std::vector<Tool*>& tools, const std::vector<Share
         ElementRef = elements[std::size_t(ElementIndex)];
     ElementIndex = -1;
     if (ElementRef) {
-        if (Scene::FileVersion <= kLegacyRevolutionVersion && ElementRef->type() == etREVOLUTON)
+        if (Scene::FileVersion <= kLegacyRevolutionVersion && ElementRef->type() == ElementType::etREVOLUTON)
             convertLegacyRevolution(this);
         ElementRef->resolveLinks(elements);
     }

@@ -42,7 +42,7 @@ void GLView::startMeshCapture(std::vector<float> samples, int width, int height)
 void GLView::finishMeshCapture(Mesh* mesh)
 {
     Communicate& hub = Communicate::instance();
-    ToolSlot* slot = toolSlot(skTool);
+    ToolSlot* slot = toolSlot(ToolSlotKind::skTool);
     if (!mesh || !slot) {
         // Nobody takes the mesh: it goes, and the application is usable again.
         // (It was built on the processor only: no GPU object to release.)

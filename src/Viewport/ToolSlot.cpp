@@ -8,21 +8,21 @@ ToolSlotRecord toolSlotRecords[4];
 
 namespace {
 
-std::unordered_map<int, ToolSlot*>& registeredSlots()
+std::unordered_map<ToolSlotKind, ToolSlot*>& registeredSlots()
 {
-    static std::unordered_map<int, ToolSlot*> byKind;
+    static std::unordered_map<ToolSlotKind, ToolSlot*> byKind;
     return byKind;
 }
 
 } // namespace
 
-ToolSlot* toolSlot(int kind)
+ToolSlot* toolSlot(ToolSlotKind kind)
 {
     const auto it = registeredSlots().find(kind);
     return it == registeredSlots().end() ? nullptr : it->second;
 }
 
-void registerToolSlot(int kind, ToolSlot* slot)
+void registerToolSlot(ToolSlotKind kind, ToolSlot* slot)
 {
     if (slot)
         registeredSlots()[kind] = slot;

@@ -9,7 +9,7 @@ namespace tam {
 class Tool;
 
 // The slot kinds (the object-group tags of scene files).
-enum ToolSlotKind : int {
+enum class ToolSlotKind : int {
     skTool = 0x10000001, // the "Tool" slot
 };
 
@@ -39,8 +39,8 @@ inline ToolSlotRecord& mainSlot()
 }
 
 // The slot registered for a kind; null when none is.
-ToolSlot* toolSlot(int kind);
+ToolSlot* toolSlot(ToolSlotKind kind);
 // Registers slot for kind (null removes the registration).
-void registerToolSlot(int kind, ToolSlot* slot);
+void registerToolSlot(ToolSlotKind kind, ToolSlot* slot);
 
 } // namespace tam

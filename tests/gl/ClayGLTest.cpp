@@ -461,7 +461,7 @@ TEST_F(ClayGLTest, AWrittenClayHoldsItsSculptedPositions)
     ASSERT_TRUE(loaded.load(path));
     ASSERT_EQ(loaded.RootTool->Children.size(), 1u);
     const Element* e = loaded.RootTool->Children[0]->ElementRef.get();
-    ASSERT_EQ(e->type(), etCLAY);
+    ASSERT_EQ(e->type(), ElementType::etCLAY);
     const auto* back = static_cast<const Clay*>(e);
     ASSERT_EQ(back->verts.size(), clay->verts.size());
     for (size_t i = 0; i < back->verts.size(); ++i)

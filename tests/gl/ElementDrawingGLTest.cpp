@@ -591,7 +591,7 @@ TEST_F(ElementDrawingTest, AnAnimatedSpriteShowsTheFrameOfItsTime)
     EXPECT_FLOAT_EQ(frames->frameTime, 0.1f);
     auto* sprite = new Sprite;
     sprite->Image = Shared<Texture>(frames);
-    EXPECT_EQ(sprite->type(), etSPRITE3D);
+    EXPECT_EQ(sprite->type(), ElementType::etSPRITE3D);
     Tool* tool = add(sprite, placed({2, 2, 2}, {0, 0, 0}));
     Rendering::instance().RenderStyle = RenderStyle::rsPBR;
     rebuildList();

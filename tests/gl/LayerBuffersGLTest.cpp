@@ -237,7 +237,7 @@ struct RecordingElement : Element {
     };
     static std::vector<Call> calls;
 
-    int type() const override { return etMESH; }
+    ElementType type() const override { return ElementType::etMESH; }
     uint32_t fileTag() const override { return 0; }
     Shader* renderShader(const TRenderState&) override { return program(); }
 

@@ -78,7 +78,7 @@ protected:
         elements = Element::COUNT;
         History::instance().clear();
         History::instance().Enabled = true;
-        registerToolSlot(skTool, &slot);
+        registerToolSlot(ToolSlotKind::skTool, &slot);
         Communicate& hub = Communicate::instance();
         // What the main window does at the end of a job that fills a slot.
         connections.push_back(QObject::connect(&hub, &Communicate::DoneThread, [this](void* data, int command) {
@@ -97,7 +97,7 @@ protected:
     {
         for (auto& c : connections)
             QObject::disconnect(c);
-        registerToolSlot(skTool, nullptr);
+        registerToolSlot(ToolSlotKind::skTool, nullptr);
         History::instance().clear();
         for (Tool* t : slot.received)
             delete t;
@@ -213,7 +213,7 @@ TEST_F(MeshCaptureTest, AMeshNobodyTakesIsDeleted)
     EXPECT_EQ(Element::COUNT, elements);
 
     // No "Tool" slot: the mesh goes, the user is told and the actions unblocked.
-    registerToolSlot(skTool, nullptr);
+    registerToolSlot(ToolSlotKind::skTool, nullptr);
     auto view = std::make_unique<GLView>(64, 64);
     view->startMeshCapture(relief(), 12, 8);
     ASSERT_TRUE(waitFor([&] { return !unblocked.empty(); }, 10000));

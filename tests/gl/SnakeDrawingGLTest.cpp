@@ -63,8 +63,8 @@ TEST_F(SnakeDrawingTest, TheDrawnSnakeMatchesItsConvertedMesh)
 
     for (uint8_t mode : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(mode));
-        Snake* snake = new Snake(axis, new Tool(cubeRef, frame, mat34(), Material()), mat34(), 1, mode, nullptr,
-                                 mat34(), mat34(), Material());
+        Snake* snake = new Snake(axis, new Tool(cubeRef, frame, mat34(), Material()), mat34(), ArrayKind::Chain, mode,
+                                 nullptr, mat34(), mat34(), Material());
         Mesh* baked = nullptr;
         Tool* converted = snake->toMesh(false, true, baked);
         ASSERT_NE(baked, nullptr);

@@ -54,11 +54,11 @@ TEST_F(ClayTest, AnUncompiledClayClonesAndConvertsFromItsRecords)
     Clay clay(m);
     clay.readBack();
     std::unique_ptr<Clay> copy(clay.clone());
-    EXPECT_EQ(copy->type(), tam::etCLAY);
+    EXPECT_EQ(copy->type(), tam::ElementType::etCLAY);
     EXPECT_EQ(copy->fileTag(), Clay::RecordTag);
     std::unique_ptr<Mesh> mesh(clay.toMesh());
     ASSERT_NE(mesh.get(), &clay);
-    EXPECT_EQ(mesh->type(), tam::etMESH);
+    EXPECT_EQ(mesh->type(), tam::ElementType::etMESH);
     for (const Mesh* out : {static_cast<const Mesh*>(copy.get()), static_cast<const Mesh*>(mesh.get())}) {
         ASSERT_EQ(out->verts.size(), 8u);
         for (size_t i = 0; i < 8; ++i)

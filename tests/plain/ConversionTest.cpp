@@ -82,7 +82,7 @@ TEST_F(ConversionTest, MeshFormsOfElements)
     std::unique_ptr<Mesh> copy(copyAsMesh(mesh.get()));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), mesh.get());
-    EXPECT_EQ(copy->type(), etMESH);
+    EXPECT_EQ(copy->type(), ElementType::etMESH);
     expectSameRecords(*copy, *mesh);
 
     // An element without a mesh form converts to nothing at all.
@@ -100,7 +100,7 @@ TEST_F(ConversionTest, ClayAndClothAreNewElementsOfTheSameShape)
     const int before = Element::COUNT;
     std::unique_ptr<Clay> clay(toClay(mesh.get()));
     EXPECT_EQ(Element::COUNT, before + 1); // the mesh stays, nothing else is left over
-    ASSERT_EQ(clay->type(), etCLAY);
+    ASSERT_EQ(clay->type(), ElementType::etCLAY);
     expectSameRecords(*clay, *mesh);
     EXPECT_EQ(clay->Offset.z, 3.0f);
 
@@ -115,7 +115,7 @@ TEST_F(ConversionTest, ClayAndClothAreNewElementsOfTheSameShape)
     cloth->Simulating = false;
     cloth->StoredLengths = {1, 2};
     std::unique_ptr<Cloth> fresh(toCloth(cloth.get()));
-    ASSERT_EQ(fresh->type(), etCLOTH);
+    ASSERT_EQ(fresh->type(), ElementType::etCLOTH);
     EXPECT_TRUE(fresh->Simulating);
     EXPECT_TRUE(fresh->StoredLengths.empty());
     EXPECT_EQ(fresh->fboC, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ConversionTest, WithoutGroupOrChildrenTheToolItselfIsReturned)
     EXPECT_EQ(clayTool->toMesh(false, true, out), clayTool.get());
     ASSERT_NE(out, sentinel);
     std::unique_ptr<Mesh> made(out);
-    EXPECT_EQ(made->type(), etMESH);
+    EXPECT_EQ(made->type(), ElementType::etMESH);
     EXPECT_NE(static_cast<Element*>(made.get()), clayTool->element());
     expectSameRecords(*made, *static_cast<Mesh*>(clayTool->element()));
 
@@ -226,7 +226,7 @@ TEST_F(ConversionTest, ASnakeIsBakedThroughItsBentCopyLeavingNoToolBehind)
         std::unique_ptr<Tool> group(newTool());
         group->addChild(newTool(Shared<Element>(cube())));
         Tool* item = newTool(meshItem ? Shared<Element>(tetrahedron()) : stroke);
-        group->addChild(new Snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material()));
+        group->addChild(new Snake(axis, item, mat34(), ArrayKind::Plain, 1, nullptr, mat34(), mat34(), Material()));
         const int live = Tool::COUNT;
         Mesh* out = nullptr;
         std::unique_ptr<Tool> baked(group->toMesh(true, true, out));

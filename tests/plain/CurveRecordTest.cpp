@@ -172,7 +172,7 @@ TEST_F(SceneFileTest, ResampledCurvesKeepTheirSourceThroughAScene)
     EXPECT_FALSE(loggedError());
     ASSERT_EQ(loaded.RootTool->Children.size(), 2u);
     const Element* e = loaded.RootTool->Children[0]->ElementRef.get();
-    ASSERT_EQ(e->type(), etUCURVE);
+    ASSERT_EQ(e->type(), ElementType::etUCURVE);
     const UCurve& lu = *static_cast<const UCurve*>(e);
     ASSERT_TRUE(lu.Source);
     EXPECT_EQ(lu.Source->Points.size(), 2u);
@@ -234,7 +234,7 @@ TEST_F(SceneFileTest, VersionlessFilesReadAsCurrentKeepTheirCurves)
     EXPECT_EQ(static_cast<const UCurve*>(r)->Source.get(), scene.RootTool->Children[0]->ElementRef.get());
     const Element* e = scene.RootTool->Children[0]->ElementRef.get();
     ASSERT_TRUE(e);
-    ASSERT_EQ(e->type(), etCURVE);
+    ASSERT_EQ(e->type(), ElementType::etCURVE);
     const Curve& back = *static_cast<const Curve*>(e);
     EXPECT_EQ(back.Offset, c.Offset);
     EXPECT_EQ(back.Scale, 6.0f);

@@ -397,7 +397,7 @@ TEST_F(CurveTest, ResampledCurveFollowsItsSource)
 {
     Shared<Curve> source(new Curve(line(2, vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
     UCurve u(source, 0.25f);
-    EXPECT_EQ(u.type(), etUCURVE);
+    EXPECT_EQ(u.type(), ElementType::etUCURVE);
     EXPECT_EQ(u.baseCurve(), source.get());
     ASSERT_EQ(u.Points.size(), 5u);
     vec3 p0, p1;

@@ -36,7 +36,7 @@ TEST_F(SceneFileTest, ClayCopiesTheMeshWithItsOwnBuffers)
     m.Offset = vec3(1, 2, 3);
     m.Scale = 4;
     Clay clay(m);
-    EXPECT_EQ(clay.type(), etCLAY);
+    EXPECT_EQ(clay.type(), ElementType::etCLAY);
     EXPECT_EQ(clay.verts.size(), 8u);
     EXPECT_EQ(clay.Offset.y, 2.0f);
     EXPECT_EQ(clay.Scale, 4.0f);
@@ -59,7 +59,7 @@ TEST_F(SceneFileTest, ClayCopiesTheMeshWithItsOwnBuffers)
     Scene::FileVersion = fvCurrent;
     std::unique_ptr<Element> back(readElement(in));
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->type(), etCLAY);
+    EXPECT_EQ(back->type(), ElementType::etCLAY);
     EXPECT_EQ(static_cast<Clay*>(back.get())->positions(mat34()), clay.positions(mat34()));
 }
 
@@ -74,7 +74,7 @@ TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
     Clay clay(m);
     std::unique_ptr<Element> clayCopy(clay.clone());
     ASSERT_NE(clayCopy.get(), &clay);
-    EXPECT_EQ(clayCopy->type(), etCLAY);
+    EXPECT_EQ(clayCopy->type(), ElementType::etCLAY);
     EXPECT_EQ(clayCopy->fileTag(), Clay::RecordTag);
     EXPECT_EQ(clayCopy->Offset.y, 2.0f);
     EXPECT_EQ(clayCopy->Scale, 4.0f);
@@ -87,7 +87,7 @@ TEST_F(SceneFileTest, ClonesOfClayAndClothKeepTheirKind)
     cloth.StoredLengths = {0.5f, 1.5f, 2.5f};
     std::unique_ptr<Element> clothCopy(cloth.clone());
     ASSERT_NE(clothCopy.get(), &cloth);
-    ASSERT_EQ(clothCopy->type(), etCLOTH);
+    ASSERT_EQ(clothCopy->type(), ElementType::etCLOTH);
     EXPECT_EQ(clothCopy->fileTag(), Cloth::RecordTag);
     EXPECT_EQ(clothCopy->Offset.z, 3.0f);
     auto* c = static_cast<Cloth*>(clothCopy.get());
@@ -133,7 +133,7 @@ TEST(ClothConstraintsTest, EdgesDiagonalsAndRings)
 TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
 {
     Cloth cloth(builtCube());
-    EXPECT_EQ(cloth.type(), etCLOTH);
+    EXPECT_EQ(cloth.type(), ElementType::etCLOTH);
     EXPECT_TRUE(cloth.Simulating);
     cloth.Simulating = false;
     const std::string file = path("cloth.bin");
@@ -153,7 +153,7 @@ TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
     std::unique_ptr<Element> back(readElement(in));
     ASSERT_TRUE(back);
     auto* read = static_cast<Cloth*>(back.get());
-    EXPECT_EQ(read->type(), etCLOTH);
+    EXPECT_EQ(read->type(), ElementType::etCLOTH);
     EXPECT_FALSE(read->Simulating);
     ASSERT_EQ(read->StoredLengths.size(), 24u);
     std::vector<int> pairs;
@@ -185,14 +185,14 @@ TEST_F(SceneFileTest, ClothRecordKeepsTheSwitchAndTheStoredLengths)
 TEST_F(SceneFileTest, SpriteKindFollowsItsTexture)
 {
     Sprite empty;
-    EXPECT_EQ(empty.type(), etSPRITE);
+    EXPECT_EQ(empty.type(), ElementType::etSPRITE);
     EXPECT_EQ(empty.fileSize(), 8);
     EXPECT_TRUE(empty.load(path("none.png")));
     EXPECT_TRUE(empty.Invalid);
 
     Sprite flat;
     EXPECT_FALSE(flat.load(image(QStringLiteral("flat.png"))));
-    EXPECT_EQ(flat.type(), etSPRITE);
+    EXPECT_EQ(flat.type(), ElementType::etSPRITE);
     EXPECT_EQ(flat.fileTag(), 0xE0000003u);
     EXPECT_EQ(flat.fileSize(), 8 + 12 + 8);
     TRenderState state;
@@ -205,7 +205,7 @@ TEST_F(SceneFileTest, SpriteKindFollowsItsTexture)
     ASSERT_TRUE(writeFile(gif.toStdString(), encodeGif(3, 3, {gifFrame(3, 3, 4, 0), gifFrame(3, 3, 4, 9)})));
     Sprite animated;
     EXPECT_FALSE(animated.load(gif.toStdString()));
-    EXPECT_EQ(animated.type(), etSPRITE3D);
+    EXPECT_EQ(animated.type(), ElementType::etSPRITE3D);
 
     for (const Sprite* s : {&flat, &animated}) {
         const std::string file = path("sprite.bin");
@@ -266,11 +266,11 @@ TEST_F(SceneFileTest, MeshScenesRoundTripWithIdenticalBytes)
     ASSERT_EQ(loaded.RootTool->Children.size(), 2u);
     Tool* la = loaded.RootTool->Children[0];
     EXPECT_EQ(la->ElementRef, loaded.RootTool->Children[1]->ElementRef);
-    EXPECT_EQ(la->Children[0]->ElementRef->type(), etMESH);
+    EXPECT_EQ(la->Children[0]->ElementRef->type(), ElementType::etMESH);
     EXPECT_EQ(static_cast<Mesh*>(la->Children[0]->ElementRef.get())->AttributeKind, AttributeLayout::Materials);
-    EXPECT_EQ(la->Children[1]->ElementRef->type(), etCLAY);
+    EXPECT_EQ(la->Children[1]->ElementRef->type(), ElementType::etCLAY);
     const Element* lc = loaded.RootTool->Children[1]->Children[0]->ElementRef.get();
-    ASSERT_EQ(lc->type(), etCLOTH);
+    ASSERT_EQ(lc->type(), ElementType::etCLOTH);
     EXPECT_FALSE(static_cast<const Cloth*>(lc)->Simulating);
     EXPECT_EQ(static_cast<const Cloth*>(lc)->StoredLengths.size(), 3u);
     EXPECT_MESH_VALID(*static_cast<Mesh*>(la->ElementRef.get()));

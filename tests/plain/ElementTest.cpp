@@ -11,7 +11,7 @@ using tam::Element;
 struct FakeElement : tam::ElementVBO {
     FakeElement() : tam::ElementVBO(tam::AttributeLayout::None) { }
     FakeElement(const FakeElement&) = default;
-    int type() const override { return tam::etMESH; }
+    tam::ElementType type() const override { return tam::ElementType::etMESH; }
     uint32_t fileTag() const override { return 0; }
     tam::Shader* renderShader(const tam::TRenderState&) override { return nullptr; }
     bool bindBuffers(const tam::TRenderState&) override { return bindResult; }
@@ -26,12 +26,12 @@ struct FakeElement : tam::ElementVBO {
 
 struct FakeMesh : tam::MeshVBO {
     FakeMesh() : tam::MeshVBO(tam::AttributeLayout::None) { }
-    int type() const override { return tam::etMESH; }
+    tam::ElementType type() const override { return tam::ElementType::etMESH; }
     uint32_t fileTag() const override { return 0; }
 };
 struct FakeCurve : tam::CurveVBO {
     FakeCurve() : tam::CurveVBO(tam::AttributeLayout::None) { }
-    int type() const override { return tam::etCURVE; }
+    tam::ElementType type() const override { return tam::ElementType::etCURVE; }
     uint32_t fileTag() const override { return 0; }
 };
 

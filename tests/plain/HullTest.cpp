@@ -301,5 +301,5 @@ TEST_F(HullTest, PointSetMeshesCopyTheirPointsAndTheDrawnKindsCloneWhole)
     plain.setPoints({{1, 2, 3}});
     std::unique_ptr<Mesh> plainClone(plain.clone());
     EXPECT_EQ(dynamic_cast<MeshFromPoints*>(plainClone.get()), nullptr);
-    EXPECT_EQ(plainClone->type(), etMESH);
+    EXPECT_EQ(plainClone->type(), ElementType::etMESH);
 }

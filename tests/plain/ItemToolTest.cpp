@@ -134,15 +134,15 @@ TEST_F(ItemToolTest, ArrayCopiesAlternateAndTurnOddClosedChains)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.points << " closed " << c.closed << " type " << int(c.type));
         const Shared<Element> axis = curveOf(polygon(c.points, 2.0), c.closed);
-        Array plain(axis, newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
-        Array array(axis, newTool(), mat34(), c.type, nullptr, mat34(), mat34(), Material());
+        Array plain(axis, newTool(), mat34(), ArrayKind::Plain, nullptr, mat34(), mat34(), Material());
+        Array array(axis, newTool(), mat34(), ArrayKind(c.type), nullptr, mat34(), mat34(), Material());
         const std::vector<mat34> base = copyMatrices(plain);
         const std::vector<mat34> copies = copyMatrices(array);
         const std::size_t segments = std::size_t(c.closed ? c.points : c.points - 1);
         ASSERT_EQ(copies.size(), segments);
         ASSERT_EQ(base.size(), segments);
         for (std::size_t k = 0; k < segments; ++k) {
-            const mat34 alternate = c.type != 0 && k % 2 == 1 ? defaultArrayMatrix(c.type) : mat34();
+            const mat34 alternate = c.type != 0 && k % 2 == 1 ? defaultArrayMatrix(ArrayKind(c.type)) : mat34();
             const mat34 expected = composeTransforms(composeTransforms(alternate, turn(c.step * double(k))), base[k]);
             EXPECT_TRUE(near(copies[k], expected, 1e-4)) << k;
         }
@@ -152,8 +152,8 @@ TEST_F(ItemToolTest, ArrayCopiesAlternateAndTurnOddClosedChains)
 TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
 {
     // Edge mode: centred on the segment, scaled by its length, z along it.
-    Array edge(curveOf({vec3(0, 0, 0), vec3(2, 0, 0)}, false), newTool(), mat34(), 0, nullptr, mat34(), mat34(),
-               Material());
+    Array edge(curveOf({vec3(0, 0, 0), vec3(2, 0, 0)}, false), newTool(), mat34(), ArrayKind::Plain, nullptr, mat34(),
+               mat34(), Material());
     const std::vector<mat34> one = copyMatrices(edge);
     ASSERT_EQ(one.size(), 1u);
     const double toElement = 1.0 / edge.axisMatrix()[0];
@@ -162,7 +162,8 @@ TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
 
     for (bool closed : {false, true}) {
         SCOPED_TRACE(closed);
-        Array vertex(curveOf(polygon(4, 1.0), closed), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+        Array vertex(curveOf(polygon(4, 1.0), closed), newTool(), mat34(), ArrayKind::Plain, nullptr, mat34(), mat34(),
+                     Material());
         vertex.flipPlacementMode();
         const std::vector<mat34> copies = copyMatrices(vertex);
         const std::size_t segments = closed ? 4 : 3;
@@ -174,7 +175,7 @@ TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
     // Two strokes: each chain walked once.
     Curve* two = new Curve(line(3, vec3(0, 0, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly);
     two->append(Curve(line(4, vec3(0, 5, 0), vec3(1, 0, 0)), false, BoundsMode::BoxOnly));
-    Array both(Shared<Element>(two), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+    Array both(Shared<Element>(two), newTool(), mat34(), ArrayKind::Plain, nullptr, mat34(), mat34(), Material());
     EXPECT_EQ(copyMatrices(both).size(), 5u);
 }
 
@@ -183,8 +184,8 @@ TEST_F(ItemToolTest, ArrayPlacesOneCopyPerSegmentOrPoint)
 // the view's, then T's again.
 TEST_F(ItemToolTest, ArrayCopiesFollowTheOrientationMode)
 {
-    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0.5f, 0)), false), newTool(), mat34(), 1, nullptr, turnZ(30),
-                translation(1, 2, 3), Material());
+    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0.5f, 0)), false), newTool(), mat34(), ArrayKind::Chain, nullptr,
+                turnZ(30), translation(1, 2, 3), Material());
     const mat34 parent = composeTransforms(turnZ(-50), translation(0, 0, 1));
     CameraTransform = turnZ(10, dvec3(4, 5, 6));
     WorldToView = turnZ(-20, dvec3(-1, 0, 2));
@@ -240,8 +241,8 @@ TEST_F(ItemToolTest, EnderPlacesMirroredCopiesAtChainEnds)
 
 TEST_F(ItemToolTest, ExplodeBakesCopiesThenHandsOverTheChildren)
 {
-    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0, 0)), false), newTool(), mat34(), 1, nullptr, mat34(), mat34(),
-                Material());
+    Array array(curveOf(line(4, vec3(0, 0, 0), vec3(1, 0, 0)), false), newTool(), mat34(), ArrayKind::Chain, nullptr,
+                mat34(), mat34(), Material());
     Tool* first = array.addChild(newTool());
     Tool* second = array.addChild(newTool());
     const std::deque<Tool*> out = array.explode();
@@ -261,8 +262,8 @@ TEST_F(ItemToolTest, TheItemIsOwnedVisitedAfterTheChildrenAndDeletedOnce)
 {
     delete new ToolItemAxis();
 
-    Array* array =
-        new Array(curveOf(polygon(3, 1.0), true), newTool(), mat34(), 0, nullptr, mat34(), mat34(), Material());
+    Array* array = new Array(curveOf(polygon(3, 1.0), true), newTool(), mat34(), ArrayKind::Plain, nullptr, mat34(),
+                             mat34(), Material());
     Tool* a = array->addChild(newTool());
     Tool* inner = a->addChild(newTool());
     Tool* b = array->addChild(newTool());
@@ -281,13 +282,13 @@ TEST_F(ItemToolTest, RecordSizesAndRoundTrips)
 {
     const Shared<Element> axis = curveOf(polygon(6, 1.0), true);
     const mat34 custom = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 3, 0), dvec3(0, 0, 4)), dvec3(1, 2, 3));
-    auto* array =
-        new Array(axis, newTool(), mat34::translation(dvec3(0, 0, 1)), 4, &custom, mat34(), mat34(), Material());
+    auto* array = new Array(axis, newTool(), mat34::translation(dvec3(0, 0, 1)), ArrayKind::Custom, &custom, mat34(),
+                            mat34(), Material());
     array->addChild(newTool());
     array->addChild(newTool());
     array->flipPlacementMode();
     auto* ender = new Ender(axis, newTool(), mat34(), mat34(), mat34(), Material());
-    auto* snake = new Snake(axis, newTool(), mat34(), 2, 2, nullptr, mat34(), mat34(), Material());
+    auto* snake = new Snake(axis, newTool(), mat34(), ArrayKind::Zipper, 2, nullptr, mat34(), mat34(), Material());
     snake->RepeatCount = 5;
     snake->addChild(newTool());
     EXPECT_EQ(array->fileSize(), 387 + 8);
@@ -311,7 +312,7 @@ TEST_F(ItemToolTest, RecordSizesAndRoundTrips)
     auto* s = dynamic_cast<Snake*>(loaded.RootTool->Children[2]);
     ASSERT_TRUE(a && e && s);
     EXPECT_EQ(a->EdgeMode, 1); // the placement mode is not stored
-    EXPECT_EQ(a->ArrayType, 4);
+    EXPECT_EQ(a->ArrayType, ArrayKind::Custom);
     EXPECT_TRUE(near(a->ArrayMatrix, custom, 1e-12));
     EXPECT_EQ(a->Children.size(), 2u);
     ASSERT_TRUE(a->Item && e->Item && s->Item);
@@ -319,7 +320,7 @@ TEST_F(ItemToolTest, RecordSizesAndRoundTrips)
     EXPECT_TRUE(near(a->Item->Offset, mat34::translation(dvec3(0, 0, 1)), 1e-12));
     EXPECT_EQ(s->RepeatMode, 2);
     EXPECT_EQ(s->RepeatCount, 5);
-    EXPECT_EQ(s->ArrayType, 2);
+    EXPECT_EQ(s->ArrayType, ArrayKind::Zipper);
     EXPECT_EQ(a->ElementRef.get(), s->ElementRef.get());
 }
 
@@ -353,7 +354,7 @@ TEST_F(ItemToolTest, OldArrayRecordsReadTheirMatrixByVersion)
         ASSERT_EQ(scene.RootTool->Children.size(), 1u);
         auto* a = dynamic_cast<Array*>(scene.RootTool->Children[0]);
         ASSERT_TRUE(a && a->Item && a->axis());
-        EXPECT_EQ(a->ArrayType, 4);
+        EXPECT_EQ(a->ArrayType, ArrayKind::Custom);
         const mat34 byColumns(Matrix3<double>(dvec3(1, 0, 0), dvec3(4, 2, 0), dvec3(0, 0, 3)), dvec3(5, 6, 7));
         const mat34 byRows(Matrix3<double>(dvec3(1, 4, 0), dvec3(0, 2, 0), dvec3(0, 0, 3)));
         EXPECT_TRUE(near(a->ArrayMatrix, v >= fv20161026 ? byColumns : byRows, 1e-6));
@@ -400,7 +401,7 @@ TEST_F(ItemToolTest, BadItemReferencesFailTheLoadCleanly)
 TEST_F(ItemToolTest, SnakeCountsFollowTheRepeatMode)
 {
     const Shared<Element> axis = curveOf(line(11, vec3(0, 0, 0), vec3(0, 0, 1)), false);
-    Snake snake(axis, newTool(), mat34(), 0, 0, nullptr, mat34(), mat34(), Material());
+    Snake snake(axis, newTool(), mat34(), ArrayKind::Plain, 0, nullptr, mat34(), mat34(), Material());
     struct Case {
         uint8_t mode;
         int32_t stored;
@@ -457,7 +458,7 @@ TEST_F(ItemToolTest, SnakeWithACurveItemExplodesIntoOneRingOfBentCurves)
 {
     const Shared<Element> axis = curveOf(line(11, vec3(0, 0, 0), vec3(1, 0, 0)), false);
     Tool* item = newTool(curveOf(line(3, vec3(0, 0, -0.5f), vec3(0, 0, 0.5f)), false));
-    Snake snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material());
+    Snake snake(axis, item, mat34(), ArrayKind::Plain, 1, nullptr, mat34(), mat34(), Material());
     Tool* child = snake.addChild(newTool());
     const std::deque<Tool*> out = snake.explode();
     ASSERT_EQ(out.size(), 1u);
@@ -531,7 +532,7 @@ TEST_F(ItemToolTest, OldItemRecordsKeepEveryChild)
         ASSERT_TRUE(t->axis());
         EXPECT_EQ(t->axis()->Points.size(), 4u);
         if (auto* snake = dynamic_cast<Snake*>(t)) {
-            EXPECT_EQ(snake->ArrayType, 1);
+            EXPECT_EQ(snake->ArrayType, ArrayKind::Chain);
             EXPECT_EQ(snake->RepeatMode, 2);
             EXPECT_EQ(snake->RepeatCount, 3);
         }
@@ -548,7 +549,7 @@ TEST_F(ItemToolTest, SnakeWithAResampledItemExplodesIntoBentCopies)
     Shared<Curve> source(new Curve(line(2, vec3(0, 0, -0.5f), vec3(0, 0, 1)), false, BoundsMode::BoxOnly));
     Tool* item = newTool(Shared<Element>(new UCurve(source, 0.25f)));
     ASSERT_EQ(static_cast<UCurve*>(item->ElementRef.get())->Points.size(), 5u);
-    Snake snake(axis, item, mat34(), 0, 1, nullptr, mat34(), mat34(), Material());
+    Snake snake(axis, item, mat34(), ArrayKind::Plain, 1, nullptr, mat34(), mat34(), Material());
     const std::deque<Tool*> out = snake.explode();
     ASSERT_EQ(out.size(), 1u);
     Tool* group = out.front();
@@ -645,7 +646,7 @@ TEST_F(ItemToolTest, ItemToolsWithoutAnAxisNeverReachForIt)
     axisless.push_back(withItem(new Snake()));
     axisless.push_back(withItem(new ToolItemAxis()));
     for (Tool* t : axisless) {
-        SCOPED_TRACE(t->type());
+        SCOPED_TRACE(int(t->type()));
         Tool* copy = t->clone(false);
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->type(), t->type());

@@ -221,7 +221,7 @@ struct Loaded {
         for (int i = 0; i < n; ++i)
             tools.push_back(newTool());
         elements.push_back(fakeElement());
-        elements.push_back(fakeElement(etREVOLUTON));
+        elements.push_back(fakeElement(ElementType::etREVOLUTON));
     }
     ~Loaded()
     {

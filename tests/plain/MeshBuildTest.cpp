@@ -418,7 +418,7 @@ TEST_F(MeshBuildTest, CloneCopiesEverythingWithANewIdAndThePlacement)
     m.Scale = 4;
     std::unique_ptr<Mesh> copy(m.clone());
     EXPECT_NE(copy->Id, m.Id);
-    EXPECT_EQ(copy->type(), 1);
+    EXPECT_EQ(copy->type(), tam::ElementType::etMESH);
     EXPECT_EQ(copy->verts.size(), 8u);
     EXPECT_EQ(copy->edges.size(), 24u);
     EXPECT_EQ(copy->cornerMaterials[0].Rough, 12);

@@ -424,7 +424,7 @@ TEST_F(ObjectCommandTest, UnlinkObjectTakesAToolOutOfItsRing)
 // An array-family tool whose placement switch only counts.
 struct SwitchCountingTool : Tool {
     SwitchCountingTool() : Tool(Shared<Element>(), mat34(), mat34(), tam::Material()) { }
-    int type() const override { return tkArray; }
+    ToolKind type() const override { return ToolKind::tkArray; }
     void flipPlacementMode() override { ++switches; }
     int switches = 0;
 };

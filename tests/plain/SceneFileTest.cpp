@@ -32,7 +32,7 @@ Shared<Element> spriteOf(const std::string& path)
 struct RawElement : Element {
     int size = 8;
     int written = 8;
-    int type() const override { return etMESH; }
+    ElementType type() const override { return ElementType::etMESH; }
     uint32_t fileTag() const override { return 0xE0000003u; }
     int fileSize() const override { return size; }
     void write(OFile& out) const override
@@ -255,9 +255,9 @@ TEST_F(SceneFileTest, RoundTripGivesIdenticalBytes)
     Tool* ltop = loaded.RootTool->Children[0];
     EXPECT_EQ(countTools(ltop), 4u);
     EXPECT_EQ(ringOf(ltop), (std::vector<Tool*>{ltop, loaded.RootTool->Children[1]}));
-    EXPECT_EQ(ltop->ElementRef->type(), etSPRITE);
+    EXPECT_EQ(ltop->ElementRef->type(), ElementType::etSPRITE);
     EXPECT_EQ(ltop->Children[0]->Children[0]->ElementRef, Tool::SlotObjects[0].Object->ElementRef);
-    EXPECT_EQ(ltop->Children[0]->Children[0]->ElementRef->type(), etSPRITE3D);
+    EXPECT_EQ(ltop->Children[0]->Children[0]->ElementRef->type(), ElementType::etSPRITE3D);
 
     ASSERT_TRUE(loaded.writeScene(path("second.tmv")));
     const Bytes first = readFile(path("first.tmv"));
@@ -439,7 +439,7 @@ TEST_F(SceneFileTest, EveryVersionReads)
         Tool* p = scene.RootTool->Children[0];
         ASSERT_EQ(p->Children.size(), 1u);
         ASSERT_TRUE(p->ElementRef);
-        EXPECT_EQ(p->ElementRef->type(), etSPRITE);
+        EXPECT_EQ(p->ElementRef->type(), ElementType::etSPRITE);
 
         EXPECT_TRUE(near(p->Frame, parent.frame));
         // Top objects of files before 20181221 were stored mirrored in y.
@@ -626,8 +626,8 @@ TEST_F(SceneFileTest, InvalidElementsAreDroppedAndReadingGoesOn)
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_EQ(bool(scene.RootTool->Children[i]->ElementRef), records[i].second) << i;
     EXPECT_TRUE(static_cast<Sprite*>(scene.RootTool->Children[5]->ElementRef.get())->Image->LoadError);
-    EXPECT_EQ(scene.RootTool->Children[6]->ElementRef->type(), etSPRITE3D);
-    EXPECT_EQ(scene.RootTool->Children[7]->ElementRef->type(), etSPRITE);
+    EXPECT_EQ(scene.RootTool->Children[6]->ElementRef->type(), ElementType::etSPRITE3D);
+    EXPECT_EQ(scene.RootTool->Children[7]->ElementRef->type(), ElementType::etSPRITE);
     EXPECT_FALSE(static_cast<Sprite*>(scene.RootTool->Children[7]->ElementRef.get())->Image->LoadError);
     EXPECT_TRUE(logged(QStringLiteral("Loaded 8 objects and 3 elements"), 0));
 }
@@ -688,7 +688,7 @@ TEST_F(SceneFileTest, WhatALoadLeavesOutIsNamedInOneWarning)
     EXPECT_FALSE(scene.RootTool->Children[0]->ElementRef);
     EXPECT_FALSE(scene.RootTool->Children[1]->ElementRef);
     ASSERT_TRUE(scene.RootTool->Children[2]->ElementRef);
-    EXPECT_EQ(scene.RootTool->Children[2]->ElementRef->type(), etTUBE);
+    EXPECT_EQ(scene.RootTool->Children[2]->ElementRef->type(), ElementType::etTUBE);
     EXPECT_FALSE(scene.RootTool->Children[3]->ElementRef);
     EXPECT_TRUE(logged(QStringLiteral("Deleted 2 incompatible objects!"), 1));
     EXPECT_TRUE(logged(QStringLiteral("Loaded 4 objects and 3 elements"), 0));

@@ -59,7 +59,7 @@ TEST_F(SceneFileTest, ImportMakesUnplacedObjects)
         SCOPED_TRACE(name);
         Tool* t = scene.import(image(QString::fromLatin1(name)));
         ASSERT_TRUE(t);
-        EXPECT_EQ(t->ElementRef->type(), etSPRITE);
+        EXPECT_EQ(t->ElementRef->type(), ElementType::etSPRITE);
         EXPECT_EQ(t->Material.Flags, 0x400);
         EXPECT_EQ(t->Material.Color, (wvec4{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
         EXPECT_EQ(t->Parent, nullptr);
@@ -75,7 +75,7 @@ TEST_F(SceneFileTest, ImportMakesUnplacedObjects)
     }
     Tool* mesh = scene.import(obj);
     ASSERT_TRUE(mesh);
-    EXPECT_EQ(mesh->ElementRef->type(), etMESH);
+    EXPECT_EQ(mesh->ElementRef->type(), ElementType::etMESH);
     EXPECT_EQ(mesh->Material.Flags, 0x740);
     EXPECT_EQ(static_cast<Mesh*>(mesh->ElementRef.get())->faces.size(), 4u);
     delete mesh;

@@ -11,9 +11,9 @@ namespace tam::test {
 
 // A small element that records what the tool asks of it.
 struct FakeElement : Element {
-    explicit FakeElement(int kind_ = etMESH) : kind(kind_) { }
+    explicit FakeElement(ElementType kind_ = ElementType::etMESH) : kind(kind_) { }
 
-    int type() const override { return kind; }
+    ElementType type() const override { return kind; }
     uint32_t fileTag() const override { return 0; }
     Shader* renderShader(const TRenderState& s) override
     {
@@ -49,7 +49,7 @@ struct FakeElement : Element {
     }
     void resolveLinks(const std::vector<Shared<Element>>&) override { ++resolved; }
 
-    int kind;
+    ElementType kind;
     bool beginResult = true;
     int begun = 0, ended = 0, rendered = 0, sculpted = 0, resolved = 0;
     bool sculptedSelf = false;
@@ -61,7 +61,7 @@ struct FakeElement : Element {
     float renderTime = -1;
 };
 
-inline Shared<Element> fakeElement(int kind = etMESH)
+inline Shared<Element> fakeElement(ElementType kind = ElementType::etMESH)
 {
     return Shared<Element>(new FakeElement(kind));
 }

@@ -267,8 +267,8 @@ TEST_F(SceneFileTest, SweptSurfacesKeepTheirCurvesThroughAScene)
     ASSERT_EQ(loaded.RootTool->Children.size(), 2u);
     const auto& t = static_cast<const AxisSection&>(*loaded.RootTool->Children[0]->ElementRef);
     const auto& r = static_cast<const AxisSection&>(*loaded.RootTool->Children[1]->ElementRef);
-    ASSERT_EQ(t.type(), etTUBE);
-    ASSERT_EQ(r.type(), etREVOLUTON);
+    ASSERT_EQ(t.type(), ElementType::etTUBE);
+    ASSERT_EQ(r.type(), ElementType::etREVOLUTON);
     ASSERT_TRUE(t.Axis && t.Section && r.Axis && r.Section);
     EXPECT_EQ(t.Axis.get(), r.Axis.get()); // still one shared curve
     EXPECT_EQ(t.Section->Points.size(), 6u);
@@ -386,8 +386,8 @@ TEST_F(SceneFileTest, SurfacesOnResampledCurvesComeBackInPlaceWithTheirCaps)
     ASSERT_EQ(loaded.RootTool->Children.size(), 2u);
     auto& t = static_cast<Tube&>(*loaded.RootTool->Children[0]->ElementRef);
     auto& s = static_cast<SolidTube&>(*loaded.RootTool->Children[1]->ElementRef);
-    ASSERT_EQ(t.type(), etTUBE);
-    ASSERT_EQ(s.type(), etSOLIDTUBE);
+    ASSERT_EQ(t.type(), ElementType::etTUBE);
+    ASSERT_EQ(s.type(), ElementType::etSOLIDTUBE);
     EXPECT_EQ(t.Offset, tube->Offset);
     EXPECT_EQ(t.Scale, tube->Scale);
     EXPECT_EQ(t.Axis->Offset, resampledAxis->Offset);

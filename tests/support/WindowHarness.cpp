@@ -149,50 +149,50 @@ std::vector<Qt::Key> modifierKeys(Qt::KeyboardModifiers modifiers)
     return keys;
 }
 
-const char* toolKindName(int kind)
+const char* toolKindName(ToolKind kind)
 {
     switch (kind) {
-    case tkPlain:
+    case ToolKind::tkPlain:
         return "plain";
-    case tkItem:
+    case ToolKind::tkItem:
         return "item";
-    case tkItemAxis:
+    case ToolKind::tkItemAxis:
         return "item-axis";
-    case tkArray:
+    case ToolKind::tkArray:
         return "array";
-    case tkSnake:
+    case ToolKind::tkSnake:
         return "snake";
-    case tkEnder:
+    case ToolKind::tkEnder:
         return "ender";
-    case tkRoot:
+    case ToolKind::tkRoot:
         return "root";
     default:
         return "kind";
     }
 }
 
-const char* elementName(int type)
+const char* elementName(ElementType type)
 {
     switch (type) {
-    case etMESH:
+    case ElementType::etMESH:
         return "mesh";
-    case etCLAY:
+    case ElementType::etCLAY:
         return "clay";
-    case etCLOTH:
+    case ElementType::etCLOTH:
         return "cloth";
-    case etCURVE:
+    case ElementType::etCURVE:
         return "curve";
-    case etUCURVE:
+    case ElementType::etUCURVE:
         return "resampled-curve";
-    case etREVOLUTON:
+    case ElementType::etREVOLUTON:
         return "revolution";
-    case etTUBE:
+    case ElementType::etTUBE:
         return "tube";
-    case etSOLIDTUBE:
+    case ElementType::etSOLIDTUBE:
         return "solid-tube";
-    case etSPRITE:
+    case ElementType::etSPRITE:
         return "sprite";
-    case etSPRITE3D:
+    case ElementType::etSPRITE3D:
         return "sprite3d";
     default:
         return "element";

@@ -10,10 +10,10 @@ Sprite::~Sprite()
     Image = Shared<Texture>();
 }
 
-int Sprite::type() const
+ElementType Sprite::type() const
 {
     // A sprite without texture is invalid and never drawn; it counts as 2D.
-    return Image && Image->target() != GL_TEXTURE_2D ? etSPRITE3D : etSPRITE;
+    return Image && Image->target() != GL_TEXTURE_2D ? ElementType::etSPRITE3D : ElementType::etSPRITE;
 }
 
 int Sprite::fileSize() const

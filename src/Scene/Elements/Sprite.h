@@ -22,7 +22,7 @@ public:
     Sprite() = default;
     ~Sprite() override;
 
-    int type() const override;
+    ElementType type() const override;
     uint32_t fileTag() const override { return RecordTag; }
     int fileSize() const override;
     void write(OFile& out) const override;

@@ -61,7 +61,7 @@ Shader* chooseSpriteProgram(const TRenderState& state, bool flat, const SpritePr
 Shader* Sprite::renderShader(const TRenderState& state)
 {
     const ShaderManager& s = ShaderManager::instance();
-    return chooseSpriteProgram(state, type() == etSPRITE,
+    return chooseSpriteProgram(state, type() == ElementType::etSPRITE,
                                {s.ShaderSpriteRenderPBR, s.ShaderSpriteRenderAnimatedPBR, s.ShaderSpriteRenderFast,
                                 s.ShaderSpriteRenderBack, s.ShaderSpriteRender});
 }
@@ -69,7 +69,7 @@ Shader* Sprite::renderShader(const TRenderState& state)
 Shader* Sprite::renderSnakeShader(const TRenderState& state)
 {
     const ShaderManager& s = ShaderManager::instance();
-    return chooseSpriteProgram(state, type() == etSPRITE,
+    return chooseSpriteProgram(state, type() == ElementType::etSPRITE,
                                {s.ShaderSpriteSnakeRenderPBR, s.ShaderSpriteSnakeRenderAnimatedPBR,
                                 s.ShaderSpriteSnakeRenderFast, s.ShaderSpriteSnakeRenderBack,
                                 s.ShaderSpriteSnakeRender});

@@ -74,11 +74,11 @@ struct ChainWalk {
 
 } // namespace
 
-Array::Array(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, uint8_t type, const mat34* custom,
+Array::Array(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, const mat34* custom,
              const mat34& frame, const mat34& offset, const tam::Material& material)
     : ToolItemAxis(axis, item, itemOffset, frame, offset, material), ArrayType(type)
 {
-    ArrayMatrix = (ArrayKind(type) == ArrayKind::Custom && custom) ? *custom : defaultArrayMatrix(type);
+    ArrayMatrix = (type == ArrayKind::Custom && custom) ? *custom : defaultArrayMatrix(type);
 }
 
 Array::Array() = default;
@@ -109,13 +109,13 @@ std::vector<ItemCopy> Array::copies(bool forBake)
         // turn over its copies closes it up smoothly.
         double step = 0.0;
         if (closed && n % 2 == 1) {
-            if (ArrayKind(ArrayType) == ArrayKind::Chain)
+            if (ArrayType == ArrayKind::Chain)
                 step = 1.5 * kPi / double(n);
-            else if (ArrayKind(ArrayType) == ArrayKind::Zipper)
+            else if (ArrayType == ArrayKind::Zipper)
                 step = kPi / double(n);
         }
         for (std::size_t k = 0; k < n; ++k) {
-            mat34 pre = ArrayType != 0 && k % 2 == 1 ? ArrayMatrix : mat34();
+            mat34 pre = ArrayType != ArrayKind::Plain && k % 2 == 1 ? ArrayMatrix : mat34();
             if (step != 0.0)
                 pre = composeTransforms(pre, turnAboutZ(step * double(k)));
             mat34& m = out[start + k].Matrix;

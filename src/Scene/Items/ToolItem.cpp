@@ -9,9 +9,9 @@
 
 namespace tam {
 
-mat34 defaultArrayMatrix(uint8_t kind)
+mat34 defaultArrayMatrix(ArrayKind kind)
 {
-    switch (ArrayKind(kind)) {
+    switch (kind) {
     case ArrayKind::Chain:
         return mat34(Matrix3<double>(dvec3(0, -1, 0), dvec3(1, 0, 0), dvec3(0, 0, 1)));
     case ArrayKind::Zipper:

@@ -26,7 +26,7 @@ enum class ArrayKind : uint8_t {
 };
 
 // The matrix applied to every second copy for a kind (custom: identity).
-mat34 defaultArrayMatrix(uint8_t kind);
+mat34 defaultArrayMatrix(ArrayKind kind);
 
 // The first 20 bytes of material, with value 1 and the default switches.
 tam::Material itemToolMaterial(const tam::Material& m);
@@ -42,7 +42,7 @@ public:
              const mat34& offset, const tam::Material& material);
     ~ToolItem() override;
 
-    int type() const override { return tkItem; }
+    ToolKind type() const override { return ToolKind::tkItem; }
     void unlinkOperandsRecorded(std::vector<Tool*>& nodes, std::vector<Tool*>& previous) override;
     void unlinkOperands() override;
     void copySettingsTo(bool inScene, Tool* target, bool link) override;
@@ -81,7 +81,7 @@ public:
     ToolItemAxis(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, const mat34& frame,
                  const mat34& offset, const tam::Material& material);
 
-    int type() const override { return tkItemAxis; }
+    ToolKind type() const override { return ToolKind::tkItemAxis; }
     Tool* instantiate(bool inScene, const mat34& frame, const mat34& offset) override;
 
     // The axis as a curve; null when the element is missing or not a curve.
@@ -123,15 +123,15 @@ public:
     static constexpr uint32_t RecordTag = 0xABCDEF04u;
 
     mat34 ArrayMatrix;
-    uint8_t ArrayType = 0;
+    ArrayKind ArrayType = ArrayKind::Plain;
     uint8_t EdgeMode = 1; // 1 a copy per segment, 0 a copy per point
 
-    Array(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, uint8_t type, const mat34* custom,
+    Array(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, const mat34* custom,
           const mat34& frame, const mat34& offset, const tam::Material& material);
     // Before a record is read.
     Array();
 
-    int type() const override { return tkArray; }
+    ToolKind type() const override { return ToolKind::tkArray; }
     Tool* instantiate(bool inScene, const mat34& frame, const mat34& offset) override;
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
                           std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag) override;
@@ -159,7 +159,7 @@ public:
 
     using ToolItemAxis::ToolItemAxis;
 
-    int type() const override { return tkEnder; }
+    ToolKind type() const override { return ToolKind::tkEnder; }
     Tool* instantiate(bool inScene, const mat34& frame, const mat34& offset) override;
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
                           std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag) override;
@@ -187,16 +187,16 @@ public:
     static constexpr int MaxRepeat = 10000;
 
     mat34 ArrayMatrix;
-    uint8_t ArrayType = 0;
+    ArrayKind ArrayType = ArrayKind::Plain;
     uint8_t RepeatMode = 1;  // 0 one stretched copy, 1 one per interval, else RepeatCount
     int32_t RepeatCount = 1; // as stored; see copyCount
 
-    Snake(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, uint8_t type, uint8_t repeatMode,
+    Snake(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, uint8_t repeatMode,
           const mat34* custom, const mat34& frame, const mat34& offset, const tam::Material& material);
     // Before a record is read.
     Snake();
 
-    int type() const override { return tkSnake; }
+    ToolKind type() const override { return ToolKind::tkSnake; }
     tam::Element* element() const override;
     Tool* instantiate(bool inScene, const mat34& frame, const mat34& offset) override;
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,

@@ -23,6 +23,16 @@ void writeMatrix(OFile& out, const mat34& m)
     out.writeBytes(m.data(), sizeof(double) * 12);
 }
 
+// The record's kind byte. A number without a name is kept as it is: it
+// repeats the item like Plain's identity (defaultArrayMatrix) and is
+// written back unchanged.
+void readArrayKind(IFile& in, ArrayKind& kind)
+{
+    uint8_t number = static_cast<uint8_t>(kind);
+    in.read(number);
+    kind = static_cast<ArrayKind>(number);
+}
+
 } // namespace
 
 // --- Array ---
@@ -38,7 +48,7 @@ void Array::writeBody(OFile& out, ElementIndexMap& elementIndex) const
 {
     ToolItem::writeBody(out, elementIndex);
     writeMatrix(out, ArrayMatrix);
-    out.write(ArrayType);
+    out.write(static_cast<uint8_t>(ArrayType));
 }
 
 bool Array::read(IFile& in, int64_t size)
@@ -48,7 +58,7 @@ bool Array::read(IFile& in, int64_t size)
         if (!ToolItem::read(in, size))
             return false;
         readTransform(in, ArrayMatrix);
-        in.read(ArrayType);
+        readArrayKind(in, ArrayType);
         return in.good();
     }
     // Older records hold the plain tool's body, then the array's own fields.
@@ -65,7 +75,7 @@ bool Array::readOldLayout(IFile& in)
     if (in.get<int32_t>() != 1)
         return false;
     in.get<int32_t>();
-    in.read(ArrayType);
+    readArrayKind(in, ArrayType);
     float f[16];
     in.readBytes(f, sizeof f);
     if (!in.good())
@@ -101,7 +111,7 @@ void Snake::writeBody(OFile& out, ElementIndexMap& elementIndex) const
 {
     ToolItem::writeBody(out, elementIndex);
     writeMatrix(out, ArrayMatrix);
-    out.write(ArrayType);
+    out.write(static_cast<uint8_t>(ArrayType));
     out.write(RepeatMode);
     out.write(RepeatCount);
 }
@@ -111,7 +121,7 @@ bool Snake::read(IFile& in, int64_t size)
     if (!ToolItem::read(in, bodySizeArgument(size)))
         return false;
     readTransform(in, ArrayMatrix);
-    in.read(ArrayType);
+    readArrayKind(in, ArrayType);
     in.read(RepeatMode);
     in.read(RepeatCount);
     return in.good();

@@ -118,7 +118,7 @@ public:
     ~Curve() override;
 
     // --- Element slots
-    int type() const override { return etCURVE; }
+    ElementType type() const override { return ElementType::etCURVE; }
     bool isEmpty() const override { return Points.empty() || Segments.empty(); }
     void rebuild(BoundsMode boundsMode) override;
     Element* clone() override;
@@ -278,7 +278,7 @@ public:
 
     UCurve(const Shared<Curve>& source, float spacing);
 
-    int type() const override { return etUCURVE; }
+    ElementType type() const override { return ElementType::etUCURVE; }
     void rebuild(BoundsMode boundsMode) override;
     Element* clone() override;
     void collectElements(std::vector<Element*>& out) override;

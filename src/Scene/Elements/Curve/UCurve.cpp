@@ -62,8 +62,8 @@ void UCurve::resolveLinks(const std::vector<Shared<Element>>& elements)
 {
     if (SourceIndex >= 0) {
         const std::size_t i = std::size_t(SourceIndex);
-        const bool ok =
-            i < elements.size() && elements[i] && elements[i]->type() == etCURVE && elements[i].get() != this;
+        const bool ok = i < elements.size() && elements[i] && elements[i]->type() == ElementType::etCURVE &&
+                        elements[i].get() != this;
         if (!ok) {
             Invalid = true;
             logBadSource(SourceIndex);

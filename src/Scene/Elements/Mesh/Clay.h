@@ -68,7 +68,7 @@ public:
     // Texel code of record i in a texture w wide; NoRecord for i < 0.
     static uint32_t texelCode(int i, int w);
 
-    int type() const override { return etCLAY; }
+    ElementType type() const override { return ElementType::etCLAY; }
     uint32_t fileTag() const override { return RecordTag; }
     Clay* clone() override;
     // A new plain mesh of the read-back records, owned by the caller.

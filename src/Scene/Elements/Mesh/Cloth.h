@@ -41,7 +41,7 @@ public:
     explicit Cloth(const Mesh& m) : Clay(m) { }
     ~Cloth() override;
 
-    int type() const override { return etCLOTH; }
+    ElementType type() const override { return ElementType::etCLOTH; }
     uint32_t fileTag() const override { return RecordTag; }
     // A new cloth of this shape, placement, simulation switch and rest
     // lengths, not compiled.

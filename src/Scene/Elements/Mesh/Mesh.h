@@ -198,7 +198,7 @@ public:
     ~Mesh() override;
 
     // --- Element operations ---
-    int type() const override { return etMESH; }
+    ElementType type() const override { return ElementType::etMESH; }
     uint32_t fileTag() const override { return 0xE0000001u; }
     bool isEmpty() const override { return verts.empty() || edges.empty() || faces.empty(); }
     bool hasMesh() const override { return true; }

@@ -105,7 +105,7 @@ public:
     // Empty, for the scene reader: read follows.
     Tube();
 
-    int type() const override { return etTUBE; }
+    ElementType type() const override { return ElementType::etTUBE; }
     Element* clone() override;
     uint32_t fileTag() const override { return RecordTag; }
     mat34 axisFrame(int i, bool& collapsed) const override;
@@ -129,7 +129,7 @@ public:
     SolidTube();
     ~SolidTube() override;
 
-    int type() const override { return etSOLIDTUBE; }
+    ElementType type() const override { return ElementType::etSOLIDTUBE; }
     Element* clone() override;
     void rebuild(BoundsMode boundsMode) override;
     Mesh* toMesh() override;
@@ -157,7 +157,7 @@ public:
     Revoluton(const Shared<Curve>& axis, const Shared<Curve>& section, const mat34& sectionMatrix);
     Revoluton();
 
-    int type() const override { return etREVOLUTON; }
+    ElementType type() const override { return ElementType::etREVOLUTON; }
     Element* clone() override;
     void resolveLinks(const std::vector<Shared<Element>>& elements) override;
     uint32_t fileTag() const override { return RecordTag; }

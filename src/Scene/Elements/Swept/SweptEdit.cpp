@@ -202,7 +202,7 @@ Curve* Revoluton::beginEdit()
 
 Shared<Curve> Revoluton::baseHandle() const
 {
-    if (Axis && Axis->type() == etUCURVE)
+    if (Axis && Axis->type() == ElementType::etUCURVE)
         return static_cast<UCurve*>(Axis.get())->Source;
     return Axis;
 }

@@ -80,7 +80,7 @@ bool AxisSection::readPlacementAndCurves(IFile& in, int version)
     } else {
         in.read(Offset);
         in.read(Scale);
-        if (Scene::LegacyRevolution && type() == etREVOLUTON) {
+        if (Scene::LegacyRevolution && type() == ElementType::etREVOLUTON) {
             const int32_t n = in.get<int32_t>();
             if (n < 3 || n > (1 << 20))
                 return false;
