@@ -323,7 +323,8 @@ void GLView::updatePickedFrame(bool repick, bool full)
                 const Element* element = instance->ElementRef.get();
                 mat34 frameInverse;
                 if (element &&
-                    (element->type() == etREVOLUTON || element->type() == etTUBE || element->type() == etSOLIDTUBE) &&
+                    (element->type() == ElementType::etREVOLUTON || element->type() == ElementType::etTUBE ||
+                     element->type() == ElementType::etSOLIDTUBE) &&
                     invertTransform(TransformFrame, frameInverse))
                     PickedSample.ToLocal = frameInverse;
                 symmetryCopies(Placement, TransformFrame, Symmetry, Placements, SnapAxes, true);

@@ -27,7 +27,8 @@ bool isEraseOrPlaneMode(int mode)
 bool isSweptElement(const Tool* tool)
 {
     const Element* e = tool ? tool->ElementRef.get() : nullptr;
-    return e && (e->type() == etREVOLUTON || e->type() == etTUBE || e->type() == etSOLIDTUBE);
+    return e && (e->type() == ElementType::etREVOLUTON || e->type() == ElementType::etTUBE ||
+                 e->type() == ElementType::etSOLIDTUBE);
 }
 
 } // namespace

@@ -232,8 +232,8 @@ void GLView::placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], con
         out.PixelVector = pixelVectorAt(out.Depth, true);
         scene.lookup(id, out.Object, out.Instance, out.ObjectTransform, out.InstanceTransform, true);
         const Element* element = out.Instance ? out.Instance->ElementRef.get() : nullptr;
-        if (element &&
-            (element->type() == etREVOLUTON || element->type() == etTUBE || element->type() == etSOLIDTUBE)) {
+        if (element && (element->type() == ElementType::etREVOLUTON || element->type() == ElementType::etTUBE ||
+                        element->type() == ElementType::etSOLIDTUBE)) {
             out.SubFace = out.ComponentIds[2] & 0xffff;
             out.ComponentIds[2] >>= 16;
         }

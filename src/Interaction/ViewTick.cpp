@@ -111,7 +111,7 @@ void GLView::simulateCloth()
 {
     Tool* current = PickedSample.Instance;
     Element* element = current ? current->ElementRef.get() : nullptr;
-    if (element && element->type() == etCLOTH) {
+    if (element && element->type() == ElementType::etCLOTH) {
         Cloth* cloth = static_cast<Cloth*>(element);
         if (cloth->Simulating && cloth->StrokeActive)
             cloth->simulate();

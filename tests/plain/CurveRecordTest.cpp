@@ -229,7 +229,7 @@ TEST_F(SceneFileTest, VersionlessFilesReadAsCurrentKeepTheirCurves)
     ASSERT_EQ(scene.RootTool->Children[0]->Children.size(), 1u);
     const Element* r = scene.RootTool->Children[0]->Children[0]->ElementRef.get();
     ASSERT_TRUE(r);
-    ASSERT_EQ(r->type(), etUCURVE);
+    ASSERT_EQ(r->type(), ElementType::etUCURVE);
     EXPECT_EQ(static_cast<const UCurve*>(r)->Spacing, 0.25f);
     EXPECT_EQ(static_cast<const UCurve*>(r)->Source.get(), scene.RootTool->Children[0]->ElementRef.get());
     const Element* e = scene.RootTool->Children[0]->ElementRef.get();
