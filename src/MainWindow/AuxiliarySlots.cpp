@@ -86,13 +86,13 @@ void MainWindow::on_Subdivide(tam::Tool* t)
         return;
     tam::History& history = tam::History::instance();
     tam::Element* element = t->ElementRef.get();
-    switch (static_cast<int>(element->type())) {
+    switch (element->type()) {
     case tam::ElementType::etMESH:
         tam::pushSubdivideMesh(t->ElementRef);
         break;
     case tam::ElementType::etCLAY:
     case tam::ElementType::etCLOTH: {
-        const bool cloth = static_cast<int>(element->type()) == tam::ElementType::etCLOTH;
+        const bool cloth = element->type() == tam::ElementType::etCLOTH;
         history.beginGroup(cloth ? 47 : 46, cloth ? "Subdivide Cloth" : "Subdivide Clay", false);
         const bool current = makeMainContextCurrent();
         tam::Mesh* mesh = tam::asMesh(element);

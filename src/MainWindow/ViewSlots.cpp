@@ -224,13 +224,12 @@ void MainWindow::OnTabPressed()
         return;
     }
     tam::Element* element = t->ElementRef.get();
-    const int type = static_cast<int>(element->type());
-    if (type >= static_cast<int>(tam::ElementType::etREVOLUTON) &&
-        type <= static_cast<int>(tam::ElementType::etSOLIDTUBE)) {
+    const tam::ElementType type = element->type();
+    if (type >= tam::ElementType::etREVOLUTON && type <= tam::ElementType::etSOLIDTUBE) {
         auto* swept = static_cast<tam::AxisSection*>(element);
         swept->EditSection = !swept->EditSection;
         element->endEdit();
-    } else if (type == static_cast<int>(tam::ElementType::etCLOTH)) {
+    } else if (type == tam::ElementType::etCLOTH) {
         auto* cloth = static_cast<tam::Cloth*>(element);
         cloth->Simulating = !cloth->Simulating;
     }

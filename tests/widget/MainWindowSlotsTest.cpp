@@ -744,7 +744,7 @@ TEST_F(ControllerTest, TabSwitchesTheEditingVariantOfTheToolUnderTheCursor)
     auto* array =
         new Array(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(1, 0, 0), vec3(2, 0, 0)}, false, BoundsMode::BoxOnly)),
                   new Tool(Shared<Element>(new tam::Mesh(tam::test::builtCube())), mat34(), mat34(), Material()),
-                  mat34(), 0, nullptr, mat34(), mat34(), Material());
+                  mat34(), ArrayKind::Plain, nullptr, mat34(), mat34(), Material());
     const uint8_t mode = array->EdgeMode;
     view().HoverSample.Instance = array;
     type(Qt::Key_Tab);
