@@ -150,10 +150,10 @@ CommandChangeObjects::CommandChangeObjects()
         Objects = TARGETS;
 }
 
-CommandChangeObjects::CommandChangeObjects(int objectId, bool linked, bool sameParent, bool withChildren)
+CommandChangeObjects::CommandChangeObjects(int objectId, const TargetScope& scope)
 {
     TARGETS.clear();
-    Scene::instance().collectTargets(TARGETS, objectId, linked, sameParent, withChildren);
+    Scene::instance().collectTargets(TARGETS, objectId, scope);
     if (History::instance().Enabled)
         Objects = TARGETS;
 }

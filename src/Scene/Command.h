@@ -5,6 +5,7 @@
 namespace tam {
 
 class Tool;
+struct TargetScope;
 
 // An undoable change. A command has already made its change when its
 // constructor returns; the history then owns it and calls undo and redo
@@ -92,12 +93,10 @@ SuperCommand* innermostOpenGroupAtEnd(const Commands& commands)
 // through apply.
 class CommandChangeObjects : public Command {
 public:
-    // Empties TARGETS and lets the scene gather into it the object drawn
-    // with objectId (the root for 0), with linked its in-scene linked copies
-    // (only those under the same parent with sameParent) and with
-    // withChildren their descendants; Objects copies TARGETS while the
-    // history is on.
-    CommandChangeObjects(int objectId, bool linked, bool sameParent, bool withChildren);
+    // Empties TARGETS and lets the scene gather into it what scope reaches
+    // from the object drawn with objectId (the root for 0); Objects copies
+    // TARGETS while the history is on.
+    CommandChangeObjects(int objectId, const TargetScope& scope);
 
     bool undo() override;
     bool redo() override;

@@ -233,13 +233,13 @@ int Scene::indexOf(const Tool* object) const
     return 0;
 }
 
-void Scene::collectTargets(std::vector<Tool*>& out, int id, bool allLinks, bool sameParent, bool withDescendants)
+void Scene::collectTargets(std::vector<Tool*>& out, int id, const TargetScope& scope)
 {
     const bool error_id_not_in_scene = id >= 0 && id <= Main.size();
     TAM_ASSERT(error_id_not_in_scene);
     Tool* chosen = id == 0 ? RootTool : Main.tool(id - 1);
     if (chosen)
-        collectTargetObjects(chosen, out, allLinks, sameParent, withDescendants);
+        collectTargetObjects(chosen, out, scope);
 }
 
 bool Scene::pick(int id)

@@ -15,6 +15,7 @@ class Curve;
 class Element;
 class Root;
 class Tool;
+struct TargetScope;
 
 // The object tree under one Root, the instance lists that drawing and
 // picking work on, the map from object id to object and the picked pair.
@@ -105,7 +106,7 @@ public:
     bool ancestors(int id, std::vector<Tool*>& chain, std::vector<mat34>& transforms, int depth);
     // 1-based entry of object in the main list, 0 for the root.
     int indexOf(const Tool* object) const;
-    void collectTargets(std::vector<Tool*>& out, int id, bool allLinks, bool sameParent, bool withDescendants);
+    void collectTargets(std::vector<Tool*>& out, int id, const TargetScope& scope);
     bool pick(int id);
     bool lookup(int id, Tool*& object, Tool*& instance, mat34& objectTransform, mat34& instanceTransform,
                 bool setPicked);

@@ -365,10 +365,18 @@ Tool* placeCopy(Tool* tool, Tool* parent, const mat34& base, const mat34& placem
 Tool* placeCopyRecorded(Tool* tool, Tool* parent, const mat34& base, const mat34& placement, std::vector<Tool*>& added,
                         std::vector<Tool*>& copies, std::vector<Tool*>& sources);
 
-// With allLinks the tool's in-scene ring members (with sameParent only those
-// under the tool's parent), else the tool; with withDescendants each one's
-// subtree follows it.
-void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent, bool withDescendants);
+// The objects an operation on one object reaches.
+struct TargetScope {
+    // Every in-scene linked copy of the object, not the object alone.
+    bool AllLinks = false;
+    // Of those copies, only the ones under the object's parent.
+    bool SameParent = false;
+    // Each reached object's subtree follows it.
+    bool WithDescendants = false;
+};
+
+// The tool, or its linked copies, and their subtrees, as scope says.
+void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, const TargetScope& scope);
 
 // Recorded ring changes are pairs (nodes[k], previous[k]); exchanging the Next
 // pointers of a pair undoes the unlink of nodes[k] and, again, redoes it.

@@ -249,13 +249,13 @@ void appendSubtree(Tool* t, std::vector<Tool*>& out)
 
 } // namespace
 
-void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bool sameParent, bool withDescendants)
+void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, const TargetScope& scope)
 {
     std::vector<Tool*> picked;
-    if (allLinks) {
+    if (scope.AllLinks) {
         Tool* t = tool;
         do {
-            if (t->isInScene() && (!sameParent || t->Parent == tool->Parent))
+            if (t->isInScene() && (!scope.SameParent || t->Parent == tool->Parent))
                 picked.push_back(t);
             t = t->Next;
         } while (t != tool);
@@ -264,7 +264,7 @@ void collectTargetObjects(Tool* tool, std::vector<Tool*>& out, bool allLinks, bo
     }
     for (Tool* t : picked) {
         out.push_back(t);
-        if (withDescendants)
+        if (scope.WithDescendants)
             appendSubtree(t, out);
     }
 }

@@ -60,7 +60,10 @@ TEST_F(ObjectCommandTest, EveryCommandHasItsTypeAndName)
         {[&] { return new CommandEraseObjects(root()->Children.back()); }, 11, "Erase Objects"},
         {[&] { return new CommandLinkObjects(a, g); }, 13, "Link Objects"},
         {[&] { return new CommandUnlinkObject(g); }, 14, "Unlink Object"},
-        {[&] { return new CommandTransformObjects(id(a), true, false, true); }, 15, "Transform Objects"},
+        {[&] {
+             return new CommandTransformObjects(id(a), TargetScope{true, false, true});
+         },
+         15, "Transform Objects"},
         {[&] { return new CommandConstrainRotationObjects(id(a), true, false); }, 16, "Constrain Rotation"},
         {[&] { return new CommandConstrainTranslationObjects(id(a), true, false); }, 17, "Constrain Translation"},
         {[&] { return new CommandRotationMultiplicityObjects(id(a), true, false); }, 18, "Rotation Multiplicity"},

@@ -376,13 +376,13 @@ TEST_F(SceneTest, IndexTargetsHoldersIdsAndTime)
     std::unique_ptr<Tool> outside(t.a->instantiate(false, mat34(), mat34()));
     s.update(true);
     std::vector<Tool*> out;
-    s.collectTargets(out, t.id(t.a), true, false, true);
+    s.collectTargets(out, t.id(t.a), TargetScope{true, false, true});
     EXPECT_EQ(out, (std::vector<Tool*>{t.a, t.b, t.b1, twin}));
     out.clear();
-    s.collectTargets(out, t.id(t.b), false, false, false);
+    s.collectTargets(out, t.id(t.b), TargetScope{});
     EXPECT_EQ(out, std::vector<Tool*>{t.b});
     out.clear();
-    s.collectTargets(out, 0, true, true, false);
+    s.collectTargets(out, 0, TargetScope{true, true, false});
     EXPECT_EQ(out, std::vector<Tool*>{s.RootTool});
 
     out.clear();

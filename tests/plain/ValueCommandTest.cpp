@@ -27,7 +27,10 @@ struct ValueRow {
 const std::vector<ValueRow>& valueRows()
 {
     static const std::vector<ValueRow> rows{
-        {"Transform Objects", [](int id, bool linked) { return new CommandTransformObjects(id, linked, false, false); },
+        {"Transform Objects",
+         [](int id, bool linked) {
+             return new CommandTransformObjects(id, TargetScope{linked, false, false});
+         },
          [](Tool* t, int i) {
              t->Frame = translation(i + 1, 0, 0);
              t->Offset = turnZ(30.0 * (i + 1));
@@ -123,27 +126,27 @@ TEST_F(ValueCommandTest, TargetsFollowTheIdLinksParentAndChildren)
     scene().update(true);
     struct Case {
         int id;
-        bool linked, sameParent, withChildren;
+        TargetScope scope;
         std::vector<Tool*> objects;
     };
     const Case cases[] = {
-        {0, false, false, false, {root()}},
-        {id(a1), false, false, false, {a1}},
-        {id(a1), true, false, false, {a1, nextToB, g1}},
-        {id(a1), true, true, false, {a1}},
-        {id(nextToB), true, true, false, {nextToB}},
+        {0, {false, false, false}, {root()}},
+        {id(a1), {false, false, false}, {a1}},
+        {id(a1), {true, false, false}, {a1, nextToB, g1}},
+        {id(a1), {true, true, false}, {a1}},
+        {id(nextToB), {true, true, false}, {nextToB}},
         // With children, the whole subtree comes along.
-        {id(a), false, false, true, {a, a1, a11}},
+        {id(a), {false, false, true}, {a, a1, a11}},
     };
     for (const Case& k : cases) {
-        CommandTransformObjects c(k.id, k.linked, k.sameParent, k.withChildren);
-        EXPECT_EQ(c.Objects, k.objects) << k.id << k.linked << k.sameParent << k.withChildren;
+        CommandTransformObjects c(k.id, k.scope);
+        EXPECT_EQ(c.Objects, k.objects) << k.id << k.scope.AllLinks << k.scope.SameParent << k.scope.WithDescendants;
         EXPECT_EQ(c.Frame.size(), k.objects.size());
     }
 
     // A transform of A with children moves A1's pivot; undo puts it back.
     const SceneState before = SceneState::capture();
-    auto* c = new CommandTransformObjects(id(a), false, false, true);
+    auto* c = new CommandTransformObjects(id(a), TargetScope{false, false, true});
     a->transform(turnZ(90), false);
     EXPECT_NE(a1->Offset, translation(0, 1, 0));
     cycle(c, before);

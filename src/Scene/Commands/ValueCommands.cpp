@@ -2,8 +2,8 @@
 
 namespace tam {
 
-CommandTransformObjects::CommandTransformObjects(int objectId, bool linked, bool sameParent, bool withChildren)
-    : CommandChangeObjects(objectId, linked, sameParent, withChildren)
+CommandTransformObjects::CommandTransformObjects(int objectId, const TargetScope& scope)
+    : CommandChangeObjects(objectId, scope)
 {
     Type = 15;
     Frame.reserve(Objects.size());
@@ -98,7 +98,7 @@ std::string CommandVoxelSizeObjects::name() const
 }
 
 CommandFlipNormalsObjects::CommandFlipNormalsObjects(int objectId, bool linked, bool sameParent)
-    : CommandChangeObjects(objectId, linked, sameParent, false)
+    : CommandChangeObjects(objectId, TargetScope{linked, sameParent, false})
 {
     Type = 22;
 }

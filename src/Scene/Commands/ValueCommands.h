@@ -32,7 +32,7 @@ public:
 
 protected:
     CommandObjectsValue(int type, V Tool::*field, int objectId, bool linked, bool sameParent)
-        : CommandChangeObjects(objectId, linked, sameParent, false), Field(field)
+        : CommandChangeObjects(objectId, TargetScope{linked, sameParent, false}), Field(field)
     {
         Type = type;
         for (Tool* t : Objects)
@@ -47,7 +47,7 @@ private:
 // descendant, whose Offset a transform of the parent changes.
 class CommandTransformObjects : public CommandChangeObjects {
 public:
-    CommandTransformObjects(int objectId, bool linked, bool sameParent, bool withChildren);
+    CommandTransformObjects(int objectId, const TargetScope& scope);
 
     void apply() override;
     std::string name() const override;
