@@ -24,8 +24,6 @@ namespace tam {
 
 namespace {
 
-constexpr int kCurveFlag = GLLayer::rfCurve;
-
 bool keyHeld(char key)
 {
     return keyboardState.isDown(key);
