@@ -47,6 +47,22 @@ float elevation(int brushId)
     return brushProperties(brushId).Elevation;
 }
 
+// Brushes that work on the surface follow it; the dragging brushes keep the
+// depth instead of sliding over the object.
+PickProjection sculptHoverProjection(SculptMode mode, PickProjection chosen)
+{
+    using S = SculptMode;
+    const bool onSurface = (mode >= S::smChisel && mode <= S::smRidge) || (mode >= S::smAdd && mode <= S::smScrape) ||
+                           mode == S::smSmooth || mode == S::smSmoothMaterial || mode == S::smGrow ||
+                           mode == S::smPinch || (mode >= S::smPaintMaterial && mode <= S::smPickMaterial) ||
+                           (mode >= S::smEraseComponent && mode <= S::smEraseFeature);
+    if (onSurface)
+        return PickProjection::pjOnObject;
+    if ((mode == S::smDeform || mode == S::smDeformVolume) && chosen == PickProjection::pjOnObject)
+        return PickProjection::pjSameDepth;
+    return chosen;
+}
+
 } // namespace
 
 void GLView::refreshScreenAxes()
@@ -341,15 +357,8 @@ void GLView::updatePickedFrame(bool repick, bool full)
     Tool* instance = PickedSample.Instance;
     if (!PickedSample.Hit || !instance || !instance->ElementRef)
         return;
-    const int mode = static_cast<int>(SculptMode);
-    int projection = static_cast<int>(ProjectionMode);
-    if ((mode >= 12 && mode <= 15) || (mode >= 20 && mode <= 23) || mode == 27 || mode == 28 || mode == 31 ||
-        mode == 32 || (mode >= 36 && mode <= 38) || (mode >= 40 && mode <= 43))
-        projection = 2;
-    else if ((mode == 24 || mode == 25) && projection == 2)
-        projection = 1;
     const PickSample target = HoverSample;
-    HoverSample = pickAtMouse(static_cast<PickProjection>(projection), &target);
+    HoverSample = pickAtMouse(sculptHoverProjection(SculptMode, ProjectionMode), &target);
     if (!HoverSample.isHit())
         return;
     const mat34 pose(frameFromNormal<double>(dvec3(HoverSample.Normal), false),

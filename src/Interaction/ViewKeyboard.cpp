@@ -19,9 +19,10 @@ namespace {
 constexpr int kEnter = 13;
 const ViewMode kSuspended = ViewMode::vmNone;
 
-bool isEraseOrPlaneMode(int mode)
+bool isEraseOrPlaneMode(SculptMode mode)
 {
-    return (mode >= 40 && mode <= 43) || (mode >= 55 && mode <= 57);
+    return (mode >= SculptMode::smEraseComponent && mode <= SculptMode::smEraseFeature) ||
+           (mode >= SculptMode::smCutPlane && mode <= SculptMode::smSubPlane);
 }
 
 bool isSweptElement(const Tool* tool)
@@ -79,7 +80,7 @@ void GLView::cancelInteraction()
         if (viewMouseState.Left)
             Mode = kSuspended;
     } else if (Mode == ViewMode::vmSculpt) {
-        if (!isEraseOrPlaneMode(static_cast<int>(SculptMode)) && history.Enabled) {
+        if (!isEraseOrPlaneMode(SculptMode) && history.Enabled) {
             // The stroke is applied, then taken back whole.
             const Command* before = history.last();
             finishInteraction(true);
