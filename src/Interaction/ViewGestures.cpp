@@ -43,19 +43,20 @@ int typeNumber(int t)
 }
 
 // Types whose left press needs the hover sample on an object; without one
-// the press moves the camera instead.
+// the press moves the camera instead. (The types that add objects need only
+// a pick, which may lie in empty space: their press decides.)
 bool pressNeedsHit(int t)
 {
-    return (t >= 0 && t <= 3) || t == 61 || (t >= 65 && t <= 70) || (t >= 78 && t <= 89) || (t >= 62 && t <= 64) ||
-           (t >= 71 && t <= 77) || (t >= 6 && t <= 8) || (t >= 10 && t <= 14) || t == 55 || (t >= 17 && t <= 28) ||
-           (t >= 35 && t <= 37) || t == 56 || t == 57 || t == 59 || t == 60 || t == 29 || t == 30 ||
-           (t >= 40 && t <= 48) || t == 51 || t == 52 || t == 58;
+    return (t >= 62 && t <= 64) || (t >= 71 && t <= 77) || (t >= 6 && t <= 8) || (t >= 10 && t <= 14) || t == 55 ||
+           (t >= 17 && t <= 28) || (t >= 35 && t <= 37) || t == 56 || t == 57 || t == 59 || t == 60 || t == 29 ||
+           t == 30 || (t >= 40 && t <= 48) || t == 51 || t == 52 || t == 58;
 }
 
 // Types that a press acts on at all (the rest of 0 to 89 start nothing).
 bool pressActs(int t)
 {
-    return pressNeedsHit(t) || t == 4 || t == 5 || t == 15 || t == 16;
+    return pressNeedsHit(t) || (t >= 0 && t <= 5) || t == 61 || (t >= 65 && t <= 70) || (t >= 78 && t <= 89) ||
+           t == 15 || t == 16;
 }
 
 // Types a release hands to a handler; the others end without one.
@@ -343,16 +344,5 @@ void GLView::restoreEffectiveState()
     SculptMode = SculptModeChosen;
     keyboardStep();
 }
-
-// The gesture handlers of ASSEMBLE and SCULPT: what a press, a drag and a
-// release do to the scene for the interaction in force.
-void GLView::pressAssemble() { }
-void GLView::pressDraw() { }
-void GLView::pressSculpt() { }
-void GLView::dragDraw() { }
-void GLView::dragAssemble() { }
-void GLView::dragSculpt() { }
-void GLView::finishAssemble(bool) { }
-void GLView::finishSculpt(bool) { }
 
 } // namespace tam

@@ -144,6 +144,9 @@ public:
     int PressPixel[2] = {0, 0};
     int DragAccumulator[2] = {0, 0};
     bool NavigationDrag = false;
+    // The material a PickMaterial took: in ASSEMBLE, and in SCULPT.
+    BrushMaterialValues AssemblyPickedMaterial;
+    BrushMaterialValues PickedMaterialRecord;
     // The placements an InsertPaint stroke has painted so far.
     std::vector<mat34> PaintPlacements;
     Assemblor Recorder;

@@ -9,6 +9,7 @@
 #include "OpenGL/GLAtom.h"
 #include "Viewport/GLView.h"
 #include "input/InteractionTypes.h"
+#include "input/Sculptor.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
@@ -266,7 +267,12 @@ void GLView::resetDrawTool()
     PickedSample = PickSample();
     HoverSample = PickSample();
     Recorder.reset(true);
+    // The sculptors belong to the view; a stroke that ends without its
+    // release (or is cancelled) drops them here.
+    for (Sculptor* s : StrokeRecord)
+        delete s;
     StrokeRecord.clear();
+    Rendering::instance().Sculpting = 0;
     InAction = 0;
     if (Tool::DrawTool) {
         History& history = History::instance();

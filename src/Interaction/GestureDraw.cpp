@@ -1,0 +1,131 @@
+// The Draw interaction's part of the gestures: the press that starts a
+// drawing or adds a point, the samples a drag records, and the release of a
+// stroke. The drawn object itself is rebuilt from the recorded samples by
+// the tool drawing, called from drawingChanged only.
+#include "Interaction/GestureSteps.h"
+#include "Viewport/GLView.h"
+#include "input/CreationKind.h"
+#include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
+
+namespace tam {
+
+namespace {
+
+// The kind of a control point: Ctrl an arc, Shift a sharp corner, else a
+// Bezier point.
+int pointKindFromKeys()
+{
+    if (keyboardState.isDown(KeyboardState::Control))
+        return 2;
+    return keyboardState.isDown(KeyboardState::Shift) ? 1 : 3;
+}
+
+bool drawsAxisFirst(const GLView& view)
+{
+    const bool axisKind = creationKind == CreationKind::tcRevolutonDraw || creationKind == CreationKind::tcFan;
+    return axisKind && view.InAction <= 2 && (view.SpaceHeld || !view.Recorder.Samples.empty());
+}
+
+const PickSample* lastStrokeSample(const Assemblor& recorder)
+{
+    if (recorder.empty() || recorder.Strokes.back().Samples.empty())
+        return nullptr;
+    return &recorder.Strokes.back().Samples.back();
+}
+
+// A drag records a sample only where the cursor reached a new pixel.
+bool isNewPixel(const Assemblor& recorder, const PickSample& sample)
+{
+    if (const PickSample* last = lastStrokeSample(recorder))
+        return !sample.samePixel(*last);
+    return recorder.Samples.empty() || !sample.samePixel(recorder.Samples.back());
+}
+
+} // namespace
+
+void drawingChanged(GLView& view)
+{
+    view.updateToolDrawing(false);
+}
+
+// A press while drawing adds a point (an axis point first for a revolution
+// or a fan); a press while idle starts a new drawing at the hover sample.
+void GLView::pressDraw()
+{
+    const bool axisFirst = drawsAxisFirst(*this);
+    if (InAction != 0 && HoverSample.isHit()) {
+        if (axisFirst) {
+            Recorder.addSample(HoverSample, true);
+            ControlPoint = true;
+            ++InAction;
+            return;
+        }
+        ControlPoint = DrawStyle == 2;
+        if (Recorder.empty()) {
+            Recorder.State = Gesture::Started;
+            Recorder.addStroke(HoverSample);
+        } else {
+            Recorder.addSample(HoverSample, false);
+        }
+        if (ControlPoint)
+            Recorder.Strokes.back().Samples.back().PointKind = pointKindFromKeys();
+        return;
+    }
+    if (InAction != 0 || !updateDrag(nullptr))
+        return;
+    Assemblor fresh;
+    if (axisFirst) {
+        fresh.Samples.push_back(PickedSample);
+    } else {
+        fresh.start();
+        fresh.addStroke(PickedSample);
+    }
+    Recorder = fresh;
+    ControlPoint = axisFirst || DrawStyle == 2;
+    if (!axisFirst && ControlPoint)
+        Recorder.Strokes.back().Samples.back().PointKind = pointKindFromKeys();
+    InAction = 1;
+}
+
+// The samples of a drawing drag: the second axis point follows the cursor,
+// a control point moves with it, and a free stroke grows by a sample per new
+// pixel.
+void GLView::dragDraw()
+{
+    const bool early = InAction <= 2 && !Recorder.Samples.empty();
+    ControlPoint = ControlPoint || early;
+    if (!viewMouseState.Left || !HoverSample.isHit() || !isNewPixel(Recorder, HoverSample))
+        return;
+    if (ControlPoint && early) {
+        if (Recorder.Samples.size() == 1) {
+            Recorder.addSample(HoverSample, true);
+            ++InAction;
+        } else {
+            Recorder.Samples.back() = HoverSample;
+        }
+    } else if (ControlPoint) {
+        if (Recorder.empty() || Recorder.Strokes.back().Samples.empty())
+            return;
+        PickSample& last = Recorder.Strokes.back().Samples.back();
+        last = HoverSample;
+        last.PointKind = pointKindFromKeys();
+    } else if (!Recorder.empty()) {
+        Recorder.addSample(HoverSample, false);
+    }
+}
+
+void finishDrawStroke(GLView& view, bool released)
+{
+    if (!released)
+        return;
+    if (view.InAction == 2) {
+        view.InAction = 3;
+        return;
+    }
+    drawingChanged(view);
+    if (view.DrawStyle == 0)
+        view.addDrawnObjects();
+}
+
+} // namespace tam

@@ -1,0 +1,202 @@
+// The press of an ASSEMBLE interaction (other than the Draw strokes, see
+// GestureDraw.cpp) and of a SCULPT stroke: what the interaction records or
+// pushes before the first drag frame.
+#include "Interaction/GestureSteps.h"
+#include "Interaction/HistoryGroup.h"
+#include "Interaction/SculptStroke.h"
+#include "OpenGL/Rendering.h"
+#include "Scene/Commands/ToolListCommands.h"
+#include "Scene/Commands/ValueCommands.h"
+#include "Scene/Communicate.h"
+#include "Scene/Element.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "Viewport/GLView.h"
+#include "math/Frames.h"
+
+namespace tam {
+
+namespace {
+
+using IT = InteractionType;
+
+bool inRange(int t, int low, int high)
+{
+    return t >= low && t <= high;
+}
+
+// Types whose press only starts the interaction once the hover sample is on
+// an object: the booleans.
+bool startsOnHit(int t)
+{
+    return inRange(t, 62, 64) || inRange(t, 71, 77);
+}
+
+// Types that pick again on release from the hover sample as their anchor.
+bool anchorsOnHover(int t)
+{
+    return inRange(t, 6, 8) || inRange(t, 10, 14) || t == static_cast<int>(IT::itOrientation) ||
+           t == static_cast<int>(IT::itBase);
+}
+
+// Types whose release picks a fresh target sample.
+bool picksOnRelease(int t)
+{
+    return t == 29 || t == 30 || inRange(t, 40, 48) || t == 51 || t == 52 || t == static_cast<int>(IT::itSetParent);
+}
+
+bool isTransformType(int t)
+{
+    return inRange(t, 18, 23);
+}
+
+bool isCopyTransformType(int t)
+{
+    return inRange(t, 24, 28);
+}
+
+// The undo step of a transform drag: the Frame and Offset of every object
+// the drag moves, before the first drag frame.
+void pushTransformCommand(GLView& view)
+{
+    History::instance().push(new CommandTransformObjects(view.PickedSample.objectId(), view.isLinkedMode(), false,
+                                                         view.transformFrame() == FrameKind::fkElement));
+}
+
+// The copy variants leave a copy where the object was and move the object
+// itself: one group holds the copy and the transform.
+void pushCopyTransform(GLView& view)
+{
+    Tool* tool = view.PickedSample.Instance;
+    HistoryGroup group(54, "Copy-Transform Objects");
+    mat34 base;
+    if (!tool || !tool->Parent || !invertTransform(tool->Offset, base))
+        return;
+    // The copy's Frame becomes the tool's whole transform then base, its
+    // Offset the tool's: the copy lands where the tool is.
+    History::instance().push(new CommandAddObjectsOnParent(tool->Parent, tool, base, {tool->Offset}));
+    pushTransformCommand(view);
+}
+
+void pressFlipNormals(GLView& view)
+{
+    auto* command = new CommandFlipNormalsObjects(view.PickedSample.objectId(), view.isLinkedMode(), false);
+    for (Tool* t : CommandChangeObjects::TARGETS)
+        t->Material.Flags ^= tam::Material::Flipped;
+    History::instance().push(command);
+    view.InAction = 0;
+}
+
+bool currentIsMesh(const GLView& view)
+{
+    const Tool* tool = view.PickedSample.Instance;
+    return tool && tool->ElementRef && tool->ElementRef->type() == etMESH;
+}
+
+// The rows of the press table that change objects at once.
+bool pressValueRow(GLView& view, IT type)
+{
+    const int id = view.PickedSample.objectId();
+    History& history = History::instance();
+    switch (type) {
+    case IT::itMaterial:
+        history.push(new CommandMaterialObjects(id, view.isLinkedMode(), false));
+        if (Tool* tool = view.PickedSample.Instance)
+            Q_EMIT Communicate::instance().changeMaterialObjects(tool->Material);
+        break;
+    case IT::itMatchMaterial:
+        history.push(new CommandMaterialObjects(id, view.isLinkedMode(), false));
+        break;
+    case IT::itPickMaterial:
+        view.AssemblyPickedMaterial = view.PickedSample.PickedMaterial;
+        view.HoverSample = PickSample();
+        break;
+    case IT::itSpeed:
+        history.push(new CommandSpeedObjects(id, view.isLinkedMode(), false));
+        break;
+    case IT::itDelay:
+        history.push(new CommandDelayObjects(id, view.isLinkedMode(), false));
+        break;
+    case IT::itFlipNormals:
+        pressFlipNormals(view);
+        return true;
+    case IT::itSharpen:
+        if (!currentIsMesh(view))
+            return true;
+        break;
+    default:
+        return false;
+    }
+    view.InAction = 1;
+    return true;
+}
+
+} // namespace
+
+// The left-press table of ASSEMBLE. The types that need the hover sample on
+// an object were sent to navigation before this runs.
+void GLView::pressAssemble()
+{
+    const int t = static_cast<int>(Interaction);
+    if (Interaction == IT::itDraw) {
+        drawingChanged(*this);
+        return;
+    }
+    if (isInsertOrPlaceType(t)) {
+        // Empty space counts (the object goes onto the image plane); the
+        // navigation circle and no pick at all do not.
+        if (PickedSample.isHit())
+            InAction = 1;
+        else
+            Mode = ViewMode::vmInside;
+        return;
+    }
+    if (Interaction == IT::itMultiply) {
+        if (PickedSample.Instance)
+            InAction = 1;
+        return;
+    }
+    if (startsOnHit(t) || Interaction == IT::itCaptureMesh || Interaction == IT::itCaptureAlpha) {
+        InAction = 1;
+        return;
+    }
+    if (anchorsOnHover(t)) {
+        HoverSample = PickedSample;
+        InAction = 1;
+        return;
+    }
+    if (isTransformType(t) || isCopyTransformType(t)) {
+        if (isCopyTransformType(t))
+            pushCopyTransform(*this);
+        else
+            pushTransformCommand(*this);
+        HoverSample = PickedSample;
+        InAction = 1;
+        return;
+    }
+    if (pressValueRow(*this, Interaction))
+        return;
+    if (picksOnRelease(t)) {
+        HoverSample = PickSample();
+        InAction = 1;
+    }
+}
+
+// A SCULPT stroke starts with one sculptor per stroke sample (the brush and
+// its symmetry copies); the tool takes the first brush points at once.
+void GLView::pressSculpt()
+{
+    if (SculptMode == tam::SculptMode::smPickMaterial) {
+        PickedMaterialRecord = PickedSample.PickedMaterial;
+        return;
+    }
+    deleteSculptors(StrokeRecord);
+    for (const PickSample& s : CursorSamples)
+        StrokeRecord.push_back(startSculptor(s, SculptMode));
+    Rendering::instance().Sculpting = 1;
+    if (Tool* tool = PickedSample.Instance)
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+    InAction = 1;
+}
+
+} // namespace tam

@@ -1,0 +1,71 @@
+#include "Interaction/SculptStroke.h"
+
+#include "math/Frames.h"
+
+namespace tam {
+
+namespace {
+
+// The sample's move into brush space: into the element, then the extra
+// transform the element asks for.
+mat34 brushSpace(const PickSample& s)
+{
+    return composeTransforms(s.ToLocal, s.PostTransform);
+}
+
+vec3 turned(const vec3& v, const mat34& m)
+{
+    return vec3(dvec3(v) * m.linear());
+}
+
+// Normalised only when there is a direction to keep: a zero vector stays
+// zero instead of becoming NaN.
+vec3 unitOrSame(const vec3& v)
+{
+    return dot(v, v) > 1e-10f ? normalized(v) : v;
+}
+
+} // namespace
+
+BrushPoint brushPointOf(const PickSample& sample)
+{
+    const mat34 m = brushSpace(sample);
+    BrushPoint p;
+    p.position = vec3(m.transformPoint(dvec3(sample.Position)));
+    p.normal = unitOrSame(turned(sample.Normal, m));
+    p.radius = turned(sample.PixelVector, m).length() * sample.Radius * 0.5f;
+    p.weight = sample.StrengthFactor;
+    return p;
+}
+
+Sculptor* startSculptor(const PickSample& sample, SculptMode mode)
+{
+    auto* s = new Sculptor;
+    s->Mode = mode;
+    s->Sign = static_cast<int8_t>(sample.MirrorSign);
+    s->start();
+    s->Points.push_back(brushPointOf(sample));
+    s->Axis = unitOrSame(turned(sample.ViewDirection, brushSpace(sample)));
+    return s;
+}
+
+void advanceSculptor(Sculptor& sculptor, const PickSample& sample)
+{
+    sculptor.update();
+    sculptor.Points.push_back(brushPointOf(sample));
+}
+
+void finishSculptor(Sculptor& sculptor, const PickSample& sample)
+{
+    sculptor.finish();
+    sculptor.Points.push_back(brushPointOf(sample));
+}
+
+void deleteSculptors(StrokeList& strokes)
+{
+    for (Sculptor* s : strokes)
+        delete s;
+    strokes.clear();
+}
+
+} // namespace tam

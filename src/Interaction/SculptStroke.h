@@ -1,0 +1,28 @@
+#pragma once
+// The sculptors of a SCULPT stroke: one per stroke sample (the brush and its
+// symmetry copies), each fed one brush point per frame and handed, all
+// together, to the sculpt operation of the tool under the brush.
+#include "Scene/Element.h"
+#include "input/PickSample.h"
+#include "input/Sculptor.h"
+
+namespace tam {
+
+// The brush point of a picked sample, carried into the brush space of the
+// element (ToLocal, then PostTransform).
+BrushPoint brushPointOf(const PickSample& sample);
+
+// A started sculptor holding the sample's brush point, with the sample's view
+// direction carried into brush space as its axis.
+Sculptor* startSculptor(const PickSample& sample, SculptMode mode);
+
+// Appends the frame's brush point to a running sculptor.
+void advanceSculptor(Sculptor& sculptor, const PickSample& sample);
+
+// Appends the last brush point and marks the sculptor finished.
+void finishSculptor(Sculptor& sculptor, const PickSample& sample);
+
+// Deletes every sculptor of the list and empties it.
+void deleteSculptors(StrokeList& strokes);
+
+} // namespace tam

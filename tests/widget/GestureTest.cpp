@@ -1,0 +1,498 @@
+// Gestures in the real main window, driven through the X server: a press, a
+// drag and a release over objects in the view change the scene and leave
+// the history entries a user can undo.
+#include "MeshBuilders.h"
+#include "OpenGL/Rendering.h"
+#include "Scene/Command.h"
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "TestApp.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Viewport/ToolSlot.h"
+#include "WindowHarness.h"
+#include "input/BrushProperties.h"
+#include "input/CreationKind.h"
+#include "input/Sculptor.h"
+#include "math/Rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace tam;
+using tam::test::WindowHarness;
+using IT = InteractionType;
+
+mat34 worldOf(const Tool* t)
+{
+    mat34 m = t->matrix();
+    for (const Tool* p = t->Parent; p && !p->isRoot(); p = p->Parent)
+        m = composeTransforms(m, p->matrix());
+    return m;
+}
+
+// A cube of the given edge centred at (x, y, 0): the mesh holds the size,
+// Frame is the identity and Offset the place.
+Tool* cubeTool(double x, double y, double size)
+{
+    auto* mesh = new Mesh;
+    test::addCube(*mesh);
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
+    mesh->rebuild(BoundsMode::BoxOnly);
+    return new Tool(Shared<Element>(mesh), mat34(), mat34::translation(dvec3(x, y, 0)), Material());
+}
+
+// Hangs child under parent where it is in the world.
+Tool* addTo(Tool* parent, Tool* child)
+{
+    if (!parent->isRoot())
+        child->Offset = composeTransforms(child->Offset, inverseTransform(worldOf(parent)));
+    child->Flags |= Tool::InScene;
+    return parent->addChild(child);
+}
+
+// An n x n grid of quads of the given width, centred at the origin, facing
+// the viewer.
+Mesh* gridMesh(int n, float width)
+{
+    auto* mesh = new Mesh;
+    test::addGrid(*mesh, n);
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(float(n) / 2, float(n) / 2, 0)) * (width / float(n));
+    mesh->rebuild(BoundsMode::BoxOnly);
+    return mesh;
+}
+
+bool near(const mat34& a, const mat34& b, double tolerance)
+{
+    for (int i = 0; i < 12; ++i)
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    return true;
+}
+
+bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
+}
+
+std::vector<vec3> meshPositions(const Mesh& m)
+{
+    std::vector<vec3> out;
+    for (const auto& v : m.verts)
+        out.push_back(v.position);
+    return out;
+}
+
+std::vector<vec3> curvePositions(const Curve& c)
+{
+    std::vector<vec3> out;
+    for (const CurvePoint& p : c.Points)
+        out.push_back(p.Position);
+    return out;
+}
+
+// The indices of the positions that differ.
+std::vector<size_t> moved(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    std::vector<size_t> out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (!(a[i] == b[i]))
+            out.push_back(i);
+    return out;
+}
+
+class GestureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        History::instance().clear();
+        h = std::make_unique<WindowHarness>();
+        ASSERT_TRUE(h->ready());
+        savedKind = creationKind;
+        savedRadius = GLView::BrushRadius;
+        Scene& scene = Scene::instance();
+        ASSERT_NE(scene.RootTool, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The commands and the slot's tool go before the window, which
+        // checks that no tool outlives it.
+        History::instance().clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        view().setSymmetry(SymmetrySwitches());
+        h.reset();
+        creationKind = savedKind;
+        GLView::BrushRadius = savedRadius;
+    }
+
+    GLView& view() const { return *h->viewport().View; }
+
+    // The widget point of a world point of the plane z = 0 (the default
+    // camera: one world unit is the smaller view side, the origin at the
+    // centre).
+    QPoint at(double x, double y) const
+    {
+        const QWidget& w = h->viewport();
+        const double unit = std::min(w.width(), w.height());
+        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
+    }
+
+    void assemble(IT type)
+    {
+        view().setMode(ViewMode::vmAssemble);
+        view().setInteraction(type, false);
+    }
+
+    void sculpt(SculptMode mode)
+    {
+        view().setMode(ViewMode::vmSculpt);
+        view().setSculptMode(mode);
+    }
+
+    // A small cube in the "Tool" slot, added as itself (Simple) or as kind.
+    void slotCube(CreationKind kind)
+    {
+        slotTool = cubeTool(0, 0, 1);
+        mainSlot().SlotTool = slotTool;
+        mainSlot().Transform = mat34();
+        creationKind = kind;
+    }
+
+    // Hovers over the point long enough for the idle pick to see it.
+    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
+
+    QStringList groupTypes(const Command* c) const
+    {
+        QStringList out;
+        if (auto* group = dynamic_cast<const SuperCommand*>(c))
+            for (const Command* inner : group->Commands)
+                out << QString::number(inner->Type);
+        return out;
+    }
+
+    std::unique_ptr<WindowHarness> h;
+    Tool* slotTool = nullptr;
+    CreationKind savedKind = CreationKind::tcSimple;
+    float savedRadius = 300;
+};
+
+TEST_F(GestureTest, InsertAddsTheSlotsToolOnTheObjectAsOneUndoStep)
+{
+    Scene& scene = Scene::instance();
+    addTo(scene.RootTool, cubeTool(0, 0, 0.4));
+    GLView::BrushRadius = 20;
+    assemble(IT::itInsert);
+
+    // A plain tool: one "Add Objects" command.
+    slotCube(CreationKind::tcSimple);
+    ASSERT_TRUE(hover(at(0.05, 0.05)));
+    ASSERT_TRUE(h->click(at(0.05, 0.05)));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain mesh", "  plain mesh"}));
+    ASSERT_EQ(h->historyNames(), QStringList{"Add Objects"});
+    EXPECT_FALSE(History::instance().last()->isGroup());
+    EXPECT_EQ(view().InAction, 0);
+
+    // Another kind: a group of the clone, the addition and the erasing of
+    // the clone, in this order; one undo takes it all back.
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    History::instance().clear();
+    creationKind = CreationKind::tcTorus;
+    ASSERT_TRUE(hover(at(-0.05, 0.05)));
+    ASSERT_TRUE(h->click(at(-0.05, 0.05)));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain mesh", "  plain mesh"}));
+    ASSERT_EQ(h->historyNames(), QStringList{"Add Objects"});
+    EXPECT_EQ(groupTypes(History::instance().last()), (QStringList{"3", "8", "4"}));
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+    const Tool* added = scene.RootTool->Children.front()->Children.front();
+    EXPECT_NE(added->ElementRef.get(), slotTool->ElementRef.get()) << "the copy has an element of its own";
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+
+    // Over empty space the object goes onto the image plane, at the root.
+    History::instance().clear();
+    ASSERT_TRUE(hover(at(-0.4, -0.3)));
+    ASSERT_TRUE(h->click(at(-0.4, -0.3)));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+}
+
+TEST_F(GestureTest, AMoveDragIsOneEntryAndMovesTheOffset)
+{
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    assemble(IT::itMove);
+    const mat34 before = cube->Offset;
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0), at(0.1, 0), at(0.15, 0.05), at(0.2, 0.05)}));
+    ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+    const dvec3 d = cube->Offset.origin() - before.origin();
+    EXPECT_GT(d.x, 0.05) << "follows the cursor to the right";
+    EXPECT_LE(d.x, 0.2 + 1e-3);
+    EXPECT_GT(d.y, 0.0);
+    EXPECT_NEAR(d.z, 0.0, 1e-3) << "at the same depth";
+    EXPECT_EQ(cube->Frame, mat34()) << "the pivot space is left alone";
+    History::instance().undo();
+    EXPECT_EQ(cube->Offset, before);
+}
+
+TEST_F(GestureTest, RotateScaleMirrorAndTheCopyVariants)
+{
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    const auto angleOf = [](const mat34& m) { return std::atan2(m[1], m[0]); };
+    const std::vector<QPoint> arc = {at(0.1, 0), at(0.1, 0.03), at(0.09, 0.06), at(0.07, 0.08)};
+
+    // Rotate turns about the pivot by the angle the cursor swept; with
+    // Shift by a tenth of it.
+    assemble(IT::itRotate);
+    ASSERT_TRUE(hover(arc.front()));
+    ASSERT_TRUE(h->drag(arc));
+    const double full = angleOf(cube->Offset);
+    EXPECT_GT(std::abs(full), 0.2);
+    EXPECT_NEAR(cube->Offset.origin().x, 0.0, 1e-9) << "turns about its pivot";
+    History::instance().undo();
+    ASSERT_TRUE(hover(arc.front()));
+    ASSERT_TRUE(h->drag(arc, Qt::LeftButton, Qt::ShiftModifier));
+    EXPECT_NEAR(angleOf(cube->Offset), full / 10, std::abs(full) * 0.02);
+    History::instance().undo();
+    EXPECT_EQ(cube->Offset, mat34::translation(dvec3()));
+
+    // Scale by the ratio of the distances from the pivot.
+    assemble(IT::itScale);
+    ASSERT_TRUE(hover(at(0.1, 0)));
+    ASSERT_TRUE(h->drag({at(0.1, 0), at(0.12, 0), at(0.14, 0), at(0.16, 0)}));
+    const double k = std::cbrt(determinant3x3(cube->matrix()));
+    EXPECT_GT(k, 1.2);
+    EXPECT_LT(k, 1.65);
+    EXPECT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+
+    // Mirror across the plane normal to the drag, through the press point.
+    assemble(IT::itMirror);
+    ASSERT_TRUE(hover(at(0.1, 0)));
+    ASSERT_TRUE(h->drag({at(0.1, 0), at(0.13, 0), at(0.16, 0)}));
+    EXPECT_LT(determinant3x3(cube->Offset), 0.0);
+    EXPECT_GT(cube->Offset.origin().x, 0.1) << "the pivot mirrored across x = 0.1";
+    ASSERT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+    EXPECT_EQ(cube->Offset, mat34::translation(dvec3()));
+    History::instance().clear();
+
+    // Ctrl makes the copy variant: a copy stays where the object was, and
+    // the object moves, as one step.
+    assemble(IT::itMove);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0), at(0.1, 0), at(0.15, 0)}, Qt::LeftButton, Qt::ControlModifier));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+    ASSERT_EQ(h->historyNames(), QStringList{"Copy-Transform Objects"});
+    EXPECT_EQ(groupTypes(History::instance().last()), (QStringList{"9", "15"}));
+    const Tool* copy = Scene::instance().RootTool->Children.back();
+    EXPECT_TRUE(near(worldOf(copy), mat34(), 1e-9)) << "the copy is where the object was";
+    EXPECT_GT(cube->Offset.origin().x, 0.05);
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    EXPECT_EQ(cube->Offset, mat34::translation(dvec3()));
+}
+
+// A press of a copy variant that cannot place its copy (an object whose
+// Offset flattens it) refuses inside its history group: the group is closed
+// and, being empty, gone, so the next command is an entry of its own.
+TEST_F(GestureTest, ARefusedCopyLeavesNoOpenGroup)
+{
+    Tool* flat = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    flat->Offset = mat34(Matrix3<double>(dvec3(1, 0, 0), dvec3(0, 1, 0), dvec3(0, 0, 0)));
+    assemble(IT::itMove);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0), at(0.1, 0)}, Qt::LeftButton, Qt::ControlModifier));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+    EXPECT_TRUE(h->historyNames().isEmpty()) << h->historyNames().join(", ").toStdString();
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0)}));
+    EXPECT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+}
+
+TEST_F(GestureTest, SetParentKeepsThePoseAndFallsBackToTheRoot)
+{
+    Root* root = Scene::instance().RootTool;
+    Tool* c = addTo(root, cubeTool(-0.25, 0, 0.12));
+    // a in the middle under c, b on the right under a: their Offsets are in
+    // their parents' pivot spaces.
+    Tool* a = addTo(c, cubeTool(0, 0, 0.12));
+    Tool* b = addTo(a, cubeTool(0.25, 0, 0.12));
+    const mat34 aWorld = worldOf(a), aOffset = a->Offset;
+    assemble(IT::itSetParent);
+
+    struct Case {
+        const char* what;
+        QPoint to;
+    };
+    const Case cases[] = {
+        {"onto a descendant", at(0.25, 0)}, {"onto itself", at(0.01, 0.01)}, {"onto the background", at(0, 0.35)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(hover(at(0, 0)));
+        ASSERT_TRUE(h->drag({at(0, 0), k.to}));
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(a->Parent, root);
+        EXPECT_TRUE(near(worldOf(a), aWorld, 1e-9));
+        ASSERT_EQ(h->historyNames(), QStringList{"Set Parent"});
+        History::instance().undo();
+        EXPECT_EQ(a->Parent, c);
+        EXPECT_EQ(a->Offset, aOffset);
+        History::instance().clear();
+        ASSERT_TRUE(h->stepFrames(1));
+    }
+
+    // Onto another object: under it, at the same place in the world.
+    const mat34 bWorld = worldOf(b);
+    ASSERT_TRUE(hover(at(0.25, 0)));
+    ASSERT_TRUE(h->drag({at(0.25, 0), at(-0.25, 0)}));
+    EXPECT_EQ(b->Parent, c);
+    EXPECT_TRUE(near(worldOf(b), bWorld, 1e-9));
+}
+
+class SculptGestureTest : public GestureTest {
+protected:
+    void SetUp() override
+    {
+        GestureTest::SetUp();
+        GLView::BrushRadius = 25;
+        brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
+        brushProperties(brushIdOf(SculptMode::smDeform)).Strength = 1.0f;
+    }
+
+    // A stroke across the middle of the view.
+    bool stroke()
+    {
+        return hover(at(-0.05, 0)) && h->drag({at(-0.05, 0), at(-0.02, 0.01), at(0.0, 0.02), at(0.03, 0.02)});
+    }
+};
+
+TEST_F(SculptGestureTest, AStrokeOnAMeshMovesWhatIsUnderTheBrushAsOneUndoStep)
+{
+    Mesh* mesh = gridMesh(24, 0.6f);
+    Tool* tool = addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    static_cast<void>(tool);
+    const auto before = meshPositions(*mesh);
+    sculpt(SculptMode::smAdd);
+    ASSERT_TRUE(stroke());
+    ASSERT_TRUE(h->stepFrames(1));
+    const auto after = meshPositions(*mesh);
+    const auto changed = moved(before, after);
+    ASSERT_FALSE(changed.empty());
+    for (size_t i : changed)
+        EXPECT_LT(std::abs(before[i].x), 0.15f) << "vertex " << i << " is far from the stroke";
+    EXPECT_LT(changed.size(), before.size() / 4);
+    EXPECT_EQ(History::instance().count(), 1);
+    EXPECT_TRUE(view().StrokeRecord.empty());
+    EXPECT_EQ(Rendering::instance().Sculpting, 0);
+    History::instance().undo();
+    EXPECT_TRUE(sameBits(meshPositions(*mesh), before));
+}
+
+TEST_F(SculptGestureTest, MirrorSymmetryStrokesBothSides)
+{
+    Mesh* mesh = gridMesh(24, 0.6f);
+    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    const auto before = meshPositions(*mesh);
+    SymmetrySwitches mirrorX;
+    mirrorX.Mirror[0] = true;
+    view().setSymmetry(mirrorX);
+    sculpt(SculptMode::smAdd);
+    ASSERT_TRUE(hover(at(-0.12, 0)));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    ASSERT_TRUE(h->moveTo(at(-0.12, 0.03)));
+    ASSERT_EQ(view().StrokeRecord.size(), 2u);
+    const Sculptor& own = *view().StrokeRecord[0];
+    const Sculptor& mirrored = *view().StrokeRecord[1];
+    EXPECT_EQ(own.Sign, 1);
+    EXPECT_EQ(mirrored.Sign, -1);
+    ASSERT_EQ(own.Points.size(), mirrored.Points.size());
+    for (size_t i = 0; i < own.Points.size(); ++i) {
+        EXPECT_NEAR(mirrored.Points[i].position.x, -own.Points[i].position.x, 1e-5);
+        EXPECT_NEAR(mirrored.Points[i].position.y, own.Points[i].position.y, 1e-5);
+    }
+    ASSERT_TRUE(h->moveTo(at(-0.12, 0.06)));
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    bool left = false, right = false;
+    for (size_t i : moved(before, meshPositions(*mesh))) {
+        left |= before[i].x < -0.05f;
+        right |= before[i].x > 0.05f;
+    }
+    EXPECT_TRUE(left && right);
+    EXPECT_EQ(History::instance().count(), 1);
+}
+
+TEST_F(SculptGestureTest, AStrokeOnAClayRunsOnTheCardAsOneUndoStep)
+{
+    Mesh* source = gridMesh(24, 0.6f);
+    auto* clay = new Clay(*source);
+    delete source;
+    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(clay), mat34(), mat34(), Material()));
+    ASSERT_TRUE(h->stepFrames(2));
+    const auto read = [&] {
+        h->viewport().makeCurrent();
+        std::vector<vec3> out(size_t(clay->vertexTexels()));
+        clay->readPositions(clay->Current, out.data());
+        h->viewport().doneCurrent();
+        return out;
+    };
+    const auto before = read();
+    sculpt(SculptMode::smAdd);
+    ASSERT_TRUE(stroke());
+    ASSERT_TRUE(h->stepFrames(1));
+    const auto after = read();
+    const auto changed = moved(before, after);
+    ASSERT_FALSE(changed.empty());
+    for (size_t i : changed)
+        EXPECT_LT(std::abs(before[i].x), 0.15f) << "texel " << i << " is far from the stroke";
+    ASSERT_EQ(h->historyNames(), QStringList{"Sculpt Clay"});
+    History::instance().undo();
+    EXPECT_TRUE(sameBits(read(), before));
+}
+
+TEST_F(SculptGestureTest, AStrokeOnACurveDragsItsPointsAsOneUndoStep)
+{
+    std::vector<vec3> points;
+    for (int i = 0; i <= 12; ++i)
+        points.push_back(vec3(-0.3f + 0.05f * float(i), 0, 0));
+    auto* curve = new Curve(points, false, BoundsMode::BoxOnly);
+    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(curve), mat34(), mat34(), Material()));
+    const auto before = curvePositions(*curve);
+    sculpt(SculptMode::smDeform);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(view().PickedSample.Hit) << "the curve is under the cursor";
+    ASSERT_TRUE(h->drag({at(0, 0), at(0, 0.02), at(0, 0.04), at(0, 0.06)}));
+    ASSERT_TRUE(h->stepFrames(1));
+    const auto after = curvePositions(*curve);
+    const auto changed = moved(before, after);
+    ASSERT_FALSE(changed.empty());
+    for (size_t i : changed)
+        EXPECT_LT(std::abs(before[i].x), 0.1f) << "point " << i;
+    EXPECT_GT(after[6].y - before[6].y, 0.02f) << "the point under the brush follows the drag up";
+    EXPECT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+    EXPECT_TRUE(sameBits(curvePositions(*curve), before));
+}
+
+} // namespace
