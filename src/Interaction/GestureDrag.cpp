@@ -93,7 +93,7 @@ void dragValue(GLView& view, bool speed)
 void dragSharpen(GLView& view)
 {
     Tool* tool = view.PickedSample.Instance;
-    if (view.InAction == 0 || !tool || !tool->ElementRef || tool->ElementRef->type() != etMESH)
+    if (view.InAction == 0 || !tool || !tool->ElementRef || tool->ElementRef->type() != ElementType::etMESH)
         return;
     const float perPixel = keyboardState.isDown(KeyboardState::Shift) ? 0.03f : 0.3f;
     const float angle = std::min(std::max(float(view.DragAccumulator[0]) * perPixel, 0.0f), 180.0f);

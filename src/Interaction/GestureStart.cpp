@@ -90,7 +90,7 @@ void pressFlipNormals(GLView& view)
 bool currentIsMesh(const GLView& view)
 {
     const Tool* tool = view.PickedSample.Instance;
-    return tool && tool->ElementRef && tool->ElementRef->type() == etMESH;
+    return tool && tool->ElementRef && tool->ElementRef->type() == ElementType::etMESH;
 }
 
 // The rows of the press table that change objects at once.
