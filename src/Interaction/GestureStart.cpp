@@ -59,8 +59,10 @@ bool isCopyTransformType(int t)
 // the drag moves, before the first drag frame.
 void pushTransformCommand(GLView& view)
 {
-    History::instance().push(new CommandTransformObjects(view.PickedSample.objectId(), view.isLinkedMode(), false,
-                                                         view.transformFrame() == FrameKind::fkElement));
+    TargetScope scope;
+    scope.AllLinks = view.isLinkedMode();
+    scope.WithDescendants = view.transformFrame() == FrameKind::fkElement;
+    History::instance().push(new CommandTransformObjects(view.PickedSample.objectId(), scope));
 }
 
 // The copy variants leave a copy where the object was and move the object

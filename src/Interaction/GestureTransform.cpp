@@ -140,8 +140,10 @@ PickSample pickRelease(GLView& view)
 
 void pushTransformCommand(GLView& view)
 {
-    History::instance().push(new CommandTransformObjects(view.PickedSample.objectId(), view.isLinkedMode(), false,
-                                                         view.transformFrame() == FrameKind::fkElement));
+    TargetScope scope;
+    scope.AllLinks = view.isLinkedMode();
+    scope.WithDescendants = view.transformFrame() == FrameKind::fkElement;
+    History::instance().push(new CommandTransformObjects(view.PickedSample.objectId(), scope));
 }
 
 // The tool's Offset followed by the world transform of its parent.
