@@ -368,6 +368,9 @@ TEST_F(ViewNavigationTest, TheHoverFindsWhatIsUnderTheCursorAndFollowsIt)
 {
     addCentredCube();
     GLView& v = view();
+    // A still view would start summing frames after half a second (a slow
+    // machine takes that long between steps), and then draws no outline.
+    v.setPostProcess(PostProcessMode::ppNone);
     ASSERT_TRUE(h.enter(centre()));
     ASSERT_TRUE(h.stepFrames(1));
     EXPECT_EQ(v.PickedSample.Kind, PickSample::Surface);
