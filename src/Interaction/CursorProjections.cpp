@@ -46,12 +46,12 @@ bool isSet(const vec3& v)
     return !(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
 }
 
-// The line of sight through the pixel in view space, pointing back at the
+// The line of sight through the pixel in camera space, pointing back at the
 // eye (which sits at the origin of a perspective view's space): a surface
 // facing the viewer has a positive dot product with it.
 vec3 sightRay(const CursorView& view, float x, float y)
 {
-    return -toView(screenToWorld(view.Frame, vec2(x, y), 0.5f));
+    return vec3(0.5f * float(view.Frame.Width) - x, 0.5f * float(view.Frame.Height) - y, view.ImagePlaneDistance);
 }
 
 // Kind 1: the cursor at the reference's depth.

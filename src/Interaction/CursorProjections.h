@@ -12,6 +12,10 @@ namespace tam {
 // What the projections read and write of the view.
 struct CursorView {
     ViewFrame Frame;
+    // The camera-space depth of the image plane in pixels: in a perspective
+    // view the line of sight through the pixel (x, y) runs along
+    // (Width / 2 - x, Height / 2 - y, ImagePlaneDistance), towards the eye.
+    float ImagePlaneDistance = 1.0f;
     bool SnapGrid = false;
     float GridStep = 16.0f;
     // The normal plane's in-plane axis in world space; zero until the first

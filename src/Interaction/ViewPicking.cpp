@@ -100,6 +100,7 @@ PickSample GLView::pickAtMouse(PickProjection projection, const PickSample* refe
     } else if (reference && (p == 1 || (p >= 3 && p <= 5))) {
         CursorView view;
         view.Frame = frame();
+        view.ImagePlaneDistance = -ImagePlane;
         view.SnapGrid = SnapGrid;
         view.GridStep = GridStep;
         view.PlaneAxis = PlaneAxis;

@@ -30,7 +30,7 @@ protected:
         s.Fov = 30;
         view = CursorView();
         view.Frame = s.Frame;
-        updateViewTransforms(s, camera);
+        view.ImagePlaneDistance = -updateViewTransforms(s, camera);
         reference = PickSample();
         reference.Kind = PickSample::Surface;
         reference.Position = vec3(0.1f, 0.05f, 0.1f);
