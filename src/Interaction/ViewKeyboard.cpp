@@ -153,13 +153,12 @@ void GLView::sculptKeys()
         SculptMode = ctrlSculptMode(static_cast<tam::SculptMode>(SculptModeChosen));
         return;
     }
-    // Back to the chosen values; the setters announce a brush change.
-    if (SculptMode != SculptModeChosen)
-        setSculptMode(SculptModeChosen);
-    if (SelectionMode != SelectionModeChosen)
-        setSelectionMode(SelectionModeChosen);
-    if (SculptorOption != SculptorOptionChosen)
-        setSculptorOption(SculptorOptionChosen);
+    // Back to the chosen values, every frame: the setters announce a brush
+    // change, and the view counts as changed, so SCULPT never sums still
+    // frames (which would hide the brush and the cursor).
+    setSculptMode(SculptModeChosen);
+    setSelectionMode(SelectionModeChosen);
+    setSculptorOption(SculptorOptionChosen);
 }
 
 void GLView::assembleKeys()

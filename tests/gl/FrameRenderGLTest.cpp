@@ -112,6 +112,7 @@ TEST_F(FrameGLTest, AccumulatedFramesShowTheMeanOfAllFramesSinceItBegan)
     r.RenderStyle = RenderStyle::rsFlat;
     makeView(8, 8);
     view->PostProcess = PostProcessMode::ppAAJitter;
+    view->Animate = false;
     // The image of each frame is its time, so the mean is exact to check.
     layer(r.LayersPostComposit, 0, QStringLiteral("void main() { oColor = vec4(iTime, 0.0, 0.0, 1.0); }\n"),
           ShaderLayer::StencilAll);

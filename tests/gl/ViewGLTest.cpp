@@ -88,6 +88,7 @@ TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
     Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     view = std::make_unique<GLView>(32, 32);
     view->resize(32, 32);
+    view->Animate = false;
     ASSERT_NE(view->tick(10.0, 0.016), nullptr);
     const std::vector<float> first = image(view->Output);
     EXPECT_FALSE(view->Accumulating);
@@ -115,6 +116,30 @@ TEST_F(ViewGLTest, StillFramesAccumulateAfterHalfASecond)
     view->setPostProcess(PostProcessMode::ppNone);
     ASSERT_NE(view->tick(20.0, 0.016), nullptr);
     EXPECT_FALSE(view->Accumulating);
+}
+
+// An animated scene changes every frame, and SCULPT keeps its brush and
+// cursor in sight: neither sums still frames.
+TEST_F(ViewGLTest, AnimationAndSculptingKeepTheViewFromSummingFrames)
+{
+    Rendering::instance().RenderStyle = RenderStyle::rsFlat;
+    view = std::make_unique<GLView>(16, 16);
+    view->resize(16, 16);
+    ASSERT_TRUE(view->Animate);
+    for (double t : {10.0, 10.6, 11.2})
+        ASSERT_NE(view->tick(t, 0.016), nullptr);
+    EXPECT_FALSE(view->Accumulating) << "animating";
+
+    view->setAnimate(false);
+    view->setMode(ViewMode::vmSculpt);
+    for (double t : {12.0, 12.6, 13.2})
+        ASSERT_NE(view->tick(t, 0.016), nullptr);
+    EXPECT_FALSE(view->Accumulating) << "sculpting";
+
+    view->setMode(ViewMode::vmAssemble);
+    for (double t : {14.0, 14.6})
+        ASSERT_NE(view->tick(t, 0.016), nullptr);
+    EXPECT_TRUE(view->Accumulating) << "still, assembling";
 }
 
 } // namespace
