@@ -191,7 +191,7 @@ TEST_F(PickingGLTest, TheTransparentLayerFallsBackToTheOpaqueOneAndLPicksOpaque)
     EXPECT_EQ(pickAt(10, 10, 2).Ids[0], 8);
     EXPECT_EQ(pickAt(50, 10, 2).Ids[0], 3) << "empty there: the opaque layer";
     uint8_t keys[256] = {};
-    keys['L'] = 0x80;
+    keys[int('L')] = 0x80;
     keyboardState.update(keys);
     EXPECT_EQ(pickAt(10, 10, 2).Ids[0], 3);
     view->TransparentFilled[0] = false;
@@ -226,7 +226,7 @@ TEST_F(PickingGLTest, EveryPickKindFromProjectionsAndReferences)
     EXPECT_EQ(pickAt(36, 26, 1).Kind, PickSample::None);
     // P forces a fresh pick on the object.
     uint8_t keys[256] = {};
-    keys['P'] = 0x80;
+    keys[int('P')] = 0x80;
     keyboardState.update(keys);
     EXPECT_EQ(pickAt(36, 26, 1).Kind, PickSample::Surface);
 }
