@@ -438,17 +438,17 @@ void MainWindow::on_actionDraw_Control_triggered()
 
 void MainWindow::on_actionUniform_2_triggered()
 {
-    tam::GLView::StrokeProfile = 0;
+    tam::GLView::StrokeProfile = tam::StrokeProfileKind::spUniform;
 }
 void MainWindow::on_actionFade_In_triggered()
 {
-    tam::GLView::StrokeProfile = 1;
+    tam::GLView::StrokeProfile = tam::StrokeProfileKind::spFadeIn;
 }
 void MainWindow::on_actionFade_Out_triggered()
 {
-    tam::GLView::StrokeProfile = 2;
+    tam::GLView::StrokeProfile = tam::StrokeProfileKind::spFadeOut;
 }
 void MainWindow::on_actionFade_In_Out_triggered()
 {
-    tam::GLView::StrokeProfile = 3;
+    tam::GLView::StrokeProfile = tam::StrokeProfileKind::spFadeInOut;
 }

@@ -59,10 +59,9 @@ public:
     static int& BrushId;
     // Brush radius in view pixels, kept in [1, 2000].
     static float BrushRadius;
-    // Drawing: 0 Stroke, 1 Free, 2 Control; the width profile of a stroke
-    // (0 Uniform, 1 Fade In, 2 Fade Out, 3 Fade In Out).
+    // Drawing: 0 Stroke, 1 Free, 2 Control; the width profile of a stroke.
     static int DrawStyle;
-    static int StrokeProfile;
+    static StrokeProfileKind StrokeProfile;
     // What the digit keys add an inserted or placed object with: 0 mesh
     // booleans, 1 voxel booleans.
     static int AlternateAdd;
@@ -155,6 +154,8 @@ public:
     StrokeList StrokeRecord;
     // The cursor sample and its symmetric copies (SCULPT).
     std::vector<PickSample> CursorSamples;
+    // The drawn path as the last rebuild of the draw tool made it, in the
+    // draw tool element's coordinates (its frame is DrawFrame).
     std::vector<vec3> StrokePath;
 
     // --- options ---
@@ -200,7 +201,14 @@ public:
     Matrix3<double> ScreenAxes;
     // New objects lie along the picked normal (0) or face the screen (1).
     int InsertOrientation = 0;
+    // Frame of the drawn path (the axis frame of a revolution or fan drawn
+    // axis first, else the identity), written by every rebuild of the draw
+    // tool.
     mat34 DrawFrame;
+    // Where the drawing lies: the draw tool's model space to the world. The
+    // samples of a drawing are carried into the draw tool element through
+    // its inverse.
+    mat34 DrawTransform;
     std::vector<mat34> MarkerFrames;
     // Pen: 0 away, 1 near, 2 down.
     uint8_t TabletState = 0;

@@ -286,10 +286,4 @@ void GLView::resetDrawTool()
     }
 }
 
-void GLView::updateToolDrawing(bool)
-{
-    // The drawn tool is built from the recorder's strokes by the drawing
-    // interaction.
-}
-
 } // namespace tam

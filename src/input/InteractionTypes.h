@@ -79,6 +79,9 @@ enum class FrameKind : int { fkElement = 0, fkObject = 1, fkWorld = 2, fkScreen 
 // What transforms act on: the object and its pivot, the object only, or the
 // pivot only.
 enum class PivotMode : int { pvObjectPivot = 0, pvObject = 1, pvPivot = 2 };
+// How the width of a drawn stroke runs along it: evenly, growing from a tenth
+// at its start, shrinking to a tenth at its end, or both.
+enum class StrokeProfileKind : int { spUniform = 0, spFadeIn = 1, spFadeOut = 2, spFadeInOut = 3 };
 
 // The symmetry copies of a stroke or a placement: mirrors across the planes
 // normal to X, Y and Z, and Rotations copies about the X, Y and Z axes.

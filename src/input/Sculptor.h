@@ -12,12 +12,30 @@
 
 namespace tam {
 
-// One stroke sample, in world coordinates.
+// One stroke sample as the sculpting and drawing code read it: the picked
+// sample carried into the space of the element under the brush.
 struct BrushPoint {
+    // Of a drawn point: 0 free, 1 sharp, 2 arc, 3 Bezier.
+    int32_t kind = 0;
+    // The cursor pixel (y from the bottom) and 0.
+    vec3 pixel;
     vec3 position;
-    vec3 normal;         // unit
-    float radius = 0;    // brush radius in world units
-    float weight = 1.0f; // the sample's scale factor
+    vec3 normal;         // unit, or zero for a sample without a normal
+    float radius = 0;    // brush radius in the units of position
+    float weight = 1.0f; // the sample's strength factor
+    BrushMaterialValues material;
+    int32_t materialMask = 0xFFFF;
+    int32_t objectId = 0;
+    int32_t faceId = 0;
+    int32_t subFace = 0;
+    int32_t componentId = 0;
+    int32_t patchId = 0;
+
+    BrushPoint() = default;
+    // The sample's point carried through its ToLocal, then its
+    // PostTransform; the radius is half the brush diameter measured by the
+    // sample's pixel vector in that space.
+    explicit BrushPoint(const PickSample& sample);
 };
 
 // One copy of a sculpt stroke.

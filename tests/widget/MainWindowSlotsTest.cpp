@@ -191,7 +191,7 @@ TEST_F(ControllerTest, TheChoicesOfTheNextGesture)
     ui->actionDraw_Control->trigger();
     EXPECT_EQ(GLView::DrawStyle, 2);
     ui->actionFade_Out->trigger();
-    EXPECT_EQ(GLView::StrokeProfile, 2);
+    EXPECT_EQ(GLView::StrokeProfile, StrokeProfileKind::spFadeOut);
     ui->actionVox_Alternate_Add->trigger();
     EXPECT_EQ(GLView::AlternateAdd, 1);
     // The request lives until the next frame step takes it.
