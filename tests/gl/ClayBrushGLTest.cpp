@@ -6,6 +6,8 @@
 #include "input/Sculptor.h"
 #include "MeshBuilders.h"
 #include "OpenGL/FBO.h"
+#include "OpenGL/Passes.h"
+#include "OpenGL/ShaderManager.h"
 #include "input/InteractionTypes.h"
 #include "RenderFixture.h"
 #include "Scene/Elements/Mesh/Clay.h"
@@ -390,6 +392,93 @@ TEST_F(ClayBrushTest, AStampStrokeWorksOnItsOtherTextureAndUndoes)
     EXPECT_TRUE(sameBits(currentPositions(*clay), stamped));
     History::instance().undo();
     EXPECT_TRUE(sameValues(currentPositions(*clay), start));
+}
+
+// The table's painting, gradient and selection programs run over the vertex
+// texels as the shaping passes do and leave the shape as it is; Continuous
+// Add raises what the brush reaches by r * strength, Sub Plane cuts what
+// stands above the brush plane down onto it, and neither reaches beyond r.
+TEST_F(ClayBrushTest, TheRemainingBrushProgramsBindAsTheirSiblings)
+{
+    const ShaderManager& sm = ShaderManager::instance();
+    const vec3 n(0, 0, 1);
+    const float r = 2.0f;
+    // Binds the program with the clay's vertex inputs and draws one quad
+    // into the cleared displacements, additively, as the clay's passes do.
+    auto runProgram = [](Clay& c, Shader* program, const std::function<void()>& uniforms) {
+        runPass(c, [&] {
+            gl->glDrawBuffer(GLenum(c.Deformations->attachment));
+            const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            gl->glClearBufferfv(GL_COLOR, 0, zero);
+            Texture2D* positions = c.Positions[std::size_t(c.Current)];
+            GLAtomGroup group;
+            group.add(program);
+            group.add(c.VertsInfo);
+            group.add(positions);
+            ASSERT_TRUE(group.enable());
+            Shader::setUniform1i("VertsInfo", c.VertsInfo->unit);
+            Shader::setUniform1i("Positions", positions->unit);
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ONE, GL_ONE);
+            gl->glBlendEquation(GL_FUNC_ADD);
+            uniforms();
+            drawQuad();
+            gl->glDisable(GL_BLEND);
+        });
+    };
+    Shader* painting[] = {sm.ShaderClayPaint,    sm.ShaderClayPaintPatch,    sm.ShaderClayPaintComponent,
+                          sm.ShaderClayGradient, sm.ShaderClayGradientPatch, sm.ShaderClayGradientComponent,
+                          sm.ShaderClaySelect,   sm.ShaderClaySelectGradient};
+    for (Shader* program : painting) {
+        ASSERT_NE(program, nullptr);
+        std::unique_ptr<Clay> clay(gridClay(10));
+        ASSERT_TRUE(clay->compile());
+        const std::vector<vec3> before = currentPositions(*clay);
+        const vec3 c = before[5 + 11 * 5];
+        runProgram(*clay, program, [&] {
+            Shader::setUniform3f("PARAMETERS", 1.0f / r, 0.3f, 0.8f);
+            Shader::setUniform3f("center", c.x, c.y, c.z);
+            Shader::setUniform3f("direction", 3.0f, 0.0f, 0.0f);
+        });
+        // Adding the zero displacements may turn a -0 into 0: the values,
+        // not the bits, stay.
+        EXPECT_TRUE(sameValues(currentPositions(*clay), before));
+    }
+
+    std::unique_ptr<Clay> clay(gridClay(10));
+    ASSERT_TRUE(clay->compile());
+    const std::vector<vec3> before = currentPositions(*clay);
+    const vec3 c = before[5 + 11 * 5] - vec3(0, 0, 0.1f);
+    runProgram(*clay, sm.ShaderClayAddContinuous, [&] {
+        Shader::setUniform3f("PARAMETERS", 1.0f / r, 1.0f, r * 0.25f);
+        Shader::setUniform3f("center", c.x, c.y, c.z);
+        Shader::setUniform3f("normal", n.x, n.y, n.z);
+    });
+    std::vector<vec3> after = currentPositions(*clay);
+    for (std::size_t i = 0; i < clay->verts.size(); ++i) {
+        const bool inside = (before[i] - c).length() < r;
+        EXPECT_NEAR(after[i].z - before[i].z, inside ? 0.5f : 0.0f, 1e-5f) << i;
+        EXPECT_EQ(after[i].x, before[i].x) << i;
+    }
+
+    const std::vector<vec3> raised = after;
+    runProgram(*clay, sm.ShaderClaySubPlane, [&] {
+        Shader::setUniform4f("PARAMETERS", 1.0f / r, 1.0f, 0.0f, 1.0f);
+        Shader::setUniform3f("center", c.x, c.y, c.z);
+        Shader::setUniform3f("normal", n.x, n.y, n.z);
+    });
+    after = currentPositions(*clay);
+    int cut = 0;
+    for (std::size_t i = 0; i < clay->verts.size(); ++i) {
+        const bool inside = (raised[i] - c).length() < r;
+        if (inside && raised[i].z > c.z) {
+            EXPECT_NEAR(after[i].z, c.z, 1e-5f) << i;
+            ++cut;
+        } else {
+            EXPECT_EQ(after[i], raised[i]) << i;
+        }
+    }
+    EXPECT_GT(cut, 0);
 }
 
 } // namespace

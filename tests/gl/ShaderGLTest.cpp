@@ -44,6 +44,21 @@ TEST_F(ShaderGLTest, EveryBuiltInProgramWithItsFilesCompilesAndLinks)
     EXPECT_GE(built, 50);
 }
 
+// Every member of the table has its program; only the colour program of
+// curves and the glowing PBR composite are still left without files.
+TEST_F(ShaderGLTest, EveryTableMemberButTheTwoLeftOpenIsBuilt)
+{
+    ShaderManager& sm = ShaderManager::instance();
+    for (const ShaderTableRow& row : shaderTable) {
+        const std::string name = row.name;
+        if (name == "ShaderColor" || name == "ShaderCompositPBRMaterialGlow")
+            continue;
+        Shader* s = sm.*row.member;
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_TRUE(s->compile()) << name;
+    }
+}
+
 TEST_F(ShaderGLTest, DefinesComeAfterTheVersionLine)
 {
     Shader s("", "MESH_TEX RENDER_PBR");

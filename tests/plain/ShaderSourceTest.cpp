@@ -140,24 +140,11 @@ TEST(ShaderSourceTest, BrokenIncludesBecomeErrorLines)
 
 using ShaderManagerTest = ::testing::Test;
 
-// The members whose program files are not among the resources. Two stay so
-// for good (their files were never shipped); the others belong to the clay
-// code, whose files arrive with it and remove their names from here.
+// The members whose program files are not among the resources: their files
+// were never shipped.
 const std::set<std::string> kNullMembers = {
-    // never shipped
     "ShaderColor",
     "ShaderCompositPBRMaterialGlow",
-    // clay
-    "ShaderClayAddContinuous",
-    "ShaderClaySubPlane",
-    "ShaderClayPaint",
-    "ShaderClayPaintPatch",
-    "ShaderClayPaintComponent",
-    "ShaderClayGradient",
-    "ShaderClayGradientPatch",
-    "ShaderClayGradientComponent",
-    "ShaderClaySelect",
-    "ShaderClaySelectGradient",
 };
 
 TEST_F(ShaderManagerTest, BuiltInProgramsHaveTheirPiecesInPlace)

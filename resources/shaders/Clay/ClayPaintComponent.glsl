@@ -1,0 +1,13 @@
+// Paint Component: the connected piece under the brush takes the paint
+// whole, so every vertex the pass is drawn over weighs the full strength;
+// which piece is the picked sample's. The shape is left unchanged.
+##VERTEX
+#include "Common/FullScreen.glsl"
+##FRAGMENT
+#include "Clay/ClayPaintBrush.glsl"
+
+void main()
+{
+    vertexInfo();
+    writeWeight(PARAMETERS.z);
+}
