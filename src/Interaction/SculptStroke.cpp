@@ -1,7 +1,5 @@
 #include "Interaction/SculptStroke.h"
 
-#include "math/Frames.h"
-
 namespace tam {
 
 namespace {
@@ -27,24 +25,13 @@ vec3 unitOrSame(const vec3& v)
 
 } // namespace
 
-BrushPoint brushPointOf(const PickSample& sample)
-{
-    const mat34 m = brushSpace(sample);
-    BrushPoint p;
-    p.position = vec3(m.transformPoint(dvec3(sample.Position)));
-    p.normal = unitOrSame(turned(sample.Normal, m));
-    p.radius = turned(sample.PixelVector, m).length() * sample.Radius * 0.5f;
-    p.weight = sample.StrengthFactor;
-    return p;
-}
-
 Sculptor* startSculptor(const PickSample& sample, SculptMode mode)
 {
     auto* s = new Sculptor;
     s->Mode = mode;
     s->Sign = static_cast<int8_t>(sample.MirrorSign);
     s->start();
-    s->Points.push_back(brushPointOf(sample));
+    s->Points.push_back(BrushPoint(sample));
     s->Axis = unitOrSame(turned(sample.ViewDirection, brushSpace(sample)));
     return s;
 }
@@ -52,13 +39,13 @@ Sculptor* startSculptor(const PickSample& sample, SculptMode mode)
 void advanceSculptor(Sculptor& sculptor, const PickSample& sample)
 {
     sculptor.update();
-    sculptor.Points.push_back(brushPointOf(sample));
+    sculptor.Points.push_back(BrushPoint(sample));
 }
 
 void finishSculptor(Sculptor& sculptor, const PickSample& sample)
 {
     sculptor.finish();
-    sculptor.Points.push_back(brushPointOf(sample));
+    sculptor.Points.push_back(BrushPoint(sample));
 }
 
 void deleteSculptors(StrokeList& strokes)

@@ -8,10 +8,6 @@
 
 namespace tam {
 
-// The brush point of a picked sample, carried into the brush space of the
-// element (ToLocal, then PostTransform).
-BrushPoint brushPointOf(const PickSample& sample);
-
 // A started sculptor holding the sample's brush point, with the sample's view
 // direction carried into brush space as its axis.
 Sculptor* startSculptor(const PickSample& sample, SculptMode mode);

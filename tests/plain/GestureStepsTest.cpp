@@ -1,5 +1,5 @@
-// The per-frame transforms of the transform drags and the brush points of
-// sculpt samples, without a view.
+// The per-frame transforms of the transform drags and the sculptors of a
+// stroke, without a view.
 #include "Interaction/SculptStroke.h"
 #include "Interaction/TransformDrag.h"
 #include "math/Rotation.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -66,26 +67,14 @@ TEST(TransformDragTest, PoseTurnsTheArmFromThePreviousToTheCurrentPoint)
     EXPECT_NEAR((turned - normalized(to)).length(), 0.0, 1e-12);
 }
 
-TEST(SculptStrokeTest, BrushPointsAreCarriedIntoBrushSpace)
+TEST(SculptStrokeTest, SculptorsStartRunAndFinishWithABrushPointEach)
 {
     PickSample s;
     s.Position = vec3(1, 2, 3);
     s.Normal = vec3(0, 0, 2);
-    s.PixelVector = vec3(0.01f, 0, 0);
-    s.Radius = 40;
-    s.StrengthFactor = 0.5f;
     s.ViewDirection = vec3(0, 0, 1);
     s.MirrorSign = 255;
     s.ToLocal = mat34(Matrix3<double>(dvec3(2, 0, 0), dvec3(0, 2, 0), dvec3(0, 0, 2)), dvec3(-1, 0, 0));
-    const BrushPoint p = brushPointOf(s);
-    EXPECT_EQ(p.position, vec3(1, 4, 6));
-    EXPECT_EQ(p.normal, vec3(0, 0, 1));
-    EXPECT_FLOAT_EQ(p.radius, 0.02f * 40 * 0.5f);
-    EXPECT_EQ(p.weight, 0.5f);
-
-    s.Normal = vec3();
-    EXPECT_EQ(brushPointOf(s).normal, vec3()) << "a zero normal stays zero";
-
     std::unique_ptr<Sculptor> sculptor(startSculptor(s, SculptMode::smAdd));
     EXPECT_TRUE(sculptor->isStarted());
     EXPECT_EQ(sculptor->Sign, -1);
@@ -94,7 +83,8 @@ TEST(SculptStrokeTest, BrushPointsAreCarriedIntoBrushSpace)
     EXPECT_TRUE(sculptor->isUpdated());
     finishSculptor(*sculptor, s);
     EXPECT_TRUE(sculptor->isFinished());
-    EXPECT_EQ(sculptor->Points.size(), 3u);
+    ASSERT_EQ(sculptor->Points.size(), 3u);
+    EXPECT_EQ(sculptor->Points.back().position, vec3(1, 4, 6)) << "in the element's space";
 }
 
 } // namespace

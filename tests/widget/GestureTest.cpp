@@ -496,3 +496,36 @@ TEST_F(SculptGestureTest, AStrokeOnACurveDragsItsPointsAsOneUndoStep)
 }
 
 } // namespace
+
+namespace {
+
+// A Draw stroke with the curve kind: the slot's curve tool is copied into
+// the draw tool at the first moving frame, rebuilt from the samples while
+// the button is held, and added to the scene on release, as one step.
+TEST_F(GestureTest, ADrawStrokeAddsOneCurveObject)
+{
+    slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
+                        mat34(), mat34(), Material());
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcCurve;
+    GLView::DrawStyle = 0;
+    assemble(IT::itDraw);
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 8; ++i)
+        path.push_back(at(-0.2 + 0.05 * i, 0.1 * std::sin(i * 0.6)));
+    ASSERT_TRUE(hover(path.front()));
+    ASSERT_TRUE(h->drag(path));
+    ASSERT_TRUE(h->stepFrames(2));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    ASSERT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    const Tool* drawn = Scene::instance().RootTool->Children.front();
+    ASSERT_NE(drawn->ElementRef.get(), nullptr);
+    EXPECT_GT(static_cast<const Curve*>(drawn->ElementRef.get())->Points.size(), 3u);
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+}
+
+} // namespace
