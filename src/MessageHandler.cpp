@@ -72,6 +72,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fflush(stderr);
         return;
     }
-    QMessageBox::information(mainWindowInstance, QStringLiteral("Tamvoral"), text, QMessageBox::Ok,
+    QMessageBox::information(MainWindow::Instance, QStringLiteral("Tamvoral"), text, QMessageBox::Ok,
                              QMessageBox::NoButton);
 }

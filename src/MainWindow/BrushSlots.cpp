@@ -112,27 +112,29 @@ void MainWindow::buildBrushSection(QWidget* page)
     form->addRow(new ActionButton(ui->actionLock_Size, 0));
     static_cast<VFlowLayout*>(page->layout())->addWidget(brush);
 
-    // The fields follow the brush; they never call it back.
+    // The fields follow the brush; they never call it back. Each field is
+    // the connection's context, so a window destroyed without closing takes
+    // its connections with it.
     Communicate& hub = Communicate::instance();
     connect(
-        &hub, &Communicate::UpdateUIBrushSize, &hub, [this] { showValue(SizeEdit, double(tam::GLView::BrushRadius)); },
-        Qt::DirectConnection);
+        &hub, &Communicate::UpdateUIBrushSize, SizeEdit,
+        [this] { showValue(SizeEdit, double(tam::GLView::BrushRadius)); }, Qt::DirectConnection);
     connect(
-        &hub, &Communicate::UpdateUIBrushStrength, &hub,
+        &hub, &Communicate::UpdateUIBrushStrength, StrengthEdit,
         [this] {
             const tam::BrushProperties& b = tam::currentBrush();
             showValue(StrengthEdit, double(b.Strength), double(b.DefaultStrength));
         },
         Qt::DirectConnection);
     connect(
-        &hub, &Communicate::UpdateUIBrushElevation, &hub,
+        &hub, &Communicate::UpdateUIBrushElevation, ElevationEdit,
         [this] {
             const tam::BrushProperties& b = tam::currentBrush();
             showValue(ElevationEdit, double(b.Elevation), double(b.DefaultElevation));
         },
         Qt::DirectConnection);
     connect(
-        &hub, &Communicate::UpdateUIBrushFalloff, &hub,
+        &hub, &Communicate::UpdateUIBrushFalloff, FalloffEdit,
         [this] {
             const tam::BrushProperties& b = tam::currentBrush();
             showValue(FalloffEdit, double(b.Falloff), double(b.DefaultFalloff));

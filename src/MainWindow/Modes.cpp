@@ -56,6 +56,8 @@ void collectTexts(const QList<QAction*>& actions, MainWindow::ShortcutTable& key
         const QString key = keyText(action->shortcut());
         const int blanks = longestText + longestKey + 4 - int(key.size()) - int(plain.size());
         keyTexts[action] = plain + QString(std::max(blanks, 0), QLatin1Char(' ')) + key + QLatin1Char(' ');
+        // The text carries the key; the menu adds no column of its own.
+        action->setShortcutVisibleInContextMenu(false);
     }
 }
 

@@ -103,6 +103,8 @@ void MainWindow::alignFileMenuTexts()
         const int blanks = width - int(text.size()) - int(key.size()) + 4;
         action->setShortcut(action->shortcut());
         action->setText(text + QString(blanks, QLatin1Char(' ')) + key + QLatin1Char(' '));
+        // The text carries the key; the menu adds no column of its own.
+        action->setShortcutVisibleInContextMenu(false);
     }
 }
 

@@ -36,7 +36,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 
-MainWindow* mainWindowInstance = nullptr;
+QWidget* MainWindow::Instance = nullptr;
 
 namespace {
 
@@ -61,7 +61,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     tam::ScratchPad2::instance();
     tam::ScratchPad3::instance();
 
-    mainWindowInstance = this;
+    Instance = this;
     kitMainWindow = this;
     buildToolPalette();
     delete ui->actionTest;
@@ -166,8 +166,8 @@ MainWindow::~MainWindow()
     if (ViewToolBar && !ViewToolBar->parent())
         delete ViewToolBar;
     ViewToolBar = nullptr;
-    if (mainWindowInstance == this)
-        mainWindowInstance = nullptr;
+    if (Instance == this)
+        Instance = nullptr;
     if (kitMainWindow == this)
         kitMainWindow = nullptr;
 }
@@ -468,9 +468,10 @@ void MainWindow::connectHub(int first, int last)
                     [this](float multiplicity) { openRotationMultiplicityDialog(double(multiplicity)); });
             break;
         case 6:
-            // Undoes the newest entry when it is the one applied, and drops it.
+            // Undoes the newest entry when it is the one applied, and drops
+            // it; gone with the window like the window's own connections.
             connect(
-                &hub, &Communicate::UndoPop, &hub,
+                &hub, &Communicate::UndoPop, this,
                 [] {
                     tam::History& history = tam::History::instance();
                     if (history.Enabled && history.Current >= 0 && history.Current == history.count() - 1)

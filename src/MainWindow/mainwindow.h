@@ -46,6 +46,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The window once its constructor has run; the parent of dialogs and
+    // message boxes.
+    static QWidget* Instance;
+
     using ShortcutTable = QHash<QAction*, QKeySequence>;
     using TextTable = QHash<QAction*, QString>;
 
@@ -511,7 +515,3 @@ private:
     // Asks "Clear History?"; true on Yes.
     bool confirmClearHistory();
 };
-
-// The main window once its constructor has run; the parent of dialogs and
-// message boxes.
-extern MainWindow* mainWindowInstance;

@@ -6,6 +6,8 @@
 #include "TestApp.h"
 #include "TestDisplay.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,5 +31,10 @@ int main(int argc, char** argv)
     QApp app(argc, argv);
     qInstallMessageHandler(handler);
     tam::setUpApplication();
+    // A window that closes writes its settings file into the working folder:
+    // the tests work in a folder of their own.
+    QTemporaryDir folder;
+    if (folder.isValid())
+        QDir::setCurrent(folder.path());
     return RUN_ALL_TESTS();
 }

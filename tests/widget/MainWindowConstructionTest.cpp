@@ -204,6 +204,7 @@ TEST_F(ControllerTest, TheFormIsReshaped)
             continue;
         const QString key = a->shortcut().toString(QKeySequence::PortableText);
         ASSERT_TRUE(a->text().endsWith(key + QLatin1Char(' '))) << a->text().toStdString();
+        EXPECT_FALSE(a->isShortcutVisibleInContextMenu()) << "the key shows once";
         const int at = int(a->text().size() - key.size() - 1);
         if (column < 0)
             column = at + int(key.size());
@@ -312,7 +313,7 @@ TEST(MainWindowStartTest, ClosingAndDestroyingLeaveNothingBehind)
     EXPECT_TRUE(side.isNull());
     EXPECT_EQ(tam::Tool::COUNT, 0);
     EXPECT_EQ(tam::Element::COUNT, 0);
-    EXPECT_EQ(mainWindowInstance, nullptr);
+    EXPECT_EQ(MainWindow::Instance, nullptr);
     EXPECT_EQ(kitMainWindow, nullptr);
 
     // A window that was never shown leaves nothing either.
@@ -324,6 +325,17 @@ TEST(MainWindowStartTest, ClosingAndDestroyingLeaveNothingBehind)
     }
     EXPECT_TRUE(side.isNull());
     EXPECT_TRUE(log.isNull());
+    // Nothing the hub calls still points into it (the sanitizers see a call
+    // into a destroyed window).
+    Communicate& hub = Communicate::instance();
+    Q_EMIT hub.UpdateUIBrushSize();
+    Q_EMIT hub.UpdateUIBrushStrength();
+    Q_EMIT hub.UpdateUIBrushFalloff();
+    Q_EMIT hub.UpdateUIBrushElevation();
+    Q_EMIT hub.SetBrushProperties();
+    Q_EMIT hub.LogInfo(QStringLiteral("after the window"), 0);
+    Q_EMIT hub.BlockAllActions(false, std::string());
+    Q_EMIT hub.UndoPop();
     tam::History::instance().Enabled = true;
     tam::History::instance().Notify = true;
     QDir::setCurrent(previous);

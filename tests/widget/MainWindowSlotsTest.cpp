@@ -713,6 +713,12 @@ TEST_F(ControllerTest, AnInteractionDisablesWhatItMustNotMeet)
 
 TEST_F(ControllerTest, UndoPopDropsOnlyTheNewestEntry)
 {
+    // A window destroyed without closing leaves no handler behind that would
+    // drop a second entry.
+    {
+        MainWindow gone(nullptr);
+    }
+    kitMainWindow = MainWindow::Instance = window;
     History& history = History::instance();
     tam::Mesh* mesh = new tam::Mesh(tam::test::builtCube());
     Tool* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());

@@ -21,7 +21,7 @@ TEST(StartupTest, MaximisedWindowWithTitleFontAndCleanExit)
 {
     ASSERT_NE(app(), nullptr);
     MainWindow window(nullptr);
-    EXPECT_EQ(mainWindowInstance, &window);
+    EXPECT_EQ(MainWindow::Instance, &window);
     app()->mainWindow = &window;
     window.showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
