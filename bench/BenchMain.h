@@ -2,17 +2,23 @@
 // The mains of the benchmarks: every side is measured under the same memory
 // policy, after a warm-up, over several repetitions, and each run ends with
 // the ratios of our side to the peer it is measured against, the figure the
-// comparison is about.
+// comparison is about. Each program runs under two memory policies in turn
+// (see MemoryPolicy) and ends with every ratio under both; a report file
+// named by --benchmark_out=F is written per policy, as F.reuse and F.system.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -107,21 +113,195 @@ private:
     std::map<std::string, std::vector<double>> times_;
 };
 
-// The same allocator behaviour for both sides of every comparison: freed
-// memory stays with the process and is reused, so neither side pays in its
-// measurement for fresh pages (a new page costs microseconds on virtual
-// machines, more than the work measured) nor for handing them back.
-// Large blocks come from the heap instead of being mapped afresh, and worker
-// threads share the main heap, since glibc maps blocks larger than a thread
-// heap afresh whatever the thresholds say.
-inline void applyMemoryPolicy()
+// The allocator behaviour both sides of every comparison run under; every
+// program runs its benchmarks once under each, in a process of its own.
+enum class MemoryPolicy {
+    // Freed memory stays with the process and is reused, so neither side pays
+    // in its measurement for fresh pages (a new page costs microseconds on
+    // virtual machines, more than the work measured) nor for handing them
+    // back. Large blocks come from the heap instead of being mapped afresh,
+    // and worker threads share the main heap, since glibc maps blocks larger
+    // than a thread heap afresh whatever the thresholds say.
+    Reuse,
+    // The C library's defaults, which the program itself runs under: large
+    // blocks are mapped afresh and handed back when freed, so every large
+    // list costs its first touch of each page.
+    System,
+};
+
+inline const char* policyName(MemoryPolicy policy)
+{
+    return policy == MemoryPolicy::Reuse ? "reuse" : "system";
+}
+
+inline void applyMemoryPolicy(MemoryPolicy policy)
 {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value glibc accepts
-    mallopt(M_MMAP_MAX, 0);                      // no block is mapped on its own
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_ARENA_MAX, 1);
+    if (policy == MemoryPolicy::Reuse) {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value glibc accepts
+        mallopt(M_MMAP_MAX, 0);                      // no block is mapped on its own
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_ARENA_MAX, 1);
+    }
+#else
+    (void)policy;
 #endif
+}
+
+// Minor page faults of the whole process so far (every thread): each is a
+// page touched for the first time.
+inline long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults of the measured work only: resumed and paused along with the
+// timing, reported per iteration as the counter "faults".
+class FaultMeter {
+public:
+    void resume() { since_ = minorFaults(); }
+    void pause()
+    {
+        if (since_ >= 0)
+            total_ += minorFaults() - since_;
+        since_ = -1;
+    }
+    void report(benchmark::State& state)
+    {
+        pause();
+        state.counters["faults"] = benchmark::Counter(double(total_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    long total_ = 0;
+    long since_ = -1;
+};
+
+namespace detail {
+
+constexpr const char* kPolicyFlag = "--memory_policy=";
+
+// One run of this program under policy, its standard output passed through;
+// its ratio lines are kept in ratios. False when it could not run or failed.
+inline bool runUnderPolicy(char** argv, MemoryPolicy policy, std::vector<std::string>& ratios)
+{
+    std::vector<std::string> words{argv[0], std::string(kPolicyFlag) + policyName(policy)};
+    for (char** a = argv + 1; *a; ++a) {
+        std::string w = *a;
+        // Each run writes a report file of its own.
+        if (w.rfind("--benchmark_out=", 0) == 0)
+            w += std::string(".") + policyName(policy);
+        words.push_back(w);
+    }
+    std::vector<char*> pointers;
+    for (std::string& w : words)
+        pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv("/proc/self/exe", pointers.data());
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* in = fdopen(out[0], "r");
+    char* line = nullptr;
+    std::size_t size = 0;
+    while (in && getline(&line, &size, in) > 0) {
+        std::fputs(line, stdout);
+        if (std::strncmp(line, "ratio ", 6) == 0)
+            ratios.push_back(line + 6);
+    }
+    std::free(line);
+    if (in)
+        std::fclose(in);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// "<names>: <ratio> (median of <n>)" split at its last ": ".
+inline std::pair<std::string, std::string> splitRatio(std::string line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    const std::size_t colon = line.rfind(": ");
+    if (colon == std::string::npos)
+        return {line, ""};
+    return {line.substr(0, colon), line.substr(colon + 2)};
+}
+
+// Every ratio next to its twin from the other policy.
+inline void printBothRatios(const std::vector<std::string>& reuse, const std::vector<std::string>& system)
+{
+    if (reuse.empty() && system.empty())
+        return;
+    std::printf("\nratios under both memory policies (reuse: freed memory kept by the process; system: the C "
+                "library's defaults, as the program runs):\n");
+    std::vector<std::pair<std::string, std::string>> other;
+    for (const std::string& s : system)
+        other.push_back(splitRatio(s));
+    for (const std::string& r : reuse) {
+        const auto [names, value] = splitRatio(r);
+        std::string twin = "-";
+        for (const auto& o : other)
+            if (o.first == names)
+                twin = o.second;
+        std::printf("ratio %s: reuse %s, system %s\n", names.c_str(), value.c_str(), twin.c_str());
+    }
+    std::fflush(stdout);
+}
+
+} // namespace detail
+
+// Picks the memory policy of this process. The command line may name one
+// ("--memory_policy=reuse" or "=system"), which is applied and taken off the
+// command line. Without one, the program runs itself once under each
+// policy, prints every ratio under both, and ends here with the exit
+// status; nothing the caller set up before is used. Call it first in main.
+inline void choosePolicy(int& argc, char** argv)
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind(detail::kPolicyFlag, 0) != 0)
+            continue;
+        const std::string name = word.substr(std::strlen(detail::kPolicyFlag));
+        if (name != "reuse" && name != "system" && name != "both") {
+            std::fprintf(stderr, "%s: unknown memory policy '%s' (reuse, system or both)\n", argv[0], name.c_str());
+            std::exit(1);
+        }
+        std::copy(argv + i + 1, argv + argc + 1, argv + i);
+        --argc;
+        if (name == "both")
+            break;
+        chosen = true;
+        const MemoryPolicy policy = name == "reuse" ? MemoryPolicy::Reuse : MemoryPolicy::System;
+        applyMemoryPolicy(policy);
+        std::printf("memory policy: %s\n", policyName(policy));
+        std::fflush(stdout);
+        return;
+    }
+    std::vector<std::string> reuse, system;
+    const bool ok = detail::runUnderPolicy(argv, MemoryPolicy::Reuse, reuse) &&
+                    detail::runUnderPolicy(argv, MemoryPolicy::System, system);
+    detail::printBothRatios(reuse, system);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
 }
 
 // The memory policy, then Google Benchmark's own initialisation with
@@ -131,7 +311,7 @@ inline void applyMemoryPolicy()
 // Returns false when the command line holds arguments neither knows.
 inline bool initialize(int& argc, char**& argv)
 {
-    applyMemoryPolicy();
+    choosePolicy(argc, argv);
     static std::vector<std::string> words;
     static std::vector<char*> pointers;
     words.assign(argv, argv + argc);

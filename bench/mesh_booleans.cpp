@@ -106,16 +106,20 @@ void BM_TamvoralUnion(benchmark::State& state)
     const Pair& p = pairOf(int(state.range(0)));
     const std::unique_ptr<tam::Mesh> a = toMesh(p.a), b = toMesh(p.b);
     bool closed = false, done = false;
+    tam::bench::FaultMeter faults;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<tam::Mesh> target(new tam::Mesh(*a));
+        faults.resume();
         state.ResumeTiming();
         done = tam::meshBoolean(*target, *b, tam::mat34(), tam::mat34(), tam::BooleanOp::Union);
         state.PauseTiming();
+        faults.pause();
         closed = done && tam::isClosedMesh(*target);
         target.reset();
         state.ResumeTiming();
     }
+    faults.report(state);
     state.counters["triangles"] = double(p.a.triangles.size() / 3);
     state.counters["done"] = done ? 1 : 0;
     state.counters["closed"] = closed ? 1 : 0;
@@ -126,15 +130,19 @@ void BM_CgalUnion(benchmark::State& state)
     const Pair& p = pairOf(int(state.range(0)));
     const SurfaceMesh a = toSurfaceMesh(p.a), b = toSurfaceMesh(p.b);
     bool closed = false, done = false;
+    tam::bench::FaultMeter faults;
     for (auto _ : state) {
         state.PauseTiming();
         SurfaceMesh ca = a, cb = b, out;
+        faults.resume();
         state.ResumeTiming();
         done = CGAL::Polygon_mesh_processing::corefine_and_compute_union(ca, cb, out);
         state.PauseTiming();
+        faults.pause();
         closed = done && CGAL::is_closed(out);
         state.ResumeTiming();
     }
+    faults.report(state);
     state.counters["triangles"] = double(p.a.triangles.size() / 3);
     state.counters["done"] = done ? 1 : 0;
     state.counters["closed"] = closed ? 1 : 0;

@@ -81,22 +81,31 @@ void importTamvoral(const std::string& path, bool ignoreNormals, benchmark::Stat
 
 void BM_TamvoralImportObj(benchmark::State& state)
 {
+    tam::bench::FaultMeter faults;
+    faults.resume();
     for (auto _ : state)
         importTamvoral(objPath(true), false, state);
+    faults.report(state);
 }
 BENCHMARK(BM_TamvoralImportObj)->Unit(benchmark::kMillisecond);
 
 void BM_TamvoralImportObjIgnoringNormals(benchmark::State& state)
 {
+    tam::bench::FaultMeter faults;
+    faults.resume();
     for (auto _ : state)
         importTamvoral(objPath(true), true, state);
+    faults.report(state);
 }
 BENCHMARK(BM_TamvoralImportObjIgnoringNormals)->Unit(benchmark::kMillisecond);
 
 void BM_TamvoralImportObjPlain(benchmark::State& state)
 {
+    tam::bench::FaultMeter faults;
+    faults.resume();
     for (auto _ : state)
         importTamvoral(objPath(false), false, state);
+    faults.report(state);
 }
 BENCHMARK(BM_TamvoralImportObjPlain)->Unit(benchmark::kMillisecond);
 
@@ -117,15 +126,21 @@ void importTinyObj(const std::string& path, benchmark::State& state)
 
 void BM_TinyObjLoaderLoadObj(benchmark::State& state)
 {
+    tam::bench::FaultMeter faults;
+    faults.resume();
     for (auto _ : state)
         importTinyObj(objPath(true), state);
+    faults.report(state);
 }
 BENCHMARK(BM_TinyObjLoaderLoadObj)->Unit(benchmark::kMillisecond);
 
 void BM_TinyObjLoaderLoadObjPlain(benchmark::State& state)
 {
+    tam::bench::FaultMeter faults;
+    faults.resume();
     for (auto _ : state)
         importTinyObj(objPath(false), state);
+    faults.report(state);
 }
 BENCHMARK(BM_TinyObjLoaderLoadObjPlain)->Unit(benchmark::kMillisecond);
 

@@ -8,8 +8,12 @@
 // The ratio is the cost of the record code, the checks and, on loading, of
 // rebuilding the mesh from its stored half-edges. The library
 // peer is OpenMesh writing and reading the same mesh in its own binary
-// format (".om"), rebuilding its half-edges as it reads.
+// format (".om"), rebuilding its half-edges as it reads. The chain from an
+// OBJ file of the same torus ("f a b c" lines) to a saved and loaded scene
+// is compared with OpenMesh reading that file, writing ".om" and reading it
+// back.
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshObj.h"
 #include "Scene/Elements/Mesh/Predicates.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
@@ -66,12 +70,28 @@ void buildOmTorus(OmMesh& mesh, const tam::bench::Torus& t)
                       handles[std::size_t(t.faces[k + 2])]);
 }
 
+// The torus as an OBJ file: positions with six decimals, plain faces.
+void writeObj(const tam::bench::Torus& t, const std::string& path)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return;
+    for (const tam::vec3& p : t.points)
+        std::fprintf(out, "v %.6f %.6f %.6f\n", double(p.x), double(p.y), double(p.z));
+    for (std::size_t k = 0; k < t.faces.size(); k += 3)
+        std::fprintf(out, "f %d %d %d\n", t.faces[k] + 1, t.faces[k + 1] + 1, t.faces[k + 2] + 1);
+    std::fclose(out);
+}
+
 struct Fixture {
     QTemporaryDir dir;
     tam::Scene scene;
     std::string scenePath;
     std::string rawPath;
     std::string omPath;
+    std::string objPath;
+    std::string chainScenePath;
+    std::string chainOmPath;
     std::size_t bytes = 0;
     OmMesh omMesh;
 
@@ -85,6 +105,10 @@ struct Fixture {
         scenePath = dir.filePath(QStringLiteral("torus.tmv")).toStdString();
         rawPath = dir.filePath(QStringLiteral("raw.bin")).toStdString();
         omPath = dir.filePath(QStringLiteral("torus.om")).toStdString();
+        objPath = dir.filePath(QStringLiteral("torus.obj")).toStdString();
+        chainScenePath = dir.filePath(QStringLiteral("chain.tmv")).toStdString();
+        chainOmPath = dir.filePath(QStringLiteral("chain.om")).toStdString();
+        writeObj(torus, objPath);
         scene.writeScene(scenePath);
         std::ifstream in(scenePath, std::ios::binary | std::ios::ate);
         bytes = std::size_t(in.tellg());
@@ -152,15 +176,19 @@ void BM_WriteRawDurable(benchmark::State& state)
 void BM_LoadScene(benchmark::State& state)
 {
     Fixture& f = fixture();
+    tam::bench::FaultMeter faults;
     for (auto _ : state) {
+        faults.resume();
         tam::Scene loaded;
         loaded.clear(false);
         if (!loaded.load(f.scenePath) || loaded.RootTool->Children.size() != 1)
             state.SkipWithError("loading failed");
+        faults.pause();
         state.PauseTiming(); // deleting the scene is not part of loading
         loaded.clear(true);
         state.ResumeTiming();
     }
+    faults.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes));
 }
 
@@ -197,15 +225,72 @@ void BM_OpenMeshWriteOm(benchmark::State& state)
 void BM_OpenMeshReadOm(benchmark::State& state)
 {
     Fixture& f = fixture();
+    tam::bench::FaultMeter faults;
     for (auto _ : state) {
+        faults.resume();
         auto mesh = std::make_unique<OmMesh>();
         OpenMesh::IO::Options options = OpenMesh::IO::Options::Binary;
         if (!OpenMesh::IO::read_mesh(*mesh, f.omPath, options) || mesh->n_faces() != f.omMesh.n_faces())
             state.SkipWithError("reading failed");
+        faults.pause();
         state.PauseTiming(); // deleting the mesh is not part of reading
         mesh.reset();
         state.ResumeTiming();
     }
+    faults.report(state);
+}
+
+// The OBJ file imported, put in a scene, saved and loaded back.
+void BM_ImportSaveLoad(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    tam::bench::FaultMeter faults;
+    for (auto _ : state) {
+        faults.resume();
+        auto mesh = std::make_unique<tam::Mesh>();
+        bool ok = tam::importObj(*mesh, f.objPath, false);
+        auto scene = std::make_unique<tam::Scene>();
+        scene->clear(false);
+        scene->RootTool->addChild(
+            new tam::Tool(tam::Shared<tam::Element>(mesh.release()), tam::mat34(), tam::mat34(), tam::Material()));
+        ok = ok && scene->writeScene(f.chainScenePath);
+        auto loaded = std::make_unique<tam::Scene>();
+        loaded->clear(false);
+        ok = ok && loaded->load(f.chainScenePath) && loaded->RootTool->Children.size() == 1;
+        if (!ok)
+            state.SkipWithError("the chain failed");
+        faults.pause();
+        state.PauseTiming(); // deleting the scenes is not part of the chain
+        scene->clear(true);
+        loaded->clear(true);
+        scene.reset();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    faults.report(state);
+}
+
+void BM_OpenMeshImportSaveLoad(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    tam::bench::FaultMeter faults;
+    for (auto _ : state) {
+        faults.resume();
+        auto mesh = std::make_unique<OmMesh>();
+        bool ok = OpenMesh::IO::read_mesh(*mesh, f.objPath);
+        ok = ok && OpenMesh::IO::write_mesh(*mesh, f.chainOmPath, OpenMesh::IO::Options::Binary);
+        auto loaded = std::make_unique<OmMesh>();
+        OpenMesh::IO::Options options = OpenMesh::IO::Options::Binary;
+        ok = ok && OpenMesh::IO::read_mesh(*loaded, f.chainOmPath, options) && loaded->n_faces() == f.omMesh.n_faces();
+        if (!ok)
+            state.SkipWithError("the chain failed");
+        faults.pause();
+        state.PauseTiming();
+        mesh.reset();
+        loaded.reset();
+        state.ResumeTiming();
+    }
+    faults.report(state);
 }
 
 } // namespace
@@ -217,6 +302,8 @@ BENCHMARK(BM_OpenMeshWriteOm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenMeshReadOm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenMeshImportSaveLoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -227,5 +314,6 @@ int main(int argc, char** argv)
                                       {"BM_SaveScene+BM_LoadScene", "BM_WriteRawDurable+BM_ReadRaw"},
                                       {"BM_SaveScene", "BM_OpenMeshWriteOm"},
                                       {"BM_LoadScene", "BM_OpenMeshReadOm"},
-                                      {"BM_SaveScene+BM_LoadScene", "BM_OpenMeshWriteOm+BM_OpenMeshReadOm"}});
+                                      {"BM_SaveScene+BM_LoadScene", "BM_OpenMeshWriteOm+BM_OpenMeshReadOm"},
+                                      {"BM_ImportSaveLoad", "BM_OpenMeshImportSaveLoad"}});
 }

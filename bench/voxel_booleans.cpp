@@ -201,6 +201,7 @@ BENCHMARK(BM_OpenVDBVoxelUnion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
+    tam::bench::choosePolicy(argc, argv);
     tbb::global_control oneCore(tbb::global_control::max_allowed_parallelism, 1);
     if (qEnvironmentVariableIsEmpty("LP_NUM_THREADS"))
         qputenv("LP_NUM_THREADS", "1");
