@@ -75,11 +75,6 @@ void MainWindow::openMaterialDialog(tam::Material) { }
 void MainWindow::openRotationMultiplicityDialog(double) { }
 void MainWindow::ChangeVoxelSizeObjects(double) { }
 
-void MainWindow::InstantMeshes(tam::Tool*, bool)
-{
-    // The external remesher is reached through its own road once it exists.
-}
-
 void MainWindow::on_Subdivide(tam::Tool* t)
 {
     if (!t || !t->ElementRef)

@@ -1,5 +1,4 @@
-// The File menu: the file roads, the recent files, the end of background
-// jobs, undo and redo, the licence, help and the shortcuts window.
+// The File menu: undo and redo, the licence, help and the shortcuts window.
 #include "MainWindow/mainwindow.h"
 
 #include "Scene/Communicate.h"
@@ -19,45 +18,9 @@
 #include <memory>
 
 // --- file roads ---
-// New, Open, Save, Save As and Save Image work through the file roads of
-// the window, which are built on their own; until then these slots leave
-// the scene and the files as they are.
-
-void MainWindow::on_actionNew_triggered() { }
-
-void MainWindow::on_actionOpen_triggered() { }
-
-void MainWindow::on_actionSave_triggered() { }
-
-void MainWindow::on_actionSave_As_triggered() { }
-
-void MainWindow::on_actionSave_Image_triggered() { }
-
-void MainWindow::OpenFile(const std::string&) { }
-
-void MainWindow::ShowIntroWidget(QPoint)
-{
-    // The start screen is shown centred on the point once it exists.
-}
-
-void MainWindow::UpdateRecentFiles()
-{
-    const std::size_t shown = std::min(tam::RecentFiles.size(), RecentFileActions.size());
-    for (std::size_t i = 0; i < RecentFileActions.size(); ++i) {
-        QAction* action = RecentFileActions[i];
-        if (i < shown)
-            action->setText(QString::fromStdString(tam::RecentFiles[i]));
-        action->setVisible(i < shown);
-    }
-}
-
-void MainWindow::FinalizeThread(void*, int)
-{
-    // The jobs that hand results over here (scene loads, tool-slot loads,
-    // custom tools) come with the file roads and the tool panels; every job
-    // ends with the interface unblocked.
-    Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
-}
+// New, Open, Save, Save As, Save Image, the recent files and the end of
+// background jobs are the file roads: FileRoads.cpp, SceneSave.cpp,
+// StartScenes.cpp and WindowEvents.cpp.
 
 // --- undo and redo ---
 

@@ -175,10 +175,12 @@ MainWindow::~MainWindow()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The window does not close while a background job runs.
-    if (allActionsBlocked) {
+    if (allActionsBlocked || !mayClose()) {
         event->ignore();
         return;
     }
+    if (viewport && viewport->View)
+        view().resetDrawTool();
     tam::saveSettings();
     // Erased objects live on in their commands; they must be gone before the
     // viewport checks at its destruction that nothing is left.
@@ -187,6 +189,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     history.clear();
     history.Enabled = false;
     Communicate::instance().disconnect();
+    releaseSlotTools();
     QMainWindow::closeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,7 +33,11 @@ class ToolBox;
 
 namespace tam {
 class GLView;
-}
+struct LoadResult;
+} // namespace tam
+
+// The choices of the start screen, one per tile.
+enum class IntroChoice { Empty, SaveAs, Open, Recent, SculptSphere, PbrTest, ShaderLayers };
 
 // The controller of the whole program: it builds the window from its form,
 // reshapes the menus, places the viewport and the panels, receives the
@@ -165,8 +170,30 @@ public Q_SLOTS:
     // --- window ---
     void functionAfterShow();
     void ShowIntroWidget(QPoint pos);
+    // What a tile of the start screen does; corner is the screen's top-left
+    // corner, where Recent shows the recent-file menu.
+    void introChoice(IntroChoice choice, QPoint corner = QPoint());
     void UpdateRecentFiles();
+    // The window title names the file, CurrentFile becomes it.
+    void SetCurrentFile(QString file);
+    // Opens a scene or OBJ file (asking whether to replace or append the
+    // scene when it is not empty) on a background job.
     void OpenFile(const std::string& path);
+    // Writes the scene under the name (naming rules in FileRoads.h); the
+    // title, current file, recent files and settings follow only when the
+    // file was written. false when nothing was written.
+    bool SaveFile(const std::string& filename);
+    // Asks "Save current scene?" (with forceUserInput) or saves; false when
+    // the user cancelled or a save asked for wrote nothing.
+    bool BackupScene(bool checkSceneEmpty, bool forceUserInput);
+    // Throws the scene, the slot tools, the palette's entries and the
+    // history away; the history stays off and the current file empty.
+    void ClearScene(bool Close);
+    void ClearScene();
+    void EmptyScene();
+    // 0 empty, 1 sculpt sphere, 2 PBR test grid, 3 shader-layer test.
+    void StartScene(int option);
+    void UpdateToolDrawing();
     // Tab while the viewport has the focus: toggles an editing variant of
     // the current tool.
     void OnTabPressed();
@@ -462,6 +489,7 @@ protected:
     // Before the window (and with it the viewport) goes: the settings are
     // saved, the history lets go of what it holds, and the hub stops calling.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     // The first paint completes the layout.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -514,4 +542,21 @@ private:
     bool askSnapValue(const QString& title, const QString& label, float& value, double minimum, double maximum);
     // Asks "Clear History?"; true on Yes.
     bool confirmClearHistory();
+
+    // File roads (FileRoads.cpp, SceneSave.cpp, StartScenes.cpp,
+    // Remesher.cpp, WindowEvents.cpp).
+    int askLoadChoice();
+    void finishSceneLoad(std::unique_ptr<tam::LoadResult> result);
+    // Save and Save As; true when a file was written.
+    bool saveCurrentScene();
+    bool saveSceneAs();
+    void startSculptSphere();
+    void startPbrTest();
+    void startShaderLayersTest();
+    bool findRemesher();
+    void remesh(tam::Tool* t, const tam::Shared<tam::Element>& element, bool automatic);
+    // Closing over a scene that is not empty asks first; true to close.
+    bool mayClose();
+    void releaseSlotTools();
+    void saveImage();
 };

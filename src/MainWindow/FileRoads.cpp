@@ -1,0 +1,292 @@
+// Opening and appending: from a file name to a scene on screen, through a
+// job on the thread pool that builds a scene of its own, and the GUI-thread
+// end of every background job. Also the recent files and the window title.
+#include "MainWindow/FileRoads.h"
+
+#include "MainWindow/SlotHoldings.h"
+#include "MainWindow/mainwindow.h"
+#include "OpenGL/GLAtom.h"
+#include "Scene/Commands/ToolDeletion.h"
+#include "Scene/Communicate.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Startup.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Widgets/FileChooser.h"
+#include "Widgets/Popups.h"
+#include "Widgets/Prompts.h"
+#include "io/Settings.h"
+#include "util/Assert.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <deque>
+
+namespace tam {
+
+std::string CurrentFile;
+
+LoadResult::LoadResult() = default;
+LoadResult::~LoadResult()
+{
+    // Groups never handed out go with the record.
+    std::vector<Tool*> tools;
+    for (const SlotObject& group : Groups)
+        tools.push_back(group.Object);
+    deleteTools(tools, false, true);
+}
+
+namespace {
+
+const QString kSceneFilter = QStringLiteral("All (*.tmv *.obj);;Scenes (*.tmv);;Meshes (*.obj)");
+
+std::unique_ptr<Scene> newScene()
+{
+    auto scene = std::make_unique<Scene>();
+    scene->RootTool = new Root();
+    return scene;
+}
+
+// An OBJ file becomes one object under the root, placed where the file's
+// coordinates put it.
+bool importObjScene(Scene& scene, const std::string& path)
+{
+    Tool* object = scene.import(path);
+    if (!object)
+        return false;
+    object->Flags |= Tool::InScene;
+    if (object->ElementRef)
+        object->Offset = object->ElementRef->toElementMatrix();
+    scene.RootTool->addChild(object);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<LoadResult> loadSceneFile(const QFileInfo& file, bool append)
+{
+    auto result = std::make_unique<LoadResult>();
+    result->File = QFileInfo(file.absoluteFilePath());
+    result->Append = append;
+    const std::string path = result->File.absoluteFilePath().toStdString();
+    std::unique_ptr<Scene> scene = newScene();
+    bool loaded = false;
+    if (result->File.suffix().toLower() == QLatin1String("obj")) {
+        result->FromObj = true;
+        loaded = importObjScene(*scene, path);
+    } else {
+        loaded = scene->load(path);
+        if (Scene::ForeignElement) {
+            // Files of one era carry element records in a layout that only
+            // their lack of a version record tells apart.
+            scene = newScene();
+            Scene::VersionlessAsCurrent = false;
+            Scene::ForeignElement = false;
+            Communicate::instance().logUnlessMuted(QStringLiteral("Try to load using different format..."), 1);
+            loaded = scene->load(path);
+        }
+    }
+    if (loaded) {
+        result->Loaded = std::move(scene);
+        result->Groups = std::move(Tool::SlotObjects);
+    }
+    Tool::SlotObjects.clear();
+    return result;
+}
+
+QString existingSceneFile(const QString& name)
+{
+    if (name.isEmpty())
+        return QString();
+    for (const QString& candidate : {name, name + QStringLiteral(".tmv"), name + QStringLiteral(".obj")})
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    return QString();
+}
+
+void addRecentFile(const std::string& path)
+{
+    const auto same = std::find(RecentFiles.begin(), RecentFiles.end(), path);
+    if (same != RecentFiles.end())
+        RecentFiles.erase(same);
+    while (RecentFiles.size() >= RecentFileCount)
+        RecentFiles.pop_back();
+    RecentFiles.push_front(path);
+}
+
+} // namespace tam
+
+// --- File > Open ---
+
+void MainWindow::on_actionOpen_triggered()
+{
+    tam::FileRequest request;
+    request.kind = tam::FileDialogKind::Open;
+    request.parent = this;
+    request.caption = QStringLiteral("Open Tamvoral Scene");
+    request.folder = QString::fromStdString(tam::ScenesFolder);
+    request.filter = tam::kSceneFilter;
+    OpenFile(tam::chooseFile(request).toStdString());
+}
+
+int MainWindow::askLoadChoice()
+{
+    // Bit 0 follows the box's presses; 2 is New Scene, 4 Append Scene.
+    int choice = 0;
+    QDialog dialog(this);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* save = new QCheckBox(QStringLiteral("Save Current Scene"));
+    auto* replace = new QPushButton(QStringLiteral("New Scene"));
+    auto* append = new QPushButton(QStringLiteral("Append Scene"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    for (QWidget* w : std::initializer_list<QWidget*>{save, replace, append, cancel})
+        layout->addWidget(w);
+    connect(save, &QCheckBox::pressed, &dialog, [&choice] { choice ^= 1; });
+    connect(replace, &QPushButton::pressed, &dialog, [&] {
+        choice += 2;
+        dialog.close();
+    });
+    connect(append, &QPushButton::pressed, &dialog, [&] {
+        choice += 4;
+        dialog.close();
+    });
+    connect(cancel, &QPushButton::pressed, &dialog, &QDialog::close);
+    tam::runModal(dialog);
+    return choice;
+}
+
+void MainWindow::OpenFile(const std::string& path)
+{
+    tam::Scene::VersionlessAsCurrent = true;
+    tam::Scene::ForeignElement = false;
+    const QString name = tam::existingSceneFile(QString::fromStdString(path));
+    if (name.isEmpty())
+        return;
+    bool append = false;
+    if (!tam::sceneIsEmpty()) {
+        const int choice = askLoadChoice();
+        if ((choice & 6) == 0)
+            return;
+        // The scene is not thrown away unless the save asked for wrote it.
+        if ((choice & 1) && !saveCurrentScene()) {
+            tam::logLine(QStringLiteral("The current scene was not saved: nothing was opened."),
+                         tam::LogLevel::Warning);
+            return;
+        }
+        append = (choice & 4) != 0;
+    }
+    const QFileInfo file(QFileInfo(name).absoluteFilePath());
+    Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));
+    QtConcurrent::run(QThreadPool::globalInstance(), [file, append] {
+        std::unique_ptr<tam::LoadResult> result = tam::loadSceneFile(file, append);
+        Q_EMIT Communicate::instance().DoneThread(result.release(), tam::ThreadSceneLoaded);
+    });
+}
+
+// --- the end of background jobs ---
+
+void MainWindow::FinalizeThread(void* payload, int thread_command)
+{
+    switch (thread_command) {
+    case tam::ThreadSceneLoaded:
+        finishSceneLoad(std::unique_ptr<tam::LoadResult>(static_cast<tam::LoadResult*>(payload)));
+        break;
+    case tam::ThreadSlotLoaded: {
+        TAM_ASSERT(payload);
+        // The slot's load job opened a group for what the slot received.
+        tam::History& history = tam::History::instance();
+        if (history.Enabled)
+            history.endGroup();
+        break;
+    }
+    case tam::ThreadMeshCaptured:
+        TAM_ASSERT(payload);
+        break;
+    case tam::ThreadCustomTools: {
+        TAM_ASSERT(payload);
+        std::unique_ptr<std::deque<tam::Tool*>> tools(static_cast<std::deque<tam::Tool*>*>(payload));
+        tam::History& history = tam::History::instance();
+        history.beginGroup(58, "Load tools", false);
+        for (tam::Tool* tool : *tools)
+            tam::slotHoldings().receive(tam::SlotObject{tam::mat34(), tam::SlotKindCustom, tool}, true);
+        history.endGroup();
+        break;
+    }
+    default:
+        break;
+    }
+    Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
+}
+
+void MainWindow::finishSceneLoad(std::unique_ptr<tam::LoadResult> result)
+{
+    tam::History& history = tam::History::instance();
+    if (!result || !result->Loaded) {
+        // A failed load leaves the scene and the history's entries as they
+        // were; the history records again.
+        history.Enabled = true;
+        return;
+    }
+    history.clear();
+    history.Enabled = false;
+    tam::Scene& scene = tam::Scene::instance();
+    if (result->Append) {
+        scene.append(result->Loaded.release());
+    } else {
+        ClearScene(false);
+        const bool current = makeMainContextCurrent();
+        if (scene.RootTool)
+            tam::deleteTools({scene.RootTool}, false, false);
+        scene.RootTool = result->Loaded->RootTool;
+        result->Loaded->RootTool = nullptr;
+        result->Loaded.reset();
+        if (current)
+            doneContextCurrent();
+    }
+    scene.rebuildIdMap();
+    for (const tam::SlotObject& group : result->Groups)
+        tam::slotHoldings().receive(group, result->Append);
+    result->Groups.clear();
+
+    const QString path = result->File.absoluteFilePath();
+    tam::ScenesFolder = result->File.path().toStdString();
+    tam::addRecentFile(path.toStdString());
+    UpdateRecentFiles();
+    tam::saveSettings();
+    if (!result->FromObj)
+        SetCurrentFile(path);
+    else if (!result->Append)
+        SetCurrentFile(QString());
+    if (viewport && viewport->View)
+        view().Dirty = true;
+    history.Enabled = true;
+}
+
+// --- recent files and title ---
+
+void MainWindow::UpdateRecentFiles()
+{
+    const std::size_t shown = std::min(tam::RecentFiles.size(), RecentFileActions.size());
+    for (std::size_t i = 0; i < RecentFileActions.size(); ++i) {
+        QAction* action = RecentFileActions[i];
+        if (i < shown)
+            action->setText(QString::fromStdString(tam::RecentFiles[i]));
+        action->setVisible(i < shown);
+    }
+}
+
+void MainWindow::SetCurrentFile(QString file)
+{
+    tam::CurrentFile = file.toStdString();
+    QString title = QStringLiteral("Tamvoral ") + QLatin1String(tam::ApplicationVersion);
+    if (!file.isEmpty())
+        title += QStringLiteral(" - ") + file;
+    setWindowTitle(title);
+}

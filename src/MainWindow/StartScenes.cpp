@@ -1,0 +1,212 @@
+// New scenes: throwing the scene away (ClearScene, EmptyScene), the four
+// start scenes and the choices of the start screen.
+#include "MainWindow/FileRoads.h"
+#include "MainWindow/SlotHoldings.h"
+#include "MainWindow/mainwindow.h"
+
+#include "OpenGL/GLAtom.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/ShaderLayer.h"
+#include "Scene/Commands/ToolDeletion.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/Primitives.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Widgets/Collapsible.h"
+#include "Widgets/FileChooser.h"
+#include "Widgets/Popups.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Every start scene's objects are lit, contoured, with features, two-sided
+// and white: the defaults of a new material.
+const tam::Material kStartMaterial;
+
+// A sphere of the icosahedron refined levels times.
+tam::Mesh* sphereMesh(int levels)
+{
+    return tam::createIcosahedron()->subdividedSphere(levels, false, true, true);
+}
+
+// One copy of the template under the root per placement; the template goes.
+void addStartObjects(tam::Element* element, const tam::mat34& base, const std::vector<tam::mat34>& placements)
+{
+    auto* tool = new tam::Tool(tam::Shared<tam::Element>(element), tam::mat34(), tam::mat34(), kStartMaterial);
+    tam::Scene::instance().addObjects(0, tool, base, placements, tam::TreeTarget::ttScene, false, false);
+    tam::deleteTools({tool}, false, true);
+}
+
+int16_t materialValue(int step)
+{
+    const int value = int(float(step) * 5461.0f);
+    return int16_t(std::clamp(value, -tam::Material::ValueLimit, tam::Material::ValueLimit));
+}
+
+} // namespace
+
+void MainWindow::on_actionNew_triggered()
+{
+    ShowIntroWidget(mapToGlobal(rect().center()));
+}
+
+void MainWindow::ShowIntroWidget(QPoint)
+{
+    // The start screen (IntroWidget) shows its tiles here, centred on the
+    // point, once it exists; each tile's signal calls introChoice with its
+    // choice (and the screen's top-left corner for Recent).
+}
+
+void MainWindow::introChoice(IntroChoice choice, QPoint corner)
+{
+    // Save as and Recent leave the start screen open; the others close it
+    // before they act.
+    if (choice != IntroChoice::SaveAs && choice != IntroChoice::Recent && currentPopup)
+        currentPopup->close();
+    switch (choice) {
+    case IntroChoice::Empty:
+        StartScene(0);
+        break;
+    case IntroChoice::SaveAs:
+        on_actionSave_As_triggered();
+        break;
+    case IntroChoice::Open:
+        on_actionOpen_triggered();
+        break;
+    case IntroChoice::Recent:
+        ui->menuRecent->popup(corner);
+        break;
+    case IntroChoice::SculptSphere:
+        StartScene(1);
+        break;
+    case IntroChoice::PbrTest:
+        StartScene(2);
+        break;
+    case IntroChoice::ShaderLayers:
+        StartScene(3);
+        break;
+    }
+}
+
+void MainWindow::ClearScene()
+{
+    ClearScene(false);
+}
+
+void MainWindow::ClearScene(bool Close)
+{
+    tam::CurrentFile.clear();
+    const bool current = makeMainContextCurrent();
+    tam::History& history = tam::History::instance();
+    history.clear();
+    history.Enabled = false;
+    tam::Scene::instance().clear(Close);
+    tam::slotHoldings().clear(Close);
+    if (viewport && viewport->View)
+        view().resetDrawTool();
+    if (current)
+        doneContextCurrent();
+}
+
+void MainWindow::EmptyScene()
+{
+    if (!BackupScene(true, true))
+        return;
+    ClearScene(false);
+    SetCurrentFile(QString());
+    tam::History::instance().Enabled = true;
+}
+
+void MainWindow::StartScene(int option)
+{
+    if (!BackupScene(true, true))
+        return;
+    ClearScene(false);
+    SetCurrentFile(QString());
+    switch (option) {
+    case 1:
+        startSculptSphere();
+        break;
+    case 2:
+        startPbrTest();
+        break;
+    case 3:
+        startShaderLayersTest();
+        break;
+    default:
+        break;
+    }
+    tam::History::instance().Enabled = true;
+}
+
+void MainWindow::startSculptSphere()
+{
+    setSculptMode(true);
+    ui->actionRender_MatCap->trigger();
+    const bool current = makeMainContextCurrent();
+    tam::Mesh* sphere = sphereMesh(6);
+    tam::Element* clay = new tam::Clay(*sphere);
+    delete sphere;
+    tam::mat34 scale;
+    for (int i : {0, 4, 8})
+        scale[i] = 0.8;
+    addStartObjects(clay, scale, {tam::mat34()});
+    if (current)
+        doneContextCurrent();
+}
+
+void MainWindow::startPbrTest()
+{
+    setAssembleMode(true);
+    ui->actionRender_PBR->trigger();
+    const double scale = double(0.2f);
+    std::vector<tam::mat34> placements;
+    for (int i = 0; i <= 6; ++i)
+        for (int n = 3; n >= -3; --n) {
+            tam::mat34 m;
+            m[0] = m[4] = m[8] = scale;
+            m[9] = scale * double(float(i - 3) * 1.1f);
+            m[11] = scale * double(float(n) * 1.1f);
+            placements.push_back(m);
+        }
+    const bool current = makeMainContextCurrent();
+    addStartObjects(sphereMesh(3), tam::mat34(), placements);
+    if (current)
+        doneContextCurrent();
+    // Roughness down the rows, metalness across the columns.
+    const auto& spheres = tam::Scene::instance().RootTool->Children;
+    for (int b = 0; b <= 6; ++b)
+        for (int k = 0; k <= 6; ++k) {
+            const std::size_t index = std::size_t(b + 7 * k);
+            if (index >= spheres.size())
+                continue;
+            tam::Material material = kStartMaterial;
+            material.Rough = materialValue(b - 3);
+            material.Metal = materialValue(k - 3);
+            spheres[index]->Material = material;
+        }
+}
+
+void MainWindow::startShaderLayersTest()
+{
+    ui->tabWidget->setCurrentIndex(1);
+    if (ShaderLayersSection && ShaderLayersSection->button)
+        ShaderLayersSection->button->setChecked(true);
+    std::deque<tam::ShaderLayer>& finals = tam::Rendering::instance().LayersFinal;
+    if (finals.empty())
+        return;
+    finals.front().load(":/shaders/ShaderIO/DefaultFinal.xml");
+    finals.front().Enabled = true;
+    if (FinalLayerEditButton)
+        FinalLayerEditButton->setText(QStringLiteral("{..}"));
+    if (FinalLayerToggle)
+        FinalLayerToggle->setChecked(true);
+}
