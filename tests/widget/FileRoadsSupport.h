@@ -54,13 +54,6 @@ protected:
         ScenesFolder.clear();
         InstantMeshesPath.clear();
         CurrentFile.clear();
-        // Connections the window made with the hub as their context would
-        // outlive the window, which the harness destroys without closing.
-        Communicate& hub = Communicate::instance();
-        for (auto signal :
-             {&Communicate::UpdateUIBrushSize, &Communicate::UpdateUIBrushStrength,
-              &Communicate::UpdateUIBrushElevation, &Communicate::UpdateUIBrushFalloff, &Communicate::UndoPop})
-            QObject::disconnect(&hub, signal, &hub, nullptr);
         ControllerTest::TearDown();
     }
 
