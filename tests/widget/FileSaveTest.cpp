@@ -85,7 +85,7 @@ struct NamingCase {
 
 } // namespace
 
-TEST_F(FileRoadsTest, SaveAsNamesTheFileByThePartsRulesAndTheWindowNamesWhatWasWritten)
+TEST_F(FileRoadsTest, SaveAsNamesTheFileByItsExtensionAndTheWindowNamesWhatWasWritten)
 {
     addCube(0);
     ASSERT_TRUE(QDir().mkpath(harness->path(QStringLiteral("dir.v2"))));

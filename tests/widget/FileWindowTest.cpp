@@ -19,7 +19,7 @@ namespace tam::test {
 
 // --- new scene and start scenes ---
 
-TEST_F(FileRoadsTest, StartScenesBuildWhatTheyNameAndAskBeforeThrowingAwork)
+TEST_F(FileRoadsTest, StartScenesBuildWhatTheyNameAndAskBeforeThrowingWorkAway)
 {
     // Over an empty scene nothing is asked.
     window->introChoice(IntroChoice::SculptSphere);
