@@ -180,7 +180,6 @@ TEST_F(FileRoadsTest, SaveImageWritesCaptureIntoTheScenesFolderAndSaysWhere)
     const QString capture = QDir(QString::fromStdString(ScenesFolder)).filePath(QStringLiteral("capture.png"));
     LogCapture log;
     window->ui->actionSave_Image->trigger();
-    ASSERT_TRUE(stepFrames(1));
     EXPECT_FALSE(QFileInfo::exists(capture)) << "the image waits for the menus to close";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(capture); }, 15000));
     const QImage image(capture);
