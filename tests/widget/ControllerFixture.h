@@ -10,6 +10,7 @@
 #include "Widgets/Prompts.h"
 #include "WindowHarness.h"
 #include "input/ActionBlock.h"
+#include "input/BrushProperties.h"
 #include "platform/KeyboardState.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@ protected:
     {
         History::instance().clear();
         History::instance().Enabled = true;
+        // The brush table outlives windows (a new window keeps the records it
+        // finds), so earlier tests of the process would show through.
+        BrushTable.clear();
         harness = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(900, 600));
         ASSERT_TRUE(harness->ready());
         window = harness->mainWindow();

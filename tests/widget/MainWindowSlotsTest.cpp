@@ -283,6 +283,20 @@ TEST_F(ControllerTest, RenderSwitchesWriteTheSettingsAndAskForARedraw)
 {
     Ui_MainWindow* ui = window->ui;
     Rendering& r = Rendering::instance();
+    // The renderer's switches and colours outlive the window; later tests of
+    // the process draw with them.
+    struct Restore {
+        Rendering& r;
+        const uint8_t contour = r.Contour, solidWire = r.SolidWire, wireframe = r.Wireframe;
+        const wvec4 contourColor = r.ContourColor;
+        ~Restore()
+        {
+            r.Contour = contour;
+            r.SolidWire = solidWire;
+            r.Wireframe = wireframe;
+            r.ContourColor = contourColor;
+        }
+    } restore{r};
     QSignalSpy redraws(&Communicate::instance(), &Communicate::signalUpdateViews);
     const std::pair<QAction*, uint8_t*> toggles[] = {{ui->actionDepth_Test, &r.DepthTest},
                                                      {ui->actionGroups, &r.Groups},
