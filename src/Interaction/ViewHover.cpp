@@ -287,6 +287,7 @@ void GLView::previewDrawing()
     if (!Tool::DrawTool) {
         History& history = History::instance();
         history.beginGroup(31, "Draw", false);
+        DrawGroup = history.Enabled ? innermostOpenGroupAtEnd(history.Commands) : nullptr;
         history.push(new CommandSetDrawTool(mainSlot().SlotTool));
     }
     Scene::instance().previewObjects(Tool::DrawTool, mat34(), Placements, treeMode(false), addOnLinked());

@@ -70,13 +70,15 @@ void GLView::cancelInteraction()
             Recorder.reset(false);
             updateToolDrawing(false);
             history.endGroup();
-            history.popLast();
+            dropDrawGroup(DrawGroup);
+            DrawGroup = nullptr;
             return;
         }
         const bool drawingType = Interaction == InteractionType::itDraw;
+        const Command* group = DrawGroup;
         resetDrawTool();
         if (drawingType)
-            history.popLast();
+            dropDrawGroup(group);
         if (viewMouseState.Left)
             Mode = kSuspended;
     } else if (Mode == ViewMode::vmSculpt) {
@@ -95,6 +97,13 @@ void GLView::cancelInteraction()
         if (viewMouseState.Left)
             Mode = kSuspended;
     }
+}
+
+void GLView::dropDrawGroup(const Command* group)
+{
+    History& history = History::instance();
+    if (group && history.last() == group)
+        history.popLast();
 }
 
 void GLView::dropLastDrawnPoint()

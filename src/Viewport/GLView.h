@@ -21,6 +21,7 @@
 
 namespace tam {
 
+class Command;
 class InstanceList;
 class ShaderLayer;
 class Texture;
@@ -398,6 +399,9 @@ public:
     bool layerInputsUsable(ShaderLayer& layer);
     std::set<const Texture*> RefusedLayerTextures;
 
+    // The history group the running drawing opened; null when it opened none.
+    const Command* DrawGroup = nullptr;
+
 private:
     // Steps of the frame step, the keys and the gestures (ViewTick.cpp,
     // ViewKeyboard.cpp, ViewGestures.cpp).
@@ -434,6 +438,11 @@ private:
     void previewDrag();
     void placeBetweenPoints();
     void previewDrawing();
+    // Takes back the history group the running drawing opened, and only
+    // that: when it is no longer the newest entry (or was never opened, as
+    // before the first moving frame or with the history off) the history
+    // stays as it is.
+    void dropDrawGroup(const Command* group);
     void strokeSamplesFrom(const PickSample& sample);
 
     // Steps of picking (ViewPicking.cpp).

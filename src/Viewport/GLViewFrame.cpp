@@ -274,6 +274,7 @@ void GLView::resetDrawTool()
     StrokeRecord.clear();
     Rendering::instance().Sculpting = 0;
     InAction = 0;
+    DrawGroup = nullptr;
     if (Tool::DrawTool) {
         History& history = History::instance();
         history.push(new CommandResetDrawTool());

@@ -529,3 +529,53 @@ TEST_F(GestureTest, ADrawStrokeAddsOneCurveObject)
 }
 
 } // namespace
+
+namespace {
+
+// Esc during a drawing takes back the group the drawing opened and nothing
+// else: before the first moving frame no group exists, and with the history
+// off none is recorded, so the entry before the drawing stays either way.
+TEST_F(GestureTest, EscapeDuringADrawingTakesBackOnlyItsOwnGroup)
+{
+    struct Case {
+        const char* name;
+        bool moves;
+        bool historyOn;
+    };
+    const Case cases[] = {
+        {"a moved drawing", true, true},
+        {"before the first moving frame", false, true},
+        {"with the history off", true, false},
+    };
+    slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
+                        mat34(), mat34(), Material());
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcCurve;
+    GLView::DrawStyle = 0;
+    History& history = History::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.clear();
+        history.Enabled = true;
+        history.beginGroup(5, "Earlier", false);
+        history.endGroup();
+        history.Enabled = c.historyOn;
+        assemble(IT::itDraw);
+        ASSERT_TRUE(hover(at(-0.2, 0)));
+        ASSERT_TRUE(h->press(Qt::LeftButton));
+        if (c.moves) {
+            for (int i = 1; i <= 4; ++i)
+                ASSERT_TRUE(h->moveTo(at(-0.2 + 0.05 * i, 0.02 * i)));
+        }
+        ASSERT_NE(view().InAction, 0);
+        ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+        ASSERT_TRUE(h->release(Qt::LeftButton));
+        ASSERT_TRUE(h->stepFrames(2));
+        history.Enabled = true;
+        EXPECT_EQ(h->historyNames(), QStringList{"Earlier"});
+        EXPECT_EQ(innermostOpenGroupAtEnd(history.Commands), nullptr);
+        EXPECT_TRUE(h->sceneTree().isEmpty());
+    }
+}
+
+} // namespace
