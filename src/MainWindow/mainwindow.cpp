@@ -145,6 +145,7 @@ MainWindow::~MainWindow()
     delete ui;
     ui = nullptr;
     RecentFileActions.clear();
+    PBRActions.clear();
     PBRWidgets.clear();
     ToolBoxes.clear();
     GeneralShortcuts.clear();

@@ -13,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -296,12 +297,29 @@ TEST(MainWindowStartTest, ClosingAndDestroyingLeaveNothingBehind)
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
     QPointer<QPlainTextEdit> log;
     QPointer<QToolBar> side;
+    QPointer<WidgetDialog> dialog;
+    tam::BrushProperties* clay = nullptr;
+    float clayStrength = 0;
     {
         auto window = std::make_unique<MainWindow>(nullptr);
         log = window->LogView;
         side = window->ViewToolBar;
+        clay = &tam::brushProperties(tam::brushIdOf(tam::SculptMode::smClay));
+        clayStrength = clay->Strength;
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // A dialog that ended without a close event stays, hidden, under the
+        // window until the window goes.
+        widgetDialogRunner = [&](WidgetDialog& d) {
+            dialog = &d;
+            return int(QDialog::Rejected);
+        };
+        showWidgetDialog(new QLabel(QStringLiteral("layer")), QStringLiteral("Final 0"));
+        widgetDialogRunner = nullptr;
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(dialog->parent(), window.get());
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Tamvoral - Final 0"));
+        clay->Strength = 0.25f;
         window->close();
         EXPECT_FALSE(tam::History::instance().Enabled);
         // The hub no longer reaches the window.
@@ -311,6 +329,11 @@ TEST(MainWindowStartTest, ClosingAndDestroyingLeaveNothingBehind)
     }
     EXPECT_TRUE(log.isNull()) << "the log panel, never shown, goes with the window";
     EXPECT_TRUE(side.isNull());
+    EXPECT_TRUE(dialog.isNull()) << "the dialogs left under the window go with it";
+    // The brush records outlive the window, with what was set on them.
+    EXPECT_EQ(&tam::brushProperties(tam::brushIdOf(tam::SculptMode::smClay)), clay);
+    EXPECT_EQ(clay->Strength, 0.25f);
+    clay->Strength = clayStrength;
     EXPECT_EQ(tam::Tool::COUNT, 0);
     EXPECT_EQ(tam::Element::COUNT, 0);
     EXPECT_EQ(MainWindow::Instance, nullptr);
