@@ -5,8 +5,10 @@
 #include "OpenGL/Rendering.h"
 #include "Scene/Command.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
@@ -18,6 +20,7 @@
 #include "input/BrushProperties.h"
 #include "input/CreationKind.h"
 #include "input/Sculptor.h"
+#include "math/Half.h"
 #include "math/Rotation.h"
 
 #include <gtest/gtest.h>
@@ -576,6 +579,311 @@ TEST_F(GestureTest, EscapeDuringADrawingTakesBackOnlyItsOwnGroup)
         EXPECT_EQ(innermostOpenGroupAtEnd(history.Commands), nullptr);
         EXPECT_TRUE(h->sceneTree().isEmpty());
     }
+}
+
+// The slot's template for a drawn kind: an empty element of the class the
+// drawing rewrites.
+Element* drawTemplate(CreationKind kind)
+{
+    const auto ring = [] { return Shared<Curve>(createPolygonCurve(8, false)); };
+    switch (kind) {
+    case CreationKind::tcTubeDraw:
+        return new Tube(Shared<Curve>(new Curve()), ring(), mat34());
+    case CreationKind::tcSolidTubeDraw:
+        return new SolidTube(Shared<Curve>(new Curve()), ring(), mat34(), Shared<Mesh>());
+    case CreationKind::tcRevolutonDraw:
+        return new Revoluton(Shared<Curve>(new Curve()), ring(), mat34());
+    default:
+        return new Mesh;
+    }
+}
+
+std::vector<float> axisSizes(const Curve& axis)
+{
+    std::vector<float> out;
+    for (uint16_t h : axis.Sizes)
+        out.push_back(halfToFloat(h));
+    return out;
+}
+
+// Strokes of the other drawn kinds: one object of the element the kind
+// rewrites, one history entry that one undo takes back. A uniform tube gets
+// its width on the section at the end; under Fade In the axis carries the
+// widths, from a tenth at the start to the full width at the end.
+TEST_F(GestureTest, DrawStrokesOfEveryDrawnKindAddOneObjectEach)
+{
+    struct Case {
+        const char* name;
+        CreationKind kind;
+        StrokeProfileKind profile;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"tube", CreationKind::tcTubeDraw, StrokeProfileKind::spUniform, "plain tube"},
+        {"tube fading in", CreationKind::tcTubeDraw, StrokeProfileKind::spFadeIn, "plain tube"},
+        {"solid tube", CreationKind::tcSolidTubeDraw, StrokeProfileKind::spUniform, "plain solid-tube"},
+        {"revolution", CreationKind::tcRevolutonDraw, StrokeProfileKind::spUniform, "plain revolution"},
+        {"fan", CreationKind::tcFan, StrokeProfileKind::spUniform, "plain mesh"},
+    };
+    const StrokeProfileKind savedProfile = GLView::StrokeProfile;
+    GLView::DrawStyle = 0;
+    GLView::BrushRadius = 20;
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 10; ++i)
+        path.push_back(at(-0.25 + 0.05 * i, 0.08 * std::sin(i * 0.5)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        History::instance().clear();
+        slotTool = new Tool(Shared<Element>(drawTemplate(c.kind)), mat34(), mat34(), Material());
+        mainSlot().SlotTool = slotTool;
+        creationKind = c.kind;
+        GLView::StrokeProfile = c.profile;
+        assemble(IT::itDraw);
+        ASSERT_TRUE(hover(path.front()));
+        ASSERT_TRUE(h->drag(path));
+        ASSERT_TRUE(h->stepFrames(2));
+        ASSERT_EQ(h->sceneTree(), QStringList{c.tree});
+        EXPECT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+        EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+        EXPECT_EQ(Tool::DrawTool, nullptr);
+        const Element* drawn = Scene::instance().RootTool->Children.front()->ElementRef.get();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_NE(drawn, slotTool->ElementRef.get());
+        if (c.kind == CreationKind::tcFan) {
+            const auto& fan = static_cast<const Mesh&>(*drawn);
+            EXPECT_GE(fan.faces.size(), 3u) << "a quad per update after the first";
+            EXPECT_EQ(fan.verts.size() % 2, 0u) << "two vertices per update";
+        } else {
+            const auto& swept = static_cast<const AxisSection&>(*drawn);
+            ASSERT_TRUE(swept.Axis);
+            EXPECT_GT(swept.Axis->Points.size(), 3u);
+            const Matrix3<double> s = swept.SectionMatrix.linear();
+            if (c.kind == CreationKind::tcRevolutonDraw) {
+                EXPECT_EQ(s, Matrix3<double>());
+            } else if (c.profile == StrokeProfileKind::spUniform) {
+                // (the axis's frames may switch its sizes on, all at 1)
+                for (float size : axisSizes(*swept.Axis))
+                    EXPECT_EQ(size, 1.0f);
+                EXPECT_GT(s.m[0], 0.01) << "the section takes the mean width";
+                EXPECT_LT(s.m[0], 0.5);
+                EXPECT_NEAR(s.m[4], s.m[0], 1e-9);
+            } else {
+                ASSERT_TRUE(swept.Axis->HasSizes);
+                EXPECT_EQ(s, Matrix3<double>()) << "the widths stay on the axis";
+                const std::vector<float> sizes = axisSizes(*swept.Axis);
+                ASSERT_GE(sizes.size(), 2u);
+                EXPECT_NEAR(sizes.front() / sizes.back(), 0.1f, 0.02f);
+                for (size_t i = 1; i < sizes.size(); ++i)
+                    EXPECT_GE(sizes[i], sizes[i - 1] * 0.999f) << "size " << i;
+            }
+        }
+        History::instance().undo();
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_TRUE(h->sceneTree().isEmpty());
+        History::instance().clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        slotTool = nullptr;
+    }
+    GLView::StrokeProfile = savedProfile;
+}
+
+// With the Control draw style each click adds a control point whose kind
+// follows the held key (Ctrl an arc, Shift a sharp corner, neither a Bezier
+// point), and Enter adds the drawn curve as one step.
+TEST_F(GestureTest, ControlPointClicksTakeTheirKindsFromTheKeys)
+{
+    slotTool = new Tool(Shared<Element>(new Curve()), mat34(), mat34(), Material());
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcCurve;
+    GLView::DrawStyle = 2;
+    assemble(IT::itDraw);
+    struct Click {
+        QPoint at;
+        Qt::KeyboardModifiers keys;
+        int kind;
+    };
+    const Click clicks[] = {{at(-0.2, 0), {}, 3},
+                            {at(-0.1, 0.1), Qt::ControlModifier, 2},
+                            {at(0.05, 0.05), Qt::ShiftModifier, 1},
+                            {at(0.2, -0.05), {}, 3}};
+    for (const Click& c : clicks) {
+        ASSERT_TRUE(hover(c.at));
+        ASSERT_TRUE(h->click(c.at, Qt::LeftButton, c.keys));
+    }
+    ASSERT_EQ(view().Recorder.Strokes.size(), 1u);
+    const auto& samples = view().Recorder.Strokes.front().Samples;
+    ASSERT_EQ(samples.size(), std::size(clicks));
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(samples[i].PointKind, clicks[i].kind) << "point " << i;
+    EXPECT_TRUE(h->sceneTree().isEmpty()) << "a release leaves the drawing open";
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Return));
+    ASSERT_TRUE(h->stepFrames(2));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    EXPECT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+}
+
+// A revolution drawn with Space held takes its axis first: the press
+// records the first axis point, the drag the second, which follows the
+// cursor until the release; the stroke after them draws the profile.
+TEST_F(GestureTest, ARevolutionTakesItsAxisFirstWhileSpaceIsHeld)
+{
+    slotTool = new Tool(Shared<Element>(drawTemplate(CreationKind::tcRevolutonDraw)), mat34(), mat34(), Material());
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcRevolutonDraw;
+    GLView::DrawStyle = 0;
+    assemble(IT::itDraw);
+    ASSERT_TRUE(h->keyPress(Qt::Key_Space));
+    ASSERT_TRUE(hover(at(0, -0.2)));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    EXPECT_EQ(view().Recorder.Samples.size(), 1u);
+    ASSERT_TRUE(h->moveTo(at(0, 0)));
+    ASSERT_TRUE(h->moveTo(at(0, 0.2)));
+    // (a drag frame takes the point the frame before picked)
+    ASSERT_TRUE(h->moveTo(at(0, 0.21)));
+    EXPECT_EQ(view().Recorder.Samples.size(), 2u);
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    EXPECT_EQ(view().Recorder.Samples.size(), 2u);
+    EXPECT_NEAR(view().Recorder.Samples.back().Position.y, 0.2f, 0.02f) << "the second point followed the drag";
+    EXPECT_EQ(view().InAction, 3);
+    EXPECT_TRUE(view().Recorder.empty()) << "no stroke yet";
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+    ASSERT_TRUE(h->keyRelease(Qt::Key_Space));
+
+    std::vector<QPoint> profile;
+    for (int i = 0; i <= 8; ++i)
+        profile.push_back(at(0.05 + 0.04 * std::sin(i * 0.4), -0.16 + 0.04 * i));
+    ASSERT_TRUE(hover(profile.front()));
+    ASSERT_TRUE(h->drag(profile));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain revolution"});
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+    const auto& drawn = static_cast<const AxisSection&>(*Scene::instance().RootTool->Children.front()->ElementRef);
+    EXPECT_GT(drawn.Axis->Points.size(), 3u);
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The world point the origin of a tool's element space lands on, and the
+// tool's uniform scale in the world.
+dvec3 worldCentre(const Tool* t)
+{
+    return worldOf(t).transformPoint(dvec3());
+}
+
+double worldScale(const Tool* t)
+{
+    return std::cbrt(std::abs(determinant3x3(worldOf(t))));
+}
+
+// Placing by centre and by ends: the slot's unit cube is scaled by the drag
+// length and centred on the press point (centre) or between the press and
+// the release point (ends); one "Add Objects" entry that one undo removes.
+TEST_F(GestureTest, PlacingFitsTheSlotsToolToTheDrag)
+{
+    struct Case {
+        const char* name;
+        IT type;
+        bool centredBetween;
+    };
+    const Case cases[] = {{"centre", IT::itPlaceCenterRadius, false}, {"ends", IT::itPlaceEnds, true}};
+    addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
+    slotCube(CreationKind::tcSimple);
+    const dvec3 a(-0.1, 0, 0), b(0.1, 0.05, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assemble(c.type);
+        ASSERT_TRUE(hover(at(a.x, a.y)));
+        // (a drag frame takes the point the frame before picked)
+        ASSERT_TRUE(h->drag({at(a.x, a.y), at(0, 0.03), at(b.x, b.y), at(b.x + 0.005, b.y)}));
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(h->sceneTree().size(), 2) << h->sceneTree().join(" | ").toStdString();
+        ASSERT_EQ(h->historyNames(), QStringList{"Add Objects"});
+        const Tool* cube = Scene::instance().RootTool->Children.front();
+        const Tool* placed =
+            cube->Children.empty() ? Scene::instance().RootTool->Children.back() : cube->Children.front();
+        const double L = (b - a).length();
+        EXPECT_NEAR(worldScale(placed), L, L * 0.1);
+        const dvec3 centre = worldCentre(placed);
+        const dvec3 expected = c.centredBetween ? (a + b) * 0.5 : a;
+        EXPECT_NEAR(centre.x, expected.x, 0.01);
+        EXPECT_NEAR(centre.y, expected.y, 0.01);
+        History::instance().undo();
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+        History::instance().clear();
+    }
+}
+
+// A painting stroke across an object drops copies of the slot's tool along
+// the way; the release adds them all as one step.
+TEST_F(GestureTest, PaintingDropsCopiesAlongTheStrokeAsOneStep)
+{
+    addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
+    slotCube(CreationKind::tcSimple);
+    GLView::BrushRadius = 10;
+    assemble(IT::itInsertPaint);
+    std::vector<QPoint> stroke;
+    for (int i = 0; i <= 8; ++i)
+        stroke.push_back(at(-0.2 + 0.05 * i, 0.02 * i));
+    ASSERT_TRUE(hover(stroke.front()));
+    ASSERT_TRUE(h->drag(stroke));
+    ASSERT_TRUE(h->stepFrames(1));
+    const QStringList tree = h->sceneTree();
+    ASSERT_GE(tree.size(), 4) << tree.join(" | ").toStdString();
+    ASSERT_EQ(h->historyNames(), QStringList{"Add Objects"});
+    EXPECT_TRUE(view().PaintPlacements.empty());
+    // The copies follow the stroke from left to right.
+    double left = 1, right = -1;
+    const Tool* cube = Scene::instance().RootTool->Children.front();
+    for (const Tool* t : cube->Children) {
+        left = std::min(left, worldCentre(t).x);
+        right = std::max(right, worldCentre(t).x);
+    }
+    for (const Tool* t : Scene::instance().RootTool->Children)
+        if (t != cube) {
+            left = std::min(left, worldCentre(t).x);
+            right = std::max(right, worldCentre(t).x);
+        }
+    EXPECT_LT(left, -0.1);
+    EXPECT_GT(right, 0.1);
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+}
+
+// Multiply with mirror symmetry: the object's mirror copy under its own
+// parent, as one step; the object's own place gets no copy.
+TEST_F(GestureTest, MultiplyAddsTheSymmetryCopiesOfTheObject)
+{
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0.2, 0.05, 0.2));
+    SymmetrySwitches mirrorX;
+    mirrorX.Mirror[0] = true;
+    view().setSymmetry(mirrorX);
+    assemble(IT::itMultiply);
+    ASSERT_TRUE(hover(at(0.2, 0.05)));
+    ASSERT_TRUE(h->click(at(0.2, 0.05)));
+    ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+    ASSERT_EQ(h->historyNames(), QStringList{"Add Objects"});
+    const Tool* copy = Scene::instance().RootTool->Children.back();
+    EXPECT_NEAR(worldCentre(copy).x, -0.2, 1e-6);
+    EXPECT_NEAR(worldCentre(copy).y, 0.05, 1e-6);
+    EXPECT_LT(determinant3x3(worldOf(copy)), 0) << "a mirror image";
+    EXPECT_TRUE(near(worldOf(cube), mat34::translation(dvec3(0.2, 0.05, 0)), 1e-9));
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
 }
 
 } // namespace
