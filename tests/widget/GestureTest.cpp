@@ -124,6 +124,8 @@ protected:
         ASSERT_TRUE(h->ready());
         savedKind = creationKind;
         savedRadius = GLView::BrushRadius;
+        savedDrawStyle = GLView::DrawStyle;
+        savedProfile = GLView::StrokeProfile;
         Scene& scene = Scene::instance();
         ASSERT_NE(scene.RootTool, nullptr);
     }
@@ -139,6 +141,8 @@ protected:
         h.reset();
         creationKind = savedKind;
         GLView::BrushRadius = savedRadius;
+        GLView::DrawStyle = savedDrawStyle;
+        GLView::StrokeProfile = savedProfile;
     }
 
     GLView& view() const { return *h->viewport().View; }
@@ -188,8 +192,12 @@ protected:
 
     std::unique_ptr<WindowHarness> h;
     Tool* slotTool = nullptr;
+    // The process-wide settings a test changes go back to what the next
+    // test of the process expects.
     CreationKind savedKind = CreationKind::tcSimple;
     float savedRadius = 300;
+    int savedDrawStyle = 0;
+    StrokeProfileKind savedProfile = StrokeProfileKind::spUniform;
 };
 
 TEST_F(GestureTest, InsertAddsTheSlotsToolOnTheObjectAsOneUndoStep)
@@ -380,9 +388,20 @@ protected:
     {
         GestureTest::SetUp();
         GLView::BrushRadius = 25;
+        for (SculptMode mode : {SculptMode::smAdd, SculptMode::smDeform})
+            savedBrushes.push_back(brushProperties(brushIdOf(mode)));
         brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
         brushProperties(brushIdOf(SculptMode::smDeform)).Strength = 1.0f;
     }
+
+    void TearDown() override
+    {
+        brushProperties(brushIdOf(SculptMode::smAdd)) = savedBrushes[0];
+        brushProperties(brushIdOf(SculptMode::smDeform)) = savedBrushes[1];
+        GestureTest::TearDown();
+    }
+
+    std::vector<BrushProperties> savedBrushes;
 
     // A stroke across the middle of the view.
     bool stroke()
@@ -625,7 +644,6 @@ TEST_F(GestureTest, DrawStrokesOfEveryDrawnKindAddOneObjectEach)
         {"revolution", CreationKind::tcRevolutonDraw, StrokeProfileKind::spUniform, "plain revolution"},
         {"fan", CreationKind::tcFan, StrokeProfileKind::spUniform, "plain mesh"},
     };
-    const StrokeProfileKind savedProfile = GLView::StrokeProfile;
     GLView::DrawStyle = 0;
     GLView::BrushRadius = 20;
     std::vector<QPoint> path;
@@ -685,7 +703,6 @@ TEST_F(GestureTest, DrawStrokesOfEveryDrawnKindAddOneObjectEach)
         delete slotTool;
         slotTool = nullptr;
     }
-    GLView::StrokeProfile = savedProfile;
 }
 
 // With the Control draw style each click adds a control point whose kind
@@ -884,6 +901,97 @@ TEST_F(GestureTest, MultiplyAddsTheSymmetryCopiesOfTheObject)
     History::instance().undo();
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+}
+
+} // namespace
+
+namespace {
+
+// A cube of the given edge at (x, y, 0), turned by angle about Y.
+Tool* turnedCube(double x, double y, double size, double angle)
+{
+    Tool* t = cubeTool(x, y, size);
+    const double c = std::cos(angle), s = std::sin(angle);
+    t->Offset = mat34(Matrix3<double>(dvec3(c, 0, -s), dvec3(0, 1, 0), dvec3(s, 0, c)), dvec3(x, y, 0));
+    return t;
+}
+
+// Align: the object turns so that the normal under the press faces the way
+// the normal under the release does, as one "Transform Objects" entry that
+// one undo takes back.
+TEST_F(GestureTest, AlignTurnsThePressedFaceToTheReleasedOne)
+{
+    Root* root = Scene::instance().RootTool;
+    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
+    addTo(root, turnedCube(0.2, 0, 0.2, 0.5));
+    const mat34 before = a->Offset;
+    const QPoint press = at(-0.2, 0.02), release = at(0.22, 0.02);
+    ASSERT_TRUE(hover(release));
+    const dvec3 to(view().PickedSample.Normal);
+    EXPECT_GT(to.x, 0.2) << "the turned cube faces right";
+    ASSERT_TRUE(hover(press));
+    const dvec3 from(view().PickedSample.Normal);
+    assemble(IT::itAlign);
+    ASSERT_TRUE(hover(press));
+    ASSERT_TRUE(h->drag({press, at(0, 0.02), release}));
+    ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+    // a was not turned: its local directions were the world's.
+    const dvec3 facing = normalized(worldOf(a).transformPoint(from) - worldOf(a).origin());
+    EXPECT_NEAR((facing - normalized(to)).length(), 0.0, 1e-3);
+    EXPECT_NEAR((worldOf(a).origin() - before.origin()).length(), 0.0, 1e-9) << "turns about its pivot";
+    History::instance().undo();
+    EXPECT_EQ(a->Offset, before);
+}
+
+// MatchPivot moves the pivot onto the other object's pivot and leaves the
+// shape where it is; MatchObjectPivot moves the object with its pivot. On
+// the object itself the pivot goes to the object's own frame.
+TEST_F(GestureTest, MatchingPivotsMovesThePivotOrTheObject)
+{
+    struct Case {
+        const char* name;
+        IT type;
+        bool objectMoves;
+    };
+    const Case cases[] = {{"pivot", IT::itMatchPivot, false}, {"object", IT::itMatchObjectPivot, true}};
+    Root* root = Scene::instance().RootTool;
+    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
+    Tool* b = addTo(root, cubeTool(0.2, 0.1, 0.2));
+    const dvec3 shape = worldCentre(a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mat34 frame = a->Frame, offset = a->Offset;
+        assemble(c.type);
+        ASSERT_TRUE(hover(at(-0.2, 0)));
+        ASSERT_TRUE(h->drag({at(-0.2, 0), at(0, 0.05), at(0.2, 0.1)}));
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+        EXPECT_NEAR((a->Offset.origin() - b->Offset.origin()).length(), 0.0, 1e-6) << "the pivots meet";
+        const dvec3 moved = worldCentre(a) - shape;
+        EXPECT_NEAR(moved.length(), c.objectMoves ? (b->Offset.origin() - offset.origin()).length() : 0.0, 1e-6);
+        History::instance().undo();
+        EXPECT_EQ(a->Frame, frame);
+        EXPECT_EQ(a->Offset, offset);
+        History::instance().clear();
+    }
+}
+
+// FlipNormals flips the pressed object at the press and leaves no
+// interaction running.
+TEST_F(GestureTest, FlipNormalsFlipsAtThePress)
+{
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    assemble(IT::itFlipNormals);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    EXPECT_TRUE(cube->Material.Flags & Material::Flipped);
+    EXPECT_EQ(view().InAction, 0);
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+    EXPECT_FALSE(cube->Material.Flags & Material::Flipped);
 }
 
 } // namespace

@@ -326,6 +326,9 @@ TEST_F(ControllerTest, RenderSwitchesWriteTheSettingsAndAskForARedraw)
     ui->actionContour->trigger();
     EXPECT_NE(bool(r.Contour), contour);
     EXPECT_EQ(redraws.count(), 0);
+    // Back as it was: the tests after this one in the process draw with it.
+    ui->actionContour->trigger();
+    EXPECT_EQ(bool(r.Contour), contour);
 
     // Solid Wire and Wireframe exclude each other.
     ui->actionWireframe->setChecked(false);
