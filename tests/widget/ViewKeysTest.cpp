@@ -1,0 +1,222 @@
+// The keys that act on a running interaction in the real main window, sent
+// through the X server one frame apart: Esc leaves Pick and cancels a
+// drawing or a sculpt stroke, Backspace drops the last drawn point, Enter
+// ends an open drawing and digit 1 smooths for as long as it is held.
+#include "MeshBuilders.h"
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Viewport/ToolSlot.h"
+#include "WindowHarness.h"
+#include "input/BrushProperties.h"
+#include "input/CreationKind.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using namespace tam;
+using tam::test::WindowHarness;
+using IT = InteractionType;
+
+class ViewKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        History::instance().clear();
+        h = std::make_unique<WindowHarness>();
+        ASSERT_TRUE(h->ready());
+        savedKind = creationKind;
+        savedStyle = GLView::DrawStyle;
+        savedRadius = GLView::BrushRadius;
+        savedStrength = brushProperties(brushIdOf(SculptMode::smAdd)).Strength;
+    }
+
+    void TearDown() override
+    {
+        // The commands and the slot's tool go before the window, which
+        // checks that no tool outlives it; the process-wide settings a test
+        // changed are put back for the tests that run after it.
+        History::instance().clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        h.reset();
+        creationKind = savedKind;
+        GLView::DrawStyle = savedStyle;
+        GLView::BrushRadius = savedRadius;
+        brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
+    }
+
+    GLView& view() const { return *h->viewport().View; }
+
+    // The widget point of a world point of the plane z = 0 under the
+    // default camera (one world unit is the smaller view side).
+    QPoint at(double x, double y) const
+    {
+        const QWidget& w = h->viewport();
+        const double unit = std::min(w.width(), w.height());
+        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
+    }
+
+    // Draw with the curve kind in the Free style: a release leaves the
+    // drawing open for more strokes.
+    void drawFreeCurves()
+    {
+        slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
+                            mat34(), mat34(), Material());
+        mainSlot().SlotTool = slotTool;
+        creationKind = CreationKind::tcCurve;
+        GLView::DrawStyle = 1;
+        view().setMode(ViewMode::vmAssemble);
+        view().setInteraction(IT::itDraw, false);
+    }
+
+    // A stroke of five distinct pixels, released; the drawing stays open.
+    bool drawStroke(double y)
+    {
+        std::vector<QPoint> path;
+        for (int i = 0; i < 5; ++i)
+            path.push_back(at(-0.2 + 0.08 * i, y));
+        return h->moveTo(path.front()) && h->stepFrames(2) && h->drag(path);
+    }
+
+    int recordedSamples() const { return int(view().Recorder.Samples.size()) + view().Recorder.sampleCount(); }
+
+    std::unique_ptr<WindowHarness> h;
+    Tool* slotTool = nullptr;
+    CreationKind savedKind = CreationKind::tcSimple;
+    int savedStyle = 0;
+    float savedRadius = 300;
+    float savedStrength = 1;
+};
+
+TEST_F(ViewKeysTest, EscInPickReturnsToTheRememberedType)
+{
+    view().setMode(ViewMode::vmAssemble);
+    view().setInteraction(IT::itRotate, false);
+    view().setInteraction(IT::itPick, true);
+    ASSERT_TRUE(h->enter(at(0.3, 0.3)));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(GLView::InteractionChosen, IT::itPick);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    EXPECT_EQ(GLView::InteractionChosen, IT::itRotate);
+    EXPECT_EQ(GLView::Interaction, IT::itRotate);
+}
+
+TEST_F(ViewKeysTest, BackspaceDropsDrawnPointsAndEnterEndsTheDrawing)
+{
+    drawFreeCurves();
+    ASSERT_TRUE(drawStroke(0.1));
+    ASSERT_NE(view().InAction, 0) << "a Free drawing stays open after the release";
+    ASSERT_NE(Tool::DrawTool, nullptr);
+    const int drawn = recordedSamples();
+    ASSERT_GE(drawn, 3);
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Backspace));
+    EXPECT_EQ(recordedSamples(), drawn - 1);
+    EXPECT_NE(view().InAction, 0);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Backspace));
+    EXPECT_EQ(recordedSamples(), drawn - 2);
+
+    // Digit 1 smooths the drawing while it is held, and ASSEMBLE comes back
+    // the frame after it is let go.
+    ASSERT_TRUE(h->keyPress(Qt::Key_1));
+    EXPECT_EQ(GLView::Mode, ViewMode::vmSculpt);
+    EXPECT_EQ(view().SculptMode, SculptMode::smSmooth);
+    EXPECT_EQ(GLView::ModeChosen, ViewMode::vmAssemble);
+    ASSERT_TRUE(h->keyRelease(Qt::Key_1));
+    EXPECT_EQ(GLView::Mode, ViewMode::vmAssemble);
+    EXPECT_EQ(GLView::Interaction, IT::itDraw);
+    EXPECT_EQ(recordedSamples(), drawn - 2) << "the smoothing keeps the drawing";
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Return));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    EXPECT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+}
+
+TEST_F(ViewKeysTest, EscCancelsADrawingAndBackspaceOnItsOnlyPointEndsIt)
+{
+    drawFreeCurves();
+    ASSERT_TRUE(drawStroke(0.1));
+    ASSERT_NE(Tool::DrawTool, nullptr);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    EXPECT_EQ(recordedSamples(), 0);
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+    EXPECT_TRUE(h->historyNames().isEmpty()) << h->historyNames().join(", ").toStdString();
+
+    // A click records a single point; Backspace then ends the drawing.
+    ASSERT_TRUE(h->click(at(0.0, -0.1)));
+    ASSERT_EQ(recordedSamples(), 1);
+    ASSERT_NE(view().InAction, 0);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Backspace));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(recordedSamples(), 0);
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->sceneTree().isEmpty());
+}
+
+TEST_F(ViewKeysTest, EscDuringASculptStrokeTakesItBackWhole)
+{
+    auto* mesh = new Mesh;
+    const int n = 24;
+    const float width = 0.6f;
+    test::addGrid(*mesh, n);
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(float(n) / 2, float(n) / 2, 0)) * (width / float(n));
+    mesh->rebuild(BoundsMode::BoxOnly);
+    auto* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());
+    tool->Flags |= Tool::InScene;
+    Scene::instance().RootTool->addChild(tool);
+    std::vector<vec3> before;
+    for (const auto& v : mesh->verts)
+        before.push_back(v.position);
+
+    GLView::BrushRadius = 25;
+    brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
+    view().setMode(ViewMode::vmSculpt);
+    view().setSculptMode(SculptMode::smAdd);
+    ASSERT_TRUE(h->moveTo(at(-0.05, 0)));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    ASSERT_TRUE(h->moveTo(at(0.0, 0.02)));
+    ASSERT_TRUE(h->moveTo(at(0.03, 0.02)));
+    ASSERT_NE(view().InAction, 0);
+    // The running stroke works on the mesh's stroke copy.
+    ASSERT_NE(mesh->StrokePositions, nullptr);
+    bool changed = false;
+    for (size_t i = 0; i < before.size(); ++i)
+        changed = changed || !(mesh->StrokePositions[i] == before[i]);
+    ASSERT_TRUE(changed) << "the stroke moved the surface before Esc";
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(GLView::Mode, ViewMode::vmNone) << "the held button is ignored until it is released";
+    EXPECT_TRUE(view().StrokeRecord.empty());
+    EXPECT_EQ(mesh->StrokePositions, nullptr);
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_TRUE(std::memcmp(&mesh->verts[i].position, &before[i], sizeof(vec3)) == 0) << "vertex " << i;
+    EXPECT_EQ(History::instance().count(), 0) << "the cancelled stroke leaves no entry";
+
+    ASSERT_TRUE(h->moveTo(at(0.06, 0.03)));
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    EXPECT_EQ(GLView::Mode, ViewMode::vmSculpt);
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_TRUE(std::memcmp(&mesh->verts[i].position, &before[i], sizeof(vec3)) == 0) << "vertex " << i;
+}
+
+} // namespace
