@@ -7,12 +7,14 @@
 #include "MeshBuilders.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Viewport/Camera.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
+#include "input/BrushProperties.h"
 #include "platform/KeyboardState.h"
 #include "platform/MouseState.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -39,6 +42,9 @@ class ViewNavigationTest : public ::testing::Test {
 protected:
     WindowHarness h;
     Tool* cube = nullptr;
+    std::unique_ptr<Tool> slotTool;
+    float savedRadius = 300;
+    float savedStrength = 1;
 
     void SetUp() override
     {
@@ -47,10 +53,18 @@ protected:
         v.setMode(ViewMode::vmAssemble);
         v.setInteraction(InteractionType::itInsert, false);
         keyboardState.clear();
+        savedRadius = GLView::BrushRadius;
+        savedStrength = brushProperties(brushIdOf(SculptMode::smAdd)).Strength;
     }
 
     void TearDown() override
     {
+        // The settings a test changed are the process's: the tests after it
+        // start from the same ones.
+        GLView::BrushRadius = savedRadius;
+        brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
+        mainSlot() = ToolSlotRecord();
+        slotTool.reset();
         Scene& scene = Scene::instance();
         if (cube) {
             scene.RootTool->Children.erase(
@@ -255,6 +269,64 @@ TEST_F(ViewNavigationTest, TheWheelZoomsSizesTheBrushAndResetsPanAndZoom)
     EXPECT_EQ(cam.Pan.y, 0.0f);
     expectRotation(cam.Rotation, turned, "reset keeps the rotation");
     EXPECT_EQ(GLView::BrushRadius, radius1);
+}
+
+// While an interaction runs the wheel serves it: an Insert zooms about the
+// cursor, Ctrl with Shift sizes the brush ten times finer, and Ctrl during a
+// sculpt stroke changes the brush strength. Esc ends each without a change.
+TEST_F(ViewNavigationTest, TheWheelDuringAnInteractionZoomsAtTheCursorOrSetsTheBrush)
+{
+    addCentredCube();
+    GLView& v = view();
+    Camera& cam = v.ViewCamera;
+    auto* slotMesh = new Mesh;
+    test::addCube(*slotMesh);
+    slotTool.reset(new Tool(Shared<Element>(slotMesh), mat34(), mat34(), Material()));
+    mainSlot().SlotTool = slotTool.get();
+    mainSlot().Transform = mat34();
+    const float radius0 = GLView::BrushRadius;
+    const float strength0 = savedStrength;
+
+    const QPoint onCube = centre() + QPoint(20, 10);
+    ASSERT_TRUE(h.enter(onCube));
+    ASSERT_TRUE(h.stepFrames(2));
+    cam.Pan = vec3(30, -10, 0);
+    ASSERT_TRUE(h.press(Qt::LeftButton));
+    ASSERT_EQ(v.InAction, 1);
+    ASSERT_EQ(GLView::Mode, ViewMode::vmAssemble) << "an Insert runs";
+    const double zoom0 = cam.Zoom;
+    const vec3 pan0 = cam.Pan;
+    const float px = viewMouseState.Current[0] - 0.5f * float(v.Width);
+    const float py = -(viewMouseState.Current[1] - 0.5f * float(v.Height));
+    ASSERT_TRUE(h.wheel(1));
+    EXPECT_NEAR(cam.Zoom, zoom0 * 0.88, 1e-6);
+    EXPECT_NEAR(cam.Pan.x, (pan0.x - px) * 0.88f + px, 1e-3f) << "the point under the cursor stays";
+    EXPECT_NEAR(cam.Pan.y, (pan0.y - py) * 0.88f + py, 1e-3f);
+    const double zoom1 = cam.Zoom;
+    ASSERT_TRUE(h.wheel(1, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_NEAR(GLView::BrushRadius, radius0 * 0.988f, 1e-3f);
+    EXPECT_EQ(cam.Zoom, zoom1);
+    ASSERT_TRUE(h.keyClick(Qt::Key_Escape));
+    ASSERT_TRUE(h.release(Qt::LeftButton));
+    EXPECT_EQ(v.InAction, 0);
+    EXPECT_EQ(Scene::instance().RootTool->Children.size(), 1u) << "the cancelled Insert added nothing";
+    mainSlot() = ToolSlotRecord();
+
+    v.setMode(ViewMode::vmSculpt);
+    v.setSculptMode(SculptMode::smAdd);
+    ASSERT_TRUE(h.stepFrames(2));
+    const int entries = History::instance().count();
+    ASSERT_TRUE(h.press(Qt::LeftButton));
+    ASSERT_EQ(v.InAction, 1);
+    ASSERT_EQ(GLView::Mode, ViewMode::vmSculpt) << "a stroke runs";
+    const float radius1 = GLView::BrushRadius;
+    ASSERT_TRUE(h.wheel(1, Qt::ControlModifier));
+    EXPECT_NEAR(brushProperties(brushIdOf(SculptMode::smAdd)).Strength, strength0 * 0.88f, 1e-6f);
+    EXPECT_EQ(GLView::BrushRadius, radius1);
+    EXPECT_EQ(cam.Zoom, zoom1);
+    ASSERT_TRUE(h.keyClick(Qt::Key_Escape));
+    ASSERT_TRUE(h.release(Qt::LeftButton));
+    EXPECT_EQ(History::instance().count(), entries) << "the cancelled stroke leaves no entry";
 }
 
 TEST_F(ViewNavigationTest, AClickOnTheNavigationCircleTurnsTheNearestAxisToTheViewer)
