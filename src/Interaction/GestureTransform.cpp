@@ -253,8 +253,8 @@ bool finishTransform(GLView& view, bool released)
     const IT type = view.Interaction;
     const bool endsDrag =
         type == IT::itMove || type == IT::itRotate || type == IT::itScale || type == IT::itRotateScale;
-    const bool picks = type == IT::itMirror || type == IT::itAlign || type == IT::itMatchPivot ||
-                       type == IT::itMatchObjectPivot || type == IT::itSetParent;
+    const bool picks = type == IT::itMirror || type == IT::itCopyMirror || type == IT::itAlign ||
+                       type == IT::itMatchPivot || type == IT::itMatchObjectPivot || type == IT::itSetParent;
     if (!endsDrag && !picks)
         return false;
     if (!released)
@@ -267,6 +267,7 @@ bool finishTransform(GLView& view, bool released)
     if (Tool* tool = view.PickedSample.Instance) {
         switch (type) {
         case IT::itMirror:
+        case IT::itCopyMirror:
             finishMirror(view, *tool);
             break;
         case IT::itAlign:

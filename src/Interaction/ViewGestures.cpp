@@ -60,8 +60,13 @@ bool pressActs(int t)
 }
 
 // Types a release hands to a handler; the others end without one.
+// CopyMirror has one: its copy stays where the press left it, and the
+// object itself is mirrored as Mirror mirrors it (without the release the
+// copy variant would only duplicate the object in place).
 bool releaseHasHandler(int t)
 {
+    if (t == static_cast<int>(IT::itCopyMirror))
+        return true;
     switch (t) {
     case 11:
     case 13:

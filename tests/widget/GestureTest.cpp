@@ -995,3 +995,127 @@ TEST_F(GestureTest, FlipNormalsFlipsAtThePress)
 }
 
 } // namespace
+
+namespace {
+
+// Speed and Delay follow the horizontal drag, a thousandth per pixel, each
+// frame taking only the movement since the frame before; the press records
+// the one history entry that undo takes back.
+TEST_F(GestureTest, SpeedAndDelayFollowTheDrag)
+{
+    struct Case {
+        const char* name;
+        IT type;
+        float Tool::*field;
+        const char* entry;
+    };
+    const Case cases[] = {{"speed", IT::itSpeed, &Tool::Speed, "Objects Speed"},
+                          {"delay", IT::itDelay, &Tool::Delay, "Objects Delay"}};
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float before = cube->*c.field;
+        assemble(c.type);
+        ASSERT_TRUE(hover(at(0, 0)));
+        const QPoint start = at(0, 0);
+        ASSERT_TRUE(h->drag({start, start + QPoint(20, 0), start + QPoint(50, 3), start + QPoint(80, 3)}));
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_NEAR(cube->*c.field - before, 0.08f, 0.0015f) << "80 pixels to the right";
+        ASSERT_EQ(h->historyNames(), QStringList{c.entry});
+        History::instance().undo();
+        EXPECT_EQ(cube->*c.field, before);
+        History::instance().clear();
+    }
+}
+
+// MatchMaterial: pressed on one object and dragged onto another, the first
+// takes the second's material; the press recorded the entry that undo
+// takes back.
+TEST_F(GestureTest, MatchMaterialCarriesTheMaterialUnderTheDrag)
+{
+    Root* root = Scene::instance().RootTool;
+    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
+    Tool* b = addTo(root, cubeTool(0.2, 0, 0.2));
+    b->Material.Color = wvec4{1000, 30000, 50000, 65535};
+    const Material before = a->Material;
+    assemble(IT::itMatchMaterial);
+    ASSERT_TRUE(hover(at(-0.2, 0)));
+    ASSERT_TRUE(h->drag({at(-0.2, 0), at(0, 0), at(0.2, 0), at(0.21, 0)}));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(a->Material, b->Material);
+    ASSERT_EQ(h->historyNames(), QStringList{"Objects Material"});
+    History::instance().undo();
+    EXPECT_EQ(a->Material, before);
+}
+
+// A SCULPT press over empty space moves the camera instead of starting a
+// stroke.
+TEST_F(SculptGestureTest, APressOffTheObjectsTurnsTheCamera)
+{
+    Mesh* mesh = gridMesh(8, 0.2f);
+    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    const auto before = meshPositions(*mesh);
+    sculpt(SculptMode::smAdd);
+    const Matrix3<double> camera = view().ViewCamera.Rotation;
+    ASSERT_TRUE(hover(at(-0.35, 0.3)));
+    ASSERT_TRUE(h->drag({at(-0.35, 0.3), at(-0.3, 0.3), at(-0.25, 0.3)}));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_FALSE(view().ViewCamera.Rotation == camera) << "the camera turned";
+    EXPECT_TRUE(sameBits(meshPositions(*mesh), before));
+    EXPECT_TRUE(History::instance().Commands.empty());
+}
+
+} // namespace
+
+namespace {
+
+// With Ctrl every transform leaves a copy where the object was and changes
+// the object itself, as one "Copy-Transform Objects" step; CopyMirror
+// mirrors the object on release as Mirror does.
+TEST_F(GestureTest, TheCopyVariantsLeaveACopyAndTransformTheObject)
+{
+    struct Case {
+        const char* name;
+        IT type;
+        std::vector<QPoint> path;
+        bool turns, grows, mirrors;
+    };
+    const std::vector<QPoint> arc = {at(0.1, 0), at(0.1, 0.03), at(0.09, 0.06), at(0.07, 0.08)};
+    const std::vector<QPoint> outwards = {at(0.1, 0), at(0.12, 0), at(0.14, 0), at(0.16, 0)};
+    const Case cases[] = {
+        {"rotate", IT::itRotate, arc, true, false, false},
+        {"scale", IT::itScale, outwards, false, true, false},
+        {"mirror", IT::itMirror, {at(0.1, 0), at(0.13, 0), at(0.16, 0)}, false, false, true},
+        {"rotate and scale",
+         IT::itRotateScale,
+         {at(0.1, 0), at(0.11, 0.03), at(0.11, 0.07), at(0.1, 0.1)},
+         true,
+         true,
+         false},
+    };
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        History::instance().clear();
+        assemble(c.type);
+        ASSERT_TRUE(hover(c.path.front()));
+        ASSERT_TRUE(h->drag(c.path, Qt::LeftButton, Qt::ControlModifier));
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+        ASSERT_EQ(h->historyNames(), QStringList{"Copy-Transform Objects"});
+        const Tool* copy = Scene::instance().RootTool->Children.back();
+        EXPECT_TRUE(near(worldOf(copy), mat34(), 1e-9)) << "the copy is where the object was";
+        const mat34 m = cube->matrix();
+        const double det = determinant3x3(m);
+        EXPECT_EQ(std::abs(m[1]) > 0.1, c.turns) << m[1];
+        EXPECT_EQ(std::abs(det) > 1.1, c.grows) << det;
+        EXPECT_EQ(det < 0, c.mirrors) << det;
+        History::instance().undo();
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+        EXPECT_EQ(cube->Offset, mat34::translation(dvec3()));
+        EXPECT_EQ(cube->Frame, mat34());
+    }
+}
+
+} // namespace
