@@ -297,13 +297,6 @@ void MainWindow::connectRenderSwitches()
     ui->actionNoise->setChecked(tam::Rendering::instance().Noise);
 }
 
-void MainWindow::buildRenderPanel()
-{
-    // The render-settings panel is built into the render tab here once it
-    // exists; until then its sections stay null and the render style shows
-    // and hides nothing there.
-}
-
 void MainWindow::mirrorViewState()
 {
     tam::GLView& v = view();

@@ -505,6 +505,12 @@ private:
     void buildHistorySection();
     void connectRenderSwitches();
     void buildRenderPanel();
+    void buildShowSection(QWidget* page);
+    void buildPostProcessSection(QWidget* page);
+    void buildPBRSection(QWidget* page);
+    void buildShaderLayersSection(QWidget* page);
+    void buildViewSection(QWidget* page);
+    void buildBackgroundSections(QWidget* page);
     void buildBrushPanel();
     void buildBrushSection(QWidget* page);
     void buildSymmetrySection(QWidget* page);
