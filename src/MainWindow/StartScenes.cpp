@@ -17,6 +17,7 @@
 #include "Viewport/GLWidget.h"
 #include "Widgets/Collapsible.h"
 #include "Widgets/FileChooser.h"
+#include "Widgets/IntroWidget.h"
 #include "Widgets/Popups.h"
 
 #include <QPushButton>
@@ -58,11 +59,25 @@ void MainWindow::on_actionNew_triggered()
     ShowIntroWidget(mapToGlobal(rect().center()));
 }
 
-void MainWindow::ShowIntroWidget(QPoint)
+bool MainWindow::StartScreenAtFirstPaint = true;
+
+void MainWindow::ShowIntroWidget(QPoint pos)
 {
-    // The start screen (IntroWidget) shows its tiles here, centred on the
-    // point, once it exists; each tile's signal calls introChoice with its
-    // choice (and the screen's top-left corner for Recent).
+    auto* intro = new IntroWidget(this);
+    const QSize hint = intro->sizeHint();
+    // Centred on pos; odd sizes put the extra pixel right and below.
+    const QPoint corner = pos - QPoint((hint.width() + 1) / 2, (hint.height() + 1) / 2);
+    const auto choose = [this, intro, corner](void (IntroWidget::*signal)(), IntroChoice choice) {
+        connect(intro, signal, this, [this, choice, corner] { introChoice(choice, corner); });
+    };
+    choose(&IntroWidget::emptyScene, IntroChoice::Empty);
+    choose(&IntroWidget::saveFile, IntroChoice::SaveAs);
+    choose(&IntroWidget::openFile, IntroChoice::Open);
+    choose(&IntroWidget::recentFiles, IntroChoice::Recent);
+    choose(&IntroWidget::startSculpt, IntroChoice::SculptSphere);
+    choose(&IntroWidget::pbrTest, IntroChoice::PbrTest);
+    choose(&IntroWidget::shaderLayersTest, IntroChoice::ShaderLayers);
+    showPopupWidget(intro, corner, true);
 }
 
 void MainWindow::introChoice(IntroChoice choice, QPoint corner)

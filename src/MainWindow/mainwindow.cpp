@@ -209,7 +209,8 @@ void MainWindow::functionAfterShow()
     ui->horizontalLayout_2->addWidget(viewport);
     ui->horizontalLayout_2->addWidget(ViewToolBar);
     expandToolBox();
-    ShowIntroWidget(mapToGlobal(rect().center()));
+    if (StartScreenAtFirstPaint)
+        ShowIntroWidget(mapToGlobal(rect().center()));
 }
 
 // --- construction steps ---

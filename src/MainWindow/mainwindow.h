@@ -54,6 +54,8 @@ public:
     // The window once its constructor has run; the parent of dialogs and
     // message boxes.
     static QWidget* Instance;
+    // The first paint shows the start screen (windows under test start without it).
+    static bool StartScreenAtFirstPaint;
 
     using ShortcutTable = QHash<QAction*, QKeySequence>;
     using TextTable = QHash<QAction*, QString>;

@@ -1,5 +1,6 @@
 // Test runner of the widget set: the real application object with its font,
 // as the program starts it, but messages go to standard error.
+#include "MainWindow/mainwindow.h"
 #include "MessageHandler.h"
 #include "QApp.h"
 #include "Startup.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     QApp app(argc, argv);
     qInstallMessageHandler(handler);
     tam::setUpApplication();
+    // A start screen over every window under test would take its input;
+    // the tests of the start screen ask for it.
+    MainWindow::StartScreenAtFirstPaint = false;
     // A window that closes writes its settings file into the working folder:
     // the tests work in a folder of their own.
     QTemporaryDir folder;
