@@ -30,6 +30,8 @@ class StartScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Other tests of the process may have shown the run's first screen.
+        IntroWidget::FirstScreen = true;
         h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(900, 700));
         ASSERT_TRUE(h->ready());
         window = h->mainWindow();
