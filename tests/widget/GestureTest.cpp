@@ -1119,3 +1119,85 @@ TEST_F(GestureTest, TheCopyVariantsLeaveACopyAndTransformTheObject)
 }
 
 } // namespace
+
+namespace {
+
+// A Move drag by pivot mode: the object with its pivot, the object about a
+// pivot that stays, or the pivot alone with the shape left where it is.
+TEST_F(GestureTest, AMoveDragFollowsThePivotMode)
+{
+    struct Case {
+        const char* name;
+        PivotMode mode;
+        bool shapeMoves, pivotMoves;
+    };
+    const Case cases[] = {{"object and pivot", PivotMode::pvObjectPivot, true, true},
+                          {"object", PivotMode::pvObject, true, false},
+                          {"pivot", PivotMode::pvPivot, false, true}};
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    const dvec3 shape = worldCentre(cube), pivot = cube->Offset.origin();
+    assemble(IT::itMove);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        History::instance().clear();
+        view().setPivotMode(c.mode);
+        ASSERT_TRUE(hover(at(0, 0)));
+        ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0), at(0.1, 0), at(0.15, 0), at(0.16, 0)}));
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+        const double shapeMoved = (worldCentre(cube) - shape).x, pivotMoved = (cube->Offset.origin() - pivot).x;
+        EXPECT_EQ(shapeMoved > 0.05, c.shapeMoves) << shapeMoved;
+        EXPECT_EQ(pivotMoved > 0.05, c.pivotMoves) << pivotMoved;
+        EXPECT_TRUE(std::abs(shapeMoved) < 1e-6 || c.shapeMoves) << shapeMoved;
+        EXPECT_TRUE(std::abs(pivotMoved) < 1e-6 || c.pivotMoves) << pivotMoved;
+        History::instance().undo();
+        EXPECT_EQ(cube->Offset, mat34::translation(dvec3()));
+        EXPECT_EQ(cube->Frame, mat34());
+    }
+    view().setPivotMode(PivotMode::pvObjectPivot);
+}
+
+} // namespace
+
+namespace {
+
+int sharpEdges(const Mesh& mesh)
+{
+    int n = 0;
+    for (const Mesh::Edge& e : mesh.edges)
+        n += e.alive() && e.isSharp() ? 1 : 0;
+    return n;
+}
+
+// Ctrl turns FlipNormals into Sharpen: the edges of the pressed mesh whose
+// faces meet at more than the angle become sharp, the angle growing with
+// the whole drag, 0.3 degree a pixel, a tenth of that with Shift.
+TEST_F(GestureTest, SharpenMarksTheEdgesSharperThanTheDragAngle)
+{
+    // A cube reaching the view's left edge, where the drag starts.
+    const QWidget& w = h->viewport();
+    const double unit = std::min(w.width(), w.height());
+    const double left = (10 - w.width() / 2.0) / unit;
+    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(left + 0.25, 0, 0.6));
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers keys;
+        int sharp;
+    };
+    // 330 pixels: 99 degrees, past the cube's right angles; with Shift 9.9.
+    // (Shift first: the plain drag then clears what it marked.)
+    const Case cases[] = {{"with Shift", Qt::ControlModifier | Qt::ShiftModifier, 24},
+                          {"plain", Qt::ControlModifier, 0}};
+    const Mesh& m = static_cast<const Mesh&>(*cube->ElementRef);
+    assemble(IT::itFlipNormals);
+    const QPoint start(10, h->viewport().height() / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(hover(start));
+        ASSERT_TRUE(h->drag({start, start + QPoint(110, 0), start + QPoint(220, 0), start + QPoint(330, 0)},
+                            Qt::LeftButton, c.keys));
+        EXPECT_EQ(sharpEdges(m), c.sharp);
+    }
+}
+
+} // namespace
