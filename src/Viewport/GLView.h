@@ -354,6 +354,11 @@ public:
     // orientation gizmo, drawn into the bound draw buffer.
     void drawHud();
     void drawAxisCube();
+    // The interaction overlays over the finished image (Overlays.cpp): hints
+    // are drawn with depth into HintsLayer and mixed in by depth, so that a
+    // hint behind an object shows faintly. The image itself when no overlay
+    // needed the hints, else the Color target of Layers.
+    Texture2D* drawOverlays(Texture2D* image);
     // The heads-up lines, each handed to print in order (drawHud prints
     // them with printLine).
     using LinePrinter = std::function<void(TextCursor&, const std::string&, bool)>;

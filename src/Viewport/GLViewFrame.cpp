@@ -4,8 +4,8 @@
 // The render runs the whole frame in one fixed order: matrices and instance
 // lists, the opaque shader layers around the scene pass, hover and preview,
 // composition by style, contours and transparency, the post chain with the
-// image shader layers, and the heads-up text with the orientation gizmo. The
-// interaction overlays slot in at the place marked below.
+// image shader layers, the interaction overlays, and the heads-up text with
+// the orientation gizmo.
 #include "OpenGL/GLAtom.h"
 #include "Viewport/GLView.h"
 #include "input/InteractionTypes.h"
@@ -109,8 +109,9 @@ Texture2D* GLView::render()
     gl->glDisable(GL_DEPTH_TEST);
     Texture2D* result = runPostChain();
 
-    // The interaction overlays are drawn here; they may hand back the image
-    // in the Color target of Layers instead.
+    // The interaction overlays may hand back the image in the Color target
+    // of Layers instead.
+    result = drawOverlays(result);
 
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);

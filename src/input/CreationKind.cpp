@@ -23,6 +23,23 @@ bool isDrawnKind(CreationKind kind)
            k == 39 || (k >= 43 && k <= 46);
 }
 
+bool isStrokeDrawKind(CreationKind kind)
+{
+    const int k = static_cast<int>(kind);
+    return k == 13 || k == 22 || k == 24 || k == 27 || k == 29 || (k >= 33 && k <= 36) || (k >= 43 && k <= 46);
+}
+
+bool isInsertInteraction(InteractionType type, CreationKind kind)
+{
+    const int t = static_cast<int>(type);
+    if (t == 0 || t == 3 || t == 65 || t == 66 || (t >= 78 && t <= 81))
+        return true;
+    if (type != InteractionType::itDraw)
+        return false;
+    const int k = static_cast<int>(kind);
+    return k == 27 || k == 29 || (k >= 33 && k <= 36) || k == 38 || k == 39 || (k >= 43 && k <= 46);
+}
+
 bool isItemKind(CreationKind kind)
 {
     const int k = static_cast<int>(kind);

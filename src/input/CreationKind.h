@@ -3,6 +3,8 @@
 // is assembled from the tool slots or drawn in the viewport. The palette and
 // the tool slots set the current kind; the viewport reads it.
 
+#include "input/InteractionTypes.h"
+
 namespace tam {
 
 // clang-format off
@@ -27,6 +29,14 @@ bool isCreationKind(int value);
 
 // Kinds whose tool is drawn in the viewport stroke by stroke.
 bool isDrawnKind(CreationKind kind);
+
+// Kinds whose drawing shows its path while the strokes are drawn.
+bool isStrokeDrawKind(CreationKind kind);
+
+// The interaction drops one object where the cursor is: the Insert family,
+// InsertPaint, or a Draw of a kind that places its object like an insert.
+// The viewport shows the footprint of what would be inserted then.
+bool isInsertInteraction(InteractionType type, CreationKind kind);
 
 // Kinds for which a Draw picks the item of its tool from the scene (key 3).
 bool isItemKind(CreationKind kind);

@@ -1,3 +1,4 @@
+#include "input/CreationKind.h"
 #include "input/InteractionTypes.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,29 @@ TEST(InteractionTypesTest, Groups)
     EXPECT_EQ(mesh, (std::set<int>{71, 72, 73, 74, 75, 76, 77}));
     EXPECT_TRUE(tam::isVoxelBoolean(tam::InteractionType(62)) && tam::isVoxelBoolean(tam::InteractionType(64)) &&
                 !tam::isVoxelBoolean(tam::InteractionType(65)));
+}
+
+// Which drawings show their path, and which interactions show the footprint
+// of an insert: the Insert family and paint whatever the kind, Draw only with
+// the kinds that place their object like an insert.
+TEST(InteractionTypesTest, StrokeDrawKindsAndInsertInteractions)
+{
+    std::set<int> stroke, drawInsert, insert;
+    for (int k = 0; k <= 50; ++k) {
+        const auto kind = tam::CreationKind(k);
+        if (tam::isStrokeDrawKind(kind))
+            stroke.insert(k);
+        if (tam::isInsertInteraction(tam::InteractionType::itDraw, kind))
+            drawInsert.insert(k);
+    }
+    for (int t = 0; t <= 95; ++t)
+        if (t != 5 && tam::isInsertInteraction(tam::InteractionType(t), tam::CreationKind::tcSolidTubeDraw))
+            insert.insert(t);
+    EXPECT_EQ(stroke, (std::set<int>{13, 22, 24, 27, 29, 33, 34, 35, 36, 43, 44, 45, 46}));
+    EXPECT_EQ(drawInsert, (std::set<int>{27, 29, 33, 34, 35, 36, 38, 39, 43, 44, 45, 46}));
+    EXPECT_EQ(insert, (std::set<int>{0, 3, 65, 66, 78, 79, 80, 81}));
+    EXPECT_FALSE(tam::isInsertInteraction(tam::InteractionType::itDraw, tam::CreationKind::tcSolidTube));
+    EXPECT_TRUE(tam::isInsertInteraction(tam::InteractionType::itDraw, tam::CreationKind::tcSolidTubeDraw));
 }
 
 TEST(InteractionTypesTest, SmallEnumerationTexts)
