@@ -244,6 +244,17 @@ vec3 brushPointPlace(const PickSample& s)
     return vec3(composeTransforms(s.ToLocal, s.PostTransform).transformPoint(dvec3(s.Position)));
 }
 
+// The path lies in the draw tool's element, in the frame its rebuild
+// returned (the axis of a revolution or fan drawn first): both carry it back
+// to where the samples were taken.
+mat34 strokePathPlace(const GLView& view)
+{
+    mat34 place = view.DrawTransform;
+    if (const Element* element = Tool::DrawTool ? Tool::DrawTool->element() : nullptr)
+        place = composeTransforms(element->fromElementMatrix(1.0f), view.DrawTransform);
+    return composeTransforms(view.DrawFrame, place);
+}
+
 void strokePath(Hints& h)
 {
     GLView& view = h.View;
@@ -252,7 +263,7 @@ void strokePath(Hints& h)
     h.begin();
     const std::vector<vec3>& path = view.StrokePath;
     if (creationKind != CreationKind::tcCurve && view.Recorder.sampleCount() > 1 && !path.empty()) {
-        const mat34 place = view.DrawFrame;
+        const mat34 place = strokePathPlace(view);
         const int kind = static_cast<int>(creationKind);
         const bool closed = view.DrawClosed || inRange(kind, 13, 21);
         auto world = [&](size_t i) { return vec3(place.transformPoint(dvec3(path[i]))); };

@@ -300,9 +300,11 @@ TEST_F(OverlaysGLTest, DrawingShowsItsAxisSamplesPathAndPointKinds)
         view->Recorder.addSample(sampleAt(xs[i], 200), false);
     for (int i = 0; i < 4; ++i)
         view->Recorder.Strokes[0].Samples[size_t(i)].PointKind = kinds[i];
-    // The path under a 20-pixel lift of the drawing frame.
-    view->StrokePath = {at(100, 180), at(280, 180), at(280, 260)};
+    // The path in the drawing's frame (lifted 20 pixels), placed 10 pixels
+    // to the right.
+    view->StrokePath = {at(90, 180), at(270, 180), at(270, 260)};
     view->DrawFrame = mat34::translation(dvec3(at(0, 20) - at(0, 0)));
+    view->DrawTransform = mat34::translation(dvec3(at(10, 0) - at(0, 0)));
 
     const Image out = overlays();
     Expected e;
