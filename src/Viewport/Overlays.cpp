@@ -122,14 +122,17 @@ public:
         if (Begun)
             return;
         Begun = true;
-        TAM_ASSERT(View.HintsLayer->enableDraw());
+        // The failure reports name the buffers as the view calls them.
+        const Shared<FBO>& HintsLayer = View.HintsLayer;
+        const auto enableRead = [this] { return View.enableRead(); };
+        TAM_ASSERT(HintsLayer->enableDraw());
         gl->glViewport(0, 0, View.Width, View.Height);
         gl->glDepthMask(GL_TRUE);
         gl->glClearDepth(1.0);
         gl->glClearStencil(0);
         gl->glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl->glDrawBuffer(GLenum(hintsColour()->attachment));
-        TAM_ASSERT(View.enableRead());
+        TAM_ASSERT(enableRead());
         gl->glReadBuffer(GLenum(Image->attachment));
         gl->glBlitFramebuffer(0, 0, Image->width(), Image->height(), 0, 0, View.Width, View.Height, GL_COLOR_BUFFER_BIT,
                               GL_NEAREST);
@@ -147,7 +150,8 @@ public:
         if (!Begun)
             return Image;
         gl->glDisable(GL_DEPTH_TEST);
-        TAM_ASSERT(View.Layers->enableDraw());
+        const auto& Layers = View.Layers;
+        TAM_ASSERT(Layers->enableDraw());
         mixTexturesByDepth(Image, View.Layers->depthStencil().get(), hintsColour(),
                            View.HintsLayer->depthStencil().get(), kBehindFraction, View.Layers->Color);
         return View.Layers->Color;
@@ -374,8 +378,8 @@ mat34 gizmoFrame(const GLView& view, const Tool& object, const mat34& chain)
 void gizmoLetters(Hints& h, const vec3 ends[3])
 {
     TAM_ASSERT(ShaderManager::instance().ShaderDrawLetter->enable());
+    TAM_ASSERT(Fonts::instance().enable());
     Fonts& fonts = Fonts::instance();
-    TAM_ASSERT(fonts.enable());
     const char* letters[3] = {"x", "y", "z"};
     const vec2 size(float(h.View.Width), float(h.View.Height));
     for (int i = 0; i < 3; ++i) {
