@@ -14,6 +14,7 @@
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
+#include "input/BrushProperties.h"
 #include "input/CreationKind.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,7 @@ protected:
         creationKind = savedKind;
         GLView::BrushRadius = savedRadius;
         GLView::DrawStyle = savedStyle;
+        brushProperties(brushIdOf(SculptMode::smDeform)) = savedDeform;
     }
 
     GLView& view() const { return *h->viewport().View; }
@@ -136,6 +138,7 @@ protected:
     CreationKind savedKind = CreationKind::tcSimple;
     float savedRadius = 300;
     int savedStyle = 0;
+    BrushProperties savedDeform = brushProperties(brushIdOf(SculptMode::smDeform));
 };
 
 // Resting in Insert, the footprint circles the cursor in the hint colour;
@@ -170,7 +173,8 @@ TEST_F(OverlaysWidgetTest, TheInsertFootprintFollowsTheRestingCursor)
 
     assemble(IT::itBase);
     ASSERT_TRUE(hover(right + QPoint(2, 0)));
-    EXPECT_EQ(count(h->frameImage(), QRect(QPoint(0, 0), h->viewport().size()), hint), 0) << "a pose drag inserts nothing";
+    EXPECT_EQ(count(h->frameImage(), QRect(QPoint(0, 0), h->viewport().size()), hint), 0)
+        << "a pose drag inserts nothing";
 }
 
 // Over an object in Move the gizmo shows its red and green axes 150 pixels
@@ -250,6 +254,49 @@ TEST_F(OverlaysWidgetTest, ADrawnTubeShowsItsPathWhileTheStrokeRuns)
     ASSERT_TRUE(h->stepFrames(2));
     ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u) << "the tube was added";
     EXPECT_EQ(count(h->frameImage(), along, greenTinted), 0) << "the path is gone";
+}
+
+// Resting over an object in SCULPT the brush shows as a circle of its
+// radius with a dotted circle of its falloff inside; Deform, which reshapes
+// what lies under the cursor, shows nothing while its stroke runs, and the
+// circle is back once the stroke ends.
+TEST_F(OverlaysWidgetTest, TheBrushCirclesFollowTheCursorInSculptAndGiveWayToADeformStroke)
+{
+    addCube(0.5);
+    view().setMode(ViewMode::vmSculpt);
+    view().setSculptMode(SculptMode::smDeform);
+    brushProperties(brushIdOf(SculptMode::smDeform)).Falloff = 0.5f;
+    GLView::BrushRadius = 60; // a circle of 30 pixels
+    const PixelTest hint = colour(0x33, 0xDD, 0xFF);
+    const QPoint c = at(0, 0);
+    // Rings about the cursor: the brush circle at 30 pixels, the falloff at 15.
+    const auto ring = [&](const Image& frame, int inner, int outer) {
+        const QWidget& w = h->viewport();
+        int n = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const double dx = x * double(w.width()) / frame.width - c.x();
+                const double dy = (frame.height - 1 - y) * double(w.height()) / frame.height - c.y();
+                const double r = std::hypot(dx, dy);
+                n += r >= inner && r <= outer && hint(frame.pixel(x, y)) ? 1 : 0;
+            }
+        return n;
+    };
+
+    ASSERT_TRUE(hover(c));
+    Image frame = h->frameImage();
+    EXPECT_GT(ring(frame, 26, 34), 100) << "the brush circle";
+    EXPECT_GT(ring(frame, 12, 18), 20) << "the falloff circle";
+    EXPECT_EQ(ring(frame, 40, 200), 0);
+
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    ASSERT_TRUE(h->moveTo(c + QPoint(6, 0)));
+    ASSERT_TRUE(h->moveTo(c + QPoint(12, 0)));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(ring(h->frameImage(), 0, 200), 0) << "nothing while Deform reshapes";
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    ASSERT_TRUE(h->stepFrames(2));
+    EXPECT_GT(ring(h->frameImage(), 0, 200), 100) << "the circle is back";
 }
 
 } // namespace
