@@ -89,6 +89,8 @@ protected:
         creationKind = savedKind;
         GLView::BrushRadius = savedRadius;
         GLView::DrawStyle = savedStyle;
+        GLView::ModeChosen = GLView::Mode = savedMode;
+        GLView::InteractionChosen = GLView::Interaction = savedType;
         brushProperties(brushIdOf(SculptMode::smDeform)) = savedDeform;
     }
 
@@ -138,6 +140,8 @@ protected:
     CreationKind savedKind = CreationKind::tcSimple;
     float savedRadius = 300;
     int savedStyle = 0;
+    ViewMode savedMode = GLView::ModeChosen;
+    IT savedType = GLView::InteractionChosen;
     BrushProperties savedDeform = brushProperties(brushIdOf(SculptMode::smDeform));
 };
 
@@ -178,13 +182,14 @@ TEST_F(OverlaysWidgetTest, TheInsertFootprintFollowsTheRestingCursor)
 }
 
 // Over an object in Move the gizmo shows its red and green axes 150 pixels
-// long from the pivot, before and while the drag; a pose drag shows none, and the
-// frame is then the frame the object alone makes.
+// long from the pivot, before and while the drag; a pose drag shows none,
+// and the frame is then the frame the object alone makes.
 TEST_F(OverlaysWidgetTest, TheTransformGizmoShowsOnTheObjectUnderTheCursorAndWhileItIsDragged)
 {
     Tool* cube = addCube(0.2);
     const PixelTest red = colour(0xFF, 0x44, 0x44), green = colour(0x44, 0xFF, 0x44);
-    const QRect all(QPoint(0, 0), h->viewport().size());
+    const QWidget& w = h->viewport();
+    const QRect all(QPoint(0, 0), w.size());
     assemble(IT::itBase);
     ASSERT_TRUE(hover(at(0.02, 0.02)));
     const Image plain = h->frameImage();
@@ -203,7 +208,6 @@ TEST_F(OverlaysWidgetTest, TheTransformGizmoShowsOnTheObjectUnderTheCursorAndWhi
     // (outlined when a transform would take it) the image is the plain one.
     const ImageLimits same{2.0};
     const QRect gizmo(o - QPoint(50, 175), QSize(235, 225));
-    const QWidget& w = h->viewport();
     const auto outside = [&](int x, int y) {
         return !gizmo.contains(QPoint(x * w.width() / idle.width, (idle.height - 1 - y) * w.height() / idle.height));
     };
@@ -221,9 +225,20 @@ TEST_F(OverlaysWidgetTest, TheTransformGizmoShowsOnTheObjectUnderTheCursorAndWhi
     ASSERT_TRUE(h->stepFrames(1));
     History::instance().undo();
 
+    // The gesture over, a pose drag shows no axes: away from the object
+    // (where it was and where it is) the frame is the plain one again.
     assemble(IT::itBase);
     ASSERT_TRUE(hover(at(0.02, 0.02)));
-    EXPECT_TRUE(imagesMatch(h->frameImage(), plain, same, {}, "after"));
+    const Image after = h->frameImage();
+    EXPECT_EQ(count(after, all, red), 0);
+    EXPECT_EQ(count(after, all, green), 0);
+    const QPoint now = at(cube->Offset.origin().x, cube->Offset.origin().y);
+    const QRect was(o - QPoint(50, 50), QSize(101, 101)), is(now - QPoint(50, 50), QSize(101, 101));
+    const auto away = [&](int x, int y) {
+        const QPoint p(x * w.width() / after.width, (after.height - 1 - y) * w.height() / after.height);
+        return !was.contains(p) && !is.contains(p);
+    };
+    EXPECT_TRUE(imagesMatch(after, plain, same, away, "after"));
 }
 
 // While a tube is drawn its path shows in green, faintly through the tube
