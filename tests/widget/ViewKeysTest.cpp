@@ -31,6 +31,10 @@ class ViewKeysTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Esc takes a stroke back only through a recording history; a test
+        // before this one may have closed a window, which stops it.
+        savedHistoryOn = History::instance().Enabled;
+        History::instance().Enabled = true;
         History::instance().clear();
         h = std::make_unique<WindowHarness>();
         ASSERT_TRUE(h->ready());
@@ -53,6 +57,7 @@ protected:
         GLView::DrawStyle = savedStyle;
         GLView::BrushRadius = savedRadius;
         brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
+        History::instance().Enabled = savedHistoryOn;
     }
 
     GLView& view() const { return *h->viewport().View; }
@@ -96,6 +101,7 @@ protected:
     int savedStyle = 0;
     float savedRadius = 300;
     float savedStrength = 1;
+    bool savedHistoryOn = true;
 };
 
 TEST_F(ViewKeysTest, EscInPickReturnsToTheRememberedType)

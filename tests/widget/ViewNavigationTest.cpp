@@ -45,6 +45,7 @@ protected:
     std::unique_ptr<Tool> slotTool;
     float savedRadius = 300;
     float savedStrength = 1;
+    bool savedHistoryOn = true;
 
     void SetUp() override
     {
@@ -55,6 +56,10 @@ protected:
         keyboardState.clear();
         savedRadius = GLView::BrushRadius;
         savedStrength = brushProperties(brushIdOf(SculptMode::smAdd)).Strength;
+        // Esc takes a stroke back only through a recording history; a test
+        // before this one may have closed a window, which stops it.
+        savedHistoryOn = History::instance().Enabled;
+        History::instance().Enabled = true;
     }
 
     void TearDown() override
@@ -63,6 +68,7 @@ protected:
         // start from the same ones.
         GLView::BrushRadius = savedRadius;
         brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
+        History::instance().Enabled = savedHistoryOn;
         mainSlot() = ToolSlotRecord();
         slotTool.reset();
         Scene& scene = Scene::instance();
