@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <deque>
@@ -270,7 +271,11 @@ TEST_F(SettingsTest, AWriteKilledAtAnyMomentLeavesAWholeFile)
     ASSERT_TRUE(saveSettings());
 
     int inBetween = 0;
-    for (int round = 0; round < 40; ++round) {
+    // Short delays kill the child at many moments of its first writes; on a
+    // slow machine none of them may reach the second state, so more rounds
+    // with longer delays follow until one does.
+    for (int round = 0; round < 40 || (inBetween == 0 && round < 60); ++round) {
+        const useconds_t delay = round < 40 ? useconds_t(round * 250) : std::min(10000u << (round - 40), 200000u);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -281,7 +286,7 @@ TEST_F(SettingsTest, AWriteKilledAtAnyMomentLeavesAWholeFile)
                 saveSettings();
             }
         }
-        usleep(useconds_t(round * 250));
+        usleep(delay);
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -391,6 +391,11 @@ bool WindowHarness::setUp(QSize size)
     // The pointer waits in the screen's far corner, outside the window.
     x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
 
+    // A closed main window leaves the history switched off for the rest of
+    // the process (the program ends there); every window here starts as a
+    // program does, recording.
+    History::instance().Enabled = true;
+    History::instance().Notify = true;
     previousMainGLWidget_ = mainGLWidget;
     previousCapFps_ = CAP_FPS;
     // With the cap the viewport's frames come from its timer alone, which
