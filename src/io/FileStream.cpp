@@ -8,14 +8,16 @@
 
 namespace tam {
 
-IFile::IFile(const void* data, std::size_t size)
-    : data_(static_cast<const char*>(data), static_cast<const char*>(data) + size), end_(size), open_(true)
+IFile::IFile(const void* data, std::size_t size) : data_(new char[size]), size_(size), end_(size), open_(true)
 {
+    if (size > 0)
+        std::memcpy(data_.get(), data, size);
 }
 
 bool IFile::open(const std::string& path)
 {
-    data_.clear();
+    data_.reset();
+    size_ = 0;
     pos_ = 0;
     end_ = 0;
     failed_ = false;
@@ -30,19 +32,19 @@ bool IFile::open(const std::string& path)
         return false;
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();
-    if (end < 0 || std::uintmax_t(end) > std::uintmax_t(data_.max_size()))
+    if (end < 0 || std::uintmax_t(end) > std::uintmax_t(PTRDIFF_MAX))
         return false;
     in.seekg(0, std::ios::beg);
-    try {
-        data_.resize(std::size_t(end));
-    } catch (const std::bad_alloc&) {
+    // Plain new[] leaves the bytes as they are: they are all read below.
+    data_.reset(new (std::nothrow) char[std::size_t(end)]);
+    if (!data_)
+        return false;
+    if (end > 0 && !in.read(data_.get(), end)) {
+        data_.reset();
         return false;
     }
-    if (end > 0 && !in.read(data_.data(), end)) {
-        data_.clear();
-        return false;
-    }
-    end_ = data_.size();
+    size_ = std::size_t(end);
+    end_ = size_;
     open_ = true;
     return true;
 }
@@ -50,7 +52,7 @@ bool IFile::open(const std::string& path)
 std::size_t IFile::limit(std::size_t end)
 {
     const std::size_t previous = end_;
-    end_ = end < data_.size() ? end : data_.size();
+    end_ = end < size_ ? end : size_;
     return previous;
 }
 
@@ -70,7 +72,7 @@ const uint8_t* IFile::view(std::size_t bytes)
         failed_ = true;
         return nullptr;
     }
-    const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.get() + pos_);
     pos_ += bytes;
     return p;
 }
@@ -82,7 +84,7 @@ bool IFile::readBytes(void* out, std::size_t bytes)
         std::memset(out, 0, bytes);
         return false;
     }
-    std::memcpy(out, data_.data() + pos_, bytes);
+    std::memcpy(out, data_.get() + pos_, bytes);
     pos_ += bytes;
     return true;
 }

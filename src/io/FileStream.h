@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,7 +26,7 @@ public:
     bool good() const { return open_ && !failed_; }
     bool eof() const { return pos_ >= end_; }
 
-    std::size_t size() const { return data_.size(); }
+    std::size_t size() const { return size_; }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return pos_ < end_ ? end_ - pos_ : 0; }
     // Moves to an absolute position; beyond the end fails.
@@ -68,9 +69,11 @@ public:
     }
 
 private:
-    std::vector<char> data_;
+    // Not zero-filled first: the file's bytes are written over all of it.
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
-    std::size_t end_ = 0; // reading limit, at most data_.size()
+    std::size_t end_ = 0; // reading limit, at most size_
     int version_ = kNewestVersion;
     bool open_ = false;
     bool failed_ = false;

@@ -635,22 +635,23 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges()
+void Mesh::rebuildFromEdges(EdgeLinks links)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
     // predecessor is written by that half-edge alone: the links are set in
     // parts on the cores.
     Edge* records = edges.data();
-    forParts(edges.size(), [records](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (!records[i].alive())
-                continue;
-            Edge& p = records[records[i].prev];
-            records[i].v0 = p.v1;
-            p.next = int(i);
-        }
-    });
+    if (links == EdgeLinks::FromPrev)
+        forParts(edges.size(), [records](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!records[i].alive())
+                    continue;
+                Edge& p = records[records[i].prev];
+                records[i].v0 = p.v1;
+                p.next = int(i);
+            }
+        });
     TriangleTotal = 0;
     if (!claimLoopsInParts()) {
         const int edgeCount = int(edges.size());
