@@ -10,6 +10,12 @@
 
 namespace tam {
 
+// The whole of a regular file in a buffer of its own size, read in pieces
+// side by side on the cores (a large file is mostly in the page cache, where
+// one reader is bound by the copy); the buffer is not zero-filled first.
+// False, with bytes empty, when it is no regular file or cannot be read.
+bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
+
 // Binary input of the scene formats: values are raw little-endian memory
 // images. The whole file is read at open, so every read is checked against
 // the bytes actually present; a read past the end fails, leaves the value
