@@ -351,21 +351,34 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
 // it: its next ends as that one's index, so that another one following it
 // too is a fault. The reader left every next at kUnclaimed.
 
+// Shared: other threads claim at once, so a claim is a compare-and-swap;
+// alone, a plain minimum does.
+template <bool Shared>
+void claimSpan(Mesh::Edge* edges, std::size_t E, std::size_t begin, std::size_t end)
+{
+    for (std::size_t h = begin; h < end; ++h) {
+        const int prev = edges[h].prev;
+        if (!edges[h].alive() || prev < 0 || std::size_t(prev) >= E)
+            continue;
+        int32_t* next = &edges[std::size_t(prev)].next;
+        if constexpr (Shared) {
+            int32_t seen = __atomic_load_n(next, __ATOMIC_RELAXED);
+            while (int32_t(h) < seen &&
+                   !__atomic_compare_exchange_n(next, &seen, int32_t(h), true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) { }
+        } else {
+            *next = std::min(*next, int32_t(h));
+        }
+    }
+}
+
 void claimPredecessors(Mesh& mesh)
 {
     Mesh::Edge* edges = mesh.edges.data();
     const std::size_t E = mesh.edges.size();
-    forSpans(E, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            const int prev = edges[h].prev;
-            if (!edges[h].alive() || prev < 0 || std::size_t(prev) >= E)
-                continue;
-            int32_t* next = &edges[std::size_t(prev)].next;
-            int32_t seen = __atomic_load_n(next, __ATOMIC_RELAXED);
-            while (int32_t(h) < seen &&
-                   !__atomic_compare_exchange_n(next, &seen, int32_t(h), true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) { }
-        }
-    });
+    if (threadCount() == 1)
+        claimSpan<false>(edges, E, 0, E);
+    else
+        forSpans(E, [&](std::size_t begin, std::size_t end) { claimSpan<true>(edges, E, begin, end); });
 }
 
 // The first fault of a span at each level: links, then short loops.

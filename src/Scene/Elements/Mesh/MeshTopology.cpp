@@ -977,6 +977,9 @@ int findRoot(int* parent, int f)
     return f;
 }
 
+// Shared: other threads unite in the same sets at once. Alone, the link
+// needs no compare-and-swap, which costs more than the rest of a union.
+template <bool Shared>
 void unite(int* parent, int a, int b)
 {
     while (true) {
@@ -986,6 +989,10 @@ void unite(int* parent, int a, int b)
             return;
         if (b < a)
             std::swap(a, b);
+        if constexpr (!Shared) {
+            parent[b] = a;
+            return;
+        }
         int expected = b;
         if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             return;
@@ -1069,9 +1076,16 @@ void Mesh::updateComponents()
             }
         });
     };
+    const bool shared = threadCount() > 1;
+    const auto join = [shared](int* parent, int a, int b) {
+        if (shared)
+            unite<true>(parent, a, b);
+        else
+            unite<false>(parent, a, b);
+    };
     std::atomic<bool> sharpPairs{false};
     forEachPair([&](int a, int b, bool sharp) {
-        unite(component, a, b);
+        join(component, a, b);
         if (sharp)
             sharpPairs.store(true, std::memory_order_relaxed);
     });
@@ -1079,7 +1093,7 @@ void Mesh::updateComponents()
     if (sharpPairs)
         forEachPair([&](int a, int b, bool sharp) {
             if (!sharp)
-                unite(patch, a, b);
+                join(patch, a, b);
         });
     numberSets<SetKind::Component>(faces, component, ComponentCount);
     if (sharpPairs) {
