@@ -784,7 +784,7 @@ int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y)
     return unclear.load() ? -1 : count.load();
 }
 
-bool classifyComponents(BooleanSide& x, const BooleanOperand& y)
+bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, const BooleanOperand& y)
 {
     // The first along an axis; the rest in directions that no face of an
     // axis-aligned or grid-snapped model contains.
@@ -798,7 +798,7 @@ bool classifyComponents(BooleanSide& x, const BooleanOperand& y)
         const int c = m.faces[m.edges[m.verts[i].e].face].component;
         if (!seen.insert(c).second)
             continue;
-        const dvec3 p = x.positions[std::size_t(i)];
+        const dvec3 p = positions[std::size_t(i)];
         int count = -1;
         for (const dvec3& dir : directions)
             if ((count = rayCrossings(p, dir, y)) >= 0)

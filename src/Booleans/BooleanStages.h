@@ -191,12 +191,13 @@ struct BooleanSide {
 bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const HitMap& hitsAB, const HitMap& hitsBA,
                       BooleanSide& a, BooleanSide& b);
 
-// Inside or outside for one vertex of each component of x against y's
-// copy, by ray parity; a ray that passes within the tolerance of a side or
+// Inside or outside for one vertex of each component of x (its old
+// vertices at positions, in the working frame) against y's copy, by ray
+// parity; a ray that passes within the tolerance of a side or
 // corner of a triangle, or lies in a triangle's plane, is cast again in the
 // next direction of a fixed sequence. False when no direction gives a clear
 // count (the vertex lies on y's surface).
-bool classifyComponents(BooleanSide& x, const BooleanOperand& y);
+bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, const BooleanOperand& y);
 
 // The crossings of a ray from p along dir with the triangles of y: the
 // count, or -1 when the ray touches a side, a corner or a plane within the

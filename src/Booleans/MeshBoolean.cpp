@@ -190,8 +190,6 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     frame.mb = composeTransforms(composeTransforms(mb, toWorking), moved);
     b.moved = move.size > 0;
     b.unmove = inverseTransform(moved);
-    a.positions = ca.positions;
-    b.positions = cb.positions;
     const BooleanGrid grid = booleanGrid(ca, cb);
     HitMap hitsAB, hitsBA;
     bool degenerate = false;
@@ -210,9 +208,14 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
         return false;
     // Before the operands are triangulated in place, so that an undecided
     // vertex leaves them as they came.
-    if (classify && (!classifyComponents(a, cb) || !classifyComponents(b, ca)))
+    if (classify && (!classifyComponents(a, ca.positions, cb) || !classifyComponents(b, cb.positions, ca)))
         return false;
-    return rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b);
+    if (!rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b))
+        return false;
+    // The working copies are done with: the sides take their positions over.
+    a.positions = std::move(ca.positions);
+    b.positions = std::move(cb.positions);
+    return true;
 }
 
 // Stage 9: what the op does not keep goes. The half-edges of a face share

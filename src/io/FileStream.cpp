@@ -1,56 +1,81 @@
 #include "io/FileStream.h"
 
+#include "util/Parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <iterator>
 #include <new>
-#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tam {
 
-IFile::IFile(const void* data, std::size_t size)
-    : data_(static_cast<const char*>(data), static_cast<const char*>(data) + size), end_(size), open_(true)
+IFile::IFile(const void* data, std::size_t size) : data_(new char[size]), size_(size), end_(size), open_(true)
 {
+    if (size > 0)
+        std::memcpy(data_.get(), data, size);
 }
 
 bool IFile::open(const std::string& path)
 {
-    data_.clear();
     pos_ = 0;
     end_ = 0;
     failed_ = false;
-    open_ = false;
-    // Only regular files: a directory opens as a stream whose end lies far
-    // beyond any real size, and a device or pipe has no size at all.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    open_ = readWholeFile(path, data_, size_);
+    end_ = size_;
+    return open_;
+}
+
+bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size)
+{
+    bytes.reset();
+    size = 0;
+    // Only regular files: a directory has no bytes to read, and a device or
+    // pipe has no size at all.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    if (end < 0 || std::uintmax_t(end) > std::uintmax_t(data_.max_size()))
-        return false;
-    in.seekg(0, std::ios::beg);
-    try {
-        data_.resize(std::size_t(end));
-    } catch (const std::bad_alloc&) {
+    struct stat info { };
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              uintmax_t(info.st_size) <= uintmax_t(PTRDIFF_MAX);
+    const std::size_t total = ok ? std::size_t(info.st_size) : 0;
+    if (ok) {
+        bytes.reset(new (std::nothrow) char[total]);
+        ok = bool(bytes);
+    }
+    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    std::atomic<bool> failed{false};
+    if (ok)
+        parallelFor((total + kPiece - 1) / kPiece, [&](std::size_t k) {
+            std::size_t at = k * kPiece;
+            const std::size_t stop = std::min(total, at + kPiece);
+            while (at < stop && !failed) {
+                const ssize_t n = ::pread(fd, bytes.get() + at, stop - at, off_t(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    failed = true;
+                else
+                    at += std::size_t(n);
+            }
+        });
+    ::close(fd);
+    if (!ok || failed) {
+        bytes.reset();
         return false;
     }
-    if (end > 0 && !in.read(data_.data(), end)) {
-        data_.clear();
-        return false;
-    }
-    end_ = data_.size();
-    open_ = true;
+    size = total;
     return true;
 }
 
 std::size_t IFile::limit(std::size_t end)
 {
     const std::size_t previous = end_;
-    end_ = end < data_.size() ? end : data_.size();
+    end_ = end < size_ ? end : size_;
     return previous;
 }
 
@@ -70,7 +95,7 @@ const uint8_t* IFile::view(std::size_t bytes)
         failed_ = true;
         return nullptr;
     }
-    const auto* p = reinterpret_cast<const uint8_t*>(data_.data() + pos_);
+    const auto* p = reinterpret_cast<const uint8_t*>(data_.get() + pos_);
     pos_ += bytes;
     return p;
 }
@@ -82,7 +107,7 @@ bool IFile::readBytes(void* out, std::size_t bytes)
         std::memset(out, 0, bytes);
         return false;
     }
-    std::memcpy(out, data_.data() + pos_, bytes);
+    std::memcpy(out, data_.get() + pos_, bytes);
     pos_ += bytes;
     return true;
 }

@@ -3,11 +3,18 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace tam {
+
+// The whole of a regular file in a buffer of its own size, read in pieces
+// side by side on the cores (a large file is mostly in the page cache, where
+// one reader is bound by the copy); the buffer is not zero-filled first.
+// False, with bytes empty, when it is no regular file or cannot be read.
+bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 
 // Binary input of the scene formats: values are raw little-endian memory
 // images. The whole file is read at open, so every read is checked against
@@ -25,7 +32,7 @@ public:
     bool good() const { return open_ && !failed_; }
     bool eof() const { return pos_ >= end_; }
 
-    std::size_t size() const { return data_.size(); }
+    std::size_t size() const { return size_; }
     std::size_t position() const { return pos_; }
     std::size_t remaining() const { return pos_ < end_ ? end_ - pos_ : 0; }
     // Moves to an absolute position; beyond the end fails.
@@ -68,9 +75,11 @@ public:
     }
 
 private:
-    std::vector<char> data_;
+    // Not zero-filled first: the file's bytes are written over all of it.
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
-    std::size_t end_ = 0; // reading limit, at most data_.size()
+    std::size_t end_ = 0; // reading limit, at most size_
     int version_ = kNewestVersion;
     bool open_ = false;
     bool failed_ = false;

@@ -540,6 +540,64 @@ TEST_F(MeshRecordTest, DamagedCountsIndicesAndLinksAreRejected)
     }
 }
 
+// Faults spread over a record the checks split between the cores: faults
+// of the links come before loops of one or two, and of each the one at the
+// lowest half-edge is reported.
+TEST_F(MeshRecordTest, TheFirstFaultOfALargeRecordIsReported)
+{
+    const Mesh grid = builtGrid(100); // 40,000 half-edges in loops of four
+    const std::vector<char> good = bodyOf(written(grid));
+    const std::size_t V = grid.verts.size();
+    const std::size_t edge0 = 21 + 13 * V + 4;
+    const auto poke = [&](std::vector<char>& b, std::size_t h, std::size_t field, int32_t value) {
+        std::memcpy(&b[edge0 + 9 * h + field], &value, 4);
+    };
+    // The loop of face f, from its first half-edge.
+    const auto loop = [&](int f) {
+        std::vector<int> l{grid.faces[std::size_t(f)].edge};
+        for (int k = 0; k < 3; ++k)
+            l.push_back(grid.edges[std::size_t(l.back())].next);
+        return l;
+    };
+    // Still a permutation: the first half-edge alone, the other three in a loop.
+    const auto loopOfOne = [&](std::vector<char>& b, int f) {
+        const std::vector<int> l = loop(f);
+        poke(b, std::size_t(l[0]), 4, l[0]);
+        poke(b, std::size_t(l[1]), 4, l[3]);
+        return l[0];
+    };
+    const auto endFault = [&](std::vector<char>& b, std::size_t h) { poke(b, h, 0, int32_t(V) + 5); };
+    const auto linkFault = [&](std::vector<char>& b, std::size_t h) { poke(b, h, 4, int32_t(grid.edges.size())); };
+    const int low = loop(10)[0], high = loop(9000)[0];
+    ASSERT_LT(low, 16384);
+    ASSERT_GT(high, 2 * 16384);
+
+    std::vector<char> loopThenEnd = good, twoLoops = good, twoLinks = good, twice = good;
+    loopOfOne(loopThenEnd, 10);
+    endFault(loopThenEnd, 35000);
+    loopOfOne(twoLoops, 9000);
+    loopOfOne(twoLoops, 10);
+    endFault(twoLinks, 35000);
+    linkFault(twoLinks, 20000);
+    poke(twice, 30000, 4, grid.edges[100].prev);
+    const struct {
+        const char* name;
+        const std::vector<char>& body;
+        QString message;
+    } cases[] = {
+        {"a short loop early, an end vertex late", loopThenEnd,
+         QString("half-edge 35000 ends at vertex %1").arg(V + 5)},
+        {"short loops in two spans", twoLoops, QString("half-edge %1 closes a loop of 1").arg(low)},
+        {"link faults in two spans", twoLinks, QString("half-edge 20000 follows half-edge %1").arg(grid.edges.size())},
+        {"one half-edge followed from two spans", twice,
+         QString("half-edge %1 is followed twice").arg(grid.edges[100].prev)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRejected(c.body, 20210211, c.message.toStdString().c_str());
+    }
+}
+
 TEST_F(MeshRecordTest, DamagedOlderLayoutsAreRejected)
 {
     auto withTriangles = [](Layout layout, int32_t count, int32_t index) {

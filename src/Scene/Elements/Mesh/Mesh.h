@@ -320,8 +320,10 @@ public:
     bool rebuildTopology();
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
-    // After a record was read: links from prev and v1, one face per loop.
-    void rebuildFromEdges();
+    // After a record was read: links from prev and v1 (unless the reader
+    // set them already), one face per loop.
+    enum class EdgeLinks { FromPrev, Set };
+    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev);
     // The (start, end) normal indices an imported file gives half-edge edge
     // at its corners; false when it gives none.
     using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;

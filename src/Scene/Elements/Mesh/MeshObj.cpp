@@ -3,6 +3,7 @@
 #include "Scene/Elements/Mesh/MeshObj.h"
 
 #include "util/Log.h"
+#include "io/FileStream.h"
 #include "io/SafeSave.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
@@ -11,14 +12,10 @@
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QString>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -822,40 +819,6 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
     // orientation repair, which may reverse whole faces.
     mesh.rebuildImported(cornerNormals.get(), cornerCount, BoundsMode::BoxCentre);
     return true;
-}
-
-// The whole file at once, read in pieces side by side (a large file is
-// mostly in the page cache, where one reader is bound by the copy).
-bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& text, std::size_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info { };
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0;
-    size = ok ? std::size_t(info.st_size) : 0;
-    if (ok) {
-        text.reset(new (std::nothrow) char[size + 1]);
-        ok = bool(text);
-    }
-    constexpr std::size_t kPiece = std::size_t(8) << 20;
-    std::atomic<bool> failed{false};
-    if (ok)
-        parallelFor((size + kPiece - 1) / kPiece, [&](std::size_t k) {
-            std::size_t at = k * kPiece;
-            const std::size_t stop = std::min(size, at + kPiece);
-            while (at < stop && !failed) {
-                const ssize_t n = ::pread(fd, text.get() + at, stop - at, off_t(at));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    failed = true;
-                else
-                    at += std::size_t(n);
-            }
-        });
-    ::close(fd);
-    return ok && !failed;
 }
 
 } // namespace

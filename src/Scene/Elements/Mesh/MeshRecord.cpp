@@ -40,6 +40,8 @@ constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
 // kSpan entries each.
 constexpr std::size_t kBlockBytes = std::size_t(4) << 20;
 constexpr std::size_t kSpan = 16384;
+// The next link of a half-edge read, until a following one claims it.
+constexpr int32_t kUnclaimed = INT32_MAX;
 
 std::size_t halfEdgeEntrySize(AttributeLayout kind)
 {
@@ -304,7 +306,7 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
         e.v0 = 0;
         e.v1 = loadAs<int32_t>(p);
         e.prev = loadAs<int32_t>(p + 4);
-        e.next = -1;
+        e.next = kUnclaimed;
         e.twin = -1;
         e.normal[0] = e.normal[1] = e.normal[2] = 0;
         e.face = Mesh::None;
@@ -339,88 +341,112 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
 // vertices before the rebuild follows them: every alive half-edge is the
 // previous one of exactly one alive half-edge (a permutation), and each loop
 // has at least three. Dead half-edges get harmless links. The checks run on
-// the cores; of several faults, the one at the lowest half-edge is reported,
-// as a walk in index order meets it first.
+// the cores, and on the way they set the links the rebuild takes from prev
+// (next and the start vertex), so that the half-edges are read twice instead
+// of once per check and once more for the links. Of several faults, the one
+// at the lowest half-edge is reported, as a walk in index order meets it
+// first; faults of the links before any loop of one or two.
 //
-// 7a. Ends and previous links. Each alive half-edge is claimed by the
-// lowest alive one that follows it (claim holds E - that index, 0 for
-// none), so that a later one following it too is a fault.
-bool checkLinks(Mesh& mesh, uint32_t vertexCount)
+// 7a. Each alive half-edge is claimed by the lowest alive one that follows
+// it: its next ends as that one's index, so that another one following it
+// too is a fault. The reader left every next at kUnclaimed.
+
+// Shared: other threads claim at once, so a claim is a compare-and-swap;
+// alone, a plain minimum does.
+template <bool Shared>
+void claimSpan(Mesh::Edge* edges, std::size_t E, std::size_t begin, std::size_t end)
 {
-    auto& edges = mesh.edges;
-    const std::size_t E = edges.size();
-    std::vector<std::atomic<uint32_t>> claim(E);
-    const auto linkOk = [&](int prev) {
-        return prev >= 0 && std::size_t(prev) < E && edges[std::size_t(prev)].alive();
-    };
-    forSpans(E, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            const Mesh::Edge& e = edges[h];
-            if (!e.alive() || !linkOk(e.prev))
-                continue;
-            std::atomic<uint32_t>& c = claim[std::size_t(e.prev)];
-            const uint32_t mine = uint32_t(E - h);
-            uint32_t seen = c.load(std::memory_order_relaxed);
-            while (seen < mine && !c.compare_exchange_weak(seen, mine, std::memory_order_relaxed)) { }
+    for (std::size_t h = begin; h < end; ++h) {
+        const int prev = edges[h].prev;
+        if (!edges[h].alive() || prev < 0 || std::size_t(prev) >= E)
+            continue;
+        int32_t* next = &edges[std::size_t(prev)].next;
+        if constexpr (Shared) {
+            int32_t seen = __atomic_load_n(next, __ATOMIC_RELAXED);
+            while (int32_t(h) < seen &&
+                   !__atomic_compare_exchange_n(next, &seen, int32_t(h), true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) { }
+        } else {
+            *next = std::min(*next, int32_t(h));
         }
-    });
-    // The first fault of each span: (half-edge, kind), kind 0 for none.
-    const std::size_t spans = (E + kSpan - 1) / kSpan;
-    std::vector<std::pair<std::size_t, int>> fault(spans, {0, 0});
-    parallelFor(spans, [&](std::size_t s) {
-        for (std::size_t h = s * kSpan; h < std::min(E, (s + 1) * kSpan); ++h) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive()) {
-                e.v1 = e.prev = 0;
-                continue;
-            }
-            const int kind = e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive()     ? 1
-                             : !linkOk(e.prev)                                                     ? 2
-                             : claim[std::size_t(e.prev)].load(std::memory_order_relaxed) != E - h ? 3
-                                                                                                   : 0;
-            if (kind != 0 && fault[s].second == 0)
-                fault[s] = {h, kind};
-        }
-    });
-    for (const auto& [h, kind] : fault) {
-        const Mesh::Edge& e = edges[h];
-        if (kind == 1)
-            return damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(h).arg(e.v1).arg(vertexCount));
-        if (kind == 2)
-            return damaged(QString("half-edge %1 follows half-edge %2 of %3").arg(h).arg(e.prev).arg(E));
-        if (kind == 3)
-            return damaged(QString("half-edge %1 is followed twice").arg(e.prev));
+    }
+}
+
+void claimPredecessors(Mesh& mesh)
+{
+    Mesh::Edge* edges = mesh.edges.data();
+    const std::size_t E = mesh.edges.size();
+    if (threadCount() == 1)
+        claimSpan<false>(edges, E, 0, E);
+    else
+        forSpans(E, [&](std::size_t begin, std::size_t end) { claimSpan<true>(edges, E, begin, end); });
+}
+
+// The first fault of a span at each level: links, then short loops.
+struct SpanFaults {
+    std::size_t link = SIZE_MAX;
+    int kind = 0; // of the link fault: 1 end vertex, 2 previous link, 3 followed twice
+    std::size_t loop = SIZE_MAX;
+};
+
+bool reportFaults(const Mesh& mesh, const std::vector<SpanFaults>& faults, uint32_t vertexCount)
+{
+    const auto& edges = mesh.edges;
+    for (const SpanFaults& f : faults) {
+        if (f.kind == 0)
+            continue;
+        const Mesh::Edge& e = edges[f.link];
+        if (f.kind == 1)
+            return damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(f.link).arg(e.v1).arg(vertexCount));
+        if (f.kind == 2)
+            return damaged(
+                QString("half-edge %1 follows half-edge %2 of %3").arg(f.link).arg(e.prev).arg(edges.size()));
+        return damaged(QString("half-edge %1 is followed twice").arg(e.prev));
+    }
+    for (const SpanFaults& f : faults) {
+        if (f.loop == SIZE_MAX)
+            continue;
+        const int length = std::size_t(edges[f.loop].prev) == f.loop ? 1 : 2;
+        return damaged(QString("half-edge %1 closes a loop of %2").arg(f.loop).arg(length));
     }
     return true;
 }
 
-// 7b. Loops of one or two half-edges, once the links are known to form
-// loops. The lowest half-edge of such a loop meets it first in index order,
-// so the lowest one found is the one reported.
-bool checkShortLoops(const Mesh& mesh)
+// 7b. Ends, previous links and claims, loops of one or two half-edges, and
+// the start vertex of every alive half-edge. Only records of the half-edge
+// at hand are written; the ones read of its predecessor (alive) are not.
+bool checkLinks(Mesh& mesh, uint32_t vertexCount)
 {
-    const auto& edges = mesh.edges;
-    const std::size_t E = edges.size();
+    claimPredecessors(mesh);
+    Mesh::Edge* edges = mesh.edges.data();
+    const std::size_t E = mesh.edges.size();
+    const auto linkOk = [&](int prev) { return prev >= 0 && std::size_t(prev) < E && edges[prev].alive(); };
     const std::size_t spans = (E + kSpan - 1) / kSpan;
-    std::vector<std::size_t> first(spans, SIZE_MAX);
+    std::vector<SpanFaults> faults(spans);
     parallelFor(spans, [&](std::size_t s) {
+        SpanFaults& f = faults[s];
         for (std::size_t h = s * kSpan; h < std::min(E, (s + 1) * kSpan); ++h) {
-            if (!edges[h].alive())
+            Mesh::Edge& e = edges[h];
+            if (!e.alive()) {
+                e.v1 = e.prev = 0;
+                e.next = -1;
                 continue;
-            const std::size_t p = std::size_t(edges[h].prev);
-            if (p == h || std::size_t(edges[p].prev) == h) {
-                first[s] = h;
-                return;
             }
+            const int kind = e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive() ? 1
+                             : !linkOk(e.prev)                                                 ? 2
+                             : edges[e.prev].next != int32_t(h)                                ? 3
+                                                                                               : 0;
+            if (kind != 0) {
+                if (f.kind == 0)
+                    f.link = h, f.kind = kind;
+                continue;
+            }
+            const Mesh::Edge& p = edges[e.prev];
+            e.v0 = p.v1;
+            if (f.loop == SIZE_MAX && (std::size_t(e.prev) == h || std::size_t(p.prev) == h))
+                f.loop = h;
         }
     });
-    for (std::size_t h : first) {
-        if (h == SIZE_MAX)
-            continue;
-        const int length = std::size_t(edges[h].prev) == h ? 1 : 2;
-        return damaged(QString("half-edge %1 closes a loop of %2").arg(h).arg(length));
-    }
-    return true;
+    return reportFaults(mesh, faults, vertexCount);
 }
 
 } // namespace
@@ -462,9 +488,9 @@ void Mesh::read(IFile& in)
     if (ok && version < kHalfEdgeVersion) {
         ok = readLegacyTriangles(in);
     } else if (ok) {
-        ok = readHalfEdges(*this, in, version, kind) && checkLinks(*this, vertexCount) && checkShortLoops(*this);
+        ok = readHalfEdges(*this, in, version, kind) && checkLinks(*this, vertexCount);
         if (ok)
-            rebuildFromEdges();
+            rebuildFromEdges(EdgeLinks::Set);
     }
 
     if (!ok) {

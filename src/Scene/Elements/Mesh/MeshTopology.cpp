@@ -635,22 +635,23 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges()
+void Mesh::rebuildFromEdges(EdgeLinks links)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
     // predecessor is written by that half-edge alone: the links are set in
     // parts on the cores.
     Edge* records = edges.data();
-    forParts(edges.size(), [records](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t i = begin; i < end; ++i) {
-            if (!records[i].alive())
-                continue;
-            Edge& p = records[records[i].prev];
-            records[i].v0 = p.v1;
-            p.next = int(i);
-        }
-    });
+    if (links == EdgeLinks::FromPrev)
+        forParts(edges.size(), [records](std::size_t begin, std::size_t end, std::size_t) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!records[i].alive())
+                    continue;
+                Edge& p = records[records[i].prev];
+                records[i].v0 = p.v1;
+                p.next = int(i);
+            }
+        });
     TriangleTotal = 0;
     if (!claimLoopsInParts()) {
         const int edgeCount = int(edges.size());
@@ -976,6 +977,9 @@ int findRoot(int* parent, int f)
     return f;
 }
 
+// Shared: other threads unite in the same sets at once. Alone, the link
+// needs no compare-and-swap, which costs more than the rest of a union.
+template <bool Shared>
 void unite(int* parent, int a, int b)
 {
     while (true) {
@@ -985,6 +989,10 @@ void unite(int* parent, int a, int b)
             return;
         if (b < a)
             std::swap(a, b);
+        if constexpr (!Shared) {
+            parent[b] = a;
+            return;
+        }
         int expected = b;
         if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
             return;
@@ -1068,9 +1076,16 @@ void Mesh::updateComponents()
             }
         });
     };
+    const bool shared = threadCount() > 1;
+    const auto join = [shared](int* parent, int a, int b) {
+        if (shared)
+            unite<true>(parent, a, b);
+        else
+            unite<false>(parent, a, b);
+    };
     std::atomic<bool> sharpPairs{false};
     forEachPair([&](int a, int b, bool sharp) {
-        unite(component, a, b);
+        join(component, a, b);
         if (sharp)
             sharpPairs.store(true, std::memory_order_relaxed);
     });
@@ -1078,7 +1093,7 @@ void Mesh::updateComponents()
     if (sharpPairs)
         forEachPair([&](int a, int b, bool sharp) {
             if (!sharp)
-                unite(patch, a, b);
+                join(patch, a, b);
         });
     numberSets<SetKind::Component>(faces, component, ComponentCount);
     if (sharpPairs) {
