@@ -1,7 +1,8 @@
-// Releases that build a new tool from an object clicked in the view: a
-// curve, a swept surface or an item tool along an axis taken from the
-// object (DrawPickAxis) or through the chain of its first children
-// (DrawPickAxisFromHierarchy).
+// Releases that take something from an object clicked in the view: an axis
+// for a new curve, swept surface or item tool (DrawPickAxis, and through the
+// chain of first children DrawPickAxisFromHierarchy), a curve for the
+// Section slot, a tool for the Item slot, the object for the current slot
+// (Pick), and the component a DetachComponent picks.
 #include "Interaction/GestureSteps.h"
 #include "Interaction/HistoryGroup.h"
 #include "Scene/Commands/ToolListCommands.h"
@@ -118,7 +119,8 @@ Tool* itemKindTool(CK kind, const AxisPick& pick)
     if (kind == CK::tcEnderDraw) {
         mat34 r(Matrix3<double>(dvec3(0, 0, 1), dvec3(0, 1, 0), dvec3(-1, 0, 0)));
         r = composeTransforms(r, mat34::translation(dvec3(0, 0, 0.5)));
-        const mat34 offset = rotateTransform(composeTransforms(itemRecord().Transform, r), uniform(pick.scale).linear());
+        const mat34 offset =
+            rotateTransform(composeTransforms(itemRecord().Transform, r), uniform(pick.scale).linear());
         return new Ender(Shared<Element>(pick.axis), item, offset, identity, identity, Material());
     }
     if (k >= 33 && k <= 36) {
@@ -232,6 +234,62 @@ void finishDrawPickAxis(GLView& view, bool fromHierarchy)
         attachPicked(pick, made, s.Instance, fromHierarchy);
 }
 
+// The curve an element gives a Section slot: a curve itself, or a swept
+// surface's axis (its section while that is edited); empty for others.
+Shared<Element> sectionSource(const Tool& t)
+{
+    Element* e = t.element();
+    if (!e)
+        return Shared<Element>();
+    switch (e->type()) {
+    case ElementType::etCURVE:
+    case ElementType::etUCURVE:
+        return t.ElementRef;
+    case ElementType::etREVOLUTON:
+    case ElementType::etTUBE:
+    case ElementType::etSOLIDTUBE: {
+        auto* swept = static_cast<AxisSection*>(e);
+        return swept->EditSection ? Shared<Element>(swept->Section) : Shared<Element>(swept->Axis);
+    }
+    default:
+        return Shared<Element>();
+    }
+}
+
+void finishPickSection(GLView& view)
+{
+    view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
+    view.Mode = ViewMode::vmNone;
+    const PickSample& target = view.HoverSample;
+    if (!target.isHit() || !target.Instance)
+        return;
+    Shared<Element> curve = sectionSource(*target.Instance);
+    if (!curve)
+        return;
+    auto* picked = new Tool(curve, mat34(), mat34(), Material());
+    ToolSlot* slot = toolSlot(ToolSlotKind::skSection);
+    if (!slot || !picked->isSimpleCurve()) {
+        delete picked;
+        if (slot)
+            logLine(QStringLiteral("Only simple curves allowed!"), LogLevel::Error);
+        return;
+    }
+    HistoryGroup group(56, "Pick Object");
+    slot->receiveSimpleTool(false, picked, mat34());
+}
+
+void finishPickItem(GLView& view)
+{
+    view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
+    view.Mode = ViewMode::vmNone;
+    const PickSample& target = view.HoverSample;
+    ToolSlot* slot = toolSlot(ToolSlotKind::skItem);
+    if (!target.isHit() || !target.Instance || !slot)
+        return;
+    HistoryGroup group(56, "Pick Object");
+    slot->receiveSimpleTool(true, target.Instance, mat34());
+}
+
 } // namespace
 
 std::deque<Tool*> toolChain(Tool* t)
@@ -245,11 +303,35 @@ std::deque<Tool*> toolChain(Tool* t)
 bool finishDrawPick(GLView& view, bool released)
 {
     const IT type = view.Interaction;
-    if (type != IT::itDrawPickAxis && type != IT::itDrawPickAxisFromHierarchy)
+    switch (type) {
+    case IT::itDrawPickAxis:
+    case IT::itDrawPickAxisFromHierarchy:
+        if (released)
+            finishDrawPickAxis(view, type == IT::itDrawPickAxisFromHierarchy);
+        return true;
+    case IT::itDrawPickSection:
+        if (released)
+            finishPickSection(view);
+        return true;
+    case IT::itDrawPickItem:
+        if (released)
+            finishPickItem(view);
+        return true;
+    case IT::itPick:
+        if (released) {
+            if (view.PickedSample.isHit())
+                view.pickObject(view.PickedSample.Instance);
+            view.Mode = ViewMode::vmNone;
+        }
+        return true;
+    case IT::itDetachComponent:
+        // The component is only picked; the scene stays as it is.
+        if (released)
+            view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
+        return true;
+    default:
         return false;
-    if (released)
-        finishDrawPickAxis(view, type == IT::itDrawPickAxisFromHierarchy);
-    return true;
+    }
 }
 
 } // namespace tam

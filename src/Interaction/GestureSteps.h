@@ -29,8 +29,9 @@ void transformDrag(GLView& view);
 // and Place (for the boolean that may follow).
 std::vector<Tool*> finishAdding(GLView& view, bool released);
 
-// The release of DrawPickAxis and DrawPickAxisFromHierarchy; false when the
-// type is neither.
+// The release of DrawPickAxis, DrawPickAxisFromHierarchy, DrawPickSection,
+// DrawPickItem, Pick and DetachComponent; false when the type is none of
+// them.
 bool finishDrawPick(GLView& view, bool released);
 
 // The tool, its first child, that child's first child and so on.

@@ -9,6 +9,7 @@
 #include "Scene/Commands/ElementCommands.h"
 #include "Scene/Commands/ToolListCommands.h"
 #include "Scene/Commands/TreeCommands.h"
+#include "Scene/Communicate.h"
 #include "Scene/ElementConversions.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
@@ -17,6 +18,9 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
+#include "Viewport/ToolSlot.h"
+#include "platform/KeyboardState.h"
+#include "util/Log.h"
 
 #include <algorithm>
 
@@ -177,15 +181,36 @@ QString quickSavePath(const QString& chosen)
     return chosen.left(dot) + QStringLiteral(".tmvo");
 }
 
-void GLView::quickSaveObject(const std::function<QString()>& askPath)
+void GLView::quickSaveObject(Tool* tool, const std::function<QString()>& askPath)
 {
-    Tool* tool = PickedSample.Instance;
     if (!tool)
         return;
     const QString chosen = askPath ? askPath() : QString();
     if (!chosen.isEmpty())
         saveSelection({tool}, quickSavePath(chosen).toStdString());
     resetDrawTool();
+}
+
+void GLView::pickObject(Tool* tool)
+{
+    Communicate& hub = Communicate::instance();
+    if (tool && tool->isSnake() && !Rendering::instance().Groups && tool->itemOf())
+        tool = tool->itemOf();
+    ToolSlot* slot = currentToolSlot();
+    const bool curvesOnly =
+        slot && (slot->slotKind() == ToolSlotKind::skAxis || slot->slotKind() == ToolSlotKind::skSection);
+    if (tool && slot && curvesOnly && !tool->isSimpleCurve()) {
+        logLine(QStringLiteral("Only simple curves allowed!"), LogLevel::Error);
+    } else if (tool && slot) {
+        HistoryGroup group(56, "Pick Object");
+        slot->receiveSimpleTool(true, tool, mat34());
+        // Ctrl keeps the way the slot shows its tool.
+        if (!keyboardState.isDown(KeyboardState::Control))
+            slot->resetTransform();
+    }
+    emit hub.unpick();
+    if (tool && InteractionRemembered == InteractionType::itDraw)
+        InteractionRemembered = InteractionType::itInsert;
 }
 
 } // namespace tam

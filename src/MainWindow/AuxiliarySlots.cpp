@@ -294,13 +294,35 @@ void MainWindow::on_actionSculpt_Unique_triggered()
 {
     makeSelectedUnique();
 }
-void MainWindow::on_actionPick_Object_triggered() { }
-void MainWindow::on_actionPick_Object_2_triggered() { }
-void MainWindow::on_actionPick_Element_triggered() { }
-void MainWindow::on_actionPick_Element_2_triggered() { }
-void MainWindow::on_actionPick_Component_triggered() { }
-void MainWindow::on_actionPick_Patch_triggered() { }
-void MainWindow::on_actionPick_Feature_triggered() { }
+// Every pick level puts the whole object into the slot.
+void MainWindow::on_actionPick_Object_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Object_2_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Element_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Element_2_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Component_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Patch_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
+void MainWindow::on_actionPick_Feature_triggered()
+{
+    view().pickObject(gSelectedObjectMenu);
+}
 
 using DL = tam::DeleteLevel;
 // The section variants erase as the plain ones do: the erase strokes find
@@ -409,7 +431,9 @@ void MainWindow::on_actionManual_Instant_Meshes_triggered()
 }
 void MainWindow::on_actionQuick_Save_triggered()
 {
-    view().quickSaveObject([this] {
+    // The menu's object: the view's hover sample is gone once the menu took
+    // the pointer.
+    view().quickSaveObject(gSelectedObjectMenu, [this] {
         tam::FileRequest request;
         request.kind = tam::FileDialogKind::Save;
         request.parent = QApplication::activeWindow() ? QApplication::activeWindow() : this;

@@ -398,10 +398,14 @@ public:
     // Gives the object a private copy of an element it shares; false when
     // it shares none.
     bool makeUnique(Tool* tool);
-    // Saves the object under the cursor as an object file (or OBJ) under the
-    // name askPath gives (empty: cancelled); nothing is asked without an
-    // object under the cursor. The drawing state is reset either way.
-    void quickSaveObject(const std::function<QString()>& askPath);
+    // Puts the object (a snake's item while Groups is off) into the current
+    // tool slot as one "Pick Object" step; the Axis and Section slots refuse
+    // anything but a simple curve. A Draw to come becomes an Insert.
+    void pickObject(Tool* tool);
+    // Saves the object as an object file (or OBJ) under the name askPath
+    // gives (empty: cancelled); nothing is asked without an object. The
+    // drawing state is reset either way.
+    void quickSaveObject(Tool* tool, const std::function<QString()>& askPath);
 
     // --- mesh capture (GLViewCapture.cpp) ---
     // Starts "Capture Mesh" over a rectangle of depth samples (width x height,

@@ -19,14 +19,10 @@ TEST(QuickSavePathTest, TheNameGetsAnObjectExtensionUnlessItHasOneOfTheTwo)
         const char* saved;
     };
     const Case cases[] = {
-        {"/home/u/thing", "/home/u/thing.tmvo"},
-        {"/home/u/thing.tmvo", "/home/u/thing.tmvo"},
-        {"/home/u/thing.TMVO", "/home/u/thing.TMVO"},
-        {"/home/u/thing.OBJ", "/home/u/thing.OBJ"},
-        {"/home/u/thing.txt", "/home/u/thing.tmvo"},
-        {"/home/u/my.folder/thing", "/home/u/my.folder/thing.tmvo"},
-        {"/home/u/a.b.c", "/home/u/a.b.tmvo"},
-        {"C:\\my.models\\thing", "C:\\my.models\\thing.tmvo"},
+        {"/home/u/thing", "/home/u/thing.tmvo"},      {"/home/u/thing.tmvo", "/home/u/thing.tmvo"},
+        {"/home/u/thing.TMVO", "/home/u/thing.TMVO"}, {"/home/u/thing.OBJ", "/home/u/thing.OBJ"},
+        {"/home/u/thing.txt", "/home/u/thing.tmvo"},  {"/home/u/my.folder/thing", "/home/u/my.folder/thing.tmvo"},
+        {"/home/u/a.b.c", "/home/u/a.b.tmvo"},        {"C:\\my.models\\thing", "C:\\my.models\\thing.tmvo"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(quickSavePath(QString::fromUtf8(c.chosen)).toStdString(), c.saved) << c.chosen;
@@ -37,9 +33,9 @@ TEST(CropDepthImageTest, TheCoveredPixelsBecomeATightAlphaFromNearToFar)
     // 4 x 3, rows from the bottom; the covered pixels span columns 1..2 of
     // rows 1..2.
     std::vector<float> d = {
-        1, 1, 1, 1, //
+        1, 1,    1,    1, //
         1, 0.2f, 0.6f, 1, //
-        1, 1, 0.4f, 1, //
+        1, 1,    0.4f, 1, //
     };
     int w = 4, h = 3;
     cropDepthImage(d.data(), w, h);

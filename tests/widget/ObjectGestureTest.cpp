@@ -148,9 +148,13 @@ TEST_F(ObjectGestureTest, EachMeshBooleanCombinesTheSecondObjectIntoTheFirst)
         const char* name;
     };
     const Case cases[] = {
-        {IT::itCsgUnion, "CSG Union"}, {IT::itCsgIntersection, "CSG Intersection"},
-        {IT::itCsgSubtraction, "CSG Subtraction"}, {IT::itCsgContour, "CSG Contour"},
-        {IT::itCsgCut, "CSG Cut"}, {IT::itCsgClip, "CSG Clip"}, {IT::itCsgSplit, "CSG Split"},
+        {IT::itCsgUnion, "CSG Union"},
+        {IT::itCsgIntersection, "CSG Intersection"},
+        {IT::itCsgSubtraction, "CSG Subtraction"},
+        {IT::itCsgContour, "CSG Contour"},
+        {IT::itCsgCut, "CSG Cut"},
+        {IT::itCsgClip, "CSG Clip"},
+        {IT::itCsgSplit, "CSG Split"},
     };
     twoCubes();
     const Element* original = A->ElementRef.get();
@@ -533,6 +537,26 @@ TEST_F(ObjectGestureTest, VoxelSizeChangesInTheMenuAreOneStep)
     ASSERT_EQ(History::instance().count(), 1);
     History::instance().undo();
     EXPECT_EQ(cube->VoxelSize, 0.01);
+}
+
+// The cursor leaving the view in the middle of a drag ends the gesture as a
+// release there would: one entry, and the view is idle again.
+TEST_F(ObjectGestureTest, LeavingTheViewMidDragEndsTheGesture)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    const mat34 before = cube->Offset;
+    assemble(IT::itMove);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    ASSERT_TRUE(h->moveTo(at(0.05, 0)));
+    ASSERT_TRUE(h->moveTo(at(0.1, 0)));
+    ASSERT_NE(view().InAction, 0);
+    ASSERT_TRUE(h->leave());
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+    EXPECT_GT(cube->Offset.origin().x, before.origin().x);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // object open it with the object's kind and counts, and its entries change
 // the object as one undoable step each.
 #include "MainWindow/mainwindow.h"
+#include "FileDialogScript.h"
+#include "LogCapture.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Texture.h"
 #include "Scene/Command.h"
+#include "Scene/Communicate.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Cloth.h"
@@ -17,13 +20,17 @@
 #include "TestApp.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
+#include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
 #include "Widgets/DoubleEdit.h"
+#include "io/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 
 #include <cmath>
 #include <functional>
@@ -33,6 +40,7 @@
 namespace {
 
 using namespace tam;
+using tam::test::LogCapture;
 using tam::test::WindowHarness;
 
 mat34 worldOf(const Tool* t)
@@ -154,8 +162,8 @@ TEST_F(ObjectMenuTest, TheMenuDescribesTheObjectByKind)
 {
     Tool* cube = addTo(root(), toolAt(cubeMesh(0.2), -0.25, 0.15));
     Tool* curve = addTo(root(), toolAt(lineCurve(5), 0.2, 0.15));
-    Tool* group = addTo(root(), new Tool(Shared<Element>(), mat34(), mat34::translation(dvec3(-0.25, -0.2, 0)),
-                                         Material()));
+    Tool* group =
+        addTo(root(), new Tool(Shared<Element>(), mat34(), mat34::translation(dvec3(-0.25, -0.2, 0)), Material()));
     addTo(group, toolAt(cubeMesh(0.15), 0, 0));
     addTo(group, toolAt(cubeMesh(0.1), 0.05, 0));
     Tool* resampled = addTo(root(), toolAt(new UCurve(Shared<Curve>(lineCurve(4)), 0.0f), 0.2, -0.2));
@@ -217,9 +225,9 @@ TEST_F(ObjectMenuTest, ASpriteHidesWhatItCannotDoAndTheNextMenuShowsItAgain)
 
     ASSERT_EQ(openMenuAt(at(-0.2, 0)), ui().menuObject);
     EXPECT_EQ(ui().menuTYPE->title(), "  SPRITE");
-    for (QAction* a : {ui().actionObject_Verts, ui().actionObject_Faces, ui().actionQuick_Save, ui().actionUnique,
-                       ui().menuPick->menuAction(), ui().menuConvert->menuAction(),
-                       ui().menuRetopologize->menuAction()})
+    for (QAction* a :
+         {ui().actionObject_Verts, ui().actionObject_Faces, ui().actionQuick_Save, ui().actionUnique,
+          ui().menuPick->menuAction(), ui().menuConvert->menuAction(), ui().menuRetopologize->menuAction()})
         EXPECT_FALSE(a->isVisible()) << a->text().toStdString();
     EXPECT_TRUE(ui().actionObject_Links->isVisible());
     closeMenus();
@@ -325,7 +333,8 @@ TEST_F(ObjectMenuTest, ConvertingAGroupToClayChangesNothing)
     // the menu's object as it was when Groups was on.
     gSelectedObjectMenu = group;
     MainWindow& window = *h->mainWindow();
-    for (auto slot : {&MainWindow::on_actionConvert_To_Clay_triggered, &MainWindow::on_actionConvert_To_Cloth_triggered}) {
+    for (auto slot :
+         {&MainWindow::on_actionConvert_To_Clay_triggered, &MainWindow::on_actionConvert_To_Cloth_triggered}) {
         (window.*slot)();
         ASSERT_TRUE(h->stepFrames(1));
         EXPECT_EQ(h->sceneTree(), (QStringList{"plain group", "  plain mesh"}));
@@ -404,6 +413,112 @@ TEST_F(ObjectMenuTest, VoxelizeReplacesTheElementAndKeepsAClayAClay)
         clearScene();
         ASSERT_TRUE(h->stepFrames(1));
     }
+}
+
+// The fake remesher turns the object into a tetrahedron: the object's
+// element is replaced as one "Retopologize" step, a clay staying a clay.
+TEST_F(ObjectMenuTest, RemeshReplacesTheElementAsOneStep)
+{
+    const std::string savedPath = InstantMeshesPath;
+    InstantMeshesPath = TAM_FAKE_REMESHER;
+    qputenv("TAMVORAL_FAKE_REMESHER_MODE", "tetrahedron");
+    qputenv("TAMVORAL_FAKE_REMESHER_LOG", QFile::encodeName(h->path(QStringLiteral("runs.log"))));
+    Mesh* m = cubeMesh(0.3);
+    auto* clay = new Clay(*m);
+    delete m;
+    Tool* t = addTo(root(), toolAt(clay, 0, 0));
+    ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_TRUE(useEntry(at(0, 0), ui().actionAuto_Instant_Meshes));
+    qunsetenv("TAMVORAL_FAKE_REMESHER_MODE");
+    qunsetenv("TAMVORAL_FAKE_REMESHER_LOG");
+    InstantMeshesPath = savedPath;
+    ASSERT_EQ(h->historyNames(), QStringList{"Retopologize"});
+    ASSERT_EQ(t->ElementRef->type(), ElementType::etCLAY);
+    EXPECT_EQ(static_cast<const Mesh*>(t->ElementRef.get())->faces.size(), 4u);
+    History::instance().undo();
+    EXPECT_EQ(t->ElementRef.get(), clay);
+}
+
+TEST_F(ObjectMenuTest, QuickSaveNamesTheFileByItsExtension)
+{
+    addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"plain", "plain.tmvo"},
+        // The OBJ writer names its file with the lower-case extension.
+        {"upper.OBJ", "upper.obj"},
+        {"notes.txt", "notes.tmvo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        test::FileDialogScript dialogs;
+        dialogs.answer(h->path(QString::fromLatin1(c.chosen)));
+        ASSERT_TRUE(useEntry(at(0, 0), ui().actionQuick_Save));
+        ASSERT_EQ(dialogs.requests().size(), 1u);
+        EXPECT_EQ(dialogs.requests().front().caption, "Save Object");
+        EXPECT_FALSE(h->readFile(QString::fromLatin1(c.written)).isEmpty());
+    }
+    EXPECT_TRUE(h->readFile(QStringLiteral("upper.obj")).startsWith("# Tamvoral OBJ export"));
+    EXPECT_FALSE(QFileInfo::exists(h->path(QStringLiteral("notes.txt"))));
+    // Cancelled: nothing is written.
+    test::FileDialogScript dialogs;
+    dialogs.cancel();
+    ASSERT_TRUE(useEntry(at(0, 0), ui().actionQuick_Save));
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+// A slot of a chosen kind that keeps the tools it is given.
+class PickSlot : public ToolSlot {
+public:
+    explicit PickSlot(ToolSlotKind kind) : kind_(kind) { registerToolSlot(kind, this); }
+    ~PickSlot() override
+    {
+        registerToolSlot(kind_, nullptr);
+        noteCurrentToolSlot(nullptr);
+    }
+    void receiveSimpleTool(bool clone, Tool* t, const mat34&) override
+    {
+        Cloned = clone;
+        Received = t;
+    }
+    void setCurrent() override { noteCurrentToolSlot(this); }
+    ToolSlotKind slotKind() const override { return kind_; }
+    void resetTransform() override { ++Resets; }
+
+    Tool* Received = nullptr;
+    bool Cloned = false;
+    int Resets = 0;
+
+private:
+    ToolSlotKind kind_;
+};
+
+TEST_F(ObjectMenuTest, PickPutsTheObjectIntoTheCurrentSlot)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.2), -0.2, 0));
+    Tool* curve = addTo(root(), toolAt(lineCurve(5), 0.2, 0));
+    QSignalSpy unpicks(&Communicate::instance(), &Communicate::unpick);
+    PickSlot toolSlot(ToolSlotKind::skTool);
+    toolSlot.setCurrent();
+    ASSERT_TRUE(useEntry(at(-0.2, 0), ui().actionPick_Object));
+    EXPECT_EQ(toolSlot.Received, cube);
+    EXPECT_TRUE(toolSlot.Cloned);
+    EXPECT_EQ(toolSlot.Resets, 1);
+    EXPECT_EQ(unpicks.count(), 1);
+
+    // The Axis slot takes a simple curve only.
+    PickSlot axisSlot(ToolSlotKind::skAxis);
+    axisSlot.setCurrent();
+    LogCapture log;
+    ASSERT_TRUE(useEntry(at(-0.2, 0), ui().actionPick_Element));
+    EXPECT_EQ(axisSlot.Received, nullptr);
+    EXPECT_EQ(log.logs, QStringList{"Only simple curves allowed!"});
+    EXPECT_EQ(unpicks.count(), 2);
+    ASSERT_TRUE(useEntry(at(0.2, 0), ui().actionPick_Object));
+    EXPECT_EQ(axisSlot.Received, curve);
 }
 
 } // namespace
