@@ -89,6 +89,9 @@ protected:
     {
         if (currentPopup)
             currentPopup->hide();
+        // The menu's object goes with the scene of this test.
+        gSelectedObjectMenu = nullptr;
+        gSelectedObjectMenuId = 0;
         History::instance().clear();
         mainSlot() = ToolSlotRecord();
         delete slotTool;

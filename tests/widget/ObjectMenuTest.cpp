@@ -96,6 +96,9 @@ protected:
     {
         Rendering::instance().Groups = 1;
         closeMenus();
+        // The menu's object goes with the scene of this test.
+        gSelectedObjectMenu = nullptr;
+        gSelectedObjectMenuId = 0;
         History::instance().Enabled = true;
         History::instance().clear();
         h.reset();
