@@ -103,6 +103,9 @@ void MainWindow::openMenu(tam::Tool* t)
     gSelectedObjectMenuId = view().PickedSample.Instance ? view().PickedSample.objectId() : 0;
     gSelectedObjectMenu = t;
     tam::objectMenuOpen = true;
+    // The objects an earlier value edit gathered (a pop-up, another menu)
+    // are not this menu's: its first voxel-size change gathers its own.
+    tam::CommandChangeObjects::TARGETS.clear();
     for (QMenu* menu : {ui->menuObject, ui->menuObject_Axis_Section})
         connect(menu, &QMenu::aboutToHide, this, &MainWindow::clearSelectedObjectMenu, Qt::UniqueConnection);
     setActionsVisible(ui->menuObject, true);
@@ -554,6 +557,8 @@ void MainWindow::doubleFinished()
     if (!ValueChanged)
         tam::History::instance().popLast();
     ValueChanged = false;
+    // The editing is over: the gathered objects may go with the next step.
+    tam::CommandChangeObjects::TARGETS.clear();
 }
 
 void MainWindow::ChangeVoxelSizeObjects(double value)

@@ -83,6 +83,9 @@ protected:
         h = std::make_unique<WindowHarness>();
         ASSERT_TRUE(h->ready());
         savedKind = creationKind;
+        savedRadius = GLView::BrushRadius;
+        // Inserted copies take their size from the brush.
+        GLView::BrushRadius = 300;
     }
 
     void TearDown() override
@@ -97,6 +100,7 @@ protected:
         delete slotTool;
         h.reset();
         creationKind = savedKind;
+        GLView::BrushRadius = savedRadius;
     }
 
     GLView& view() const { return *h->viewport().View; }
@@ -142,6 +146,7 @@ protected:
     QPoint onlyA, onlyB;
     Tool* slotTool = nullptr;
     CreationKind savedKind = CreationKind::tcSimple;
+    float savedRadius = 300;
 };
 
 TEST_F(ObjectGestureTest, EachMeshBooleanCombinesTheSecondObjectIntoTheFirst)
@@ -522,10 +527,23 @@ TEST_F(ObjectGestureTest, TheMultiplicityPopUpIsOneStepOrNone)
     EXPECT_EQ(History::instance().count(), 0);
 }
 
+// The first voxel-size change of a menu makes its own command, even right
+// after another value edit (here the multiplicity pop-up) gathered objects.
 TEST_F(ObjectGestureTest, VoxelSizeChangesInTheMenuAreOneStep)
 {
     Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
     cube->VoxelSize = 0.01;
+    Tool* other = addTo(root(), toolAt(cubeMesh(0.2), -0.35, 0));
+    other->VoxelSize = 0.01;
+    assemble(IT::itRotateMultiplicity);
+    ASSERT_TRUE(clickOn(at(-0.35, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    currentPopup->findChild<LabelEditF*>()->spinBox->setValue(3);
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    History::instance().clear();
+    assemble(IT::itMove);
+
     Ui_MainWindow& ui = *h->mainWindow()->ui;
     ASSERT_TRUE(hover(at(0, 0)));
     ASSERT_TRUE(h->click(at(0, 0), Qt::RightButton, Qt::ControlModifier));
@@ -536,6 +554,7 @@ TEST_F(ObjectGestureTest, VoxelSizeChangesInTheMenuAreOneStep)
     for (double v : {0.02, 0.03, 0.04})
         emit edit->valueChanged(v);
     EXPECT_EQ(cube->VoxelSize, 0.04);
+    EXPECT_EQ(other->VoxelSize, 0.01);
     ui.menuObject->hide();
     ASSERT_EQ(History::instance().count(), 1);
     History::instance().undo();
