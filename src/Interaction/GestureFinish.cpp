@@ -18,9 +18,11 @@ void GLView::finishAssemble(bool released)
         // What Insert and Place added is what a boolean that follows them
         // would act on.
         const std::vector<Tool*> added = finishAdding(*this, released);
-        static_cast<void>(added);
+        combineAdded(*this, added);
         return;
     }
+    if (finishDrawPick(*this, released) || finishClickBoolean(*this, released) || finishObjectRelease(*this, released))
+        return;
     finishTransform(*this, released);
 }
 

@@ -39,6 +39,11 @@ struct LoadResult;
 // The choices of the start screen, one per tile.
 enum class IntroChoice { Empty, SaveAs, Open, Recent, SculptSphere, PbrTest, ShaderLayers };
 
+// The object of the last object menu, which the menu's entries act on, and
+// the instance id under the cursor when it opened (0: none).
+extern tam::Tool* gSelectedObjectMenu;
+extern int gSelectedObjectMenuId;
+
 // The controller of the whole program: it builds the window from its form,
 // reshapes the menus, places the viewport and the panels, receives the
 // signal hub and answers every action. Its slots live in the files of the
@@ -117,6 +122,8 @@ public:
     bool InfoShown = true;
     // The shortcuts window is showing.
     bool ShortcutsShown = false;
+    // The value of the open value pop-up was changed.
+    bool ValueChanged = false;
     // The chosen view mode before the interface was blocked.
     tam::ViewMode ModeBeforeBlock = tam::ViewMode::vmAssemble;
 
@@ -149,9 +156,17 @@ public Q_SLOTS:
     void pickTool(bool v);
     void unpick();
     void openMenu(tam::Tool* t);
+    void clearSelectedObjectMenu();
     void openMaterialDialog(tam::Material m);
     void openRotationMultiplicityDialog(double multiplicity);
     void ChangeVoxelSizeObjects(double value);
+    void ChangeMaterialObjects(tam::Material m, int mask);
+    void ChangeRotationMultiplicityObjects(double multiplicity);
+    void ChangeBrushMaterial(tam::Material m, int mask);
+    void ChangeBrushMaterialMask(int mask);
+    // A value pop-up's editor changed its value; the pop-up closed.
+    void doubleChanged(double value);
+    void doubleFinished();
     // Blocks (v) or unblocks the whole interface while a background job runs.
     void setAllBlocked(bool v, std::string name);
     void setAllBlocked(bool v);
@@ -529,6 +544,15 @@ private:
     void buildShortcutTables();
     void buildLogPanel();
     void writeFirstLogLine();
+
+    // The object menu's description of t (its kind and counts, entries
+    // hidden by kind); the menu to show, null when t gets none.
+    QMenu* describeObject(const tam::Tool& t);
+    void describeSweptSurface(const tam::Tool& t);
+    enum class ObjectConversion { Mesh, Clay, Cloth };
+    void convertSelected(ObjectConversion to, bool withChildren);
+    void deleteSelectedObject(tam::DeleteLevel level);
+    void makeSelectedUnique();
 
     // The view of the viewport.
     tam::GLView& view() const;

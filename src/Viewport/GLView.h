@@ -10,6 +10,8 @@
 #include "math/Transform.h"
 #include "math/Vector2.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -381,6 +383,29 @@ public:
     void resetDrawTool();
     // Rebuilds the drawn tool from the recorder's strokes.
     void updateToolDrawing(bool final);
+
+    // --- operations on one object (Interaction/ObjectOperations.cpp) ---
+    // The object (levels 0 and 1) leaves the scene, or the part of its
+    // element under the cursor and its symmetry copies is erased; false
+    // when there was nothing to act on.
+    bool deleteSelected(Tool* tool, DeleteLevel level);
+    // The object's element (withChildren: with its subtree baked in) as a
+    // polygon mesh, a clay or a cloth, as one undoable step; the tool that
+    // holds the result.
+    Tool* convertToMesh(Tool* tool, bool withChildren);
+    Tool* convertToClay(Tool* tool, bool withChildren);
+    Tool* convertToCloth(Tool* tool, bool withChildren);
+    // Gives the object a private copy of an element it shares; false when
+    // it shares none.
+    bool makeUnique(Tool* tool);
+    // Puts the object (a snake's item while Groups is off) into the current
+    // tool slot as one "Pick Object" step; the Axis and Section slots refuse
+    // anything but a simple curve. A Draw to come becomes an Insert.
+    void pickObject(Tool* tool);
+    // Saves the object as an object file (or OBJ) under the name askPath
+    // gives (empty: cancelled); nothing is asked without an object. The
+    // drawing state is reset either way.
+    void quickSaveObject(Tool* tool, const std::function<QString()>& askPath);
 
     // --- mesh capture (GLViewCapture.cpp) ---
     // Starts "Capture Mesh" over a rectangle of depth samples (width x height,

@@ -242,8 +242,12 @@ void GLView::mouseEntered()
 
 void GLView::mouseLeft()
 {
-    // Finishing a running interaction (with the main context current) runs
-    // here.
+    // A gesture the cursor takes out of the view ends as if released there;
+    // this runs outside the frame, so the main context is made current.
+    const bool current = makeMainContextCurrent();
+    finishInteraction(true);
+    if (current)
+        doneContextCurrent();
     viewMouseState.Previous[0] = viewMouseState.Current[0];
     viewMouseState.Previous[1] = viewMouseState.Current[1];
     viewMouseState.PreviousLeft = viewMouseState.Left = false;

@@ -14,7 +14,23 @@ std::unordered_map<ToolSlotKind, ToolSlot*>& registeredSlots()
     return byKind;
 }
 
+ToolSlot*& noted()
+{
+    static ToolSlot* current = nullptr;
+    return current;
+}
+
 } // namespace
+
+ToolSlot* currentToolSlot()
+{
+    return noted() ? noted() : toolSlot(ToolSlotKind::skTool);
+}
+
+void noteCurrentToolSlot(ToolSlot* slot)
+{
+    noted() = slot;
+}
 
 ToolSlot* toolSlot(ToolSlotKind kind)
 {
@@ -24,10 +40,15 @@ ToolSlot* toolSlot(ToolSlotKind kind)
 
 void registerToolSlot(ToolSlotKind kind, ToolSlot* slot)
 {
-    if (slot)
+    if (slot) {
         registeredSlots()[kind] = slot;
-    else
-        registeredSlots().erase(kind);
+        return;
+    }
+    // A slot that goes is no longer current either.
+    const auto it = registeredSlots().find(kind);
+    if (it != registeredSlots().end() && it->second == noted())
+        noted() = nullptr;
+    registeredSlots().erase(kind);
 }
 
 } // namespace tam

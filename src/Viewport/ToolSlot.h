@@ -10,7 +10,10 @@ class Tool;
 
 // The slot kinds (the object-group tags of scene files).
 enum class ToolSlotKind : int {
-    skTool = 0x10000001, // the "Tool" slot
+    skTool = 0x10000001,    // the "Tool" slot
+    skItem = 0x10000003,    // what arrays, snakes and enders repeat
+    skAxis = 0x10000004,    // the curve tubes sweep along and arrays repeat along
+    skSection = 0x10000005, // the cross-section curve of tubes and revolutions
 };
 
 class ToolSlot {
@@ -21,6 +24,11 @@ public:
     virtual void receiveSimpleTool(bool clone, Tool* t, const mat34& m) = 0;
     // Makes this the current tool slot.
     virtual void setCurrent() = 0;
+    // The kind of slot this is; the Axis and Section slots take simple
+    // curves only.
+    virtual ToolSlotKind slotKind() const { return ToolSlotKind::skTool; }
+    // Back to the slot's own view of what it holds.
+    virtual void resetTransform() { }
 };
 
 // What a slot holds as the viewport reads it: the slot's tool (null when
@@ -37,6 +45,12 @@ inline ToolSlotRecord& mainSlot()
 {
     return toolSlotRecords[0];
 }
+
+// The slot made current last, or the Tool slot before any was; null when
+// no slot is registered.
+ToolSlot* currentToolSlot();
+// Called by a slot's setCurrent.
+void noteCurrentToolSlot(ToolSlot* slot);
 
 // The slot registered for a kind; null when none is.
 ToolSlot* toolSlot(ToolSlotKind kind);

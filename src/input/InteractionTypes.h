@@ -83,6 +83,10 @@ enum class PivotMode : int { pvObjectPivot = 0, pvObject = 1, pvPivot = 2 };
 // at its start, shrinking to a tenth at its end, or both.
 enum class StrokeProfileKind : int { spUniform = 0, spFadeIn = 1, spFadeOut = 2, spFadeInOut = 3 };
 
+// What a delete of the object menu removes: the object, its element, or the
+// component, patch or feature under the cursor.
+enum class DeleteLevel : int { dlObject = 0, dlElement = 1, dlComponent = 2, dlPatch = 3, dlFeature = 4 };
+
 // The symmetry copies of a stroke or a placement: mirrors across the planes
 // normal to X, Y and Z, and Rotations copies about the X, Y and Z axes.
 struct SymmetrySwitches {

@@ -158,10 +158,14 @@ TEST_F(ObjectCommandTest, AddObjectsWithTheHistoryOffStillAddsTheCopies)
     Tool* stamp = keep(newTool(fakeElement()));
     History::instance().Enabled = false;
     auto* c = new CommandAddObjects(id(a), stamp, mat34(), kTwoPlaces, TreeTarget::ttChild, false, false);
-    EXPECT_TRUE(c->Tools.empty());
+    // Listed for whoever acts on them next; the tree owns them.
+    const std::vector<Tool*> copies = c->Tools;
+    ASSERT_EQ(copies.size(), 2u);
     History::instance().push(c);
     EXPECT_EQ(History::instance().count(), 0);
-    EXPECT_EQ(a->Children.size(), 3u);
+    ASSERT_EQ(a->Children.size(), 3u);
+    EXPECT_EQ(a->Children[1], copies[0]);
+    EXPECT_EQ(a->Children[2], copies[1]);
     EXPECT_TRUE(a->Children.back()->isLinkedWith(stamp));
 }
 

@@ -58,7 +58,11 @@ CommandAddObjects::CommandAddObjects(int id, Tool* tool, const mat34& base, cons
                                              LinkB);
         recordDescendantLinks(LinkA, LinkB, 0);
     } else {
-        Scene::instance().addObjects(id, tool, base, placements, target, allLinks, sameParent);
+        // The command is dropped at once, but its maker may still act on the
+        // copies (a boolean that follows an insertion): they are listed.
+        std::vector<Tool*> copies, sources;
+        Scene::instance().addObjectsRecorded(id, tool, base, placements, target, allLinks, sameParent, Tools, copies,
+                                             sources);
     }
 }
 

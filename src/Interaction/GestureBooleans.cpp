@@ -1,0 +1,211 @@
+// Booleans from the view: a press on one object and a release over another
+// combine the two into the first (the second stays), and the boolean
+// variants of Insert and Place combine what they just added into the object
+// under the press.
+#include "Booleans/MeshBoolean.h"
+#include "Interaction/GestureSteps.h"
+#include "Interaction/HistoryGroup.h"
+#include "Scene/Commands/ElementCommands.h"
+#include "Scene/Commands/ToolListCommands.h"
+#include "Scene/ElementConversions.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Cloth.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "Scene/Voxel.h"
+#include "Viewport/GLView.h"
+#include "util/Log.h"
+
+#include <memory>
+
+namespace tam {
+
+namespace {
+
+using IT = InteractionType;
+
+bool inRange(int t, int low, int high)
+{
+    return t >= low && t <= high;
+}
+
+// The tool's place in the world: its matrix, then the chain above it.
+mat34 worldMatrix(const Tool& t, const mat34& chain)
+{
+    return composeTransforms(t.matrix(), chain);
+}
+
+// The result of a mesh boolean in the kind of element the target had: a
+// clay or a cloth stays one.
+Element* asTargetKind(Mesh* result, const Element& target)
+{
+    switch (target.type()) {
+    case ElementType::etCLAY: {
+        Element* clay = new Clay(*result);
+        delete result;
+        return clay;
+    }
+    case ElementType::etCLOTH: {
+        Element* cloth = new Cloth(*result);
+        delete result;
+        return cloth;
+    }
+    default:
+        return result;
+    }
+}
+
+bool hasMesh(const Tool* t)
+{
+    return t && t->ElementRef && t->ElementRef->hasMesh();
+}
+
+void voxelClick(GLView& view, Tool& a, Tool& b, VoxelOperation op)
+{
+    if (!a.ElementRef || !b.ElementRef)
+        return;
+    const mat34 ma = worldMatrix(a, view.PickedSample.InstanceTransform);
+    const mat34 mb = worldMatrix(b, view.HoverSample.InstanceTransform);
+    Mesh* result = voxelBoolean(*a.ElementRef, *b.ElementRef, ma, mb, a.VoxelSize, op);
+    // Without a result the object keeps its element: nothing is pushed.
+    if (!result) {
+        logLine(QStringLiteral("Voxel operation failed!"), LogLevel::Error);
+        return;
+    }
+    History::instance().push(new CommandReplaceElement(&a, Shared<Element>(result)));
+}
+
+void meshClick(GLView& view, Tool& a, Tool& b, BooleanOp op)
+{
+    if (!hasMesh(&a) || !hasMesh(&b))
+        return;
+    std::unique_ptr<Mesh> result(copyAsMesh(a.ElementRef.get()));
+    const std::unique_ptr<Mesh> operand(copyAsMesh(b.ElementRef.get()));
+    const mat34 ma = composeTransforms(a.elementWorldTransform(), view.PickedSample.InstanceTransform);
+    const mat34 mb = composeTransforms(b.elementWorldTransform(), view.HoverSample.InstanceTransform);
+    if (!result || !operand || !meshBoolean(*result, *operand, ma, mb, op)) {
+        logLine(QStringLiteral("CSG operation failed!"), LogLevel::Error);
+        return;
+    }
+    HistoryGroup group(51, booleanHistoryName(op));
+    Element* made = asTargetKind(result.release(), *a.ElementRef);
+    History::instance().push(new CommandReplaceElement(&a, Shared<Element>(made)));
+}
+
+// The added tools leave the scene: undone with the addition while the
+// history keeps it, erased at once while it is off.
+void dropAdded(const std::vector<Tool*>& added)
+{
+    History& history = History::instance();
+    if (history.Enabled) {
+        history.undo();
+        return;
+    }
+    for (Tool* t : added)
+        history.push(new CommandEraseObjects(t));
+}
+
+void voxelCombine(GLView& view, Tool& a, const std::vector<Tool*>& added, VoxelOperation op)
+{
+    view.Mode = ViewMode::vmNone;
+    view.InAction = 0;
+    if (!a.ElementRef)
+        return;
+    const mat34 ma = worldMatrix(a, view.PickedSample.InstanceTransform);
+    Shared<Element> acc = a.ElementRef;
+    bool combined = false;
+    for (Tool* t : added) {
+        // A tool without a mesh has no solid to combine.
+        if (!hasMesh(t))
+            continue;
+        const mat34 mt = worldMatrix(*t, Tool::accumulatedTransform(t, false));
+        Mesh* r = voxelBoolean(*acc, *t->ElementRef, ma, mt, a.VoxelSize, op);
+        if (!r) {
+            logLine(QStringLiteral("Voxel operation failed!"), LogLevel::Error);
+            return;
+        }
+        acc = Shared<Element>(r);
+        combined = true;
+    }
+    if (!combined)
+        return;
+    dropAdded(added);
+    History::instance().push(new CommandReplaceElement(&a, acc));
+}
+
+void meshCombine(GLView& view, Tool& a, const std::vector<Tool*>& added, BooleanOp op)
+{
+    History& history = History::instance();
+    const Command* addition = history.last();
+    const std::string name = (addition ? addition->name() : std::string()) + " CSG";
+    int count = 1;
+    if (hasMesh(&a)) {
+        std::unique_ptr<Mesh> result(copyAsMesh(a.ElementRef.get()));
+        const mat34 ma = composeTransforms(a.elementWorldTransform(), view.PickedSample.InstanceTransform);
+        for (Tool* t : added) {
+            if (!hasMesh(t))
+                break;
+            const std::unique_ptr<Mesh> operand(copyAsMesh(t->ElementRef.get()));
+            if (!operand || !meshBoolean(*result, *operand, ma, Tool::accumulatedTransform(t, true), op))
+                logLine(QStringLiteral("Some CSG operations failed!"), LogLevel::Error);
+        }
+        Element* made = asTargetKind(result.release(), *a.ElementRef);
+        history.push(new CommandReplaceElement(&a, Shared<Element>(made)));
+        ++count;
+    }
+    for (Tool* t : added) {
+        history.push(new CommandEraseObjects(t));
+        ++count;
+    }
+    history.groupLast(count, name);
+}
+
+} // namespace
+
+bool finishClickBoolean(GLView& view, bool released)
+{
+    const int t = static_cast<int>(view.Interaction);
+    const bool voxel = inRange(t, 62, 64);
+    if (!voxel && !inRange(t, 71, 77))
+        return false;
+    if (!released)
+        return true;
+    const PickSample target = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
+    view.HoverSample = target;
+    view.Mode = ViewMode::vmNone;
+    view.InAction = 0;
+    Tool* a = view.PickedSample.Instance;
+    Tool* b = target.Instance;
+    if (!target.isHit() || !a || !b || a == b)
+        return true;
+    if (voxel) {
+        voxelClick(view, *a, *b, static_cast<VoxelOperation>(t - 62));
+    } else {
+        BooleanOp op = BooleanOp::Union;
+        booleanOpFromInt(t - 71, op);
+        meshClick(view, *a, *b, op);
+    }
+    view.PickedSample = PickSample();
+    view.HoverSample = PickSample();
+    return true;
+}
+
+void combineAdded(GLView& view, const std::vector<Tool*>& added)
+{
+    const int t = static_cast<int>(view.Interaction);
+    const bool voxel = inRange(t, 65, 70);
+    if (!voxel && !inRange(t, 78, 89))
+        return;
+    Tool* a = view.PickedSample.Instance;
+    if (view.Mode != ViewMode::vmAssemble || view.InAction == 0 || added.empty() || !a)
+        return;
+    if (voxel) {
+        // Odd types add, even ones subtract.
+        voxelCombine(view, *a, added, t % 2 == 1 ? VoxelOperation::Union : VoxelOperation::Subtraction);
+        return;
+    }
+    static const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Subtraction, BooleanOp::Contour, BooleanOp::Split};
+    meshCombine(view, *a, added, ops[(t - 78) % 4]);
+}
+
+} // namespace tam

@@ -1,0 +1,228 @@
+// Release handlers that act on the one object under the press without
+// adding objects: Remove, the two captures, Link and Unlink, the
+// constraints, RotateMultiplicity, Material, MatchMaterial and Orientation.
+#include "Interaction/DepthImage.h"
+#include "Interaction/GestureSteps.h"
+#include "OpenGL/FBO.h"
+#include "OpenGL/GLAtom.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/Texture.h"
+#include "Scene/Commands/ToolListCommands.h"
+#include "Scene/Commands/TreeCommands.h"
+#include "Scene/Commands/ValueCommands.h"
+#include "Scene/Communicate.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "Viewport/GLView.h"
+#include "platform/MouseState.h"
+#include "util/Assert.h"
+#include "util/Log.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <algorithm>
+#include <vector>
+
+namespace tam {
+
+namespace {
+
+using IT = InteractionType;
+
+// The release point, picked afresh into the target sample.
+const PickSample& pickTarget(GLView& view)
+{
+    view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
+    return view.HoverSample;
+}
+
+void finishRemove(GLView& view)
+{
+    if (!view.PickedSample.isHit() || !view.PickedSample.Instance)
+        return;
+    History::instance().push(new CommandEraseObjects(view.PickedSample.Instance));
+    view.PickedSample = PickSample();
+}
+
+// The depth values of the rectangle between the press and the cursor, row
+// by row from the bottom; empty when the drag has no width or height.
+std::vector<float> readCaptureDepths(GLView& view, int& x, int& y, int& width, int& height)
+{
+    x = std::min(view.PressPixel[0], view.MouseX);
+    y = std::min(view.PressPixel[1], view.MouseY);
+    width = std::max(view.PressPixel[0], view.MouseX) - x;
+    height = std::max(view.PressPixel[1], view.MouseY) - y;
+    if (width <= 0 || height <= 0)
+        return {};
+    std::vector<float> depths(std::size_t(width) * std::size_t(height));
+    TAM_ASSERT(view.Layers->enableRead());
+    gl->glReadBuffer(GL_NONE);
+    gl->glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+    FBO::bindDefault(FboBind::Both);
+    return depths;
+}
+
+// True when two covered pixels lie at different depths.
+bool hasRelief(const std::vector<float>& depths)
+{
+    const auto first = std::find_if(depths.begin(), depths.end(), [](float d) { return d < 1.0f; });
+    if (first == depths.end())
+        return false;
+    const float reference = *first;
+    return std::any_of(first + 1, depths.end(), [reference](float d) { return d < 1.0f && d != reference; });
+}
+
+void captureAlpha(std::vector<float>& depths, int width, int height)
+{
+    cropDepthImage(depths.data(), width, height);
+    depths.resize(std::size_t(width) * std::size_t(height));
+    Rendering& rendering = Rendering::instance();
+    delete rendering.Alpha;
+    auto* alpha = new Texture2D(width, height, GL_R32F, GL_RED, GL_FLOAT, GL_CLAMP_TO_BORDER, GL_LINEAR);
+    alpha->KeepData = true;
+    alpha->setData(depths.data(), int(depths.size() * sizeof(float)) & ~3);
+    rendering.Alpha = alpha;
+    emit Communicate::instance().DoneThread(alpha, 2);
+}
+
+void finishCapture(GLView& view, bool mesh)
+{
+    if (view.DragAccumulator[0] == 0 || view.DragAccumulator[1] == 0)
+        return;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<float> depths = readCaptureDepths(view, x, y, width, height);
+    if (!hasRelief(depths)) {
+        logLine(QStringLiteral("Capture is empty or flat!"), LogLevel::Warning);
+        return;
+    }
+    if (mesh) {
+        emit Communicate::instance().BlockAllActions(true, "Capturing");
+        view.startMeshCapture(std::move(depths), width, height);
+    } else {
+        captureAlpha(depths, width, height);
+    }
+}
+
+void finishLink(GLView& view, Tool& tool)
+{
+    const PickSample& target = pickTarget(view);
+    if (!target.isHit() || !target.Instance || target.Ids[0] == view.PickedSample.Ids[0])
+        return;
+    History::instance().push(new CommandLinkObjects(&tool, target.Instance));
+}
+
+void finishUnlink(GLView& view, Tool& tool)
+{
+    if (view.PickedSample.isHit())
+        History::instance().push(new CommandUnlinkObject(&tool));
+}
+
+// The picked normal carried into the object's own axes: where its
+// constrained rotation turns about or its constrained moves run along.
+vec3 constraintAxis(const GLView& view, const Tool& tool, const vec3& normal)
+{
+    const mat34 m = composeTransforms(tool.Offset, view.PickedSample.InstanceTransform);
+    dvec3 c = dvec3(normal) * inverse3x3(m.linear());
+    if (dot(c, c) > 1e-10)
+        c = normalized(c);
+    return vec3(c);
+}
+
+void finishConstraint(GLView& view, Tool& tool, int type)
+{
+    const int id = view.PickedSample.objectId();
+    const bool linked = view.isLinkedMode();
+    const bool rotation = type == 42 || type == 43 || type == 46;
+    History& history = History::instance();
+    if (rotation)
+        history.push(new CommandConstrainRotationObjects(id, linked, false));
+    else
+        history.push(new CommandConstrainTranslationObjects(id, linked, false));
+    vec3 axis(0, 0, 0);
+    if (type <= 45) {
+        const vec3 n = pickTarget(view).Normal;
+        axis = constraintAxis(view, tool, (type == 43 || type == 45) ? -n : n);
+    }
+    (rotation ? tool.RotationConstraint : tool.TranslationConstraint) = axis;
+}
+
+void finishMultiplicity(GLView& view, Tool& tool)
+{
+    History::instance().push(
+        new CommandRotationMultiplicityObjects(view.PickedSample.objectId(), view.isLinkedMode(), false));
+    emit Communicate::instance().changeRotationMultiplicityObjects(tool.RotationMultiplicity);
+}
+
+void finishMatchMaterial(GLView& view, Tool& tool)
+{
+    const PickSample& target = pickTarget(view);
+    if (target.isHit() && target.Instance)
+        tool.setMaterial(target.Instance->Material, -1, view.isLinkedMode(), false);
+}
+
+void finishOrientation(GLView& view, Tool& tool)
+{
+    const int bits = tool.Flags & Tool::OrientationBits;
+    tool.setOrientation(bits == Tool::FacesView ? 0 : Tool::FacesView, view.isLinkedMode(), false);
+}
+
+bool rightHeld()
+{
+    return viewMouseState.Right;
+}
+
+// The handlers that need the object under the press.
+void finishOnTool(GLView& view, Tool& tool, int t)
+{
+    switch (t) {
+    case 30:
+        if (!rightHeld())
+            finishMultiplicity(view, tool);
+        break;
+    case 36:
+        finishMatchMaterial(view, tool);
+        break;
+    case 40:
+        finishLink(view, tool);
+        break;
+    case 41:
+        finishUnlink(view, tool);
+        break;
+    case 55:
+        if (!rightHeld())
+            finishOrientation(view, tool);
+        break;
+    default:
+        if (t >= 42 && t <= 47)
+            finishConstraint(view, tool, t);
+        break;
+    }
+}
+
+bool handledHere(int t)
+{
+    return t == 14 || t == 15 || t == 16 || t == 30 || t == 35 || t == 36 || (t >= 40 && t <= 47) || t == 55;
+}
+
+} // namespace
+
+bool finishObjectRelease(GLView& view, bool released)
+{
+    const int t = static_cast<int>(view.Interaction);
+    if (!handledHere(t))
+        return false;
+    if (!released)
+        return true;
+    if (t == 14)
+        finishRemove(view);
+    else if (t == 15 || t == 16)
+        finishCapture(view, t == 15);
+    else if (t == 35)
+        ; // the material pop-up the press opened does the editing
+    else if (Tool* tool = view.PickedSample.Instance)
+        finishOnTool(view, *tool, t);
+    view.Mode = ViewMode::vmNone;
+    return true;
+}
+
+} // namespace tam

@@ -1,0 +1,584 @@
+// Gestures on objects that already are in the scene, through the real main
+// window: combining two objects by a boolean, inserting and combining,
+// linking, unlinking, removing, capturing the view's depth, constraints and
+// the value pop-ups that follow some of them.
+#include "Booleans/MeshBoolean.h"
+#include "LogCapture.h"
+#include "MainWindow/mainwindow.h"
+#include "MeshBuilders.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/Texture.h"
+#include "Scene/Command.h"
+#include "Scene/Commands/ValueCommands.h"
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "TestApp.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Viewport/ToolSlot.h"
+#include "WindowHarness.h"
+#include "Widgets/DoubleEdit.h"
+#include "Widgets/LabelEdits.h"
+#include "Widgets/Popups.h"
+#include "input/ActionBlock.h"
+#include "input/CreationKind.h"
+#include "math/Frames.h"
+
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QMenu>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace tam;
+using tam::test::LogCapture;
+using tam::test::WindowHarness;
+using IT = InteractionType;
+
+Mesh* cubeMesh(double size)
+{
+    auto* mesh = new Mesh;
+    // Sharp edges: each face has its own flat normal.
+    test::addCube(*mesh, {true, true, true, true});
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
+    mesh->rebuild(BoundsMode::BoxOnly);
+    return mesh;
+}
+
+Tool* toolAt(Element* e, double x, double y)
+{
+    return new Tool(Shared<Element>(e), mat34(), mat34::translation(dvec3(x, y, 0)), Material());
+}
+
+Tool* addTo(Tool* parent, Tool* child)
+{
+    child->Flags |= Tool::InScene;
+    return parent->addChild(child);
+}
+
+// A slot that keeps what it is given, as the Tool slot does.
+class KeepingSlot : public ToolSlot {
+public:
+    ~KeepingSlot() override { delete Received; }
+    void receiveSimpleTool(bool, Tool* t, const mat34&) override { Received = t; }
+    void setCurrent() override { }
+    Tool* Received = nullptr;
+};
+
+class ObjectGestureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        History::instance().clear();
+        History::instance().Enabled = true;
+        h = std::make_unique<WindowHarness>();
+        ASSERT_TRUE(h->ready());
+        savedKind = creationKind;
+        savedRadius = GLView::BrushRadius;
+        // Inserted copies take their size from the brush.
+        GLView::BrushRadius = 300;
+    }
+
+    void TearDown() override
+    {
+        if (currentPopup)
+            currentPopup->hide();
+        // The menu's object goes with the scene of this test.
+        gSelectedObjectMenu = nullptr;
+        gSelectedObjectMenuId = 0;
+        History::instance().clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        h.reset();
+        creationKind = savedKind;
+        GLView::BrushRadius = savedRadius;
+    }
+
+    GLView& view() const { return *h->viewport().View; }
+    Root* root() const { return Scene::instance().RootTool; }
+
+    QPoint at(double x, double y) const
+    {
+        const QWidget& w = h->viewport();
+        const double unit = std::min(w.width(), w.height());
+        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
+    }
+
+    void assemble(IT type)
+    {
+        view().setMode(ViewMode::vmAssemble);
+        view().setInteraction(type, false);
+    }
+
+    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
+
+    // A press over one point and a release over another.
+    bool dragFromTo(QPoint from, QPoint to)
+    {
+        const QPoint mid((from.x() + to.x()) / 2, (from.y() + to.y()) / 2);
+        return hover(from) && h->drag({from, mid, to}) && h->stepFrames(1);
+    }
+
+    bool clickOn(QPoint p) { return hover(p) && h->click(p) && h->stepFrames(1); }
+
+    // Two overlapping cubes: A on the left, B on the right and higher; the
+    // points that only A and only B cover.
+    void twoCubes(Element* a = nullptr)
+    {
+        A = addTo(root(), toolAt(a ? a : cubeMesh(0.3), -0.05, 0));
+        B = addTo(root(), toolAt(cubeMesh(0.3), 0.1, 0.05));
+        onlyA = at(-0.15, -0.1);
+        onlyB = at(0.2, 0.15);
+    }
+
+    std::unique_ptr<WindowHarness> h;
+    Tool* A = nullptr;
+    Tool* B = nullptr;
+    QPoint onlyA, onlyB;
+    Tool* slotTool = nullptr;
+    CreationKind savedKind = CreationKind::tcSimple;
+    float savedRadius = 300;
+};
+
+TEST_F(ObjectGestureTest, EachMeshBooleanCombinesTheSecondObjectIntoTheFirst)
+{
+    struct Case {
+        IT type;
+        const char* name;
+    };
+    const Case cases[] = {
+        {IT::itCsgUnion, "CSG Union"},
+        {IT::itCsgIntersection, "CSG Intersection"},
+        {IT::itCsgSubtraction, "CSG Subtraction"},
+        {IT::itCsgContour, "CSG Contour"},
+        {IT::itCsgCut, "CSG Cut"},
+        {IT::itCsgClip, "CSG Clip"},
+        {IT::itCsgSplit, "CSG Split"},
+    };
+    twoCubes();
+    const Element* original = A->ElementRef.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        assemble(c.type);
+        ASSERT_TRUE(dragFromTo(onlyA, onlyB));
+        ASSERT_EQ(h->historyNames(), QStringList{c.name});
+        const auto* result = dynamic_cast<const Mesh*>(A->ElementRef.get());
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(result, original);
+        EXPECT_TRUE(isClosedMesh(*result));
+        EXPECT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"})) << "the operand stays";
+        History::instance().undo();
+        EXPECT_EQ(A->ElementRef.get(), original);
+        History::instance().clear();
+    }
+}
+
+TEST_F(ObjectGestureTest, EachVoxelBooleanReplacesTheFirstObjectsElement)
+{
+    twoCubes();
+    A->VoxelSize = 0.02;
+    const Element* original = A->ElementRef.get();
+    for (IT type : {IT::itVoxUnion, IT::itVoxIntersection, IT::itVoxSubtraction}) {
+        SCOPED_TRACE(int(type));
+        assemble(type);
+        ASSERT_TRUE(dragFromTo(onlyA, onlyB));
+        ASSERT_EQ(h->historyNames(), QStringList{"Replace Element"});
+        const auto* result = dynamic_cast<const Mesh*>(A->ElementRef.get());
+        ASSERT_NE(result, nullptr);
+        EXPECT_FALSE(result->faces.empty());
+        EXPECT_TRUE(isClosedMesh(*result));
+        History::instance().undo();
+        EXPECT_EQ(A->ElementRef.get(), original);
+        History::instance().clear();
+    }
+}
+
+TEST_F(ObjectGestureTest, AClayStaysAClayAndAFailedBooleanChangesNothing)
+{
+    Mesh* m = cubeMesh(0.3);
+    auto* clay = new Clay(*m);
+    delete m;
+    twoCubes(clay);
+    assemble(IT::itCsgUnion);
+    ASSERT_TRUE(dragFromTo(onlyA, onlyB));
+    ASSERT_EQ(h->historyNames(), QStringList{"CSG Union"});
+    EXPECT_EQ(A->ElementRef->type(), ElementType::etCLAY);
+    History::instance().clear();
+
+    // An open operand (a flat grid) cannot be combined.
+    Mesh* grid = new Mesh;
+    test::addGrid(*grid, 4);
+    for (auto& v : grid->verts)
+        v.position = (v.position - vec3(2, 2, 0)) * 0.08f;
+    grid->rebuild(BoundsMode::BoxOnly);
+    Tool* open = addTo(root(), toolAt(grid, 0.3, -0.25));
+    static_cast<void>(open);
+    const Element* before = A->ElementRef.get();
+    LogCapture log;
+    ASSERT_TRUE(dragFromTo(onlyA, at(0.33, -0.28)));
+    EXPECT_TRUE(log.logs.contains("CSG operation failed!"));
+    EXPECT_EQ(A->ElementRef.get(), before);
+    EXPECT_EQ(History::instance().count(), 0);
+
+    // Over a curve (no mesh) or over the object itself nothing happens.
+    addTo(root(), toolAt(new Curve({vec3(-0.1f, 0, 0), vec3(0.1f, 0.02f, 0)}, false, BoundsMode::BoxOnly), -0.2, 0.3));
+    ASSERT_TRUE(dragFromTo(onlyA, at(-0.2, 0.3)));
+    ASSERT_TRUE(dragFromTo(onlyA, at(-0.16, -0.12)));
+    EXPECT_EQ(A->ElementRef.get(), before);
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+TEST_F(ObjectGestureTest, InsertAndCombineLeavesOneObjectAndOneEntry)
+{
+    struct Case {
+        IT type;
+        QStringList history;
+    };
+    const Case cases[] = {
+        {IT::itInsertCsgAdd, {"Add Objects CSG"}},
+        {IT::itInsertCsgSub, {"Add Objects CSG"}},
+        {IT::itInsertVoxAdd, {"Replace Element"}},
+        {IT::itInsertVoxSub, {"Replace Element"}},
+    };
+    Tool* target = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    target->VoxelSize = 0.02;
+    slotTool = toolAt(cubeMesh(0.25), 0, 0);
+    slotTool->Offset = mat34();
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcSimple;
+    const Element* original = target->ElementRef.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.history.front().toStdString() + " " + std::to_string(int(c.type)));
+        assemble(c.type);
+        ASSERT_TRUE(clickOn(at(0.1, 0.1)));
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"}) << "the inserted copy is gone";
+        EXPECT_EQ(h->historyNames(), c.history);
+        const auto* result = dynamic_cast<const Mesh*>(target->ElementRef.get());
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(result, original);
+        EXPECT_TRUE(isClosedMesh(*result));
+        History::instance().undo();
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(target->ElementRef.get(), original);
+        EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+        History::instance().clear();
+    }
+}
+
+// With the history off nothing can be undone: the added copy is removed
+// directly, and the object keeps the combined element.
+TEST_F(ObjectGestureTest, InsertAndCombineWithTheHistoryOff)
+{
+    History::instance().Enabled = false;
+    Tool* target = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    target->VoxelSize = 0.02;
+    slotTool = toolAt(cubeMesh(0.25), 0, 0);
+    slotTool->Offset = mat34();
+    mainSlot().SlotTool = slotTool;
+    creationKind = CreationKind::tcSimple;
+    for (IT type : {IT::itInsertVoxAdd, IT::itInsertCsgSub}) {
+        SCOPED_TRACE(int(type));
+        const Element* before = target->ElementRef.get();
+        assemble(type);
+        ASSERT_TRUE(clickOn(at(0.1, 0.1)));
+        ASSERT_TRUE(h->stepFrames(1));
+        EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+        EXPECT_NE(target->ElementRef.get(), before);
+        EXPECT_EQ(History::instance().count(), 0);
+    }
+}
+
+QStringList groupTypes(const Command* c)
+{
+    QStringList out;
+    if (auto* group = dynamic_cast<const SuperCommand*>(c))
+        for (const Command* inner : group->Commands)
+            out << QString::number(inner->Type);
+    return out;
+}
+
+TEST_F(ObjectGestureTest, PickingAnAxisBuildsANewToolOnTheObjectsCurve)
+{
+    std::vector<vec3> points;
+    for (int i = 0; i <= 8; ++i)
+        points.push_back(vec3(-0.3f + 0.075f * float(i), 0.05f * std::sin(float(i) * 0.785398f), 0));
+    addTo(root(), toolAt(new Curve(points, false, BoundsMode::BoxOnly), 0, 0.1));
+    addTo(root(), toolAt(cubeMesh(0.2), 0, -0.25));
+    assemble(IT::itDrawPickAxis);
+    const QPoint onCurve = at(0, 0.1);
+
+    // A curve kind takes the curve itself, as one "Pick Object" step.
+    creationKind = CreationKind::tcCurve;
+    ASSERT_TRUE(clickOn(onCurve));
+    ASSERT_EQ(h->historyNames(), QStringList{"Pick Object"});
+    EXPECT_EQ(groupTypes(History::instance().last()), (QStringList{"2", "9", "4"}));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain curve", "  plain curve", "plain mesh"}));
+    History::instance().undo();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain curve", "plain mesh"}));
+    History::instance().clear();
+
+    // A tube needs the Section slot's curve: without one the pick is
+    // refused and nothing changes.
+    creationKind = CreationKind::tcTubeDraw;
+    LogCapture log;
+    ASSERT_TRUE(clickOn(onCurve));
+    EXPECT_EQ(log.levels, std::vector<int>{2});
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(h->sceneTree(), (QStringList{"plain curve", "plain mesh"}));
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+
+    // An object without a curve has no axis to give.
+    creationKind = CreationKind::tcCurve;
+    log.logs.clear();
+    ASSERT_TRUE(clickOn(at(0, -0.25)));
+    EXPECT_EQ(log.logs, QStringList{"No curves found!"});
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+TEST_F(ObjectGestureTest, PickingAnAxisFromTheHierarchyRunsThroughTheFirstChildren)
+{
+    Tool* top = addTo(root(), toolAt(cubeMesh(0.1), -0.2, 0));
+    Tool* middle = addTo(top, toolAt(cubeMesh(0.1), 0.2, 0.05));
+    addTo(middle, toolAt(cubeMesh(0.1), 0.2, -0.05));
+    creationKind = CreationKind::tcCurve;
+    assemble(IT::itDrawPickAxisFromHierarchy);
+    ASSERT_TRUE(clickOn(at(-0.2, 0)));
+    ASSERT_EQ(h->historyNames(), QStringList{"Pick Object"});
+    // The new curve hangs next to the picked object, through the three pivots.
+    ASSERT_EQ(root()->Children.size(), 2u);
+    const Tool* made = root()->Children.back();
+    const auto* curve = dynamic_cast<const Curve*>(made->ElementRef.get());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->Points.size(), 3u);
+    const mat34 m = made->matrix();
+    const dvec3 ends[3] = {dvec3(-0.2, 0, 0), dvec3(0, 0.05, 0), dvec3(0.2, 0, 0)};
+    for (int i = 0; i < 3; ++i) {
+        const dvec3 p = m.transformPoint(dvec3(curve->Points[std::size_t(i)].Position));
+        EXPECT_NEAR(p.x, ends[i].x, 1e-6) << i;
+        EXPECT_NEAR(p.y, ends[i].y, 1e-6) << i;
+    }
+}
+
+TEST_F(ObjectGestureTest, LinkUnlinkAndRemove)
+{
+    Tool* a = addTo(root(), toolAt(cubeMesh(0.2), -0.2, 0));
+    Tool* b = addTo(root(), toolAt(cubeMesh(0.2), 0.2, 0));
+
+    // Onto itself nothing happens.
+    assemble(IT::itLink);
+    ASSERT_TRUE(dragFromTo(at(-0.2, 0), at(-0.18, 0.02)));
+    EXPECT_EQ(History::instance().count(), 0);
+    ASSERT_TRUE(dragFromTo(at(-0.2, 0), at(0.2, 0)));
+    ASSERT_EQ(h->historyNames(), QStringList{"Link Objects"});
+    EXPECT_TRUE(a->isLinkedWith(b));
+    EXPECT_EQ(a->linkCount(), 2);
+
+    assemble(IT::itUnlink);
+    ASSERT_TRUE(clickOn(at(0.2, 0)));
+    ASSERT_EQ(h->historyNames(), (QStringList{"Link Objects", "Unlink Object"}));
+    EXPECT_FALSE(a->isLinkedWith(b));
+    History::instance().undo();
+    EXPECT_TRUE(a->isLinkedWith(b));
+    History::instance().undo();
+    EXPECT_FALSE(a->isLinkedWith(b));
+    History::instance().clear();
+
+    assemble(IT::itRemove);
+    ASSERT_TRUE(clickOn(at(-0.2, 0)));
+    ASSERT_EQ(h->historyNames(), QStringList{"Erase Objects"});
+    EXPECT_EQ(root()->Children.size(), 1u);
+    EXPECT_EQ(root()->Children.front(), b);
+    History::instance().undo();
+    EXPECT_EQ(root()->Children.front(), a);
+}
+
+TEST_F(ObjectGestureTest, ConstraintsTakeThePickedNormalInTheObjectsAxes)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    // Turned a quarter about z: the front face's normal (0, 0, 1) stays
+    // (0, 0, 1) in its axes, while a scale of 2 along z is divided out.
+    cube->Offset = mat34(Matrix3<double>(dvec3(0, 1, 0), dvec3(-1, 0, 0), dvec3(0, 0, 2)));
+    struct Case {
+        IT type;
+        vec3 Tool::*field;
+        float sign;
+    };
+    const Case cases[] = {
+        {IT::itConstrainRotation, &Tool::RotationConstraint, 1},
+        {IT::itCounterConstrainRotation, &Tool::RotationConstraint, -1},
+        {IT::itConstrainTranslation, &Tool::TranslationConstraint, 1},
+        {IT::itCounterConstrainTranslation, &Tool::TranslationConstraint, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        assemble(c.type);
+        ASSERT_TRUE(clickOn(at(0.02, 0.03)));
+        const vec3 axis = cube->*c.field;
+        EXPECT_NEAR(axis.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(axis.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(axis.z, c.sign, 1e-3f);
+        ASSERT_EQ(History::instance().count(), 1);
+        History::instance().undo();
+        EXPECT_EQ(cube->*c.field, vec3(0, 0, 0));
+        History::instance().clear();
+    }
+    // Removing a constraint sets it back to free.
+    cube->RotationConstraint = vec3(0, 0, 1);
+    assemble(IT::itRemoveRotationConstraint);
+    ASSERT_TRUE(clickOn(at(0.02, 0.03)));
+    EXPECT_EQ(cube->RotationConstraint, vec3(0, 0, 0));
+    History::instance().undo();
+    EXPECT_EQ(cube->RotationConstraint, vec3(0, 0, 1));
+}
+
+TEST_F(ObjectGestureTest, CapturesNeedAnAreaWithRelief)
+{
+    const Texture* alphaBefore = Rendering::instance().Alpha;
+    LogCapture log;
+    // A click captures nothing and says nothing.
+    assemble(IT::itCaptureAlpha);
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    EXPECT_TRUE(log.logs.isEmpty());
+    // Empty background, and a face turned to the viewer, are flat.
+    addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    for (auto area : {std::pair{at(-0.45, 0.4), at(-0.35, 0.3)}, std::pair{at(-0.1, 0.1), at(0.1, -0.1)}}) {
+        log.logs.clear();
+        log.levels.clear();
+        ASSERT_TRUE(dragFromTo(area.first, area.second));
+        ASSERT_EQ(log.logs, QStringList{"Capture is empty or flat!"});
+        EXPECT_EQ(log.levels, std::vector<int>{1});
+    }
+    EXPECT_EQ(Rendering::instance().Alpha, alphaBefore);
+}
+
+TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    cube->Offset = mat34(rotationFromAngles(0.5, 0.6, 0));
+    LogCapture log;
+    assemble(IT::itCaptureAlpha);
+    ASSERT_TRUE(dragFromTo(at(-0.45, 0.45), at(0.45, -0.45)));
+    EXPECT_TRUE(log.logs.isEmpty()) << log.logs.join(", ").toStdString();
+    const Texture* alpha = Rendering::instance().Alpha;
+    ASSERT_NE(alpha, nullptr);
+    // Cropped to the cube, which is narrower than the rectangle.
+    const double unit = std::min(h->viewport().width(), h->viewport().height());
+    EXPECT_GT(alpha->width(), int(0.3 * unit));
+    EXPECT_LT(alpha->width(), int(0.85 * unit));
+    EXPECT_LT(alpha->height(), int(0.85 * unit));
+    EXPECT_EQ(History::instance().count(), 0);
+    h->viewport().makeCurrent();
+    delete Rendering::instance().Alpha;
+    Rendering::instance().Alpha = nullptr;
+    h->viewport().doneCurrent();
+
+    KeepingSlot slot;
+    registerToolSlot(ToolSlotKind::skTool, &slot);
+    assemble(IT::itCaptureMesh);
+    ASSERT_TRUE(dragFromTo(at(-0.3, 0.3), at(0.3, -0.3)));
+    for (int i = 0; i < 200 && !slot.Received; ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    registerToolSlot(ToolSlotKind::skTool, nullptr);
+    ASSERT_NE(slot.Received, nullptr);
+    const auto* mesh = dynamic_cast<const Mesh*>(slot.Received->ElementRef.get());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_FALSE(mesh->faces.empty());
+    for (int i = 0; i < 50 && allActionsBlocked; ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_FALSE(allActionsBlocked);
+}
+
+TEST_F(ObjectGestureTest, TheMultiplicityPopUpIsOneStepOrNone)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    cube->RotationMultiplicity = 1.0f;
+    assemble(IT::itRotateMultiplicity);
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    auto* editor = currentPopup->findChild<LabelEditF*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->spinBox->value(), 1.0);
+    editor->spinBox->setValue(4);
+    editor->spinBox->setValue(6);
+    EXPECT_EQ(cube->RotationMultiplicity, 6.0f);
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+    EXPECT_EQ(cube->RotationMultiplicity, 1.0f);
+    History::instance().clear();
+
+    // Closed unchanged: no entry.
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(History::instance().count(), 0);
+}
+
+// The first voxel-size change of a menu makes its own command, even right
+// after another value edit (here the multiplicity pop-up) gathered objects.
+TEST_F(ObjectGestureTest, VoxelSizeChangesInTheMenuAreOneStep)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    cube->VoxelSize = 0.01;
+    Tool* other = addTo(root(), toolAt(cubeMesh(0.2), -0.35, 0));
+    other->VoxelSize = 0.01;
+    assemble(IT::itRotateMultiplicity);
+    ASSERT_TRUE(clickOn(at(-0.35, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    currentPopup->findChild<LabelEditF*>()->spinBox->setValue(3);
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    History::instance().clear();
+    assemble(IT::itMove);
+
+    Ui_MainWindow& ui = *h->mainWindow()->ui;
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->click(at(0, 0), Qt::RightButton, Qt::ControlModifier));
+    for (int i = 0; i < 20 && !ui.menuObject->isVisible(); ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_TRUE(ui.menuObject->isVisible());
+    DoubleEdit* edit = h->mainWindow()->VoxelSizeEdit;
+    for (double v : {0.02, 0.03, 0.04})
+        emit edit->valueChanged(v);
+    EXPECT_EQ(cube->VoxelSize, 0.04);
+    EXPECT_EQ(other->VoxelSize, 0.01);
+    ui.menuObject->hide();
+    ASSERT_EQ(History::instance().count(), 1);
+    History::instance().undo();
+    EXPECT_EQ(cube->VoxelSize, 0.01);
+}
+
+// The cursor leaving the view in the middle of a drag ends the gesture as a
+// release there would: one entry, and the view is idle again.
+TEST_F(ObjectGestureTest, LeavingTheViewMidDragEndsTheGesture)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    const mat34 before = cube->Offset;
+    assemble(IT::itMove);
+    ASSERT_TRUE(hover(at(0, 0)));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    ASSERT_TRUE(h->moveTo(at(0.05, 0)));
+    ASSERT_TRUE(h->moveTo(at(0.1, 0)));
+    ASSERT_NE(view().InAction, 0);
+    ASSERT_TRUE(h->leave());
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+    EXPECT_GT(cube->Offset.origin().x, before.origin().x);
+}
+
+} // namespace
