@@ -119,6 +119,17 @@ public:
     {
         if (!group.Object)
             return;
+        // Taking over a loaded file's groups is part of the load, not a step
+        // of its own.
+        tam::History& history = tam::History::instance();
+        const bool recording = history.Enabled;
+        history.Enabled = false;
+        take(group, append);
+        history.Enabled = recording;
+    }
+
+    void take(const tam::SlotObject& group, bool append)
+    {
         tam::ToolsPanel* panel = tam::ToolsPanel::instance();
         ToolView* view = nullptr;
         for (ToolSlotKind kind : kSlotOrder)
@@ -133,8 +144,9 @@ public:
         view->ReceiveSimpleTool(false, group.Object, group.Transform);
         if (view->SlotTool != group.Object) {
             // Refused by the slot (a curve slot takes simple curves only).
-            tam::holdTool(group.Object);
-            tam::releaseTool(group.Object);
+            tam::Tool* refused = group.Object;
+            tam::holdTool(refused);
+            tam::releaseTool(refused);
         }
     }
 
