@@ -10,6 +10,9 @@
 #include "Scene/Tool.h"
 #include "Viewport/ToolSlot.h"
 #include "Widgets/FlowLayouts.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/TextureManager.h"
+#include "Widgets/Tools/GLToolWidget.h"
 #include "Widgets/Tools/ToolBox.h"
 #include "Widgets/Tools/ToolView.h"
 #include "Widgets/Tools/ToolsPanel.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <cmath>
@@ -356,6 +360,114 @@ TEST_F(ToolPaletteWindowTest, CurveSlotsRefuseToolsThatAreNotSimpleCurves)
     EXPECT_TRUE(log.logs.contains(QStringLiteral("Only simple curves allowed!")));
     EXPECT_EQ(panel->Tools->count(), 0);
     EXPECT_FALSE(box(2).buttonLoad->isChecked());
+}
+
+TEST_F(ToolPaletteWindowTest, TheAlphaBoxLoadsTheBrushImageAndRemoveLetsGoOfItOnly)
+{
+    QImage stamp(8, 4, QImage::Format_RGBA8888);
+    stamp.fill(Qt::white);
+    const QString file = harness->path("stamp.png");
+    ASSERT_TRUE(stamp.save(file));
+    ToolBox& alpha = box(4);
+    EXPECT_EQ(alpha.buttonSelect, nullptr);
+    alpha.button->setChecked(true);
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        ASSERT_TRUE(press(alpha.buttonLoad));
+    }
+    Rendering& rendering = Rendering::instance();
+    ASSERT_TRUE(rendering.Alpha);
+    EXPECT_EQ(rendering.Alpha->width(), 8);
+    EXPECT_TRUE(harness->historyNames().isEmpty());
+    Texture* loaded = rendering.Alpha.get();
+
+    // Remove on the empty Alpha slot drops the brush image; the cache keeps
+    // its texture, which a second load finds again.
+    alpha.toolView->Delete();
+    EXPECT_FALSE(rendering.Alpha);
+    Shared<Texture> cached = TextureManager::instance().find(file.toStdString());
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached.get(), loaded);
+    EXPECT_EQ(cached->width(), 8);
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        ASSERT_TRUE(press(alpha.buttonLoad));
+    }
+    EXPECT_EQ(rendering.Alpha.get(), loaded);
+    rendering.Alpha = Shared<Texture>();
+}
+
+// The preview's picture: the share of pixels unlike the top-left one and the
+// mean of red, green and blue over all pixels.
+struct PreviewLook {
+    double covered = 0, mean = 0;
+};
+
+PreviewLook look(GLToolWidget& preview)
+{
+    const Image image = Image::fromQImage(preview.grabFramebuffer());
+    const float* corner = image.pixel(0, 0);
+    long differ = 0;
+    double sum = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const float* p = image.pixel(x, y);
+            float d = 0;
+            for (int c = 0; c < 3; ++c) {
+                d = std::max(d, std::abs(p[c] - corner[c]));
+                sum += p[c];
+            }
+            differ += d > 0.05f * image.full;
+        }
+    const double n = double(image.width) * image.height;
+    return {differ / n, sum / (3 * n * image.full)};
+}
+
+TEST_F(ToolPaletteWindowTest, ThePreviewShowsTheSlotsToolPbrTonemappedAndGivesBackTheViewsOptions)
+{
+    Rendering& rendering = Rendering::instance();
+    rendering.EdgeDetection = 1;
+    rendering.SSAO = 1;
+    GLToolWidget& preview = *slot(0).Preview;
+    QSignalSpy drawn(&preview, &GLToolWidget::finished_draw);
+    auto redraw = [&] {
+        const int before = drawn.count();
+        slot(0).markChanged();
+        return waitFor([&] { return drawn.count() > before; });
+    };
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Octahedron")));
+    ASSERT_TRUE(redraw());
+    const PreviewLook shown = look(preview);
+    EXPECT_GT(shown.covered, 0.02);
+    EXPECT_LT(shown.covered, 0.98);
+    // The preview switched the two options off for itself only.
+    EXPECT_EQ(rendering.EdgeDetection, 1);
+    EXPECT_EQ(rendering.SSAO, 1);
+    rendering.EdgeDetection = 0;
+    rendering.SSAO = 0;
+
+    // The exposure brightens the physically based style only.
+    struct Case {
+        QAction* style;
+        bool tonemapped;
+    };
+    for (const Case& c : {Case{window->ui->actionRender_PBR, true}, Case{window->ui->actionRender_MatCap, false}}) {
+        SCOPED_TRACE(c.style->objectName().toStdString());
+        c.style->trigger();
+        rendering.Exposure = 1.0f;
+        ASSERT_TRUE(redraw());
+        const double dim = look(preview).mean;
+        rendering.Exposure = 4.0f;
+        ASSERT_TRUE(redraw());
+        const double bright = look(preview).mean;
+        rendering.Exposure = 1.0f;
+        if (c.tonemapped)
+            EXPECT_GT(bright, dim + 0.01);
+        else
+            EXPECT_NEAR(bright, dim, 0.002);
+    }
 }
 
 } // namespace

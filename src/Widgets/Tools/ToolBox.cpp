@@ -338,7 +338,7 @@ void ToolBox::loadAlpha(const QString& file)
     // The cache owns the image; the brush only points at it.
     tam::Shared<tam::Texture> texture =
         tam::TextureManager::instance().load(file.toStdString(), GL_CLAMP_TO_EDGE, GL_LINEAR);
-    tam::Rendering::instance().Alpha = texture.get();
+    tam::Rendering::instance().Alpha = texture;
     if (texture)
         texture->KeepData = true;
     toolView->markChanged();

@@ -458,7 +458,7 @@ void ToolView::paintEvent(QPaintEvent*)
     if (!NeedsRender || !gl)
         return;
     if (Kind == ToolSlotKind::skAlpha)
-        Preview->setTexture(Rendering::instance().Alpha, View);
+        Preview->setTexture(Rendering::instance().Alpha.get(), View);
     else
         Preview->setTool(SlotTool, View, isDrawTemplate());
     NeedsRender = false;
@@ -486,7 +486,7 @@ void ToolView::Delete()
         History::instance().push(new CommandEraseUITool(this));
         Q_EMIT hasChanged(0);
     } else if (Kind == ToolSlotKind::skAlpha) {
-        Rendering::instance().Alpha = nullptr;
+        Rendering::instance().Alpha = Shared<Texture>();
         markChanged();
     }
 }
