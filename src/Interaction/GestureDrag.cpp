@@ -151,7 +151,7 @@ void GLView::dragSculpt()
     for (size_t i = 0; i < StrokeRecord.size() && i < CursorSamples.size(); ++i)
         advanceSculptor(*StrokeRecord[i], CursorSamples[i]);
     if (Tool* tool = PickedSample.Instance)
-        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
 }
 
 } // namespace tam

@@ -39,7 +39,7 @@ void GLView::finishSculpt(bool released)
     for (size_t i = 0; i < StrokeRecord.size() && i < CursorSamples.size(); ++i)
         finishSculptor(*StrokeRecord[i], CursorSamples[i]);
     if (Tool* tool = PickedSample.Instance)
-        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
     deleteSculptors(StrokeRecord);
     Rendering::instance().Sculpting = 0;
 }

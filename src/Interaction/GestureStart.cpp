@@ -197,7 +197,7 @@ void GLView::pressSculpt()
         StrokeRecord.push_back(startSculptor(s, SculptMode));
     Rendering::instance().Sculpting = 1;
     if (Tool* tool = PickedSample.Instance)
-        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
     InAction = 1;
 }
 

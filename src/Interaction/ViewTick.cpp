@@ -135,7 +135,7 @@ void GLView::wheelStep()
         } else if (InAction != 0 && Mode == ViewMode::vmSculpt) {
             setBrushStrength(currentBrush().Strength * factor);
             if (Tool* tool = PickedSample.Instance)
-                tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+                tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
         } else {
             setBrushSize(BrushRadius * factor);
         }

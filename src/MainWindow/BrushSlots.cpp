@@ -13,6 +13,13 @@
 #include "Widgets/LabelEdits.h"
 #include "Widgets/Prompts.h"
 #include "Widgets/SmallWidgets.h"
+#include "MainWindow/SlotHoldings.h"
+#include "Scene/SceneHistory.h"
+#include "Widgets/Tools/GLToolWidget.h"
+#include "Widgets/Tools/ToolBox.h"
+#include "Widgets/Tools/ToolSlotCommands.h"
+#include "Widgets/Tools/ToolsPanel.h"
+#include "Widgets/Tools/ToolView.h"
 #include "input/BrushProperties.h"
 #include "platform/KeyboardState.h"
 
@@ -65,15 +72,138 @@ void MainWindow::buildBrushPanel()
     buildSnapSection(page);
 }
 
-void MainWindow::buildToolBoxes(QWidget*)
+void MainWindow::buildToolBoxes(QWidget* page)
 {
-    // The five tool-slot panels ("Tool", "Item", "Axis", "Section", "Alpha")
-    // go first into the page once they exist.
+    using Kind = tam::ToolSlotKind;
+    const std::pair<Kind, const char*> boxes[] = {{Kind::skTool, "Tool"},
+                                                  {Kind::skItem, "Item"},
+                                                  {Kind::skAxis, "Axis"},
+                                                  {Kind::skSection, "Section"},
+                                                  {Kind::skAlpha, "Alpha"}};
+    for (const auto& [kind, title] : boxes) {
+        auto* box = new ToolBox(kind, QString::fromLatin1(title));
+        box->button->setChecked(false);
+        static_cast<VFlowLayout*>(page->layout())->addWidget(box);
+        ToolBoxes.push_back(box);
+    }
+    ToolBoxes.front()->setHighlighted(true);
+    connect(tam::ToolView::forKind(Kind::skTool), &tam::ToolView::hasChanged, this, &MainWindow::updateActiveTool);
+    installToolHoldings();
+}
+
+namespace {
+
+using tam::ToolSlotKind;
+using tam::ToolView;
+
+constexpr ToolSlotKind kSlotOrder[4] = {ToolSlotKind::skTool, ToolSlotKind::skItem, ToolSlotKind::skAxis,
+                                        ToolSlotKind::skSection};
+
+// The file roads reach the slot views and the palette's custom entries
+// through this.
+class ViewHoldings : public tam::SlotHoldings {
+public:
+    std::vector<tam::SlotObject> held() const override
+    {
+        std::vector<tam::SlotObject> out;
+        for (ToolSlotKind kind : kSlotOrder)
+            if (ToolView* view = ToolView::forKind(kind); view && view->SlotTool)
+                out.push_back(tam::SlotObject{view->View.transform(), int(kind), view->SlotTool});
+        for (ToolView* entry : entries())
+            if (entry->SlotTool)
+                out.push_back(tam::SlotObject{entry->View.transform(), tam::SlotKindCustom, entry->SlotTool});
+        return out;
+    }
+
+    void receive(const tam::SlotObject& group, bool append) override
+    {
+        if (!group.Object)
+            return;
+        // Taking over a loaded file's groups is part of the load, not a step
+        // of its own.
+        tam::History& history = tam::History::instance();
+        const bool recording = history.Enabled;
+        history.Enabled = false;
+        take(group, append);
+        history.Enabled = recording;
+    }
+
+    void take(const tam::SlotObject& group, bool append)
+    {
+        tam::ToolsPanel* panel = tam::ToolsPanel::instance();
+        ToolView* view = nullptr;
+        for (ToolSlotKind kind : kSlotOrder)
+            if (int(kind) == group.Kind)
+                view = ToolView::forKind(kind);
+        if (!view) {
+            panel->registerToolTransform(false, group.Object, group.Transform, false);
+            return;
+        }
+        if (append && view->SlotTool)
+            panel->registerToolTransform(false, view->SlotTool, view->View.transform(), false);
+        view->ReceiveSimpleTool(false, group.Object, group.Transform);
+        if (view->SlotTool != group.Object) {
+            // Refused by the slot (a curve slot takes simple curves only).
+            tam::Tool* refused = group.Object;
+            tam::holdTool(refused);
+            tam::releaseTool(refused);
+        }
+    }
+
+    void clear(bool) override
+    {
+        if (tam::ToolsPanel* panel = tam::ToolsPanel::existing()) {
+            for (ToolView* entry : entries())
+                entry->releaseHeldTool();
+            while (panel->Tools->count() > 0)
+                panel->Tools->removeAt(0);
+        }
+        for (ToolView* view : ToolView::All) {
+            if (view->Kind == ToolSlotKind::skCustom)
+                continue;
+            view->Preview->setTool(nullptr, view->Preview->View, false);
+            if (view->Kind == ToolSlotKind::skAlpha)
+                continue;
+            if (view->Kind == ToolSlotKind::skTool)
+                tam::History::instance().push(new tam::CommandSetToolCreation(tam::CreationKind::tcNone));
+            view->releaseHeldTool();
+            view->View.reset(true, true);
+            view->markChanged();
+            Q_EMIT view->hasChanged(0);
+        }
+    }
+
+private:
+    static std::vector<ToolView*> entries()
+    {
+        std::vector<ToolView*> out;
+        if (tam::ToolsPanel* panel = tam::ToolsPanel::existing())
+            for (int i = 0; i < panel->Tools->count(); ++i)
+                if (auto* entry = qobject_cast<ToolView*>(panel->Tools->widgetAt(i)))
+                    out.push_back(entry);
+        return out;
+    }
+};
+
+ViewHoldings viewHoldings;
+
+} // namespace
+
+void MainWindow::installToolHoldings()
+{
+    tam::setSlotHoldings(&viewHoldings);
+}
+
+void MainWindow::uninstallToolHoldings()
+{
+    if (&tam::slotHoldings() == &viewHoldings)
+        tam::setSlotHoldings(nullptr);
 }
 
 void MainWindow::expandToolBox()
 {
-    // Unfolds the panel of the main tool slot once the panels exist.
+    if (!ToolBoxes.empty())
+        ToolBoxes.front()->button->setChecked(true);
 }
 
 void MainWindow::buildBrushSection(QWidget* page)

@@ -16,6 +16,8 @@
 #include "Widgets/FileChooser.h"
 #include "Widgets/Popups.h"
 #include "Widgets/Prompts.h"
+#include "Widgets/Tools/ToolView.h"
+#include "Widgets/Tools/ToolsPanel.h"
 #include "io/Settings.h"
 #include "util/Assert.h"
 
@@ -198,27 +200,19 @@ void MainWindow::FinalizeThread(void* payload, int thread_command)
     case tam::ThreadSceneLoaded:
         finishSceneLoad(std::unique_ptr<tam::LoadResult>(static_cast<tam::LoadResult*>(payload)));
         break;
-    case tam::ThreadSlotLoaded: {
+    case tam::ThreadSlotLoaded:
         TAM_ASSERT(payload);
-        // The slot's load job opened a group for what the slot received.
-        tam::History& history = tam::History::instance();
-        if (history.Enabled)
-            history.endGroup();
+        // The asset also becomes a custom tool; the group the slot opened
+        // for it closes.
+        static_cast<tam::ToolView*>(payload)->finishAssetLoad();
         break;
-    }
     case tam::ThreadMeshCaptured:
         TAM_ASSERT(payload);
         break;
-    case tam::ThreadCustomTools: {
+    case tam::ThreadCustomTools:
         TAM_ASSERT(payload);
-        std::unique_ptr<std::deque<tam::Tool*>> tools(static_cast<std::deque<tam::Tool*>*>(payload));
-        tam::History& history = tam::History::instance();
-        history.beginGroup(58, "Load tools", false);
-        for (tam::Tool* tool : *tools)
-            tam::slotHoldings().receive(tam::SlotObject{tam::mat34(), tam::SlotKindCustom, tool}, true);
-        history.endGroup();
+        tam::ToolsPanel::instance()->takeLoadedTools(static_cast<std::deque<tam::Tool*>*>(payload));
         break;
-    }
     default:
         break;
     }

@@ -17,6 +17,8 @@
 #include "Widgets/DoubleEdit.h"
 #include "Widgets/Popups.h"
 #include "Widgets/ActionButtons.h"
+#include "Widgets/Tools/ToolView.h"
+#include "Widgets/Tools/ToolsPanel.h"
 #include "input/ActionBlock.h"
 #include "io/Settings.h"
 #include "memory/ScratchpadMemory.h"
@@ -141,6 +143,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    dropToolPanels();
     // The form only points at objects the window owns through Qt parenthood.
     delete ui;
     ui = nullptr;
@@ -213,6 +216,21 @@ void MainWindow::functionAfterShow()
         ShowIntroWidget(mapToGlobal(rect().center()));
 }
 
+// The slots and the palette hold tools outside the scene; they go while the
+// viewport, whose context their GPU buffers need, still exists. The palette
+// is a widget tree of its own and must not outlive the application.
+void MainWindow::dropToolPanels()
+{
+    uninstallToolHoldings();
+    tam::ToolsPanel::destroy();
+    for (tam::ToolView* view : tam::ToolView::All)
+        view->releaseHeldTool();
+    for (tam::ToolSlotRecord& record : tam::toolSlotRecords)
+        record = tam::ToolSlotRecord();
+    tam::ToolView::Current = nullptr;
+    tam::creationKind = tam::CreationKind::tcNone;
+}
+
 // --- construction steps ---
 
 void MainWindow::markWorkInProgress()
@@ -231,7 +249,7 @@ void MainWindow::markWorkInProgress()
 
 void MainWindow::buildToolPalette()
 {
-    // The tool palette is made here once its panel exists.
+    tam::ToolsPanel::instance();
 }
 
 void MainWindow::buildRecentFileActions()

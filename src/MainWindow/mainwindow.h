@@ -533,6 +533,10 @@ private:
     void buildSymmetrySection(QWidget* page);
     void buildSnapSection(QWidget* page);
     void buildToolBoxes(QWidget* page);
+    void dropToolPanels();
+    // The slot views and the palette answer the file roads (BrushSlots.cpp).
+    void installToolHoldings();
+    void uninstallToolHoldings();
     void buildViewToolBar();
     void buildToolBars();
     void fillToolBars();

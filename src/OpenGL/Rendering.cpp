@@ -22,7 +22,7 @@ Rendering::Rendering()
     Hues = static_cast<Texture2D*>(cache.load(":/Images/light_hues.png", GL_REPEAT, GL_LINEAR).get());
     BRDF = static_cast<Texture2D*>(cache.load(":/PBR/ibl_brdf_lut.png", GL_CLAMP_TO_EDGE, GL_LINEAR).get());
     TAM_ASSERT(Sky);
-    Alpha = nullptr;
+    Alpha = Shared<Texture>();
     RotateEnvironment = 0;
     EnvironmentRotation = Matrix3<double>::identity();
 

@@ -2,6 +2,7 @@
 #include "OpenGL/ShaderLayer.h"
 #include "math/Matrix3.h"
 #include "math/Vector3.h"
+#include "memory/Shared.h"
 #include "memory/Singleton.h"
 
 #include <array>
@@ -86,7 +87,9 @@ public:
     Texture2D* MatCap = nullptr;
     Texture2D* Hues = nullptr;
     Texture2D* BRDF = nullptr;
-    Texture* Alpha = nullptr; // the brush stamp, none at start
+    // The brush stamp, none at start. Shared with the texture cache that
+    // loaded it: Remove and a new image only let go of this share.
+    Shared<Texture> Alpha;
 
     // The user shader layers, five each, in the order the frame runs them.
     std::deque<ShaderLayer> LayersPreOpaque;

@@ -19,6 +19,7 @@ std::string TextureManager::key(const std::string& filename)
 
 Shared<Texture> TextureManager::find(const std::string& filename)
 {
+    const std::lock_guard<std::mutex> guard(Lock);
     const auto it = cache.find(key(filename));
     return it == cache.end() ? Shared<Texture>() : it->second;
 }
@@ -26,6 +27,7 @@ Shared<Texture> TextureManager::find(const std::string& filename)
 Shared<Texture> TextureManager::load(const std::string& filename, GLint wrap, GLint filter)
 {
     TAM_ASSERT(!filename.empty());
+    const std::lock_guard<std::mutex> guard(Lock);
     const std::string k = key(filename);
     const auto it = cache.find(k);
     if (it != cache.end())

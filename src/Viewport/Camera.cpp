@@ -1,5 +1,7 @@
 #include "Viewport/Camera.h"
 
+#include "math/Frames.h"
+
 #include <cmath>
 
 namespace tam {
@@ -21,6 +23,18 @@ void Camera::reset(bool position, bool rotation)
 mat34 Camera::transform() const
 {
     return mat34(diagonalMatrix3(dvec3(Zoom, Zoom, Zoom)) * Rotation, dvec3(Pan));
+}
+
+void Camera::setTransform(const mat34& m)
+{
+    const double det = determinant3x3(m);
+    Zoom = std::cbrt(std::abs(det));
+    Matrix3<double> r = frameFromVectors(m.xAxis(), m.zAxis(), false, false);
+    if (det < 0)
+        r.setRow(1, -r.row(1));
+    Rotation = r;
+    const dvec3 o = m.origin();
+    Pan = vec3(float(o.x), float(o.y), float(o.z));
 }
 
 Matrix3<double> rotationX(double a)

@@ -31,6 +31,12 @@ public:
     void reset(bool position, bool rotation);
     // Axes Zoom x Rotation, origin Pan.
     mat34 transform() const;
+    // The inverse of transform: Zoom the cube root of the axes' |determinant|,
+    // Rotation rebuilt orthonormal from the X and Z axes, Pan the origin. A
+    // mirrored m (negative determinant) gives a mirrored Rotation: the Y
+    // axis is flipped after the rebuild, so a mirrored tool slot keeps its
+    // mirror through undo, redo and saved files. AuxRotation is kept.
+    void setTransform(const mat34& m);
 
     // Rotation = Rotation x Rx(a) x Ry(b) x Rz(c), in double.
     void rotate(float a, float b, float c);

@@ -177,4 +177,9 @@ public:
     void mixTransparent();
 };
 
+// The 128 x 128 visual every tool preview renders into, made by the first
+// preview that draws a tool; the main viewport widget deletes it with its
+// context current.
+extern GLVisual* SharedView;
+
 } // namespace tam

@@ -13,6 +13,8 @@
 
 namespace tam {
 
+GLVisual* SharedView = nullptr;
+
 namespace {
 
 FBO* newPyramidLevel(int width, int height)

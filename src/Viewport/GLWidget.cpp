@@ -65,7 +65,8 @@ GLWidget::~GLWidget()
     const bool current = makeMainContextCurrent();
     delete View;
     View = nullptr;
-    // The tool previews' shared view is deleted here too, once they exist.
+    delete tam::SharedView;
+    tam::SharedView = nullptr;
     if (current && VAO != 0) {
         gl->glDeleteVertexArrays(1, &VAO);
         VAO = 0;

@@ -32,6 +32,28 @@ void noteCurrentToolSlot(ToolSlot* slot)
     noted() = slot;
 }
 
+ToolSlotRecord* slotRecord(ToolSlotKind kind)
+{
+    switch (kind) {
+    case ToolSlotKind::skTool:
+        return &toolSlotRecords[0];
+    case ToolSlotKind::skItem:
+        return &toolSlotRecords[1];
+    case ToolSlotKind::skAxis:
+        return &toolSlotRecords[2];
+    case ToolSlotKind::skSection:
+        return &toolSlotRecords[3];
+    default:
+        return nullptr;
+    }
+}
+
+mat34 itemSlotMatrix()
+{
+    const Matrix3<double> r(dvec3(0, 0, 1), dvec3(0, 1, 0), dvec3(-1, 0, 0));
+    return rotateTransform(itemSlot().Transform, r);
+}
+
 ToolSlot* toolSlot(ToolSlotKind kind)
 {
     const auto it = registeredSlots().find(kind);

@@ -10,10 +10,12 @@ class Tool;
 
 // The slot kinds (the object-group tags of scene files).
 enum class ToolSlotKind : int {
-    skTool = 0x10000001,    // the "Tool" slot
-    skItem = 0x10000003,    // what arrays, snakes and enders repeat
+    skTool = 0x10000001,    // the "Tool" slot: what the viewport inserts, places or draws
+    skCustom = 0x10000002,  // an entry of the palette's "Tools" section
+    skItem = 0x10000003,    // what arrays, snakes, enders, hulls repeat or take points from
     skAxis = 0x10000004,    // the curve tubes sweep along and arrays repeat along
     skSection = 0x10000005, // the cross-section curve of tubes and revolutions
+    skAlpha = 0x10000006,   // shows the brush alpha image; never holds a tool
 };
 
 class ToolSlot {
@@ -45,6 +47,26 @@ inline ToolSlotRecord& mainSlot()
 {
     return toolSlotRecords[0];
 }
+inline ToolSlotRecord& itemSlot()
+{
+    return toolSlotRecords[1];
+}
+inline ToolSlotRecord& axisSlot()
+{
+    return toolSlotRecords[2];
+}
+inline ToolSlotRecord& sectionSlot()
+{
+    return toolSlotRecords[3];
+}
+// The record of a slot kind; null for the kinds without one (custom entries,
+// the alpha slot).
+ToolSlotRecord* slotRecord(ToolSlotKind kind);
+
+// The Item slot's transform with its axes and origin turned by the fixed
+// matrix with rows (0, 0, 1), (0, 1, 0), (-1, 0, 0): where an array, snake
+// or ender places its item.
+mat34 itemSlotMatrix();
 
 // The slot made current last, or the Tool slot before any was; null when
 // no slot is registered.

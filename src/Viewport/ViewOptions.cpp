@@ -265,7 +265,7 @@ void GLView::flushBrushChange()
     if (!BrushChangePending)
         return;
     if (Tool* tool = PickedSample.Instance)
-        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha);
+        tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
     BrushChangePending = false;
 }
 

@@ -52,4 +52,26 @@ bool isSectionKind(CreationKind kind)
     return (k >= 10 && k <= 12) || k == 24 || (k >= 26 && k <= 29);
 }
 
+bool isAxisKind(CreationKind kind)
+{
+    const int k = static_cast<int>(kind);
+    return (k >= 10 && k <= 12) || k == 26 || k == 28 || (k >= 30 && k <= 32) || (k >= 40 && k <= 42);
+}
+
+std::string creationKindName(int kind)
+{
+    // None and Simple are states of the main slot, not recipes.
+    if (kind < 10)
+        return std::string();
+    switch (kind) {
+#define TAM_NAME_TC(name, v) \
+    case v:                  \
+        return #name;
+        TAM_CREATION_KINDS(TAM_NAME_TC)
+#undef TAM_NAME_TC
+    default:
+        return std::string();
+    }
+}
+
 } // namespace tam

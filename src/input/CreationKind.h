@@ -5,6 +5,8 @@
 
 #include "input/InteractionTypes.h"
 
+#include <string>
+
 namespace tam {
 
 // clang-format off
@@ -42,5 +44,11 @@ bool isInsertInteraction(InteractionType type, CreationKind kind);
 bool isItemKind(CreationKind kind);
 // Kinds for which a Draw picks the section of its tool from the scene (key 3).
 bool isSectionKind(CreationKind kind);
+// Kinds whose main tool takes its axis from the Axis slot.
+bool isAxisKind(CreationKind kind);
+
+// The kind's name as the history shows it after "Create " ("Tube",
+// "SnakeArrayDraw"); empty for None, Simple and every value that is no kind.
+std::string creationKindName(int kind);
 
 } // namespace tam

@@ -83,7 +83,7 @@ protected:
     {
         History::instance().clear();
         History::instance().Enabled = history;
-        Rendering::instance().Alpha = nullptr;
+        Rendering::instance().Alpha = Shared<Texture>();
         for (const auto& b : saved)
             brushProperties(b.first) = b.second;
         CurrentBrushId = brushId;
@@ -370,7 +370,7 @@ TEST_F(ClayBrushTest, AStampStrokeWorksOnItsOtherTextureAndUndoes)
 {
     std::vector<float> white(4 * 4 * 4, 1.0f);
     Shared<Texture2D> stamp = floatImage(4, 4, white);
-    Rendering::instance().Alpha = stamp.get();
+    Rendering::instance().Alpha = stamp;
     brushProperties(brushIdOf(SculptMode::smAddStampCenter)).Strength = 0.5f;
     CurrentBrushId = brushIdOf(SculptMode::smAddStampCenter);
     Clay* clay = gridClay(10);

@@ -114,7 +114,7 @@ TEST_F(RenderingTest, LightingTexturesComeFromTheCacheWithTheirSampling)
         EXPECT_EQ(c.texture->filter, GL_LINEAR) << c.path;
         EXPECT_FALSE(c.texture->LoadError) << c.path;
     }
-    EXPECT_EQ(r.Alpha, nullptr);
+    EXPECT_EQ(r.Alpha.get(), nullptr);
 }
 
 TEST_F(RenderingTest, FourListsOfFiveDisabledLayersWithTheirHeaders)

@@ -600,6 +600,15 @@ bool WindowHarness::clickOn(QWidget& widget, QPoint at, Qt::MouseButton b, Qt::K
     return modifiers(held, true) && press(b) && release(b) && modifiers(held, false);
 }
 
+bool WindowHarness::moveOn(QWidget& widget, QPoint at)
+{
+    if (&widget == viewport_)
+        return moveTo(at);
+    movePointer(widget, at);
+    place_ = Place::Elsewhere;
+    return sendAndStep("a pointer move on a widget");
+}
+
 bool WindowHarness::button(Qt::MouseButton button, bool down)
 {
     const int number = xButtonOf(button);

@@ -114,6 +114,10 @@ public:
     // pointer is; moveTo and enter bring it back onto the viewport.
     bool clickOn(QWidget& widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers modifiers = {});
+    // Moves the pointer onto another widget of the window, at a point in its
+    // units; held buttons stay held, so press, moveOn and release drag there,
+    // and wheel turns there.
+    bool moveOn(QWidget& widget, QPoint at);
     // Wheel notches at the pointer: positive turns away from the user (up).
     bool wheel(int notches, Qt::KeyboardModifiers modifiers = {});
 

@@ -100,7 +100,7 @@ void Clay::addSubDir(const std::vector<vec3>& centres, const std::vector<vec3>& 
 void Clay::addSubStamp(const std::vector<vec3>& centres, const std::vector<vec3>& directions,
                        const std::vector<vec3>& normals, uint32_t mirrorBits, float strength, bool add, bool centred)
 {
-    Texture* alpha = Rendering::instance().Alpha;
+    Texture* alpha = Rendering::instance().Alpha.get();
     TAM_ASSERT(alpha);
     const float L = length(directions[0]);
     if (L == 0.0f)

@@ -1,0 +1,474 @@
+// The tool palette, the tool boxes and their slots, driven through the real
+// window as a person does: open the palette from a tool box, pick entries,
+// turn and zoom a slot, use the box buttons, save and load custom tools,
+// then use the chosen tool in the viewport.
+#include "ControllerFixture.h"
+#include "FileDialogScript.h"
+#include "LogCapture.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/Scene.h"
+#include "Scene/Tool.h"
+#include "Viewport/ToolSlot.h"
+#include "Widgets/FlowLayouts.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/TextureManager.h"
+#include "Widgets/Tools/GLToolWidget.h"
+#include "Widgets/Tools/ToolBox.h"
+#include "Widgets/Tools/ToolView.h"
+#include "Widgets/Tools/ToolsPanel.h"
+#include "input/CreationKind.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace tam::test {
+namespace {
+
+const char* const Tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+
+class ToolPaletteWindowTest : public ControllerTest {
+protected:
+    void SetUp() override
+    {
+        ControllerTest::SetUp();
+        creationKind = CreationKind::tcNone;
+        panel = ToolsPanel::existing();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(window->ToolBoxes.size(), 5u);
+    }
+
+    void TearDown() override
+    {
+        view().setInteraction(InteractionType::itInsert, false);
+        ControllerTest::TearDown();
+    }
+
+    ToolBox& box(int i) const { return *window->ToolBoxes[size_t(i)]; }
+    ToolView& slot(int i) const { return *box(i).toolView; }
+
+    bool press(QWidget* w) { return harness->clickOn(*w, w->rect().center()); }
+
+    // Opens the palette from a box's Select button.
+    bool openPalette(int i)
+    {
+        box(i).button->setChecked(true);
+        return press(box(i).buttonSelect) && panel->Popup->isVisible();
+    }
+
+    QWidget* entry(const QString& section, const QString& tip) const
+    {
+        for (const auto& [group, sec] : panel->Sections) {
+            auto* list = static_cast<ToolsList*>(sec);
+            if (list->button->title != section)
+                continue;
+            for (int k = 0; k < list->count(); ++k)
+                if (list->widgetAt(k)->toolTip() == tip)
+                    return list->widgetAt(k);
+        }
+        return nullptr;
+    }
+
+    bool pick(int box, const QString& section, const QString& tip)
+    {
+        QWidget* button = entry(section, tip);
+        EXPECT_NE(button, nullptr) << tip.toStdString();
+        return button && openPalette(box) && press(button);
+    }
+
+    // Steps frames until the condition holds (the loading jobs run on the
+    // thread pool), with a generous bound.
+    template <class Condition>
+    bool waitFor(Condition condition)
+    {
+        for (int i = 0; i < 2000 && !condition(); ++i)
+            if (!stepFrames(1))
+                return false;
+        return condition();
+    }
+
+    bool write(const QString& name, const char* text) const
+    {
+        QFile file(harness->path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(text) > 0;
+    }
+
+    std::vector<Tool*> customTools() const
+    {
+        std::vector<Tool*> out;
+        for (int k = 0; k < panel->Tools->count(); ++k)
+            out.push_back(static_cast<ToolView*>(panel->Tools->widgetAt(k))->SlotTool);
+        return out;
+    }
+
+    ToolsPanel* panel = nullptr;
+};
+
+TEST_F(ToolPaletteWindowTest, AnEntryFillsTheToolSlotAndInsertAddsThatTool)
+{
+    ASSERT_TRUE(openPalette(0));
+    // Six sections, 49 entries.
+    EXPECT_EQ(static_cast<VFlowLayout*>(panel->Content->layout())->count(), 6);
+    EXPECT_EQ(panel->Buttons.size(), 49u);
+
+    QWidget* cube = entry(QStringLiteral("Meshes"), QStringLiteral("Cube"));
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(press(cube));
+    EXPECT_FALSE(panel->Popup->isVisible());
+    EXPECT_FALSE(box(0).buttonSelect->isChecked());
+    EXPECT_EQ(harness->historyNames(), QStringList{"Set Tool"});
+    EXPECT_EQ(creationKind, CreationKind::tcSimple);
+    Tool* tool = mainSlot().SlotTool;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(slot(0).SlotTool, tool);
+    EXPECT_TRUE(tool->isSimple());
+    EXPECT_TRUE(box(0).buttonRegister->isEnabled());
+
+    // Insert over empty space puts that tool into the scene.
+    view().setMode(ViewMode::vmAssemble);
+    view().setInteraction(InteractionType::itInsert, false);
+    ASSERT_TRUE(harness->moveTo(QPoint(200, 200)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_TRUE(harness->click(QPoint(200, 200)));
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_EQ(harness->sceneTree(), QStringList{"plain mesh"});
+    const Tool* added = Scene::instance().RootTool->Children.front();
+    EXPECT_EQ(added->ElementRef.get(), tool->ElementRef.get());
+    EXPECT_TRUE(added->isLinkedWith(tool));
+}
+
+TEST_F(ToolPaletteWindowTest, EachBoxOpensThePaletteFilteredForItsSlot)
+{
+    auto shown = [this](const QString& section, const QString& tip) {
+        QWidget* w = entry(section, tip);
+        return w && w->isVisibleTo(panel);
+    };
+    auto enabled = [this](const QString& title) {
+        for (const auto& [group, sec] : panel->Sections)
+            if (static_cast<ToolsList*>(sec)->button->title == title)
+                return sec->isEnabled();
+        return false;
+    };
+    struct Case {
+        int box;
+        bool meshes, composits, cube, torus, curveCircle, curveEntry;
+    };
+    const Case cases[] = {
+        {1, true, false, true, true, true, false},    // Item
+        {2, false, false, false, false, true, false}, // Axis
+        {3, false, false, false, false, true, false}, // Section
+        {0, true, true, true, true, true, true},      // Tool: everything again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_TRUE(openPalette(c.box));
+        EXPECT_EQ(enabled(QStringLiteral("Meshes")), c.meshes);
+        EXPECT_EQ(enabled(QStringLiteral("Composits")), c.composits);
+        EXPECT_EQ(enabled(QStringLiteral("Blockout")), c.composits);
+        EXPECT_TRUE(panel->Tools->isEnabled());
+        EXPECT_TRUE(panel->Assets->isEnabled());
+        EXPECT_EQ(shown(QStringLiteral("Meshes"), QStringLiteral("Cube")), c.cube);
+        EXPECT_EQ(shown(QStringLiteral("Meshes"), QStringLiteral("Torus")), c.torus);
+        EXPECT_EQ(shown(QStringLiteral("Curves"), QStringLiteral("Circle")), c.curveCircle);
+        EXPECT_EQ(shown(QStringLiteral("Curves"), QStringLiteral("Curve")), c.curveEntry);
+        Q_EMIT Communicate::instance().signalClosePopup();
+        ASSERT_TRUE(stepFrames(1));
+        EXPECT_FALSE(panel->Popup->isVisible());
+    }
+}
+
+TEST_F(ToolPaletteWindowTest, TubeFillsTheCurveSlotsInOneStepThatUndoReverts)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Tube")));
+    EXPECT_EQ(harness->historyNames(), QStringList{"Create Tube"});
+    EXPECT_EQ(creationKind, CreationKind::tcTube);
+    ASSERT_NE(axisSlot().SlotTool, nullptr);
+    ASSERT_NE(sectionSlot().SlotTool, nullptr);
+    EXPECT_TRUE(box(2).button->isChecked());
+    EXPECT_TRUE(box(3).button->isChecked());
+    EXPECT_TRUE(box(2).highlighted);
+    EXPECT_FALSE(box(1).highlighted);
+    auto* tube = dynamic_cast<Tube*>(mainSlot().SlotTool->ElementRef.get());
+    ASSERT_NE(tube, nullptr);
+    EXPECT_EQ(tube->Axis.get(), axisSlot().SlotTool->ElementRef.get());
+    EXPECT_EQ(tube->Section.get(), sectionSlot().SlotTool->ElementRef.get());
+
+    // Insert: the object added is the slot's tube with an element of its own.
+    view().setMode(ViewMode::vmAssemble);
+    view().setInteraction(InteractionType::itInsert, false);
+    ASSERT_TRUE(harness->moveTo(QPoint(300, 250)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_TRUE(harness->click(QPoint(300, 250)));
+    ASSERT_TRUE(stepFrames(1));
+    ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u);
+    const Element* added = Scene::instance().RootTool->Children.front()->ElementRef.get();
+    ASSERT_NE(dynamic_cast<const Tube*>(added), nullptr);
+    EXPECT_NE(added, tube);
+    History::instance().undo();
+
+    History::instance().undo();
+    EXPECT_EQ(creationKind, CreationKind::tcNone);
+    for (const ToolSlotRecord& record : toolSlotRecords)
+        EXPECT_EQ(record.SlotTool, nullptr);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(slot(i).SlotTool, nullptr) << i;
+    EXPECT_FALSE(box(2).highlighted);
+}
+
+TEST_F(ToolPaletteWindowTest, TurningAndZoomingASlotAreStepsThatUndoRestoresMirrorIncluded)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ToolView& s = slot(0);
+    const QPoint c = s.rect().center();
+    // Two wheel notches: one step, zoom and pan times 0.88 each.
+    ASSERT_TRUE(harness->moveOn(s, c));
+    ASSERT_TRUE(harness->wheel(1));
+    ASSERT_TRUE(harness->wheel(1));
+    EXPECT_NEAR(s.View.Zoom, 0.88 * 0.88, 1e-6);
+    EXPECT_EQ(harness->historyNames(), (QStringList{"Set Tool", "Set Tool Transform"}));
+
+    // A drag of 40 pixels to the right turns by 0.4 radian about y.
+    const Matrix3<double> before = s.View.Rotation;
+    ASSERT_TRUE(harness->moveOn(s, c - QPoint(20, 0)));
+    ASSERT_TRUE(harness->press(Qt::LeftButton));
+    ASSERT_TRUE(harness->moveOn(s, c + QPoint(20, 0)));
+    ASSERT_TRUE(harness->release(Qt::LeftButton));
+    const Matrix3<double> expected = before * rotationY(0.4);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(s.View.Rotation.m[k], expected.m[k], 1e-6) << k;
+    EXPECT_EQ(harness->historyNames().size(), 3);
+    // The record the viewport reads follows the camera.
+    EXPECT_EQ(mainSlot().Transform, s.slotTransform());
+
+    // Mirror X, then a wheel notch, then undo of that notch: still mirrored.
+    ASSERT_TRUE(press(box(0).buttonMirrorX));
+    EXPECT_LT(determinant3x3(s.View.Rotation), 0.0);
+    ASSERT_TRUE(harness->moveOn(s, c));
+    ASSERT_TRUE(harness->wheel(-1));
+    EXPECT_EQ(harness->historyNames().size(), 5);
+    const mat34 mirrored = s.View.transform();
+    History::instance().undo();
+    EXPECT_LT(determinant3x3(s.View.Rotation), 0.0);
+    History::instance().redo();
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(s.View.transform().m[k], mirrored.m[k], 1e-6) << k;
+
+    // Every transform step undone: the camera is back at the start.
+    for (int i = 0; i < 4; ++i)
+        History::instance().undo();
+    for (int k = 0; k < 12; ++k)
+        EXPECT_NEAR(s.View.transform().m[k], mat34().m[k], 1e-9) << k;
+    EXPECT_EQ(mainSlot().SlotTool, s.SlotTool);
+
+    // Rotate X four times is the start again, in four steps.
+    History::instance().clear();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(press(box(0).buttonRotateX));
+    EXPECT_EQ(harness->historyNames().size(), 4);
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(s.View.Rotation.m[k], Matrix3<double>().m[k], 1e-9) << k;
+}
+
+TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(press(box(0).buttonRegister));
+    ASSERT_EQ(panel->Tools->count(), 1);
+    // Pressed again without a change: registered once.
+    ASSERT_TRUE(press(box(0).buttonRegister));
+    EXPECT_EQ(panel->Tools->count(), 1);
+
+    // Add with three files, one of them missing: two entries, one step.
+    ASSERT_TRUE(write(QStringLiteral("a.obj"), Tetrahedron));
+    ASSERT_TRUE(write(QStringLiteral("b.obj"), Tetrahedron));
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(QStringList{harness->path("a.obj"), harness->path("missing.obj"), harness->path("b.obj")});
+        panel->Tools->addButton->pressed();
+        ASSERT_TRUE(waitFor([this] { return !allActionsBlocked && panel->Tools->count() == 3; }));
+    }
+    EXPECT_EQ(harness->historyNames().last(), QStringLiteral("Load tools"));
+    // The palette had closed; the box that opened it opens it again.
+    EXPECT_TRUE(panel->Popup->isVisible());
+    const std::vector<Tool*> order = customTools();
+
+    // Clear is one step; undo brings the entries back in their order.
+    const int steps = harness->historyNames().size();
+    panel->Tools->clearButton->pressed();
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_EQ(panel->Tools->count(), 0);
+    EXPECT_EQ(harness->historyNames().size(), steps + 1);
+    EXPECT_EQ(harness->historyNames().last(), QStringLiteral("Clear Custom Tools"));
+    panel->Tools->clearButton->pressed();
+    EXPECT_EQ(harness->historyNames().size(), steps + 1) << "clearing nothing adds no step";
+    History::instance().undo();
+    EXPECT_EQ(customTools(), order);
+
+    // A click on an entry hands a copy of its tool to the current slot.
+    Q_EMIT Communicate::instance().signalClosePopup();
+    ASSERT_TRUE(openPalette(0));
+    auto* first = static_cast<ToolView*>(panel->Tools->widgetAt(1));
+    ASSERT_TRUE(first->isVisible());
+    ASSERT_TRUE(press(first));
+    EXPECT_FALSE(panel->Popup->isVisible());
+    ASSERT_NE(mainSlot().SlotTool, nullptr);
+    EXPECT_NE(mainSlot().SlotTool, order[1]);
+    EXPECT_EQ(mainSlot().SlotTool->ElementRef.get(), order[1]->ElementRef.get());
+}
+
+TEST_F(ToolPaletteWindowTest, AnAssetLoadsIntoTheSlotWithAThumbnailAndABadOneChangesNothing)
+{
+    ASSERT_TRUE(write(QStringLiteral("rock.v2.obj"), Tetrahedron));
+    ToolView& s = slot(0);
+    box(0).button->setChecked(true);
+    s.LoadAsset(harness->path("rock.v2.obj").toStdString());
+    ASSERT_TRUE(waitFor([&] { return !allActionsBlocked && s.SlotTool; }));
+    EXPECT_EQ(harness->historyNames(), QStringList{"Set Tool"});
+    EXPECT_EQ(panel->Tools->count(), 1);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(harness->path("rock_thumb.jpg")); }));
+    EXPECT_EQ(QImage(harness->path("rock_thumb.jpg")).size(), QSize(64, 64));
+
+    // A file that cannot be read: an error line, the slot as it was, no
+    // thumbnail.
+    LogCapture log;
+    Tool* held = s.SlotTool;
+    s.LoadAsset(harness->path("broken.obj").toStdString());
+    ASSERT_TRUE(waitFor([&] { return !allActionsBlocked && !log.logs.isEmpty(); }));
+    EXPECT_EQ(log.levels.back(), 2);
+    EXPECT_EQ(s.SlotTool, held);
+    EXPECT_EQ(harness->historyNames().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(harness->path("broken_thumb.jpg")));
+}
+
+TEST_F(ToolPaletteWindowTest, CurveSlotsRefuseToolsThatAreNotSimpleCurves)
+{
+    ASSERT_TRUE(write(QStringLiteral("mesh.obj"), Tetrahedron));
+    LogCapture log;
+    box(2).button->setChecked(true);
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(harness->path("mesh.obj"));
+        ASSERT_TRUE(press(box(2).buttonLoad));
+        ASSERT_TRUE(waitFor([] { return !allActionsBlocked; }));
+        ASSERT_TRUE(stepFrames(2));
+    }
+    EXPECT_EQ(slot(2).SlotTool, nullptr);
+    EXPECT_TRUE(log.logs.contains(QStringLiteral("Only simple curves allowed!")));
+    EXPECT_EQ(panel->Tools->count(), 0);
+    EXPECT_FALSE(box(2).buttonLoad->isChecked());
+}
+
+TEST_F(ToolPaletteWindowTest, TheAlphaBoxLoadsTheBrushImageAndRemoveLetsGoOfItOnly)
+{
+    QImage stamp(8, 4, QImage::Format_RGBA8888);
+    stamp.fill(Qt::white);
+    const QString file = harness->path("stamp.png");
+    ASSERT_TRUE(stamp.save(file));
+    ToolBox& alpha = box(4);
+    EXPECT_EQ(alpha.buttonSelect, nullptr);
+    alpha.button->setChecked(true);
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        ASSERT_TRUE(press(alpha.buttonLoad));
+    }
+    Rendering& rendering = Rendering::instance();
+    ASSERT_TRUE(rendering.Alpha);
+    EXPECT_EQ(rendering.Alpha->width(), 8);
+    EXPECT_TRUE(harness->historyNames().isEmpty());
+    Texture* loaded = rendering.Alpha.get();
+
+    // Remove on the empty Alpha slot drops the brush image; the cache keeps
+    // its texture, which a second load finds again.
+    alpha.toolView->Delete();
+    EXPECT_FALSE(rendering.Alpha);
+    Shared<Texture> cached = TextureManager::instance().find(file.toStdString());
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached.get(), loaded);
+    EXPECT_EQ(cached->width(), 8);
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        ASSERT_TRUE(press(alpha.buttonLoad));
+    }
+    EXPECT_EQ(rendering.Alpha.get(), loaded);
+    rendering.Alpha = Shared<Texture>();
+}
+
+// The preview's picture: the share of pixels unlike the top-left one and the
+// mean of red, green and blue over all pixels.
+struct PreviewLook {
+    double covered = 0, mean = 0;
+};
+
+PreviewLook look(GLToolWidget& preview)
+{
+    const Image image = Image::fromQImage(preview.grabFramebuffer());
+    const float* corner = image.pixel(0, 0);
+    long differ = 0;
+    double sum = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const float* p = image.pixel(x, y);
+            float d = 0;
+            for (int c = 0; c < 3; ++c) {
+                d = std::max(d, std::abs(p[c] - corner[c]));
+                sum += p[c];
+            }
+            differ += d > 0.05f * image.full;
+        }
+    const double n = double(image.width) * image.height;
+    return {differ / n, sum / (3 * n * image.full)};
+}
+
+TEST_F(ToolPaletteWindowTest, ThePreviewShowsTheSlotsToolPbrTonemappedAndGivesBackTheViewsOptions)
+{
+    Rendering& rendering = Rendering::instance();
+    rendering.EdgeDetection = 1;
+    rendering.SSAO = 1;
+    GLToolWidget& preview = *slot(0).Preview;
+    QSignalSpy drawn(&preview, &GLToolWidget::finished_draw);
+    auto redraw = [&] {
+        const int before = drawn.count();
+        slot(0).markChanged();
+        return waitFor([&] { return drawn.count() > before; });
+    };
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Octahedron")));
+    ASSERT_TRUE(redraw());
+    const PreviewLook shown = look(preview);
+    EXPECT_GT(shown.covered, 0.02);
+    EXPECT_LT(shown.covered, 0.98);
+    // The preview switched the two options off for itself only.
+    EXPECT_EQ(rendering.EdgeDetection, 1);
+    EXPECT_EQ(rendering.SSAO, 1);
+    rendering.EdgeDetection = 0;
+    rendering.SSAO = 0;
+
+    // The exposure brightens the physically based style only.
+    struct Case {
+        QAction* style;
+        bool tonemapped;
+    };
+    for (const Case& c : {Case{window->ui->actionRender_PBR, true}, Case{window->ui->actionRender_MatCap, false}}) {
+        SCOPED_TRACE(c.style->objectName().toStdString());
+        c.style->trigger();
+        rendering.Exposure = 1.0f;
+        ASSERT_TRUE(redraw());
+        const double dim = look(preview).mean;
+        rendering.Exposure = 4.0f;
+        ASSERT_TRUE(redraw());
+        const double bright = look(preview).mean;
+        rendering.Exposure = 1.0f;
+        if (c.tonemapped)
+            EXPECT_GT(bright, dim + 0.01);
+        else
+            EXPECT_NEAR(bright, dim, 0.002);
+    }
+}
+
+} // namespace
+} // namespace tam::test
