@@ -76,12 +76,12 @@ void captureAlpha(std::vector<float>& depths, int width, int height)
 {
     cropDepthImage(depths.data(), width, height);
     depths.resize(std::size_t(width) * std::size_t(height));
-    Rendering& rendering = Rendering::instance();
-    delete rendering.Alpha;
+    // The previous stamp goes with its last share; a cached image stays in
+    // the cache.
     auto* alpha = new Texture2D(width, height, GL_R32F, GL_RED, GL_FLOAT, GL_CLAMP_TO_BORDER, GL_LINEAR);
     alpha->KeepData = true;
     alpha->setData(depths.data(), int(depths.size() * sizeof(float)) & ~3);
-    rendering.Alpha = alpha;
+    Rendering::instance().Alpha = Shared<Texture>(alpha);
     emit Communicate::instance().DoneThread(alpha, 2);
 }
 

@@ -444,7 +444,7 @@ TEST_F(ObjectGestureTest, ConstraintsTakeThePickedNormalInTheObjectsAxes)
 
 TEST_F(ObjectGestureTest, CapturesNeedAnAreaWithRelief)
 {
-    const Texture* alphaBefore = Rendering::instance().Alpha;
+    const Texture* alphaBefore = Rendering::instance().Alpha.get();
     LogCapture log;
     // A click captures nothing and says nothing.
     assemble(IT::itCaptureAlpha);
@@ -459,7 +459,7 @@ TEST_F(ObjectGestureTest, CapturesNeedAnAreaWithRelief)
         ASSERT_EQ(log.logs, QStringList{"Capture is empty or flat!"});
         EXPECT_EQ(log.levels, std::vector<int>{1});
     }
-    EXPECT_EQ(Rendering::instance().Alpha, alphaBefore);
+    EXPECT_EQ(Rendering::instance().Alpha.get(), alphaBefore);
 }
 
 TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
@@ -470,7 +470,7 @@ TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
     assemble(IT::itCaptureAlpha);
     ASSERT_TRUE(dragFromTo(at(-0.45, 0.45), at(0.45, -0.45)));
     EXPECT_TRUE(log.logs.isEmpty()) << log.logs.join(", ").toStdString();
-    const Texture* alpha = Rendering::instance().Alpha;
+    const Texture* alpha = Rendering::instance().Alpha.get();
     ASSERT_NE(alpha, nullptr);
     // Cropped to the cube, which is narrower than the rectangle.
     const double unit = std::min(h->viewport().width(), h->viewport().height());
@@ -479,8 +479,7 @@ TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
     EXPECT_LT(alpha->height(), int(0.85 * unit));
     EXPECT_EQ(History::instance().count(), 0);
     h->viewport().makeCurrent();
-    delete Rendering::instance().Alpha;
-    Rendering::instance().Alpha = nullptr;
+    Rendering::instance().Alpha = Shared<Texture>();
     h->viewport().doneCurrent();
 
     KeepingSlot slot;
