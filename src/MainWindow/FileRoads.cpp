@@ -203,8 +203,10 @@ void MainWindow::FinalizeThread(void* payload, int thread_command)
     case tam::ThreadSlotLoaded:
         TAM_ASSERT(payload);
         // The asset also becomes a custom tool; the group the slot opened
-        // for it closes.
-        static_cast<tam::ToolView*>(payload)->finishAssetLoad();
+        // for it closes. The payload is a slot; only the slot views load
+        // assets.
+        if (auto* view = dynamic_cast<tam::ToolView*>(static_cast<tam::ToolSlot*>(payload)))
+            view->finishAssetLoad();
         break;
     case tam::ThreadMeshCaptured:
         TAM_ASSERT(payload);

@@ -17,7 +17,7 @@ class Scene;
 
 // The thread commands of Communicate::DoneThread: what the data pointer is.
 constexpr int ThreadSceneLoaded = 0;  // a LoadResult, owned by the receiver
-constexpr int ThreadSlotLoaded = 1;   // the ToolSlot that received a tool
+constexpr int ThreadSlotLoaded = 1;   // the ToolSlot that received a tool, as a ToolSlot*
 constexpr int ThreadMeshCaptured = 2; // any non-null pointer
 constexpr int ThreadCustomTools = 3;  // a std::deque<Tool*>, owned by the receiver
 

@@ -537,7 +537,7 @@ void ToolView::LoadAsset(std::string file)
         auto* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());
         QMetaObject::invokeMethod(self.data(), "takeLoadedAsset", Qt::QueuedConnection, Q_ARG(void*, tool),
                                   Q_ARG(QString, QString::fromStdString(file)));
-        Q_EMIT hub.DoneThread(self.data(), 1);
+        Q_EMIT hub.DoneThread(static_cast<ToolSlot*>(self.data()), 1);
     });
 }
 
