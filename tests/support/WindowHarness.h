@@ -48,7 +48,10 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -188,5 +191,14 @@ private:
     std::unique_ptr<XInput> x_;
     std::unique_ptr<Delivery> delivery_;
 };
+
+// The widget point of a world point (x, y) of the plane z = 0 under the
+// default camera: one world unit is the smaller side of the widget, the
+// origin at its centre.
+inline QPoint planePoint(const QWidget& w, double x, double y)
+{
+    const double unit = std::min(w.width(), w.height());
+    return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
+}
 
 } // namespace tam::test

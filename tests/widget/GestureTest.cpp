@@ -150,12 +150,7 @@ protected:
     // The widget point of a world point of the plane z = 0 (the default
     // camera: one world unit is the smaller view side, the origin at the
     // centre).
-    QPoint at(double x, double y) const
-    {
-        const QWidget& w = h->viewport();
-        const double unit = std::min(w.width(), w.height());
-        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
-    }
+    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     void assemble(IT type)
     {

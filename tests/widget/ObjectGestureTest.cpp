@@ -106,12 +106,7 @@ protected:
     GLView& view() const { return *h->viewport().View; }
     Root* root() const { return Scene::instance().RootTool; }
 
-    QPoint at(double x, double y) const
-    {
-        const QWidget& w = h->viewport();
-        const double unit = std::min(w.width(), w.height());
-        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
-    }
+    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     void assemble(IT type)
     {

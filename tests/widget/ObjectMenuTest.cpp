@@ -117,12 +117,7 @@ protected:
     Ui_MainWindow& ui() const { return *h->mainWindow()->ui; }
     Root* root() const { return Scene::instance().RootTool; }
 
-    QPoint at(double x, double y) const
-    {
-        const QWidget& w = h->viewport();
-        const double unit = std::min(w.width(), w.height());
-        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
-    }
+    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // Ctrl and a right click over the point; the menu shown, or null.
     QMenu* openMenuAt(QPoint p)

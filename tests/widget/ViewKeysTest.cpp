@@ -64,12 +64,7 @@ protected:
 
     // The widget point of a world point of the plane z = 0 under the
     // default camera (one world unit is the smaller view side).
-    QPoint at(double x, double y) const
-    {
-        const QWidget& w = h->viewport();
-        const double unit = std::min(w.width(), w.height());
-        return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
-    }
+    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // Draw with the curve kind in the Free style: a release leaves the
     // drawing open for more strokes.
