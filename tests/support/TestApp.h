@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <functional>
 #include <string>
 
 namespace tam {
@@ -12,6 +13,13 @@ namespace test {
 
 // True when the runner is only asked to list its tests (no display needed).
 bool listingOnly(int argc, char** argv);
+
+// The main of a runner that needs a display: parses the test arguments,
+// starts the test's own X server, prepares the process and the application
+// object as the program does (messages to standard error), calls setUp with
+// it, runs the tests and calls tearDown while the application object lives.
+int runWithApplication(
+    int argc, char** argv, const std::function<void()>& setUp, const std::function<void()>& tearDown = [] {});
 
 // Runs the event loop until the condition holds; false on timeout.
 template <class Condition>
