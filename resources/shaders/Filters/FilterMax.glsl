@@ -2,14 +2,5 @@
 ##VERTEX
 #include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D Image;
-out float FragColor;
-void main()
-{
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    float v = texelFetch(Image, p, 0).r;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            v = max(v, texelFetch(Image, p + ivec2(x, y), 0).r);
-    FragColor = v;
-}
+#define EXTREMUM max
+#include "Filters/Extremum3x3.glsl"

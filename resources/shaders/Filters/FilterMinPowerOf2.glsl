@@ -2,12 +2,5 @@
 ##VERTEX
 #include "Common/FullScreen.glsl"
 ##FRAGMENT
-uniform sampler2D Image;
-out float FragColor;
-void main()
-{
-    ivec2 p = 2 * ivec2(gl_FragCoord.xy);
-    float a = min(texelFetch(Image, p, 0).r, texelFetch(Image, p + ivec2(1, 0), 0).r);
-    float b = min(texelFetch(Image, p + ivec2(0, 1), 0).r, texelFetch(Image, p + ivec2(1, 1), 0).r);
-    FragColor = min(a, b);
-}
+#define EXTREMUM min
+#include "Filters/ExtremumBlock2.glsl"
