@@ -1,0 +1,465 @@
+// Journeys a person takes through the real main window, from start-up to a
+// file on disk and back: every step is a click, a key, a drag or a wheel
+// turn through the X server, a menu entry chosen with the mouse, a modal
+// question answered by a click on its button; file dialogs are answered by
+// FileDialogScript. The view is compared with reference pictures at the key
+// steps: the pictures are made by these tests themselves and kept under
+// tests/widget/journeys/; run with TAMVORAL_WRITE_JOURNEY_PICTURES=1 to
+// write them anew from this run (then look at them before committing).
+#include "FileRoadsSupport.h"
+
+#include "Booleans/MeshBoolean.h"
+#include "OpenGL/Shader.h"
+#include "OpenGL/ShaderManager.h"
+#include "Scene/Element.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Widgets/IntroWidget.h"
+#include "Widgets/Popups.h"
+#include "Widgets/SmallWidgets.h"
+#include "Widgets/ToolMenu.h"
+#include "Widgets/Tools/ToolBox.h"
+#include "Widgets/Tools/ToolView.h"
+#include "Widgets/Tools/ToolsPanel.h"
+#include "input/CreationKind.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace tam::test {
+namespace {
+
+// --- reference pictures ---
+
+// The view reduced to blocks of 4 x 4 pixels, top row first: small enough to
+// keep in the repository, and deaf to the odd pixel a rasteriser places
+// otherwise.
+Image reducedView(const Image& frame)
+{
+    constexpr int Block = 4;
+    const int w = frame.width / Block, h = frame.height / Block;
+    return Image::generate(
+        w, h, 3,
+        [&](int x, int y, float* out) {
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int dy = 0; dy < Block; ++dy)
+                    for (int dx = 0; dx < Block; ++dx) {
+                        // The read-back's row 0 is the bottom row.
+                        const int row = frame.height - 1 - (y * Block + dy);
+                        sum += frame.at(x * Block + dx, row, c);
+                    }
+                out[c] = sum / float(Block * Block);
+            }
+        },
+        255.0f, false);
+}
+
+QString picturePath(const QString& name)
+{
+    return QStringLiteral(TAM_SOURCE_DIR "/tests/widget/journeys/") + name + QStringLiteral(".png");
+}
+
+bool writingPictures()
+{
+    return qEnvironmentVariableIntValue("TAMVORAL_WRITE_JOURNEY_PICTURES") != 0;
+}
+
+// The limits of every comparison with a reference, in 8-bit units of the
+// reduced view: the renderer is the same on every machine that runs the
+// tests, but a stroke's samples follow the frames a loaded machine draws.
+ImageLimits pictureLimits()
+{
+    ImageLimits limits;
+    limits.maxDiff = 24;   // per channel of a 4 x 4 block
+    limits.meanDiff = 1.5; // over the whole view
+    limits.outliers = 60;  // values, of about 60000
+    return limits;
+}
+
+[[maybe_unused]] ::testing::AssertionResult looksLike(const Image& frame, const QString& name)
+{
+    const Image actual = reducedView(frame);
+    const QString path = picturePath(name);
+    if (writingPictures()) {
+        QImage out(actual.width, actual.height, QImage::Format_RGB888);
+        for (int y = 0; y < actual.height; ++y)
+            for (int x = 0; x < actual.width; ++x)
+                out.setPixel(x, y,
+                             qRgb(int(actual.at(x, y, 0) + 0.5f), int(actual.at(x, y, 1) + 0.5f),
+                                  int(actual.at(x, y, 2) + 0.5f)));
+        if (!out.save(path))
+            return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    const QImage stored(path);
+    if (stored.isNull())
+        return ::testing::AssertionFailure() << "no reference picture " << path.toStdString()
+                                             << " (TAMVORAL_WRITE_JOURNEY_PICTURES=1 writes it)";
+    const QImage rgb = stored.convertToFormat(QImage::Format_RGB888);
+    const Image expected = Image::generate(
+        rgb.width(), rgb.height(), 3,
+        [&](int x, int y, float* out) {
+            const QRgb p = rgb.pixel(x, y);
+            out[0] = float(qRed(p));
+            out[1] = float(qGreen(p));
+            out[2] = float(qBlue(p));
+        },
+        255.0f, false);
+    // The frame rate at the top left changes from run to run.
+    const PixelMask notTheFrameRate = [](int x, int y) { return x >= 30 || y >= 6; };
+    return imagesMatch(actual, expected, pictureLimits(), notTheFrameRate, name.toStdString());
+}
+
+// --- a person at the window ---
+
+// Answers the modal window that opens next (a question, a dialog, a menu
+// run by exec) as a person does, by the mouse: once it shows, `act` runs
+// inside its event loop. The harness's input calls work there, so `act`
+// clicks the window's buttons through the X server.
+class WhenShown {
+public:
+    WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act)
+        : find_(std::move(find)), act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = find_();
+            if (!w || !w->isVisible())
+                return;
+            timer_.stop();
+            act_(*w);
+            done_ = true;
+        });
+        timer_.start();
+    }
+    ~WhenShown() { timer_.stop(); }
+    WhenShown(const WhenShown&) = delete;
+    WhenShown& operator=(const WhenShown&) = delete;
+
+    bool done() const { return done_; }
+
+private:
+    std::function<QWidget*()> find_;
+    std::function<void(QWidget&)> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+QAbstractButton* buttonWithText(QWidget& parent, const QString& text)
+{
+    for (QAbstractButton* b : parent.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().remove(QLatin1Char('&')).trimmed() == text)
+            return b;
+    return nullptr;
+}
+
+// The entry of a menu whose text starts with `text` once trimmed (the File
+// menu's entries carry their keys after the text).
+QAction* entry(QMenu& menu, const QString& text)
+{
+    for (QAction* a : menu.actions())
+        if (a->isVisible() && a->text().trimmed().startsWith(text))
+            return a;
+    return nullptr;
+}
+
+class JourneyTest : public FileRoadsTest {
+protected:
+    void SetUp() override
+    {
+        savedRadius = GLView::BrushRadius;
+        savedKind = creationKind;
+        savedDrawStyle = GLView::DrawStyle;
+        savedProfile = GLView::StrokeProfile;
+        savedModeChosen = GLView::ModeChosen;
+        savedMode = GLView::Mode;
+        savedInteractionChosen = GLView::InteractionChosen;
+        savedInteraction = GLView::Interaction;
+        savedRemembered = GLView::InteractionRemembered;
+        savedLastPlacement = GLView::LastPlacement;
+        savedLastShape = GLView::LastShapePlacement;
+        savedAlternate = GLView::AlternateAdd;
+        FileRoadsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A person answers the questions and dialogs: no stand-in.
+        setPromptAnswers({});
+        panel = ToolsPanel::existing();
+        ASSERT_NE(panel, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (currentPopup)
+            currentPopup->close();
+        if (harness && window)
+            view().setSymmetry(SymmetrySwitches());
+        FileRoadsTest::TearDown();
+        GLView::BrushRadius = savedRadius;
+        creationKind = savedKind;
+        GLView::DrawStyle = savedDrawStyle;
+        GLView::StrokeProfile = savedProfile;
+        GLView::ModeChosen = savedModeChosen;
+        GLView::Mode = savedMode;
+        GLView::InteractionChosen = savedInteractionChosen;
+        GLView::Interaction = savedInteraction;
+        GLView::InteractionRemembered = savedRemembered;
+        GLView::LastPlacement = savedLastPlacement;
+        GLView::LastShapePlacement = savedLastShape;
+        GLView::AlternateAdd = savedAlternate;
+    }
+
+    QPoint at(double x, double y) const { return planePoint(harness->viewport(), x, y); }
+
+    // Steps frames until the condition holds (jobs run on the thread pool,
+    // pop-ups open on timers), with a generous bound.
+    template <class Condition>
+    bool frameUntil(Condition condition)
+    {
+        for (int i = 0; i < 3000 && !condition(); ++i)
+            if (!stepFrames(1))
+                return false;
+        return condition();
+    }
+
+    bool clickWidget(QWidget& w) { return harness->clickOn(w, w.rect().center()); }
+
+    // Chooses the entry of a menu that is showing, by a click on it.
+    bool clickEntry(QMenu& menu, const QString& text)
+    {
+        QAction* a = entry(menu, text);
+        EXPECT_NE(a, nullptr) << "no entry " << text.toStdString() << " in " << menu.title().toStdString();
+        return a && harness->clickOn(menu, menu.actionGeometry(a).center());
+    }
+
+    // A tool-bar button with a menu: pressed and held until the menu shows
+    // (or pressed once, when it opens at once), then the entry clicked.
+    bool chooseFromButton(QToolButton& button, const QString& text)
+    {
+        // A button over a list of actions makes its menu when it opens it.
+        bool chosen = false;
+        WhenShown watcher([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                          [&](QWidget& menu) {
+                              chosen = harness->release(Qt::LeftButton) &&
+                                       clickEntry(static_cast<QMenu&>(menu), text);
+                          });
+        if (!harness->moveOn(button, button.rect().center()) || !harness->press(Qt::LeftButton))
+            return false;
+        return frameUntil([&] { return watcher.done(); }) && chosen;
+    }
+
+    // The tool-bar button that shows an action of the list.
+    QToolButton* toolMenuWith(QToolBar& bar, QAction* action) const
+    {
+        for (auto* menu : bar.findChildren<ToolMenu*>())
+            if (menu->actions.contains(action))
+                return menu;
+        for (auto* b : bar.findChildren<QToolButton*>())
+            if (b->defaultAction() == action)
+                return b;
+        return nullptr;
+    }
+
+    // A menu entry of the File menu, as a person chooses it from the File
+    // button of the tool bar.
+    bool fileMenu(const QString& text)
+    {
+        QToolButton* button = toolMenuWith(*window->FileToolBar, window->ui->menuFile->menuAction());
+        EXPECT_NE(button, nullptr);
+        return button && chooseFromButton(*button, text);
+    }
+
+    // Clicks the button of the modal window that the next step opens.
+    std::unique_ptr<WhenShown> answerWith(const QString& buttonText)
+    {
+        return std::make_unique<WhenShown>([] { return QApplication::activeModalWidget(); },
+                                           [this, buttonText](QWidget& modal) {
+                                               questionsAsked.push_back(modalText(modal));
+                                               QAbstractButton* b = buttonWithText(modal, buttonText);
+                                               EXPECT_NE(b, nullptr) << buttonText.toStdString();
+                                               if (b)
+                                                   clickWidget(*b);
+                                           });
+    }
+
+    static QString modalText(QWidget& modal)
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal))
+            return box->text();
+        return modal.windowTitle();
+    }
+
+    // --- the tool palette ---
+    ToolBox& box(int i) const { return *window->ToolBoxes[size_t(i)]; }
+
+    QWidget* paletteEntry(const QString& section, const QString& tip) const
+    {
+        for (const auto& [group, sec] : panel->Sections) {
+            auto* list = static_cast<ToolsList*>(sec);
+            if (list->button->title != section)
+                continue;
+            for (int k = 0; k < list->count(); ++k)
+                if (list->widgetAt(k)->toolTip() == tip)
+                    return list->widgetAt(k);
+        }
+        return nullptr;
+    }
+
+    // Select on a tool box opens the palette; a click on an entry chooses it.
+    bool choose(int boxIndex, const QString& section, const QString& tip)
+    {
+        ToolBox& b = box(boxIndex);
+        if (!b.buttonSelect->isVisible() && !clickWidget(*b.button))
+            return false;
+        if (!clickWidget(*b.buttonSelect) || !frameUntil([this] { return panel->Popup->isVisible(); }))
+            return false;
+        QWidget* e = paletteEntry(section, tip);
+        EXPECT_NE(e, nullptr) << tip.toStdString();
+        return e && clickWidget(*e) && frameUntil([this] { return !panel->Popup->isVisible(); });
+    }
+
+    ToolsPanel* panel = nullptr;
+
+private:
+    float savedRadius = 300;
+    CreationKind savedKind = CreationKind::tcNone;
+    int savedDrawStyle = 0;
+    StrokeProfileKind savedProfile = StrokeProfileKind::spUniform;
+    ViewMode savedModeChosen = ViewMode::vmAssemble, savedMode = ViewMode::vmAssemble;
+    InteractionType savedInteractionChosen = InteractionType::itInsert, savedInteraction = InteractionType::itInsert;
+    InteractionType savedRemembered = InteractionType::itInsert, savedLastPlacement = InteractionType::itInsert;
+    InteractionType savedLastShape = InteractionType::itInsert;
+    int savedAlternate = 0;
+};
+
+
+std::vector<vec3> positionsOf(const Mesh& m)
+{
+    std::vector<vec3> out;
+    for (const auto& v : m.verts)
+        out.push_back(v.position);
+    return out;
+}
+
+[[maybe_unused]] bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
+}
+
+const Mesh* meshOf(const Tool* t)
+{
+    return t ? dynamic_cast<const Mesh*>(t->ElementRef.get()) : nullptr;
+}
+
+// Two cubes from the palette, joined by the voxel union from the view, the
+// result sculpted with the clay brush (a mesh is sculpted on the processor),
+// saved and opened again.
+TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
+{
+    // The cube goes into the Tool box; the brush made smaller by Ctrl and
+    // the wheel sets the size of what Insert (F1) adds.
+    ASSERT_TRUE(choose(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(harness->moveTo(at(0.3, -0.3)));
+    ASSERT_TRUE(harness->wheel(9, Qt::ControlModifier));
+    ASSERT_TRUE(harness->keyClick(Qt::Key_F1));
+    // Each click over empty space adds a cube there; the second one beside
+    // the first, overlapping it.
+    ASSERT_TRUE(harness->click(at(-0.1, 0)));
+    ASSERT_TRUE(harness->moveTo(at(0.3, 0.3)));
+    ASSERT_TRUE(harness->click(at(0.0, 0.06)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+    Tool* a = Scene::instance().RootTool->Children[0];
+
+    // VOX Union from the Boolean button (held until its menu shows), then a
+    // drag from the first cube onto the second.
+    QToolButton* boolean = toolMenuWith(*window->AssembleToolBar, window->ui->actionVox_Union);
+    ASSERT_NE(boolean, nullptr);
+    ASSERT_TRUE(chooseFromButton(*boolean, QStringLiteral("VOX Union")));
+    const Element* before = a->ElementRef.get();
+    ASSERT_TRUE(harness->moveTo(at(-0.15, -0.05)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_TRUE(harness->drag({at(-0.15, -0.05), at(-0.05, 0.04), at(0.05, 0.12)}));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_EQ(harness->historyNames().mid(3), QStringList{"Replace Element"});
+    const Mesh* joined = meshOf(a);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_NE(joined, before) << "the first cube holds the union now";
+    EXPECT_TRUE(isClosedMesh(*joined));
+    EXPECT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain mesh"})) << "the second cube stays";
+    // The union reaches over both cubes.
+    double box[6];
+    joined->boundingBox(box, a->matrix());
+    EXPECT_LT(box[0], -0.18);
+    EXPECT_GT(box[3], 0.08);
+    EXPECT_GT(box[4], 0.14);
+    ASSERT_TRUE(harness->moveTo(at(0.3, 0.3)));
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_TRUE(looksLike(harness->frameImage(), QStringLiteral("union")));
+
+    // A turn of the camera (a drag over empty space), the Sculpt mode (A),
+    // a smaller brush ([) and the Clay brush from the Clay button.
+    ASSERT_TRUE(harness->drag({at(0.35, -0.3), at(0.33, -0.28), at(0.30, -0.26)}));
+    ASSERT_TRUE(harness->keyClick(Qt::Key_A));
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(harness->keyClick(Qt::Key_BracketLeft));
+    QToolButton* clay = toolMenuWith(*window->SculptToolBar, window->ui->actionSculptClay);
+    ASSERT_NE(clay, nullptr);
+    ASSERT_TRUE(chooseFromButton(*clay, QStringLiteral("Clay")));
+    EXPECT_EQ(GLView::ModeChosen, ViewMode::vmSculpt);
+    EXPECT_EQ(view().SculptModeChosen, SculptMode::smClay);
+    const std::vector<vec3> unsculpted = positionsOf(*joined);
+    ASSERT_TRUE(harness->moveTo(at(-0.12, -0.02)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_TRUE(harness->drag({at(-0.12, -0.02), at(-0.09, 0.0), at(-0.06, 0.02), at(-0.03, 0.04), at(0.0, 0.05)}));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_EQ(harness->historyNames().mid(3), (QStringList{"Replace Element", "Sculpt Positions"}));
+    ASSERT_EQ(meshOf(a), joined) << "a mesh is sculpted in place, on the processor";
+    const std::vector<vec3> sculpted = positionsOf(*joined);
+    ASSERT_EQ(sculpted.size(), unsculpted.size());
+    size_t moved = 0;
+    for (size_t k = 0; k < sculpted.size(); ++k)
+        moved += !(sculpted[k] == unsculpted[k]);
+    EXPECT_GT(moved, 100u);
+    EXPECT_LT(moved, sculpted.size() / 4) << "only what the brush went over";
+    ASSERT_TRUE(harness->moveTo(at(0.3, 0.3)));
+    ASSERT_TRUE(stepFrames(2));
+    const Image sculptedView = harness->frameImage();
+    EXPECT_TRUE(looksLike(sculptedView, QStringLiteral("union-sculpted")));
+
+    // Saved (Ctrl+S asks for the name of a new scene) and opened again
+    // (File > Open, then New Scene in the question that follows).
+    const QString file = harness->path(QStringLiteral("union.tmv"));
+    FileDialogScript dialogs;
+    dialogs.answer(file);
+    ASSERT_TRUE(harness->keyClick(Qt::Key_S, Qt::ControlModifier));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(harness->title(), title(QFileInfo(file).absoluteFilePath()));
+    dialogs.answer(file);
+    auto answer = answerWith(QStringLiteral("New Scene"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
+    ASSERT_TRUE(frameUntil([&] { return answer->done(); }));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+    const Mesh* reopened = meshOf(Scene::instance().RootTool->Children[0]);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, joined);
+    EXPECT_TRUE(sameBits(positionsOf(*reopened), sculpted)) << "the same vertices, bit for bit";
+    EXPECT_EQ(History::instance().count(), 0);
+    ASSERT_TRUE(harness->moveTo(at(0.3, 0.3)));
+    ASSERT_TRUE(stepFrames(2));
+    EXPECT_TRUE(looksLike(harness->frameImage(), QStringLiteral("union-sculpted")));
+}
+
+} // namespace
+} // namespace tam::test
