@@ -513,6 +513,9 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
         return false;
     }
     for (int i = 0; i < n; ++i) {
+        // A window that input closed draws no more frames: nothing to wait for.
+        if (!viewport_->isVisible())
+            return true;
         // Anything that restarted the timer (a new frame-rate limit) is held again.
         holdFrameTimer();
         const double before = frames();

@@ -292,6 +292,20 @@ protected:
                                            });
     }
 
+    // Waits until the modal window was answered; then the window has the
+    // keyboard again, as a desktop's window manager gives it back (there is
+    // none on the test's X server).
+    bool answered(const WhenShown& watcher)
+    {
+        if (!frameUntil([&] { return watcher.done(); }))
+            return false;
+        if (!window->isVisible())
+            return true;
+        window->activateWindow();
+        return test::waitFor([this] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                             WindowHarness::TimeoutMs);
+    }
+
     static QString modalText(QWidget& modal)
     {
         if (auto* box = qobject_cast<QMessageBox*>(&modal))
@@ -326,6 +340,37 @@ protected:
         QWidget* e = paletteEntry(section, tip);
         EXPECT_NE(e, nullptr) << tip.toStdString();
         return e && clickWidget(*e) && frameUntil([this] { return !panel->Popup->isVisible(); });
+    }
+
+    // File > New, then a click on a tile of the start screen.
+    bool startWith(const char* tile)
+    {
+        if (!fileMenu(QStringLiteral("New")) || !frameUntil([] { return currentPopup && currentPopup->isVisible(); }))
+            return false;
+        auto* screen = currentPopup->findChild<IntroWidget*>();
+        EXPECT_NE(screen, nullptr);
+        if (!screen)
+            return false;
+        for (ImageWidget* image : screen->findChildren<ImageWidget*>())
+            if (image->toolTip() == QLatin1String(tile))
+                return harness->clickOn(*image, QPoint(20, 20)) && frameUntil([] { return currentPopup == nullptr; });
+        ADD_FAILURE() << "no tile " << tile;
+        return false;
+    }
+
+    // A stroke of the current brush along the points, the pointer resting
+    // at the first one for a moment before.
+    bool stroke(const std::vector<QPoint>& path)
+    {
+        return harness->moveTo(path.front()) && stepFrames(2) && harness->drag(path) && stepFrames(2);
+    }
+
+    // The view with the pointer parked over the background.
+    Image viewNow()
+    {
+        EXPECT_TRUE(harness->moveTo(at(0.45, 0.4)));
+        EXPECT_TRUE(stepFrames(3));
+        return harness->frameImage();
     }
 
     ToolsPanel* panel = nullptr;
@@ -448,7 +493,7 @@ TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
     dialogs.answer(file);
     auto answer = answerWith(QStringLiteral("New Scene"));
     ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
-    ASSERT_TRUE(frameUntil([&] { return answer->done(); }));
+    ASSERT_TRUE(answered(*answer));
     ASSERT_TRUE(waitForLoad());
     ASSERT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
     const Mesh* reopened = meshOf(Scene::instance().RootTool->Children[0]);
@@ -459,6 +504,122 @@ TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
     ASSERT_TRUE(harness->moveTo(at(0.3, 0.3)));
     ASSERT_TRUE(stepFrames(2));
     EXPECT_TRUE(looksLike(harness->frameImage(), QStringLiteral("union-sculpted")));
+}
+
+// A damaged scene file: opening it says so in the log and changes nothing
+// of the scene on screen, its history or the window; then the good file it
+// was made from opens as it was saved.
+TEST_F(JourneyTest, ADamagedSceneFileIsRefusedAndTheGoodOneOpens)
+{
+    ASSERT_TRUE(startWith("Sculpt sphere"));
+    ASSERT_EQ(harness->sceneTree(), QStringList{"plain clay"});
+    ASSERT_TRUE(stroke({at(-0.1, 0.0), at(-0.05, 0.05), at(0.0, 0.08), at(0.05, 0.1)}));
+    ASSERT_EQ(harness->historyNames(), QStringList{"Sculpt Clay"});
+    const QString good = harness->path(QStringLiteral("good.tmv"));
+    FileDialogScript dialogs;
+    dialogs.answer(good);
+    ASSERT_TRUE(harness->keyClick(Qt::Key_S, Qt::ControlModifier));
+    const QByteArray saved = bytesOf(good);
+    ASSERT_GT(saved.size(), 1000);
+    const Image savedView = viewNow();
+    EXPECT_TRUE(looksLike(savedView, QStringLiteral("sphere-one-stroke")));
+
+    // The damaged copy lost its second half on the way; the scene on screen
+    // gets a second stroke.
+    const QString damaged = harness->path(QStringLiteral("damaged.tmv"));
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(saved.left(saved.size() / 2)), saved.size() / 2);
+    }
+    ASSERT_TRUE(stroke({at(0.1, -0.1), at(0.05, -0.12), at(0.0, -0.14)}));
+    ASSERT_EQ(harness->historyNames(), (QStringList{"Sculpt Clay", "Sculpt Clay"}));
+    const Tool* shown = Scene::instance().RootTool->Children.front();
+    const Element* shownElement = shown->ElementRef.get();
+    const Image twoStrokes = viewNow();
+
+    LogCapture log;
+    dialogs.answer(damaged);
+    auto replace = answerWith(QStringLiteral("New Scene"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
+    ASSERT_TRUE(answered(*replace));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u);
+    EXPECT_EQ(Scene::instance().RootTool->Children.front(), shown);
+    EXPECT_EQ(shown->ElementRef.get(), shownElement);
+    EXPECT_EQ(harness->historyNames(), (QStringList{"Sculpt Clay", "Sculpt Clay"}));
+    EXPECT_EQ(harness->title(), title(QFileInfo(good).absoluteFilePath()));
+    EXPECT_EQ(recent(), QStringList{QFileInfo(good).absoluteFilePath()});
+    EXPECT_TRUE(imagesMatch(reducedView(viewNow()), reducedView(twoStrokes), pictureLimits()))
+        << "the view shows the scene as it was";
+    EXPECT_EQ(bytesOf(good), saved);
+
+    // The log line says what went wrong; a click on it opens the log.
+    ASSERT_TRUE(clickWidget(*window->StatusLine));
+    ASSERT_TRUE(frameUntil([&] { return window->LogView->isVisible(); }));
+    const QString failure =
+        QStringLiteral("Cannot load '") + QFileInfo(damaged).absoluteFilePath() + QStringLiteral("': the file is damaged");
+    EXPECT_TRUE(window->LogView->toPlainText().contains(QStringLiteral("[e] ") + failure))
+        << window->LogView->toPlainText().toStdString();
+    EXPECT_EQ(log.levels.back(), 2);
+    currentPopup->close();
+
+    // The good file opens as it was saved: the stroke it holds, no history.
+    dialogs.answer(good);
+    auto replaceAgain = answerWith(QStringLiteral("New Scene"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
+    ASSERT_TRUE(answered(*replaceAgain));
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(harness->sceneTree(), QStringList{"plain clay"});
+    EXPECT_NE(Scene::instance().RootTool->Children.front(), shown);
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(harness->title(), title(QFileInfo(good).absoluteFilePath()));
+    EXPECT_TRUE(looksLike(viewNow(), QStringLiteral("sphere-one-stroke")));
+}
+
+// Closing with unsaved changes asks first: No keeps the window, the scene
+// and its history; Yes closes, and once the window is gone no object,
+// element or program of the scene is left alive.
+TEST_F(JourneyTest, ClosingAsksAndYesLeavesNothingAlive)
+{
+    ASSERT_TRUE(startWith("Sculpt sphere"));
+    ASSERT_TRUE(stroke({at(-0.1, 0.0), at(-0.05, 0.05), at(0.0, 0.08), at(0.05, 0.1)}));
+    ASSERT_EQ(harness->historyNames(), QStringList{"Sculpt Clay"});
+    const Tool* shown = Scene::instance().RootTool->Children.front();
+    const Image before = viewNow();
+
+    auto no = answerWith(QStringLiteral("No"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Exit")));
+    ASSERT_TRUE(answered(*no));
+    ASSERT_EQ(questionsAsked, std::vector<QString>{QStringLiteral("Unsaved information will be lost!\n\nExit?")});
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u);
+    EXPECT_EQ(Scene::instance().RootTool->Children.front(), shown);
+    EXPECT_EQ(harness->historyNames(), QStringList{"Sculpt Clay"});
+    EXPECT_TRUE(History::instance().Enabled);
+    EXPECT_TRUE(imagesMatch(reducedView(viewNow()), reducedView(before), pictureLimits()));
+    // The work goes on: the stroke is undone and redone by the keys.
+    ASSERT_TRUE(harness->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(harness->historyLines(), QStringList{"[ ] Sculpt Clay"});
+    ASSERT_TRUE(harness->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(harness->historyLines(), QStringList{"[x] Sculpt Clay"});
+
+    auto yes = answerWith(QStringLiteral("Yes"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Exit")));
+    ASSERT_TRUE(answered(*yes));
+    EXPECT_EQ(questionsAsked.size(), 2u);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(QString::fromUtf8(harness->readFile(QStringLiteral("Tamvoral.xml"))).isEmpty())
+        << "the settings were written";
+    EXPECT_FALSE(History::instance().Enabled);
+    EXPECT_EQ(History::instance().count(), 0);
+
+    // The program's end: the window and its viewport go.
+    window = nullptr;
+    harness.reset();
+    EXPECT_EQ(Tool::COUNT.load(), 0);
+    EXPECT_EQ(Element::COUNT.load(), 0);
+    EXPECT_EQ(Shader::COUNT.load(), int(ShaderManager::instance().cache.size()));
 }
 
 } // namespace
