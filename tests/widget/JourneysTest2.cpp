@@ -103,8 +103,8 @@ ImageLimits pictureLimits()
     }
     const QImage stored(path);
     if (stored.isNull())
-        return ::testing::AssertionFailure() << "no reference picture " << path.toStdString()
-                                             << " (TAMVORAL_WRITE_JOURNEY_PICTURES=1 writes it)";
+        return ::testing::AssertionFailure()
+               << "no reference picture " << path.toStdString() << " (TAMVORAL_WRITE_JOURNEY_PICTURES=1 writes it)";
     const QImage rgb = stored.convertToFormat(QImage::Format_RGB888);
     const Image expected = Image::generate(
         rgb.width(), rgb.height(), 3,
@@ -250,8 +250,7 @@ protected:
         bool chosen = false;
         WhenShown watcher([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
                           [&](QWidget& menu) {
-                              chosen = harness->release(Qt::LeftButton) &&
-                                       clickEntry(static_cast<QMenu&>(menu), text);
+                              chosen = harness->release(Qt::LeftButton) && clickEntry(static_cast<QMenu&>(menu), text);
                           });
         if (!harness->moveOn(button, button.rect().center()) || !harness->press(Qt::LeftButton))
             return false;
@@ -386,7 +385,6 @@ private:
     InteractionType savedLastShape = InteractionType::itInsert;
     int savedAlternate = 0;
 };
-
 
 std::vector<vec3> positionsOf(const Mesh& m)
 {
@@ -557,8 +555,8 @@ TEST_F(JourneyTest, ADamagedSceneFileIsRefusedAndTheGoodOneOpens)
     // The log line says what went wrong; a click on it opens the log.
     ASSERT_TRUE(clickWidget(*window->StatusLine));
     ASSERT_TRUE(frameUntil([&] { return window->LogView->isVisible(); }));
-    const QString failure =
-        QStringLiteral("Cannot load '") + QFileInfo(damaged).absoluteFilePath() + QStringLiteral("': the file is damaged");
+    const QString failure = QStringLiteral("Cannot load '") + QFileInfo(damaged).absoluteFilePath() +
+                            QStringLiteral("': the file is damaged");
     EXPECT_TRUE(window->LogView->toPlainText().contains(QStringLiteral("[e] ") + failure))
         << window->LogView->toPlainText().toStdString();
     EXPECT_EQ(log.levels.back(), 2);
