@@ -295,6 +295,254 @@ void drawVoxels(Canvas& c, const QString& mode, const Numbers& n)
         }
 }
 
+// A regular polygon of n corners on a circle of radius r, the first corner
+// at `turn` degrees from straight up, clockwise.
+std::vector<QPointF> ngonPoints(const Numbers& n)
+{
+    std::vector<QPointF> pts;
+    const int count = int(n[3]);
+    for (int i = 0; i < count; ++i) {
+        const double a = (n[4] + 360.0 * i / count) * kPi / 180.0;
+        pts.emplace_back(n[0] + n[2] * std::sin(a), n[1] - n[2] * std::cos(a));
+    }
+    return pts;
+}
+
+struct Vec3 {
+    double x, y, z;
+};
+
+Vec3 operator*(const Vec3& a, double k)
+{
+    return {a.x * k, a.y * k, a.z * k};
+}
+
+double dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec3 unit(const Vec3& a)
+{
+    return a * (1.0 / std::sqrt(dot(a, a)));
+}
+
+// Every even permutation of (a, b, c) with every choice of signs, for the
+// solids whose corners are cyclic triples.
+void addCyclic(std::vector<Vec3>& out, double a, double b, double c)
+{
+    for (double sa : {-1.0, 1.0})
+        for (double sb : {-1.0, 1.0})
+            for (double sc : {-1.0, 1.0}) {
+                const Vec3 v{sa * a, sb * b, sc * c};
+                out.push_back(v);
+                out.push_back({v.y, v.z, v.x});
+                out.push_back({v.z, v.x, v.y});
+            }
+}
+
+std::vector<Vec3> unique(const std::vector<Vec3>& in)
+{
+    std::vector<Vec3> out;
+    for (const Vec3& v : in) {
+        bool seen = false;
+        for (const Vec3& w : out)
+            seen = seen || (std::abs(v.x - w.x) + std::abs(v.y - w.y) + std::abs(v.z - w.z) < 1e-9);
+        if (!seen)
+            out.push_back(v);
+    }
+    return out;
+}
+
+// The corners of a regular solid and its face directions (the corners of
+// its dual).
+bool platonic(const QString& name, std::vector<Vec3>& corners, std::vector<Vec3>& normals)
+{
+    const double phi = (1.0 + std::sqrt(5.0)) / 2.0;
+    std::vector<Vec3> cube, octa, tetra, icosa, dodeca;
+    for (double x : {-1.0, 1.0})
+        for (double y : {-1.0, 1.0})
+            for (double z : {-1.0, 1.0}) {
+                cube.push_back({x, y, z});
+                if (x * y * z > 0)
+                    tetra.push_back({x, y, z});
+            }
+    addCyclic(octa, 1, 0, 0);
+    addCyclic(icosa, 0, 1, phi);
+    dodeca = cube;
+    addCyclic(dodeca, 0, phi, 1 / phi);
+    std::vector<Vec3> antiTetra;
+    for (const Vec3& v : tetra)
+        antiTetra.push_back(v * -1.0);
+    const std::map<QString, std::pair<std::vector<Vec3>, std::vector<Vec3>>> solids = {
+        {"tetra", {tetra, antiTetra}},
+        {"cube", {cube, unique(octa)}},
+        {"octa", {unique(octa), cube}},
+        {"icosa", {unique(icosa), unique(dodeca)}},
+        {"dodeca", {unique(dodeca), unique(icosa)}}};
+    const auto it = solids.find(name);
+    if (it == solids.end())
+        return false;
+    corners.clear();
+    normals.clear();
+    for (const Vec3& v : it->second.first)
+        corners.push_back(unit(v));
+    for (const Vec3& v : it->second.second)
+        normals.push_back(unit(v));
+    return true;
+}
+
+// Turned a little to the right and tipped towards the viewer, so that the
+// top and two sides show.
+Vec3 viewTurn(const Vec3& v, double yawDegrees, double pitchDegrees)
+{
+    const double a = yawDegrees * kPi / 180.0, b = pitchDegrees * kPi / 180.0;
+    const Vec3 yawed{v.x * std::cos(a) + v.z * std::sin(a), v.y, -v.x * std::sin(a) + v.z * std::cos(a)};
+    return {yawed.x, yawed.y * std::cos(b) - yawed.z * std::sin(b), yawed.y * std::sin(b) + yawed.z * std::cos(b)};
+}
+
+// A regular solid, flat shaded by a light from the upper left, its faces
+// towards the viewer only, with thin edges.
+void drawPlatonic(Canvas& c, const QString& name, const Numbers& n)
+{
+    std::vector<Vec3> corners, normals;
+    if (!platonic(name, corners, normals))
+        return;
+    const Vec3 light = unit({-0.55, 0.75, 0.65});
+    const QColor base = c.colour;
+    for (const Vec3& face : normals) {
+        double top = -2;
+        for (const Vec3& v : corners)
+            top = std::max(top, dot(v, face));
+        std::vector<Vec3> ring;
+        for (const Vec3& v : corners)
+            if (dot(v, face) > top - 1e-6)
+                ring.push_back(v);
+        const Vec3 seen = viewTurn(face, n[3], n[4]);
+        if (seen.z <= 1e-6 || ring.size() < 3)
+            continue;
+        // Around the face's own axis, in turn.
+        const Vec3 u = unit({ring[0].x - face.x * top, ring[0].y - face.y * top, ring[0].z - face.z * top});
+        const Vec3 w{face.y * u.z - face.z * u.y, face.z * u.x - face.x * u.z, face.x * u.y - face.y * u.x};
+        std::sort(ring.begin(), ring.end(), [&](const Vec3& p, const Vec3& q) {
+            return std::atan2(dot(p, w), dot(p, u)) < std::atan2(dot(q, w), dot(q, u));
+        });
+        std::vector<QPointF> pts;
+        for (const Vec3& v : ring) {
+            const Vec3 t = viewTurn(v, n[3], n[4]);
+            pts.emplace_back(n[0] + t.x * n[2], n[1] - t.y * n[2]);
+        }
+        const double shade = 0.42 + 0.58 * std::max(0.0, dot(seen, light));
+        c.p.fillPath(polyline(pts, true), scaled(base, shade));
+        QPen edge(scaled(base, 0.3), 0.45, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        c.p.strokePath(polyline(pts, true), edge);
+    }
+}
+
+// A horizontal band of shading: light a third of the way across, dark at the edges.
+QLinearGradient roundShade(const QColor& base, QPointF from, QPointF to)
+{
+    QLinearGradient g(from, to);
+    g.setColorAt(0.0, scaled(base, 0.45));
+    g.setColorAt(0.35, base.lighter(125));
+    g.setColorAt(1.0, scaled(base, 0.38));
+    return g;
+}
+
+// An upright cylinder: shaded side, lighter top cap.
+void drawCylinder(Canvas& c, const Numbers& n)
+{
+    const double cx = n[0], cy = n[1], rx = n[2], ry = n[3], h = n[4];
+    QPainterPath side = rectPath(cx - rx, cy - h / 2, 2 * rx, h).united(ellipsePath(cx, cy + h / 2, rx, ry));
+    c.fill(side, QBrush(roundShade(c.colour, {cx - rx, 0}, {cx + rx, 0})));
+    c.p.fillPath(ellipsePath(cx, cy - h / 2, rx, ry), c.colour.lighter(115));
+}
+
+// A capsule lying along x: a round-ended bar shaded top to bottom.
+void drawCapsule(Canvas& c, const Numbers& n)
+{
+    const double cx = n[0], cy = n[1], length = n[2], r = n[3];
+    QPainterPath body;
+    body.addRoundedRect(QRectF(cx - length / 2, cy - r, length, 2 * r), r, r);
+    c.fill(body, QBrush(roundShade(c.colour, {0, cy - r}, {0, cy + r})));
+}
+
+// A helix seen from the side: the turns behind the axis dimmer than those in front.
+void drawHelix(Canvas& c, const Numbers& n)
+{
+    const double cx = n[0], cy = n[1], r = n[2], h = n[3], turns = n[4];
+    const int steps = 240;
+    const QColor front = c.colour, back = scaled(c.colour, 0.5);
+    auto at = [&](int i) {
+        const double t = double(i) / steps, a = t * turns * 2 * kPi;
+        return std::make_pair(QPointF(cx + r * std::sin(a), cy + h / 2 - h * t + r * 0.3 * std::cos(a)),
+                              std::cos(a) >= 0);
+    };
+    // The back first, so that the front crosses over it.
+    for (bool frontPass : {false, true}) {
+        c.colour = frontPass ? front : back;
+        for (int i = 0; i < steps; ++i) {
+            const auto [p, isFront] = at(i);
+            if (isFront == frontPass)
+                c.stroke(polyline({p, at(i + 1).first}, false));
+        }
+    }
+    c.colour = front;
+}
+
+// A pencil whose tip rests at (x, y), its body up and to the right: the sign
+// that the figure is drawn by hand in the view.
+void drawPen(Canvas& c, double x, double y, double size)
+{
+    const QPointF tip(x, y), along(0.7071, -0.7071), side(0.7071, 0.7071);
+    const double w = size * 0.3, point = size * 0.32;
+    const QPointF neck = tip + along * point, end = tip + along * size;
+    const QColor wasColour = c.colour;
+    c.p.fillPath(polyline({neck + side * w / 2, end + side * w / 2, end - side * w / 2, neck - side * w / 2}, true),
+                 namedColour("light"));
+    c.p.fillPath(polyline({tip, neck + side * w / 2, neck - side * w / 2}, true), namedColour("accent"));
+    c.p.strokePath(polyline({neck + side * w / 2, end + side * w / 2, end - side * w / 2, neck - side * w / 2,
+                             neck + side * w / 2, tip, neck - side * w / 2},
+                            false),
+                   QPen(namedColour("dark"), 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    c.colour = wasColour;
+}
+
+// Copies of a small mark spaced evenly along a cubic curve, each turned
+// along the curve: "box" squares, "link" chain links lying alternately flat
+// and edge-on, "tooth" zipper teeth alternating side to side, "bead"
+// discs shrinking towards the end.
+void drawAlong(Canvas& c, const QString& mark, const Numbers& n)
+{
+    QPainterPath path(QPointF(n[0], n[1]));
+    path.cubicTo(n[2], n[3], n[4], n[5], n[6], n[7]);
+    const int count = int(n[8]);
+    const double size = n[9];
+    for (int i = 0; i < count; ++i) {
+        const double t = count == 1 ? 0.5 : double(i) / (count - 1);
+        const QPointF at = path.pointAtPercent(path.percentAtLength(path.length() * t));
+        const double angle = path.angleAtPercent(path.percentAtLength(path.length() * t));
+        c.p.save();
+        c.p.translate(at);
+        c.p.rotate(-angle);
+        if (mark == "box") {
+            c.fill(rectPath(-size / 2, -size / 2, size, size));
+        } else if (mark == "link") {
+            if (i % 2 == 0)
+                c.stroke(ellipsePath(0, 0, size * 0.62, size * 0.4));
+            else
+                c.stroke(polyline({{-size * 0.62, 0}, {size * 0.62, 0}}, false));
+        } else if (mark == "tooth") {
+            const double side = i % 2 == 0 ? -1 : 1;
+            c.fill(rectPath(-size * 0.3, side > 0 ? 0 : -size * 0.9, size * 0.6, size * 0.9));
+        } else {
+            const double r = size * (1.0 - 0.55 * t) / 2;
+            c.fill(ellipsePath(0, 0, r, r));
+        }
+        c.p.restore();
+    }
+}
+
 // One drawing step: its argument count (-2: any even count of at least 4) and what it does.
 struct Step {
     int count;
@@ -382,6 +630,18 @@ void addShapeSteps(StepTable& t)
     t["grid"] = {5, [](Canvas& c, const QString&, const Numbers& n) { drawGrid(c, n); }};
     t["rays"] = {5, [](Canvas& c, const QString&, const Numbers& n) { drawRays(c, n); }};
     t["spiral"] = {4, [](Canvas& c, const QString&, const Numbers& n) { drawSpiral(c, n); }};
+    // centre, radius, corners, turn of the first corner in degrees
+    t["ngon"] = {5, [](Canvas& c, const QString&, const Numbers& n) { c.stroke(polyline(ngonPoints(n), true)); }};
+    t["ngonfill"] = {5, [](Canvas& c, const QString&, const Numbers& n) { c.fill(polyline(ngonPoints(n), true)); }};
+    t["ngondots"] = {5, [](Canvas& c, const QString&, const Numbers& n) {
+                         for (const QPointF& q : ngonPoints(n))
+                             c.fill(rectPath(q.x() - 1.5, q.y() - 1.5, 3, 3));
+                     }};
+    t["helix"] = {5, [](Canvas& c, const QString&, const Numbers& n) { drawHelix(c, n); }};
+    t["pen"] = {3, [](Canvas& c, const QString&, const Numbers& n) { drawPen(c, n[0], n[1], n[2]); }};
+    // The along step takes a mark word (box, link, tooth, bead) before the
+    // curve's four points, the count and the size.
+    t["along"] = {10, [](Canvas& c, const QString& m, const Numbers& n) { drawAlong(c, m, n); }};
 }
 
 void addSolidSteps(StepTable& t)
@@ -397,6 +657,11 @@ void addSolidSteps(StepTable& t)
     t["csgfill"] = {6, [](Canvas& c, const QString& m, const Numbers& n) { c.fill(booleanPath(m, n)); }};
     t["csgline"] = {6, [](Canvas& c, const QString& m, const Numbers& n) { c.stroke(booleanPath(m, n)); }};
     t["vox"] = {7, [](Canvas& c, const QString& m, const Numbers& n) { drawVoxels(c, m, n); }};
+    // The platonic step takes the solid's name (tetra, cube, octa, dodeca,
+    // icosa) before its centre, radius, turn and tip in degrees.
+    t["platonic"] = {5, [](Canvas& c, const QString& m, const Numbers& n) { drawPlatonic(c, m, n); }};
+    t["cylinder"] = {5, [](Canvas& c, const QString&, const Numbers& n) { drawCylinder(c, n); }};
+    t["capsule"] = {4, [](Canvas& c, const QString&, const Numbers& n) { drawCapsule(c, n); }};
 }
 
 const StepTable& steps()
@@ -414,8 +679,20 @@ const StepTable& steps()
 
 bool wantsWord(const QString& name)
 {
-    return name == "c" || name == "csgfill" || name == "csgline" || name == "vox";
+    return name == "c" || name == "csgfill" || name == "csgline" || name == "vox" || name == "platonic" ||
+           name == "along";
 }
+
+// The recipes of the rows read so far, by path: "use <path>" draws one of
+// them again inside another recipe (the same figure at another size or with
+// more on it).
+std::map<QString, QString>& recipes()
+{
+    static std::map<QString, QString> table;
+    return table;
+}
+
+QString runRecipe(Canvas& canvas, const QString& recipe);
 
 // Runs one step; returns an error text, empty when it ran.
 QString runStep(Canvas& canvas, const QString& text)
@@ -424,6 +701,12 @@ QString runStep(Canvas& canvas, const QString& text)
     if (words.isEmpty())
         return {};
     const QString name = words.takeFirst();
+    if (name == "use") {
+        const auto earlier = recipes().find(words.value(0));
+        if (words.size() != 1 || earlier == recipes().end())
+            return "no earlier row \"" + words.value(0) + "\" to use";
+        return runRecipe(canvas, earlier->second);
+    }
     if (name == "c") {
         if (words.size() != 1 || !namedColour(words[0]).isValid())
             return "bad colour in \"" + text + "\"";
@@ -449,18 +732,23 @@ QString runStep(Canvas& canvas, const QString& text)
     return {};
 }
 
-QString drawIcon(QImage& image, const QString& recipe)
+QString runRecipe(Canvas& canvas, const QString& recipe)
 {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(image.width() / 24.0, image.height() / 24.0);
-    Canvas canvas(painter);
     for (const QString& step : recipe.split(';')) {
         const QString error = runStep(canvas, step.trimmed());
         if (!error.isEmpty())
             return error;
     }
     return {};
+}
+
+QString drawIcon(QImage& image, const QString& recipe)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(image.width() / 24.0, image.height() / 24.0);
+    Canvas canvas(painter);
+    return runRecipe(canvas, recipe);
 }
 
 bool writeIcon(const QString& file, const QSize& size, const QString& recipe)
@@ -514,6 +802,7 @@ int main(int argc, char** argv)
         }
         if (!writeIcon(root + '/' + cols[0], size, cols[3]))
             return 1;
+        recipes()[cols[0]] = cols[3];
         ++written;
     }
     std::printf("%d icons written\n", written);

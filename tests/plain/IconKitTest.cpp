@@ -76,7 +76,7 @@ TEST(IconKitTest, KitFoldersHoldExactlyTheListedFilesEachDrawnDifferently)
         EXPECT_TRUE(fresh) << row.path.toStdString() << " repeats " << it->second.toStdString();
     }
     QSet<QString> present;
-    for (const char* folder : {":/Icons", ":/IconsCreate", ":/Sculpt"}) {
+    for (const char* folder : {":/Icons", ":/IconsCreate", ":/Primitives", ":/Sculpt"}) {
         QDirIterator it(QString::fromLatin1(folder), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             present.insert(it.next());
