@@ -12,6 +12,8 @@
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"
 #include "Scene/Element.h"
+#include "Scene/InstanceList.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Widgets/IntroWidget.h"
@@ -28,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 
@@ -226,7 +229,7 @@ protected:
     template <class Condition>
     bool frameUntil(Condition condition)
     {
-        for (int i = 0; i < 3000 && !condition(); ++i)
+        for (int i = 0; i < 600 && !condition(); ++i)
             if (!stepFrames(1))
                 return false;
         return condition();
@@ -370,6 +373,31 @@ protected:
         EXPECT_TRUE(harness->moveTo(at(0.45, 0.4)));
         EXPECT_TRUE(stepFrames(3));
         return harness->frameImage();
+    }
+
+    // Ctrl and a right click over the point: the object menu that opens.
+    QMenu* objectMenuAt(QPoint p)
+    {
+        QMenu* menu = nullptr;
+        const bool shown = harness->moveTo(p) && stepFrames(2) &&
+                           harness->click(p, Qt::RightButton, Qt::ControlModifier) && frameUntil([&] {
+                               for (QMenu* m : {window->ui->menuObject, window->ui->menuObject_Axis_Section})
+                                   if (m->isVisible())
+                                       menu = m;
+                               return menu != nullptr;
+                           });
+        return shown ? menu : nullptr;
+    }
+
+    // Chooses Convert, then the entry of its menu.
+    bool convertAt(QPoint p, const QString& to)
+    {
+        QMenu* menu = objectMenuAt(p);
+        EXPECT_NE(menu, nullptr);
+        if (!menu || !clickEntry(*menu, QStringLiteral("Convert")))
+            return false;
+        QMenu* convert = menu == window->ui->menuObject ? window->ui->menuConvert : window->ui->menuConvert_2;
+        return frameUntil([&] { return convert->isVisible(); }) && clickEntry(*convert, to) && stepFrames(2);
     }
 
     ToolsPanel* panel = nullptr;
@@ -618,6 +646,123 @@ TEST_F(JourneyTest, ClosingAsksAndYesLeavesNothingAlive)
     EXPECT_EQ(Tool::COUNT.load(), 0);
     EXPECT_EQ(Element::COUNT.load(), 0);
     EXPECT_EQ(Shader::COUNT.load(), int(ShaderManager::instance().cache.size()));
+}
+
+// A snake bent along a helix curve and an ender at the two ends of a drawn
+// stroke, both made meshes from the object menu, exported as OBJ and
+// opened again.
+TEST_F(JourneyTest, SnakeAlongAHelixAndAnEnderMadeMeshesAndExported)
+{
+    // A helix curve from the palette, inserted with a smaller brush.
+    ASSERT_TRUE(choose(0, QStringLiteral("Curves"), QStringLiteral("Helix")));
+    ASSERT_TRUE(harness->moveTo(at(0.3, -0.3)));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(harness->keyClick(Qt::Key_BracketLeft));
+    ASSERT_TRUE(harness->keyClick(Qt::Key_F1));
+    ASSERT_TRUE(harness->click(at(-0.1, 0.1)));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_EQ(harness->sceneTree(), QStringList{"plain curve"});
+    Tool* helix = Scene::instance().RootTool->Children.front();
+    const auto* curve = dynamic_cast<const Curve*>(helix->ElementRef.get());
+    ASSERT_NE(curve, nullptr);
+    const mat34 toWorld = composeTransforms(curve->fromElementMatrix(1.0f), helix->matrix());
+    const auto onScreen = [&](size_t i) {
+        const dvec3 p = toWorld.transformPoint(
+            dvec3(curve->Points[i].Position.x, curve->Points[i].Position.y, curve->Points[i].Position.z));
+        return at(p.x, p.y);
+    };
+
+    // A cube into the Item box; Snake Draw into the Tool box; with 2 held a
+    // click on the helix takes it as the snake's axis.
+    ASSERT_TRUE(choose(1, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    // The wheel over the Item box's view makes the item smaller.
+    ToolView& item = *box(1).toolView;
+    ASSERT_TRUE(harness->moveOn(item, item.rect().center()));
+    ASSERT_TRUE(harness->wheel(12));
+    ASSERT_TRUE(choose(0, QStringLiteral("Composits"), QStringLiteral("Snake Array Draw")));
+    const QPoint onHelix = onScreen(8);
+    ASSERT_TRUE(harness->moveTo(onHelix));
+    ASSERT_TRUE(harness->keyPress(Qt::Key_2));
+    ASSERT_TRUE(stepFrames(2));
+    ASSERT_TRUE(harness->click(onHelix));
+    ASSERT_TRUE(harness->keyRelease(Qt::Key_2));
+    ASSERT_TRUE(stepFrames(2));
+
+    // Ender Draw, and a stroke over empty space: the cube at both its ends.
+    ASSERT_TRUE(choose(0, QStringLiteral("Composits"), QStringLiteral("Ender Draw")));
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 20; ++i)
+        path.push_back(at(-0.35 + 0.02 * i, -0.3 + 0.04 * std::sin(0.3 * i)));
+    ASSERT_TRUE(stroke(path));
+
+    // The object menu over the snake: Convert, Mesh.
+    ASSERT_TRUE(convertAt(onHelix, QStringLiteral("Mesh")));
+    // Where the ender's copies are drawn.
+    const InstanceList& list = Scene::instance().Main;
+    std::vector<QPoint> copies;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.Items[size_t(i)] < 0)
+            continue;
+        const Tool* t = list.tool(i);
+        const Element* e = t->ElementRef.get();
+        if (!e)
+            continue;
+        const mat34 w =
+            composeTransforms(composeTransforms(e->fromElementMatrix(1.0f), t->matrix()), list.transform(i));
+        const dvec3 c = w.transformPoint(dvec3(0, 0, 0));
+        copies.push_back(at(c.x, c.y));
+    }
+    ASSERT_FALSE(copies.empty());
+    // The camera sees in perspective: the pointer looks around the place
+    // for the copy, as an eye does.
+    QPoint onCopy;
+    for (int r = 0; r <= 40 && onCopy.isNull(); r += 8)
+        for (int k = 0; k < 8 && onCopy.isNull(); ++k) {
+            const QPoint p = copies.front() + QPoint(int(r * std::cos(k * 0.785)), int(r * std::sin(k * 0.785)));
+            ASSERT_TRUE(harness->moveTo(p));
+            ASSERT_TRUE(stepFrames(2));
+            if (view().PickedSample.Hit)
+                onCopy = p;
+        }
+    ASSERT_FALSE(onCopy.isNull());
+    ASSERT_TRUE(convertAt(onCopy, QStringLiteral("Mesh")));
+    ASSERT_EQ(harness->sceneTree(), (QStringList{"plain curve", "  plain mesh", "plain mesh"}));
+    EXPECT_EQ(harness->historyNames().mid(6),
+              (QStringList{"Create EnderDraw", "Draw", "Replace Tool", "Replace Tool"}));
+    const Mesh* snakeMesh = meshOf(helix->Children.front());
+    const Mesh* enderMesh = meshOf(Scene::instance().RootTool->Children.back());
+    ASSERT_NE(snakeMesh, nullptr);
+    ASSERT_NE(enderMesh, nullptr);
+    // One bent cube per interval of the helix, one cube at each end of the stroke.
+    EXPECT_EQ(snakeMesh->verts.size() % 8, 0u);
+    EXPECT_GE(snakeMesh->verts.size(), 8u * 32);
+    EXPECT_EQ(enderMesh->verts.size(), 16u);
+    EXPECT_TRUE(looksLike(viewNow(), QStringLiteral("snake-and-ender-meshes")));
+
+    // Save As with a name ending in ".obj" exports the scene as OBJ.
+    const QString obj = harness->path(QStringLiteral("snake.obj"));
+    FileDialogScript dialogs;
+    dialogs.answer(obj);
+    ASSERT_TRUE(fileMenu(QStringLiteral("Save As")));
+    const QString text = QString::fromUtf8(bytesOf(obj));
+    const size_t vertices = snakeMesh->verts.size() + enderMesh->verts.size();
+    const size_t faces = snakeMesh->faces.size() + enderMesh->faces.size();
+    EXPECT_TRUE(text.contains(QStringLiteral("# Global: 2 objects, %1 vertices, %2 faces").arg(vertices).arg(faces)))
+        << text.left(300).toStdString();
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(^|\n)v "))), int(vertices));
+
+    // Opened again in a new scene: the same vertices.
+    dialogs.answer(obj);
+    auto replace = answerWith(QStringLiteral("New Scene"));
+    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
+    ASSERT_TRUE(answered(*replace));
+    ASSERT_TRUE(waitForLoad());
+    size_t reopened = 0;
+    for (const Tool* t : Scene::instance().RootTool->Children)
+        if (const Mesh* m = meshOf(t))
+            reopened += m->verts.size();
+    EXPECT_EQ(reopened, vertices) << harness->sceneTree().join(", ").toStdString();
+    EXPECT_TRUE(looksLike(viewNow(), QStringLiteral("snake-and-ender-reopened")));
 }
 
 } // namespace
