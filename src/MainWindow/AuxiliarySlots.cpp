@@ -16,6 +16,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Commands/ValueCommands.h"
+#include "Scene/Communicate.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "Scene/Voxel.h"
@@ -23,6 +24,7 @@
 #include "Widgets/DoubleEdit.h"
 #include "Widgets/FileChooser.h"
 #include "Widgets/LabelEdits.h"
+#include "Widgets/MaterialBox.h"
 #include "Widgets/Popups.h"
 #include "Widgets/Prompts.h"
 #include "platform/MouseState.h"
@@ -515,21 +517,45 @@ void MainWindow::on_Explode(tam::Tool* t)
 // objects) before asking: each change is written into every gathered object
 // at once, and one undo takes the whole editing back.
 
-void MainWindow::openMaterialDialog(tam::Material)
+namespace {
+
+// The value command the view pushed just before it asked, as the newest
+// entry; null when the history took none (switched off).
+template <class C>
+tam::Command* pushedByTheView()
 {
-    // The material pop-up is the material editor's, built with the panels.
+    tam::History& history = tam::History::instance();
+    return history.Enabled ? dynamic_cast<C*>(history.last()) : nullptr;
+}
+
+} // namespace
+
+void MainWindow::openMaterialDialog(tam::Material m)
+{
+    Communicate& hub = Communicate::instance();
+    disconnect(&hub, &Communicate::sendMaterial, nullptr, nullptr);
+    connect(&hub, &Communicate::sendMaterial, this, &MainWindow::ChangeMaterialObjects);
+    ValueChanged = false;
+    PopupCommand = pushedByTheView<tam::CommandMaterialObjects>();
+    showPopupWidget(new tam::MaterialBox(m, 0xFFFF, false), viewport->mapToGlobal(QPoint(0, 0)), true);
+    // The view stays busy while the editor is open; closing it ends the
+    // interaction and, when nothing was edited, takes the view's entry back.
+    connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::resetAction);
+    connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::doubleFinished);
 }
 
 void MainWindow::ChangeMaterialObjects(tam::Material m, int mask)
 {
     for (tam::Tool* t : tam::CommandChangeObjects::TARGETS)
         t->Material.assign(m, mask);
+    ValueChanged = true;
     view().Dirty = true;
 }
 
 void MainWindow::openRotationMultiplicityDialog(double multiplicity)
 {
     ValueChanged = false;
+    PopupCommand = pushedByTheView<tam::CommandRotationMultiplicityObjects>();
     auto* editor = new LabelEditF(QStringLiteral("Constrained Rotation Multiplicity"), multiplicity, 0.00001, 100000);
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &MainWindow::ChangeRotationMultiplicityObjects);
@@ -553,10 +579,12 @@ void MainWindow::doubleChanged(double)
 void MainWindow::doubleFinished()
 {
     // Closed unchanged: the command the view pushed before asking changed
-    // nothing and goes again.
-    if (!ValueChanged)
-        tam::History::instance().popLast();
+    // nothing and goes again; any other newest entry is not the pop-up's.
+    tam::History& history = tam::History::instance();
+    if (!ValueChanged && PopupCommand && history.last() == PopupCommand)
+        history.popLast();
     ValueChanged = false;
+    PopupCommand = nullptr;
     // The editing is over: the gathered objects may go with the next step.
     tam::CommandChangeObjects::TARGETS.clear();
 }

@@ -11,6 +11,8 @@
 #include "Widgets/DoubleEdit.h"
 #include "Widgets/FlowLayouts.h"
 #include "Widgets/LabelEdits.h"
+#include "Widgets/MaterialBox.h"
+#include "Widgets/Popups.h"
 #include "Widgets/Prompts.h"
 #include "Widgets/SmallWidgets.h"
 #include "MainWindow/SlotHoldings.h"
@@ -22,10 +24,12 @@
 #include "Widgets/Tools/ToolView.h"
 #include "input/BrushProperties.h"
 #include "platform/KeyboardState.h"
+#include "platform/MouseState.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -356,8 +360,24 @@ void MainWindow::on_actionLock_Size_triggered()
 
 void MainWindow::on_actionBrush_Material_triggered()
 {
-    // The brush material is edited in the material editor's pop-up once
-    // that editor exists.
+    Communicate& hub = Communicate::instance();
+    disconnect(&hub, &Communicate::sendMaterial, nullptr, nullptr);
+    disconnect(&hub, &Communicate::sendMask, nullptr, nullptr);
+    connect(&hub, &Communicate::sendMaterial, this, &MainWindow::ChangeBrushMaterial);
+    connect(&hub, &Communicate::sendMask, this, &MainWindow::ChangeBrushMaterialMask);
+    // The brush carries colour, light and the two values; the rest of the
+    // record is what a new tool has, so the editor shows the usual flags.
+    const tam::BrushMaterialValues& brush = tam::GLView::BrushMaterial;
+    tam::Material m;
+    m.Color = brush.Color;
+    m.Light = brush.Light;
+    m.Rough = brush.ValueA;
+    m.Metal = brush.ValueB;
+    m.LightMultiplier = 1.0f;
+    m.Flags = tam::Material::Lit | tam::Material::Contours | tam::Material::Features | tam::Material::TwoSided;
+    const QPoint at(int(tam::mouseState.Current[0]), int(tam::mouseState.Current[1]));
+    showPopupWidget(new tam::MaterialBox(m, tam::GLView::BrushMaterialMask, true), viewport->mapToGlobal(at), true);
+    connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::resetAction);
 }
 
 // --- sculpt and assembly symmetry ---

@@ -32,6 +32,7 @@ class QToolBar;
 class ToolBox;
 
 namespace tam {
+class Command;
 class GLView;
 struct LoadResult;
 } // namespace tam
@@ -124,6 +125,9 @@ public:
     bool ShortcutsShown = false;
     // The value of the open value pop-up was changed.
     bool ValueChanged = false;
+    // The entry the view pushed before the open value pop-up asked; the only
+    // one its closing may take back.
+    tam::Command* PopupCommand = nullptr;
     // The chosen view mode before the interface was blocked.
     tam::ViewMode ModeBeforeBlock = tam::ViewMode::vmAssemble;
 

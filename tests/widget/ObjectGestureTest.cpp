@@ -20,9 +20,12 @@
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
+#include "WheelPoints.h"
 #include "WindowHarness.h"
 #include "Widgets/DoubleEdit.h"
+#include "Widgets/ColorWidgets.h"
 #include "Widgets/LabelEdits.h"
+#include "Widgets/MaterialBox.h"
 #include "Widgets/Popups.h"
 #include "input/ActionBlock.h"
 #include "input/CreationKind.h"
@@ -519,6 +522,130 @@ TEST_F(ObjectGestureTest, TheMultiplicityPopUpIsOneStepOrNone)
     currentPopup->hide();
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_EQ(History::instance().count(), 0);
+}
+
+// The mean red minus the mean blue over a square of the frame around a
+// widget point: how red the object there looks.
+double redness(const test::Image& image, QPoint centre, int half)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = centre.y() - half; y <= centre.y() + half; ++y)
+        for (int x = centre.x() - half; x <= centre.x() + half; ++x, ++n) {
+            const int row = image.bottomUp ? image.height - 1 - y : y;
+            sum += image.at(x, row, 0) - image.at(x, row, 2);
+        }
+    return sum / n;
+}
+
+// The Material interaction through the window: a click on an object opens
+// the material editor, clicks on its colour wheel and a drag on its
+// roughness change the object as the view shows it, Escape closes it, and
+// one undo brings the picture back. Closing it unchanged leaves no entry.
+TEST_F(ObjectGestureTest, TheMaterialEditorChangesTheObjectAndOneUndoRestoresIt)
+{
+    h->mainWindow()->ui->actionRender_PBR->trigger();
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    const Material original = cube->Material;
+    const QPoint centre = at(0, 0);
+    assemble(IT::itMaterial);
+    ASSERT_TRUE(hover(at(0.45, 0.45)));
+    const test::Image before = h->frameImage();
+
+    ASSERT_TRUE(clickOn(centre));
+    ASSERT_NE(currentPopup, nullptr);
+    auto* editor = currentPopup->findChild<MaterialBox*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->material, original);
+
+    // Red: the hue on the ring, then full colour at the triangle's apex.
+    ColorWheel& wheel = *editor->wheelColor;
+    ASSERT_TRUE(h->clickOn(wheel, test::wheelRing(wheel, 0.0f)));
+    ASSERT_TRUE(h->clickOn(wheel, test::wheelTriangleApex(wheel)));
+    EXPECT_GT(cube->Material.Color.x, 60000);
+    EXPECT_LT(cube->Material.Color.z, 5000);
+    EXPECT_EQ(cube->Material.Color.w, original.Color.w) << "the wheel leaves alpha alone";
+    // A drag up on the roughness field raises it.
+    DoubleEdit& rough = *editor->editRough;
+    const QPoint field(rough.width() / 2, rough.height() / 2);
+    ASSERT_TRUE(h->moveOn(rough, field));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    for (int dy : {-15, -30, -45})
+        ASSERT_TRUE(h->moveOn(rough, field + QPoint(0, dy)));
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    EXPECT_GT(cube->Material.Rough, 0);
+    ASSERT_TRUE(h->stepFrames(2));
+    const test::Image edited = h->frameImage();
+    EXPECT_GT(redness(edited, centre, 20), redness(before, centre, 20) + 50) << "the cube turned red";
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    for (int i = 0; i < 50 && currentPopup; ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_EQ(view().InAction, 0);
+    ASSERT_EQ(h->historyNames().size(), 1);
+
+    ASSERT_TRUE(hover(at(0.45, 0.45)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    ASSERT_TRUE(h->stepFrames(2));
+    EXPECT_EQ(cube->Material, original);
+    // The scene's part of the frame, below the information text (which
+    // counts the frames per second).
+    const test::Image now = h->frameImage();
+    const test::PixelMask scene = [&](int, int y) { return y < now.height - 90; };
+    test::ImageLimits limits;
+    limits.maxDiff = 3.0;
+    limits.outliers = 50;
+    EXPECT_TRUE(test::imagesMatch(now, before, limits, scene)) << "undo brings the old picture back";
+
+    // Opened and closed without an edit: the redo entry is gone (a new
+    // step began), the undone one stays as it was and none is added.
+    ASSERT_TRUE(clickOn(centre));
+    ASSERT_NE(currentPopup, nullptr);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    for (int i = 0; i < 50 && currentPopup; ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(cube->Material, original);
+}
+
+// The brush material has an editor of its own in apply-mask mode: it writes
+// the brush's values and mask and leaves the objects alone, and an object's
+// editor opened afterwards leaves the brush alone.
+TEST_F(ObjectGestureTest, TheBrushMaterialEditorAndTheObjectEditorKeepToTheirOwn)
+{
+    const BrushMaterialValues savedBrush = GLView::BrushMaterial;
+    const int savedMask = GLView::BrushMaterialMask;
+    h->mainWindow()->ui->actionRender_PBR->trigger();
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    ASSERT_TRUE(hover(at(0.4, 0.4)));
+
+    h->mainWindow()->ui->actionBrush_Material->trigger();
+    ASSERT_NE(currentPopup, nullptr);
+    auto* brush = currentPopup->findChild<MaterialBox*>();
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->material.Flags, 0x740);
+    brush->editRough->setValue(100);
+    EXPECT_EQ(GLView::BrushMaterial.ValueA, Material::ValueLimit);
+    const int mask = GLView::BrushMaterialMask;
+    ASSERT_TRUE(h->clickOn(*brush->buttonAlpha, QPoint(5, 5)));
+    EXPECT_EQ(GLView::BrushMaterialMask, mask ^ Material::MaskAlpha);
+    EXPECT_EQ(cube->Material, Material());
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    EXPECT_TRUE(History::instance().Commands.empty()) << "the brush material is no step";
+
+    assemble(IT::itMaterial);
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    auto* object = currentPopup->findChild<MaterialBox*>();
+    ASSERT_NE(object, nullptr);
+    const BrushMaterialValues brushBefore = GLView::BrushMaterial;
+    object->editRough->setValue(0);
+    EXPECT_EQ(cube->Material.Rough, -Material::ValueLimit);
+    EXPECT_EQ(GLView::BrushMaterial.ValueA, brushBefore.ValueA);
+    currentPopup->hide();
+    GLView::BrushMaterial = savedBrush;
+    GLView::BrushMaterialMask = savedMask;
 }
 
 // The first voxel-size change of a menu makes its own command, even right

@@ -1,26 +1,33 @@
 // The render tab of the real window: a person types into its fields and
 // clicks its rows, and the view's settings and the image follow.
 #include "ImageCompare.h"
+#include "WheelPoints.h"
 #include "MainWindow/mainwindow.h"
 #include "MeshBuilders.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
+#include "Scene/Communicate.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "Widgets/ActionButtons.h"
 #include "Widgets/Collapsible.h"
+#include "Widgets/ColorWidgets.h"
 #include "math/Rotation.h"
 #include "Widgets/DoubleEdit.h"
 #include "Widgets/Popups.h"
+#include "Widgets/SmallWidgets.h"
 #include "WindowHarness.h"
+#include "io/Settings.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +122,17 @@ protected:
                 return false;
         }
         return h->keyClick(Qt::Key_Return) && h->stepFrames(2);
+    }
+
+    // Shows the widget in the panel's scroll area and clicks its middle.
+    bool clickRow(QWidget* w)
+    {
+        if (!w)
+            return false;
+        for (QScrollArea* area : window->findChildren<QScrollArea*>())
+            if (area->isAncestorOf(w))
+                area->ensureWidgetVisible(w);
+        return h->stepFrames(1) && h->clickOn(*w, w->rect().center());
     }
 
     // The mean of the image's red, green and blue over its middle part.
@@ -250,6 +268,105 @@ TEST_F(RenderPanelTest, ShaderLayerRowsListEveryLayerByStage)
     EXPECT_EQ(title, "Tamvoral - Final 0");
     ASSERT_TRUE(h->clickOn(*window->FinalLayerToggle, QPoint(5, 5)));
     EXPECT_FALSE(Rendering::instance().LayersFinal.front().Enabled);
+}
+
+// "Limit FPS" switches the viewport's frame timer; a new rate paces the
+// timer only while the cap is on.
+TEST_F(RenderPanelTest, TheFrameRateRowSwitchesTheCapAndSetsTheRate)
+{
+    QPushButton* limit = nullptr;
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Limit FPS"))
+            limit = b;
+    ASSERT_NE(limit, nullptr);
+    DoubleEdit* rate = nullptr;
+    for (DoubleEdit* e : limit->parentWidget()->findChildren<DoubleEdit*>())
+        rate = e;
+    ASSERT_NE(rate, nullptr);
+    GLWidget& viewport = h->viewport();
+    EXPECT_TRUE(limit->isChecked());
+
+    ASSERT_TRUE(clickRow(limit));
+    EXPECT_FALSE(CAP_FPS);
+    EXPECT_FALSE(viewport.Timer.isActive());
+    ASSERT_TRUE(h->stepFrames(3)) << "the frames go on without the timer";
+    ASSERT_TRUE(type(rate, QStringLiteral("90")));
+    EXPECT_EQ(FPS_MAX, 90.0);
+    EXPECT_FALSE(viewport.Timer.isActive()) << "the cap is off: only the rate changes";
+
+    ASSERT_TRUE(clickRow(limit));
+    EXPECT_TRUE(CAP_FPS);
+    EXPECT_EQ(viewport.Timer.interval(), 11) << "90 frames per second";
+    ASSERT_TRUE(type(rate, QStringLiteral("60")));
+    for (int i = 0; i < 200 && viewport.Timer.interval() != 16; ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(viewport.Timer.interval(), 16) << "the timer takes the new pace after its tick";
+    FPS_MAX = 120.0;
+}
+
+// The colour rows recolour the objects (flat style) and the selection; the
+// IDs rows choose which ids the IDs style paints.
+TEST_F(RenderPanelTest, ColourAndIdRowsChangeWhatTheStylesPaint)
+{
+    const Rendering& r = Rendering::instance();
+    const wvec4 objects = r.ObjectsColor, selection = r.SelectionColor;
+    addCube(1.0);
+    window->ui->actionRender_Flat->trigger();
+    ASSERT_TRUE(h->stepFrames(2));
+    const Image flat = h->frameImage();
+
+    // A click on a row's swatch opens a colour wheel: red on its ring, then
+    // full colour at the triangle's apex.
+    const auto pickRed = [&](ColorBox* swatch) {
+        if (!clickRow(swatch) || !currentPopup)
+            return false;
+        auto* wheel = currentPopup->findChild<ColorWheel*>();
+        if (!wheel)
+            return false;
+        const bool clicked =
+            h->clickOn(*wheel, test::wheelRing(*wheel, 0.0f)) && h->clickOn(*wheel, test::wheelTriangleApex(*wheel));
+        Q_EMIT Communicate::instance().signalClosePopup();
+        return clicked && h->stepFrames(2);
+    };
+    ASSERT_TRUE(pickRed(window->ObjectsColorRow->box));
+    EXPECT_GT(r.ObjectsColor.x, 60000);
+    EXPECT_LT(r.ObjectsColor.z, 5000);
+    const Image red = h->frameImage();
+    const int cx = red.width / 2, cy = red.height / 2;
+    EXPECT_GT(red.at(cx, cy, 0) - red.at(cx, cy, 2), flat.at(cx, cy, 0) - flat.at(cx, cy, 2) + 50)
+        << "the cube is painted in the objects colour";
+    LabelColor* selectionRow = nullptr;
+    for (LabelColor* row : window->ColorsSection->findChildren<LabelColor*>())
+        if (row != window->ObjectsColorRow)
+            selectionRow = row;
+    ASSERT_NE(selectionRow, nullptr);
+    ASSERT_TRUE(pickRed(selectionRow->box));
+    EXPECT_GT(r.SelectionColor.x, 60000);
+    EXPECT_LT(r.SelectionColor.z, 5000);
+
+    // IDs: the first row's list, from "Objects" to "Faces" with the keys.
+    window->ui->actionRender_IDs->trigger();
+    ASSERT_TRUE(h->stepFrames(2));
+    const auto combos = window->IDsSection->findChildren<FlatComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    FlatComboBox* first = combos[0];
+    const int before = first->currentIndex();
+    ASSERT_TRUE(h->stepFrames(1));
+    const Image objectIds = h->frameImage();
+    ASSERT_TRUE(clickRow(first));
+    for (int i = before; i < 6; ++i)
+        ASSERT_TRUE(h->keyClick(Qt::Key_Down));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Return));
+    ASSERT_TRUE(h->stepFrames(2));
+    EXPECT_EQ(first->currentIndex(), 6);
+    EXPECT_EQ(r.IDsRender0, 6);
+    const test::ImageDifference d = test::measureDifference(h->frameImage(), objectIds, anyChange());
+    EXPECT_GT(d.beyond, 100) << "the faces of the cube get colours of their own";
+
+    first->setCurrentIndex(before);
+    window->setObjectsColor(objects);
+    window->setSelectionColor(selection);
+    window->ui->actionRender_PBR->trigger();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "Scene/Tool.h"
 #include "Viewport/ToolSlot.h"
 #include "Widgets/FlowLayouts.h"
+#include "Widgets/MaterialBox.h"
+#include "Widgets/Popups.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/TextureManager.h"
 #include "Widgets/Tools/GLToolWidget.h"
@@ -271,6 +273,48 @@ TEST_F(ToolPaletteWindowTest, TurningAndZoomingASlotAreStepsThatUndoRestoresMirr
     EXPECT_EQ(harness->historyNames().size(), 4);
     for (int k = 0; k < 9; ++k)
         EXPECT_NEAR(s.View.Rotation.m[k], Matrix3<double>().m[k], 1e-9) << k;
+}
+
+// The Material button edits the slot's tool in the material editor: one
+// "Set Tool Material" step for the whole editing, none when nothing changed.
+TEST_F(ToolPaletteWindowTest, TheMaterialButtonEditsTheSlotsToolAsOneStep)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    Tool* tool = slot(0).SlotTool;
+    ASSERT_NE(tool, nullptr);
+    const Material original = tool->Material;
+    ASSERT_TRUE(box(0).buttonMaterial->isEnabled());
+
+    const auto openEditor = [&]() -> MaterialBox* {
+        if (!press(box(0).buttonMaterial) || !currentPopup)
+            return nullptr;
+        return currentPopup->findChild<MaterialBox*>();
+    };
+    const auto closeEditor = [&] {
+        EXPECT_TRUE(harness->keyClick(Qt::Key_Escape));
+        for (int i = 0; i < 50 && currentPopup; ++i)
+            ASSERT_TRUE(stepFrames(1));
+        EXPECT_EQ(currentPopup, nullptr);
+    };
+
+    MaterialBox* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->material, original);
+    EXPECT_TRUE(box(0).buttonMaterial->isChecked());
+    ASSERT_TRUE(press(editor->buttonTwoSided));
+    ASSERT_TRUE(press(editor->buttonContours));
+    EXPECT_EQ(tool->Material.Flags, original.Flags & ~(Material::TwoSided | Material::Contours));
+    closeEditor();
+    EXPECT_FALSE(box(0).buttonMaterial->isChecked());
+    EXPECT_EQ(harness->historyNames(), (QStringList{"Set Tool", "Set Tool Material"}));
+    History::instance().undo();
+    EXPECT_EQ(tool->Material, original);
+
+    // Opened and closed unchanged: the undone step made way, none is added.
+    ASSERT_NE(openEditor(), nullptr);
+    closeEditor();
+    EXPECT_EQ(harness->historyNames(), QStringList{"Set Tool"});
+    EXPECT_EQ(tool->Material, original);
 }
 
 TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)

@@ -7,6 +7,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Widgets/FileChooser.h"
+#include "Widgets/MaterialBox.h"
 #include "Widgets/Popups.h"
 #include "Widgets/Tools/ToolSlotCommands.h"
 #include "Widgets/Tools/ToolView.h"
@@ -28,7 +29,6 @@ using tam::ToolSlotKind;
 QAbstractButton* ToolBox::checkedButton = nullptr;
 QAbstractButton* ToolBox::lastToggled = nullptr;
 QAbstractButton* ToolBox::paletteOpener = nullptr;
-std::function<QWidget*(const tam::Material&)> ToolBox::materialEditor;
 
 namespace {
 
@@ -176,20 +176,32 @@ void ToolBox::radio(bool checked)
     } else if (sender == buttonPick) {
         connect(&hub, &Communicate::unpick, this, &ToolBox::onUnpick);
     } else if (sender == buttonMaterial) {
-        if (!toolView->SlotTool)
-            return;
-        tam::History::instance().push(new tam::CommandSetActiveToolMaterial(toolView));
-        connect(&hub, &Communicate::sendMaterial, toolView, &tam::ToolView::receiveMaterial);
-        if (!materialEditor) {
-            // No editor to keep it open: the snapshot stands alone.
-            setCheckedQuietly(sender, false);
-            return;
-        }
-        QWidget* editor = materialEditor(toolView->SlotTool->Material);
-        showPopupWidget(editor, popupPosition(sender, editor->width()), true);
-        if (currentPopup)
-            connect(currentPopup, &QMenu::aboutToHide, this, &ToolBox::selectedSenderUncheck);
+        if (toolView->SlotTool)
+            openMaterialEditor(sender);
     }
+}
+
+void ToolBox::openMaterialEditor(QAbstractButton* sender)
+{
+    auto* editor = new tam::MaterialBox(toolView->SlotTool->Material, 0xFFFF, false);
+    showPopupWidget(editor, popupPosition(sender, editor->width()), true);
+    QMenu* popup = currentPopup;
+    connect(&Communicate::instance(), &Communicate::sendMaterial, toolView, &tam::ToolView::receiveMaterial);
+    connect(popup, &QMenu::aboutToHide, this, &ToolBox::selectedSenderUncheck);
+    // One entry for everything edited while the editor is open, recorded
+    // before the first edit.
+    tam::History& history = tam::History::instance();
+    auto* snapshot = new tam::CommandSetActiveToolMaterial(toolView);
+    history.push(snapshot);
+    // Only the snapshot pushed here may be taken back, and only as the newest
+    // entry: a switched-off history deleted it, an open group holds it.
+    const bool own = history.Enabled && history.last() == snapshot;
+    connect(popup, &QMenu::aboutToHide, this, [this, snapshot, own] {
+        tam::History& h = tam::History::instance();
+        if (own && h.last() == snapshot && toolView->SlotTool &&
+            toolView->SlotTool->Material == snapshot->SavedMaterial)
+            h.popLast();
+    });
 }
 
 void ToolBox::openPalette(QAbstractButton* sender)

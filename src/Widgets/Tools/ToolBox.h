@@ -6,10 +6,8 @@
 // Register saves the tool to the palette. Select, Pick, Load and Material
 // of all boxes are one radio group. GUI thread only, except the load job.
 #include "Widgets/Collapsible.h"
-#include "Scene/Material.h"
 #include "Viewport/ToolSlot.h"
 
-#include <functional>
 #include <string>
 
 class QAbstractButton;
@@ -42,11 +40,6 @@ public:
     static QAbstractButton* lastToggled;
     static QAbstractButton* paletteOpener;
 
-    // Builds the material editor a Material button opens (a pop-up that
-    // sends Communicate::sendMaterial); while empty the button only takes
-    // the snapshot for undo.
-    static std::function<QWidget*(const tam::Material&)> materialEditor;
-
     // The load job's body: the file imported into a scene of its own.
     static tam::Tool* loadTool(const std::string& file);
 
@@ -77,6 +70,9 @@ private:
     void layOut();
     void connectButtons();
     void openPalette(QAbstractButton* sender);
+    // The material editor of the slot's tool as a pop-up; closed without a
+    // change it leaves no history entry.
+    void openMaterialEditor(QAbstractButton* sender);
     QPoint popupPosition(QAbstractButton* sender, int width) const;
     void loadAlpha(const QString& file);
     bool LoadConnected = false;
