@@ -538,8 +538,8 @@ void MainWindow::openMaterialDialog(tam::Material m)
     ValueChanged = false;
     PopupCommand = pushedByTheView<tam::CommandMaterialObjects>();
     showPopupWidget(new tam::MaterialBox(m, 0xFFFF, false), viewport->mapToGlobal(QPoint(0, 0)), true);
-    // The view stays busy while the editor is open; closing it ends the
-    // interaction and, when nothing was edited, takes the view's entry back.
+    // Closing the editor ends the Material interaction and, when nothing was
+    // edited, takes the view's entry back.
     connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::resetAction);
     connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::doubleFinished);
 }
