@@ -418,8 +418,14 @@ bool WindowHarness::setUp(QSize size)
     }
     top_->activateWindow();
     viewport_->setFocus();
-    if (!waitFor([this] { return QGuiApplication::focusWindow() == top_->windowHandle() && viewport_->hasFocus(); },
-                 TimeoutMs)) {
+    // A popup the window opens as it starts (the start screen) takes the
+    // keyboard until it closes; the viewport has it back then.
+    if (!waitFor(
+            [this] {
+                return (QGuiApplication::focusWindow() == top_->windowHandle() && viewport_->hasFocus()) ||
+                       QApplication::activePopupWidget() != nullptr;
+            },
+            TimeoutMs)) {
         ADD_FAILURE() << "WindowHarness: the window did not get the keyboard focus within " << TimeoutMs << " ms";
         return false;
     }

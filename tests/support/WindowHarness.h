@@ -83,7 +83,8 @@ public:
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;
 
-    // The window is shown, active, the viewport has the focus and has drawn.
+    // The window is shown, active, the viewport has the focus (or a popup the
+    // window opened as it started, the start screen, has it) and has drawn.
     bool ready() const { return ready_; }
 
     // --- the parts ---

@@ -1,0 +1,1089 @@
+// Journeys a person takes through the real main window, from start-up to a
+// file on disk and back: every step goes through the X server as a mouse
+// move, a click, a key or a wheel notch, menus are opened and their entries
+// clicked, and file dialogs are answered by the test. Screenshots at the key
+// steps are compared with references under tests/widget/journeys/, which
+// the tests write themselves when TAMVORAL_JOURNEY_REFERENCES=1 is set (run
+// the journeys once with it after a change that is meant to alter what the
+// window shows, look at the new PNGs, and commit them).
+#include "FileDialogScript.h"
+#include "ImageCompare.h"
+#include "MainWindow/FileRoads.h"
+#include "MainWindow/mainwindow.h"
+#include "OpenGL/Rendering.h"
+#include "OpenGL/ShaderLayer.h"
+#include "Booleans/MeshBoolean.h"
+#include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Clay.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/SceneHistory.h"
+#include "Scene/Tool.h"
+#include "TestApp.h"
+#include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
+#include "Widgets/Collapsible.h"
+#include "Widgets/IntroWidget.h"
+#include "Widgets/Popups.h"
+#include "Widgets/Prompts.h"
+#include "Widgets/ShaderBox.h"
+#include "Widgets/SmallWidgets.h"
+#include "Widgets/CodeEditor.h"
+#include "Widgets/ToolMenu.h"
+#include "Widgets/Tools/ToolBox.h"
+#include "Widgets/Tools/ToolsPanel.h"
+#include "WindowHarness.h"
+#include "input/ActionBlock.h"
+#include "input/BrushProperties.h"
+#include "input/CreationKind.h"
+#include "io/Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QtTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace tam;
+using tam::test::FileDialogScript;
+using tam::test::Image;
+using tam::test::ImageLimits;
+using tam::test::WindowHarness;
+
+// --- screenshots ---
+
+// The frame at a quarter of its size (each pixel the mean of a 4 x 4 block),
+// RGB, top row first: small enough to commit, and a one-pixel shift of an
+// edge stays within the limits.
+Image shrunk(const Image& frame)
+{
+    const int w = frame.width / 4, h = frame.height / 4;
+    return Image::generate(
+        w, h, 3,
+        [&](int x, int y, float* out) {
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0;
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const int fy = frame.bottomUp ? frame.height - 1 - (y * 4 + j) : y * 4 + j;
+                        sum += frame.at(x * 4 + i, fy, c);
+                    }
+                out[c] = sum / 16.0f;
+            }
+        },
+        255.0f, false);
+}
+
+QImage toQImage(const Image& image)
+{
+    QImage out(image.width, image.height, QImage::Format_RGB888);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const float* p = image.pixel(x, y);
+            out.setPixel(x, y, qRgb(int(p[0] + 0.5f), int(p[1] + 0.5f), int(p[2] + 0.5f)));
+        }
+    return out;
+}
+
+QString referencePath(const QString& name)
+{
+    return QStringLiteral(TAM_SOURCE_DIR "/tests/widget/journeys/") + name + QStringLiteral(".png");
+}
+
+bool regenerating()
+{
+    return qEnvironmentVariableIntValue("TAMVORAL_JOURNEY_REFERENCES") == 1;
+}
+
+// What the viewport shows matches the stored reference, within limits that
+// allow the rasteriser's small differences between builds but not a changed
+// shape, colour or style.
+::testing::AssertionResult looksLike(const Image& frame, const QString& name)
+{
+    const Image actual = shrunk(frame);
+    if (regenerating()) {
+        QDir().mkpath(QFileInfo(referencePath(name)).path());
+        if (!toQImage(actual).save(referencePath(name)))
+            return ::testing::AssertionFailure() << "could not write " << referencePath(name).toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    QImage stored(referencePath(name));
+    if (stored.isNull())
+        return ::testing::AssertionFailure()
+               << "no reference " << referencePath(name).toStdString() << " (TAMVORAL_JOURNEY_REFERENCES=1 writes it)";
+    stored = stored.convertToFormat(QImage::Format_RGB888);
+    const Image expected = Image::generate(
+        stored.width(), stored.height(), 3,
+        [&](int x, int y, float* out) {
+            const QRgb p = stored.pixel(x, y);
+            out[0] = float(qRed(p));
+            out[1] = float(qGreen(p));
+            out[2] = float(qBlue(p));
+        },
+        255.0f, false);
+    ImageLimits limits;
+    limits.maxDiff = 40;
+    limits.meanDiff = 3;
+    limits.outliers = long(actual.width) * actual.height * 3 / 100;
+    return tam::test::imagesMatch(actual, expected, limits, {}, name.toStdString());
+}
+
+// Inside a lambda that returns an int: a failed step ends it.
+#define ASSERT_TRUE_RETURN(condition)    \
+    do {                                 \
+        if (!(condition)) {              \
+            ADD_FAILURE() << #condition; \
+            return 0;                    \
+        }                                \
+    } while (false)
+
+// The key and the Shift of each character on a US keyboard.
+struct KeyStroke {
+    Qt::Key key = Qt::Key_unknown;
+    bool shift = false;
+};
+
+KeyStroke keyOf(QChar c)
+{
+    const char ch = c.toLatin1();
+    if (ch >= 'a' && ch <= 'z')
+        return {Qt::Key(Qt::Key_A + (ch - 'a')), false};
+    if (ch >= 'A' && ch <= 'Z')
+        return {Qt::Key(Qt::Key_A + (ch - 'A')), true};
+    if (ch >= '0' && ch <= '9')
+        return {Qt::Key(Qt::Key_0 + (ch - '0')), false};
+    switch (ch) {
+    case ' ':
+        return {Qt::Key_Space, false};
+    case '\n':
+        return {Qt::Key_Return, false};
+    case '(':
+        return {Qt::Key_9, true};
+    case ')':
+        return {Qt::Key_0, true};
+    case '{':
+        return {Qt::Key_BracketLeft, true};
+    case '}':
+        return {Qt::Key_BracketRight, true};
+    case '=':
+        return {Qt::Key_Equal, false};
+    case '+':
+        return {Qt::Key_Equal, true};
+    case '-':
+        return {Qt::Key_Minus, false};
+    case '_':
+        return {Qt::Key_Minus, true};
+    case '*':
+        return {Qt::Key_8, true};
+    case '/':
+        return {Qt::Key_Slash, false};
+    case ',':
+        return {Qt::Key_Comma, false};
+    case '.':
+        return {Qt::Key_Period, false};
+    case ';':
+        return {Qt::Key_Semicolon, false};
+    default:
+        return {};
+    }
+}
+
+// The pixels away from the frame-rate text in the view's top left corner,
+// which changes from frame to frame.
+bool awayFromText(int x, int y)
+{
+    return x > 240 || y > 140;
+}
+
+// --- the fixture ---
+
+class JourneysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedBrushes = BrushTable;
+        // A new window keeps the brush records it finds: a started program
+        // finds none.
+        BrushTable.clear();
+        savedRadius = GLView::BrushRadius;
+        savedKind = creationKind;
+        savedStyle = Rendering::instance().RenderStyle;
+        savedRecent = RecentFiles;
+        savedFolder = ScenesFolder;
+        savedStartScreen = MainWindow::StartScreenAtFirstPaint;
+        savedFirstScreen = IntroWidget::FirstScreen;
+        History::instance().clear();
+        RecentFiles.clear();
+        ScenesFolder.clear();
+        CurrentFile.clear();
+        answerQuestions();
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        setPromptAnswers({});
+        allActionsBlocked = false;
+        History::instance().Enabled = true;
+        History::instance().Notify = true;
+        BrushTable = savedBrushes;
+        GLView::BrushRadius = savedRadius;
+        creationKind = savedKind;
+        Rendering::instance().RenderStyle = savedStyle;
+        RecentFiles = savedRecent;
+        ScenesFolder = savedFolder;
+        CurrentFile.clear();
+        MainWindow::StartScreenAtFirstPaint = savedStartScreen;
+        IntroWidget::FirstScreen = savedFirstScreen;
+    }
+
+    // The program starts: a new main window, shown and drawing.
+    bool start(bool startScreen = false)
+    {
+        MainWindow::StartScreenAtFirstPaint = startScreen;
+        IntroWidget::FirstScreen = startScreen;
+        h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(1000, 720));
+        window = h->mainWindow();
+        return h->ready();
+    }
+
+    // The window goes; the process-wide state the window changed goes back
+    // to what a started program has.
+    void closeWindow()
+    {
+        gSelectedObjectMenu = nullptr;
+        gSelectedObjectMenuId = 0;
+        if (!h)
+            return;
+        if (window && window->viewport && window->viewport->View)
+            window->viewport->View->setSymmetry(SymmetrySwitches());
+        History::instance().clear();
+        h.reset();
+        window = nullptr;
+    }
+
+    // Questions ("Save current scene?", "Exit?") get the answers queued in
+    // `answers`, in order; an unexpected one fails the test.
+    void answerQuestions()
+    {
+        PromptAnswers prompts;
+        prompts.question = [this](const QuestionPrompt& prompt) {
+            asked << prompt.text;
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << prompt.text.toStdString();
+                return QMessageBox::Cancel;
+            }
+            const QMessageBox::StandardButton answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        };
+        setPromptAnswers(prompts);
+    }
+
+    // --- menus and buttons, clicked ---
+
+    // The popup menu shown now, once it is.
+    QMenu* shownMenu()
+    {
+        QMenu* menu = nullptr;
+        test::waitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
+            },
+            WindowHarness::TimeoutMs);
+        return menu;
+    }
+
+    // A click on the entry of the menu shown now.
+    bool clickEntry(QAction* entry)
+    {
+        QMenu* menu = shownMenu();
+        if (!menu) {
+            ADD_FAILURE() << "no menu opened for " << entry->text().toStdString();
+            return false;
+        }
+        const QRect where = menu->actionGeometry(entry);
+        if (where.isEmpty()) {
+            ADD_FAILURE() << "the menu has no entry " << entry->text().toStdString();
+            return false;
+        }
+        return h->clickOn(*menu, where.center()) && settle();
+    }
+
+    // The tool-bar button offering the action.
+    ToolMenu* toolMenuOf(QAction* action) const
+    {
+        for (ToolMenu* menu : window->findChildren<ToolMenu*>())
+            if (menu->actions.contains(action))
+                return menu;
+        return nullptr;
+    }
+
+    // A click on the tool-bar button that shows the action.
+    bool clickButtonOf(QAction* action)
+    {
+        ToolMenu* button = toolMenuOf(action);
+        if (!button || button->defaultAction() != action) {
+            ADD_FAILURE() << "no tool-bar button shows " << action->text().toStdString() << " (it shows "
+                          << (button && button->defaultAction() ? button->defaultAction()->text().toStdString() : "-")
+                          << ")";
+            return false;
+        }
+        return h->clickOn(*button, button->rect().center()) && settle();
+    }
+
+    // The window's close request, as the window manager's close button sends
+    // it; the question it asks is answered from `answers`.
+    bool closeRequest()
+    {
+        window->close();
+        return test::waitFor([&] { return !window->isVisible(); }, WindowHarness::TimeoutMs);
+    }
+
+    // Types the text key by key, as a person does on a US keyboard.
+    bool typeText(const QString& text)
+    {
+        for (QChar c : text) {
+            const KeyStroke k = keyOf(c);
+            if (k.key == Qt::Key_unknown) {
+                ADD_FAILURE() << "no key types " << QString(c).toStdString();
+                return false;
+            }
+            if (!h->keyClick(k.key, k.shift ? Qt::ShiftModifier : Qt::NoModifier))
+                return false;
+        }
+        return true;
+    }
+
+    // A few frames for what a click started; the pointer comes back over the
+    // viewport later, when the next gesture moves it there.
+    bool settle() { return h->stepFrames(2); }
+
+    // Frames until the load a File road started has ended, with a generous bound.
+    bool waitForLoad(int timeoutMs = 240000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        // The job starts from the event loop; a frame lets it.
+        if (!h->stepFrames(1))
+            return false;
+        while (allActionsBlocked) {
+            if (clock.elapsed() > timeoutMs) {
+                ADD_FAILURE() << "the load did not end within " << timeoutMs << " ms";
+                return false;
+            }
+            if (!h->stepFrames(1))
+                return false;
+        }
+        return h->stepFrames(2);
+    }
+
+    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
+
+    // What the person sees of the viewport now: the screen's pixels over it.
+    Image screenShot() const
+    {
+        QWidget& v = h->viewport();
+        const QPoint corner = v.mapToGlobal(QPoint(0, 0));
+        const QImage shot =
+            QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), v.width(), v.height()).toImage();
+        return Image::fromQImage(shot.convertToFormat(QImage::Format_RGBA8888));
+    }
+
+    // --- the tool boxes and the palette ---
+
+    ToolBox& box(int i) const { return *window->ToolBoxes[size_t(i)]; }
+
+    // The box's Select button opens the palette (the box is unfolded first
+    // when it is folded).
+    bool openPalette(int i)
+    {
+        ToolBox& b = box(i);
+        if (!b.buttonSelect->isVisible() && !(h->clickOn(*b.button, QPoint(10, b.button->height() / 2)) && settle()))
+            return false;
+        if (!b.buttonSelect->isVisible()) {
+            ADD_FAILURE() << "the Select button of box " << i << " cannot be seen";
+            return false;
+        }
+        ToolsPanel* panel = ToolsPanel::existing();
+        return h->clickOn(*b.buttonSelect, b.buttonSelect->rect().center()) &&
+               test::waitFor([&] { return panel->Popup->isVisible(); }, WindowHarness::TimeoutMs) && settle();
+    }
+
+    // The palette's entry with that tip in that section, wheeled into sight
+    // and clicked.
+    bool pick(int boxIndex, const QString& section, const QString& tip)
+    {
+        if (!openPalette(boxIndex))
+            return false;
+        ToolsPanel* panel = ToolsPanel::existing();
+        QWidget* entry = nullptr;
+        for (const auto& [group, widget] : panel->Sections) {
+            auto* list = static_cast<ToolsList*>(widget);
+            if (list->button->title != section)
+                continue;
+            for (int k = 0; k < list->count(); ++k)
+                if (list->widgetAt(k)->toolTip() == tip)
+                    entry = list->widgetAt(k);
+        }
+        if (!entry) {
+            ADD_FAILURE() << "no palette entry " << tip.toStdString() << " in " << section.toStdString();
+            return false;
+        }
+        const auto inSight = [&] {
+            const QRect shown = panel->viewport()->rect();
+            const QRect place(entry->mapTo(panel->viewport(), QPoint(0, 0)), entry->size());
+            return shown.contains(place.center());
+        };
+        for (int i = 0; i < 40 && !inSight(); ++i)
+            if (!h->moveOn(*panel->viewport(), panel->viewport()->rect().center()) || !h->wheel(-1))
+                return false;
+        if (!inSight()) {
+            ADD_FAILURE() << "the palette entry " << tip.toStdString() << " could not be wheeled into sight";
+            return false;
+        }
+        return h->clickOn(*entry, entry->rect().center()) &&
+               test::waitFor([&] { return !panel->Popup->isVisible(); }, WindowHarness::TimeoutMs) && settle();
+    }
+
+    // Hovers long enough for the idle pick to see what is under the point.
+    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
+
+    // Ctrl and a right click over an object open its menu; the menu shown.
+    QMenu* objectMenuAt(QPoint p)
+    {
+        if (!hover(p) || !h->click(p, Qt::RightButton, Qt::ControlModifier))
+            return nullptr;
+        QMenu* shown = nullptr;
+        for (int i = 0; i < 50 && !shown; ++i) {
+            for (QMenu* m : {window->ui->menuObject, window->ui->menuObject_Axis_Section})
+                if (m->isVisible())
+                    shown = m;
+            if (!shown && !h->stepFrames(1))
+                return nullptr;
+        }
+        if (!shown)
+            ADD_FAILURE() << "no object menu opened";
+        return shown;
+    }
+
+    // The one object of the scene.
+    Tool* onlyObject() const
+    {
+        const auto& children = Scene::instance().RootTool->Children;
+        return children.size() == 1 ? children.front() : nullptr;
+    }
+
+    std::unique_ptr<WindowHarness> h;
+    MainWindow* window = nullptr;
+    std::vector<QMessageBox::StandardButton> answers;
+    QStringList asked;
+
+private:
+    std::unordered_map<int, Shared<BrushProperties>> savedBrushes;
+    float savedRadius = 300;
+    CreationKind savedKind = CreationKind::tcSimple;
+    RenderStyle savedStyle = RenderStyle::rsPBR;
+    std::deque<std::string> savedRecent;
+    std::string savedFolder;
+    bool savedStartScreen = false;
+    bool savedFirstScreen = false;
+};
+
+// --- journey 1: sculpt a sphere, undo, redo, save, reopen ---
+
+// The clay's vertex positions as the card holds them.
+std::vector<float> clayPositions(WindowHarness& h, Tool* tool)
+{
+    auto* clay = tool ? dynamic_cast<Clay*>(tool->ElementRef.get()) : nullptr;
+    if (!clay || !clay->isCompiled())
+        return {};
+    h.viewport().makeCurrent();
+    std::vector<float> out(size_t(clay->vertexTexels()) * 3);
+    clay->readPositions(clay->Current, out.data());
+    h.viewport().doneCurrent();
+    return out;
+}
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return !a.empty() && a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(start(true));
+
+    // The start screen greets the person; "Sculpt sphere" makes the clay.
+    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
+    ImageWidget* tile = nullptr;
+    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
+        if (image->toolTip() == QLatin1String("Sculpt sphere"))
+            tile = image;
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(h->clickOn(*tile, QPoint(20, 20)));
+    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
+    Tool* sphere = onlyObject();
+    const std::vector<float> untouched = clayPositions(*h, sphere);
+    ASSERT_FALSE(untouched.empty());
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j1-sphere")));
+
+    // A smaller brush: Ctrl and the wheel.
+    ASSERT_TRUE(h->enter(at(0.45, 0.4)));
+    ASSERT_TRUE(h->wheel(12, Qt::ControlModifier));
+    EXPECT_LT(GLView::BrushRadius, 100.0f);
+
+    // Three strokes, each with another clay brush; the second mirrored in x.
+    const auto stroke = [&](double y) {
+        std::vector<QPoint> path;
+        for (int i = 0; i <= 6; ++i)
+            path.push_back(at(0.05 + 0.03 * i, y + 0.01 * (i % 2)));
+        return h->moveTo(path.front()) && h->stepFrames(1) && h->drag(path) && h->stepFrames(1);
+    };
+    ASSERT_TRUE(clickButtonOf(window->ui->actionDeform));
+    ASSERT_TRUE(stroke(0.15));
+    std::vector<std::vector<float>> after{clayPositions(*h, sphere)};
+
+    // F3 is Pinch in the sculpt mode.
+    ASSERT_TRUE(h->moveTo(at(0.1, 0)) && h->keyClick(Qt::Key_F3));
+    EXPECT_TRUE(window->ui->actionPinch->isChecked());
+    ASSERT_TRUE(h->keyClick(Qt::Key_X));
+    EXPECT_TRUE(window->ui->actionX_Mirror_Symmetry->isChecked());
+    ASSERT_TRUE(stroke(0.0));
+    ASSERT_TRUE(h->keyClick(Qt::Key_X));
+    after.push_back(clayPositions(*h, sphere));
+
+    // Ctrl+F3 is Grow.
+    ASSERT_TRUE(h->keyClick(Qt::Key_F3, Qt::ControlModifier));
+    EXPECT_TRUE(window->ui->actionGrow->isChecked());
+    ASSERT_TRUE(stroke(-0.15));
+    after.push_back(clayPositions(*h, sphere));
+    ASSERT_EQ(h->historyNames(), (QStringList{"Sculpt Clay", "Sculpt Clay", "Sculpt Clay"}));
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_FALSE(sameBits(after[i], i ? after[i - 1] : untouched)) << "stroke " << i + 1 << " changed nothing";
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j1-three-strokes")));
+
+    // Undo two, redo one: the shape after the second stroke, bit for bit.
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(sameBits(clayPositions(*h, sphere), after[0]));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    const std::vector<float> kept = clayPositions(*h, sphere);
+    EXPECT_TRUE(sameBits(kept, after[1]));
+    ASSERT_TRUE(h->stepFrames(2));
+    const Image shown = screenShot();
+    EXPECT_TRUE(looksLike(shown, QStringLiteral("j1-after-redo")));
+    // The picture of the window the README shows.
+    if (regenerating()) {
+        QDir().mkpath(QStringLiteral(TAM_SOURCE_DIR "/docs"));
+        EXPECT_TRUE(window->grab().save(QStringLiteral(TAM_SOURCE_DIR "/docs/window.png")));
+    }
+
+    // Save (the first save asks where), then close the window.
+    FileDialogScript dialogs;
+    dialogs.answer(h->path(QStringLiteral("sphere")));
+    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
+    const QString file = h->path(QStringLiteral("sphere.tmv"));
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-sphere-%1.tmv").arg(qApp->applicationPid()));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(file, copy));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(closeRequest());
+    EXPECT_EQ(asked, QStringList{"Unsaved information will be lost!\n\nExit?"});
+    closeWindow();
+
+    // The program again: File > Open (Ctrl+O) brings the same clay back.
+    ASSERT_TRUE(start());
+    dialogs.answer(copy);
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(waitForLoad());
+    QFile::remove(copy);
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
+    EXPECT_TRUE(sameBits(clayPositions(*h, onlyObject()), kept)) << "the reopened clay differs";
+    EXPECT_TRUE(h->historyNames().isEmpty());
+    std::fprintf(stderr, "journey 1 took %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 2: two primitives, a mesh union, OBJ out and back in ---
+
+// The volume an object's mesh encloses in the world.
+double worldVolume(const Tool* tool)
+{
+    const auto* mesh = dynamic_cast<const Mesh*>(tool->ElementRef.get());
+    if (!mesh)
+        return 0;
+    Mesh placed(*mesh);
+    const mat34 world = tool->elementWorldTransform();
+    for (auto& v : placed.verts)
+        v.position = vec3(world.transformPoint(dvec3(v.position)));
+    return meshVolume(placed);
+}
+
+TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    if (h->view().Mode != ViewMode::vmAssemble) {
+        ASSERT_TRUE(h->keyClick(Qt::Key_A));
+    }
+    ASSERT_EQ(h->view().Mode, ViewMode::vmAssemble);
+    // Inserted objects take their size from the brush: a smaller one.
+    ASSERT_TRUE(h->wheel(8, Qt::ControlModifier));
+
+    // A cube from the palette, inserted left of the middle (F1: Insert).
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(hover(at(-0.1, 0)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_F1));
+    ASSERT_TRUE(h->click(at(-0.1, 0)) && settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    // A sphere, inserted over the cube's right side.
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
+    ASSERT_TRUE(hover(at(0.08, 0.05)));
+    ASSERT_TRUE(h->click(at(0.08, 0.05)) && settle());
+    ASSERT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
+    Tool* cube = Scene::instance().RootTool->Children.front();
+    Tool* sphere = Scene::instance().RootTool->Children.back();
+    const double cubeVolume = worldVolume(cube), sphereVolume = worldVolume(sphere);
+    ASSERT_GT(cubeVolume, 0);
+    ASSERT_GT(sphereVolume, 0);
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j2-cube-and-sphere")));
+
+    // The mesh union from the view: a drag from the cube onto the sphere.
+    ASSERT_TRUE(clickButtonOf(window->ui->actionCsg_Union));
+    ASSERT_TRUE(hover(at(-0.2, -0.08)));
+    ASSERT_TRUE(h->drag({at(-0.2, -0.08), at(-0.05, 0), at(0.18, 0.12)}) && settle());
+    ASSERT_EQ(h->historyNames().back(), QStringLiteral("CSG Union"));
+    const auto* united = dynamic_cast<const Mesh*>(cube->ElementRef.get());
+    ASSERT_NE(united, nullptr);
+    EXPECT_TRUE(isClosedMesh(*united));
+    const double unionVolume = worldVolume(cube);
+    EXPECT_GT(unionVolume, std::max(cubeVolume, sphereVolume) * 1.01) << "the sphere joined the cube";
+    EXPECT_LT(unionVolume, (cubeVolume + sphereVolume) * 0.99) << "the overlap counts once";
+    // The operand stays; its menu's Delete takes it away, leaving the union.
+    QMenu* menu = objectMenuAt(at(0.18, 0.12));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(gSelectedObjectMenu, sphere) << "the menu is the sphere's";
+    ASSERT_TRUE(clickEntry(window->ui->actionSimple_Delete));
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j2-union")));
+
+    // Save As with the OBJ extension exports the scene.
+    FileDialogScript dialogs;
+    dialogs.answer(h->path(QStringLiteral("union.obj")));
+    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+    ASSERT_TRUE(QFileInfo::exists(h->path(QStringLiteral("union.obj"))));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(closeRequest());
+    closeWindow();
+
+    // A new program imports it: the objects come back as meshes.
+    ASSERT_TRUE(start());
+    dialogs.answer(h->path(QStringLiteral("union.obj")));
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(waitForLoad());
+    const auto& objects = Scene::instance().RootTool->Children;
+    ASSERT_FALSE(objects.empty());
+    const Tool* imported = objects.front();
+    const auto* mesh = dynamic_cast<const Mesh*>(imported->ElementRef.get());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(isClosedMesh(*mesh));
+    EXPECT_NEAR(worldVolume(imported), unionVolume, unionVolume * 1e-3);
+    std::fprintf(stderr, "journey 2 took %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 3: a drawn curve, a tube on it, an array along it ---
+
+// What a scene holds, in tree order: each object's tree line, transform and
+// element numbers (a swept element's axis and section points, a mesh's
+// positions), as exact text.
+QStringList describeScene()
+{
+    QStringList out;
+    const auto points = [](const Curve* c) {
+        QString text;
+        if (c)
+            for (const CurvePoint& p : c->Points)
+                text += QStringLiteral("%1 %2 %3;")
+                            .arg(double(p.Position.x), 0, 'a')
+                            .arg(double(p.Position.y), 0, 'a')
+                            .arg(double(p.Position.z), 0, 'a');
+        return text;
+    };
+    std::function<void(const Tool*, int)> walk = [&](const Tool* t, int depth) {
+        for (const Tool* child : t->Children) {
+            QString line = QString(depth * 2, QLatin1Char(' '));
+            const mat34 m = child->matrix();
+            for (int i = 0; i < 12; ++i)
+                line += QString::number(m[i], 'a') + QLatin1Char(' ');
+            const Element* e = child->ElementRef.get();
+            if (const auto* swept = dynamic_cast<const AxisSection*>(e))
+                line += QStringLiteral("axis ") + points(swept->Axis.get()) + QStringLiteral(" section ") +
+                        points(swept->Section.get());
+            else if (const auto* curve = dynamic_cast<const Curve*>(e))
+                line += QStringLiteral("curve ") + points(curve);
+            else if (const auto* mesh = dynamic_cast<const Mesh*>(e))
+                line += QStringLiteral("mesh %1 %2").arg(mesh->verts.size()).arg(mesh->faces.size());
+            out << line;
+            walk(child, depth + 1);
+        }
+    };
+    walk(Scene::instance().RootTool, 0);
+    return out;
+}
+
+TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    if (h->view().Mode != ViewMode::vmAssemble) {
+        ASSERT_TRUE(h->keyClick(Qt::Key_A));
+    }
+    ASSERT_TRUE(h->wheel(10, Qt::ControlModifier));
+
+    // The Curve entry makes the Tool slot draw curves: one stroke.
+    ASSERT_TRUE(pick(0, QStringLiteral("Curves"), QStringLiteral("Curve")));
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 12; ++i)
+        path.push_back(at(-0.3 + 0.05 * i, 0.12 * std::sin(i * 0.5)));
+    ASSERT_TRUE(hover(path.front()));
+    ASSERT_TRUE(h->drag(path) && settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    const QPoint onCurve = path[6];
+
+    // A tube along it with a square section: Tube Draw, the Section box's
+    // square, then 2 held and a click on the curve picks it as the axis.
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Tube Draw")));
+    ASSERT_TRUE(pick(3, QStringLiteral("Curves"), QStringLiteral("Quad")));
+    ASSERT_TRUE(hover(onCurve));
+    ASSERT_TRUE(h->keyPress(Qt::Key_2));
+    ASSERT_TRUE(h->click(onCurve) && settle());
+    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
+    const QStringList withTube = h->sceneTree();
+    ASSERT_EQ(withTube.size(), 2) << withTube.join(" | ").toStdString();
+
+    // An array of spheres along the same curve: the Item box's sphere, Array
+    // Draw, and the curve picked the same way.
+    ASSERT_TRUE(pick(1, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Array Draw")));
+    ASSERT_TRUE(hover(path[2]));
+    ASSERT_TRUE(h->keyPress(Qt::Key_2));
+    ASSERT_TRUE(h->click(path[2]) && settle());
+    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
+    ASSERT_EQ(h->sceneTree().size(), 3) << h->sceneTree().join(" | ").toStdString();
+    ASSERT_TRUE(h->stepFrames(2));
+    const Image made = screenShot();
+    EXPECT_TRUE(looksLike(made, QStringLiteral("j3-tube-and-array")));
+    const QStringList tree = h->sceneTree();
+    const QStringList described = describeScene();
+
+    FileDialogScript dialogs;
+    dialogs.answer(h->path(QStringLiteral("tube")));
+    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
+    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-tube-%1.tmv").arg(qApp->applicationPid()));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("tube.tmv")), copy));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(closeRequest());
+    closeWindow();
+
+    ASSERT_TRUE(start());
+    dialogs.answer(copy);
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(waitForLoad());
+    QFile::remove(copy);
+    EXPECT_EQ(h->sceneTree(), tree);
+    EXPECT_EQ(describeScene(), described);
+    // Drawn again, the same picture: the tube and every item where they were.
+    ImageLimits same;
+    same.maxDiff = 2;
+    EXPECT_TRUE(tam::test::imagesMatch(screenShot(), made, same, awayFromText, "reopened"));
+    std::fprintf(stderr, "journey 3 took %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 4: a large OBJ opened while the window draws, subdivided, undone ---
+
+// The sanitizer build runs several times slower: it opens a smaller grid.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGridSide = 250;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kGridSide = 250;
+#else
+constexpr int kGridSide = 1000;
+#endif
+#else
+constexpr int kGridSide = 1000;
+#endif
+
+// An n x n grid of quads split into 2 n^2 triangles, one unit wide, centred
+// on the origin, facing the viewer.
+bool writeGridObj(const QString& path, int n)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    std::string text;
+    text.reserve(size_t(n + 1) * size_t(n + 1) * 28 + size_t(n) * size_t(n) * 2 * 30);
+    char line[96];
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            const int length = std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", double(x) / n - 0.5,
+                                             double(y) / n - 0.5, 0.02 * std::sin(x * 0.05) * std::cos(y * 0.05));
+            text.append(line, size_t(length));
+        }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 1, d = c + 1;
+            const int length = std::snprintf(line, sizeof line, "f %d %d %d\nf %d %d %d\n", a, b, d, a, d, c);
+            text.append(line, size_t(length));
+        }
+    return file.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(start());
+    const QString file = h->path(QStringLiteral("grid.obj"));
+    ASSERT_TRUE(writeGridObj(file, kGridSide));
+    const qint64 written = clock.elapsed();
+
+    // File > Open (Ctrl+O); the frames go on while the job reads.
+    FileDialogScript dialogs;
+    dialogs.answer(file);
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    QElapsedTimer loading;
+    loading.start();
+    int framesWhileLoading = 0;
+    while (allActionsBlocked && loading.elapsed() < 240000) {
+        EXPECT_EQ(allActionsBlockedName, "Loading");
+        ASSERT_TRUE(h->stepFrames(1));
+        ++framesWhileLoading;
+    }
+    ASSERT_FALSE(allActionsBlocked) << "the load did not end";
+    const qint64 loaded = loading.elapsed();
+    EXPECT_GE(framesWhileLoading, 3) << "the window kept drawing while the file was read";
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    Tool* grid = onlyObject();
+    const auto* mesh = dynamic_cast<const Mesh*>(grid->ElementRef.get());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->faces.size(), size_t(2) * kGridSide * kGridSide);
+    const Element* opened = mesh;
+    const size_t openedFaces = mesh->faces.size();
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-opened")));
+
+    // Subdivide from the object's menu: one step, every face split.
+    ASSERT_TRUE(h->enter(at(0.1, 0.1)));
+    QMenu* menu = objectMenuAt(at(0.1, 0.1));
+    ASSERT_NE(menu, nullptr);
+    QElapsedTimer subdividing;
+    subdividing.start();
+    ASSERT_TRUE(clickEntry(window->ui->actionSubdivide));
+    const qint64 subdivided = subdividing.elapsed();
+    ASSERT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+    const auto* finer = dynamic_cast<const Mesh*>(grid->ElementRef.get());
+    ASSERT_NE(finer, nullptr);
+    EXPECT_GT(finer->faces.size(), openedFaces * 2) << "every face was split";
+    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-subdivided")));
+
+    // Undo (Ctrl+Z) gives the opened mesh back.
+    ASSERT_TRUE(h->moveTo(at(0.1, 0.1)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(grid->ElementRef.get(), opened);
+    EXPECT_EQ(static_cast<const Mesh*>(grid->ElementRef.get())->faces.size(), openedFaces);
+    std::fprintf(stderr,
+                 "journey 4 (%d x %d grid): written in %lld ms, opened in %lld ms over %d frames, subdivided in %lld "
+                 "ms, all %lld ms\n",
+                 kGridSide, kGridSide, static_cast<long long>(written), static_cast<long long>(loaded),
+                 framesWhileLoading, static_cast<long long>(subdivided), static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 5: render styles, a user shader layer written, saved, reloaded ---
+
+TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ShaderLayer& layer = Rendering::instance().LayersFinal.front();
+    const ShaderLayer savedLayer = layer;
+    const std::string savedFinals = FinalShadersFolder;
+    struct Restore {
+        ShaderLayer& layer;
+        const ShaderLayer& saved;
+        const std::string& folder;
+        ~Restore()
+        {
+            widgetDialogRunner = nullptr;
+            layer = saved;
+            layer.Dirty = true;
+            FinalShadersFolder = folder;
+        }
+    } restore{layer, savedLayer, savedFinals};
+
+    ASSERT_TRUE(start());
+    FinalShadersFolder = h->path(QStringLiteral("finals")).toStdString();
+    QDir().mkpath(h->path(QStringLiteral("finals")));
+    // File > New (Ctrl+N) and the start screen's sculpt sphere.
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_N, Qt::ControlModifier));
+    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
+    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
+        if (image->toolTip() == QLatin1String("Sculpt sphere")) {
+            ASSERT_TRUE(h->clickOn(*image, QPoint(20, 20)));
+        }
+    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
+
+    // Shift+R steps through the seven styles and back to the first.
+    ASSERT_TRUE(h->moveTo(at(0.4, 0.4)));
+    const RenderStyle first = Rendering::instance().RenderStyle;
+    std::vector<RenderStyle> seen{first};
+    for (int i = 1; i <= 7; ++i) {
+        ASSERT_TRUE(h->keyClick(Qt::Key_R, Qt::ShiftModifier));
+        ASSERT_TRUE(h->stepFrames(3));
+        seen.push_back(Rendering::instance().RenderStyle);
+        if (i < 7) {
+            EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j5-style-%1").arg(int(seen.back()))));
+        }
+    }
+    EXPECT_EQ(seen.back(), first) << "seven steps come round";
+    std::vector<RenderStyle> distinct(seen.begin(), seen.end() - 1);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 7) << "each style once";
+    const Image plain = screenShot();
+
+    // The render tab, its shader layers, the Final layer's editor.
+    QTabBar* tabs = window->ui->tabWidget->tabBar();
+    const int renderIndex = window->ui->tabWidget->indexOf(window->ui->renderTab);
+    ASSERT_TRUE(h->clickOn(*tabs, tabs->tabRect(renderIndex).center()) && settle());
+    CollapsibleWidget& section = *window->ShaderLayersSection;
+    if (!window->FinalLayerEditButton->isVisible()) {
+        ASSERT_TRUE(h->clickOn(*section.button, QPoint(10, section.button->height() / 2)) && settle());
+    }
+    ASSERT_TRUE(window->FinalLayerEditButton->isVisible());
+
+    const QString body = QStringLiteral("void main()\n{\noColor = vec4(0.9, 0.5, 0.1, 1.0);\n}\n");
+    const QString saved = h->path(QStringLiteral("finals/orange.xml"));
+    FileDialogScript dialogs;
+    dialogs.answer(saved);
+    dialogs.answer(saved);
+    bool edited = false;
+    QString written;
+    widgetDialogRunner = [&](WidgetDialog& dialog) {
+        auto* box = dynamic_cast<ShaderBox*>(dialog.content);
+        if (!box)
+            return 0;
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const auto button = [&](const char* tip) {
+            for (QToolButton* b : box->findChildren<QToolButton*>())
+                if (b->toolTip() == QLatin1String(tip))
+                    return b;
+            return static_cast<QToolButton*>(nullptr);
+        };
+        const auto press = [&](QAbstractButton* b) { return b && h->clickOn(*b, b->rect().center()) && settle(); };
+        const auto compiled = [&] {
+            return test::waitFor(
+                [&] {
+                    h->stepFrames(1);
+                    return !layer.Dirty && !layer.CompileRequested;
+                },
+                WindowHarness::TimeoutMs);
+        };
+        // Into the body, select all, type the layer; it compiles as typed.
+        ASSERT_TRUE_RETURN(h->clickOn(*box->editorBody->viewport(), QPoint(30, 10)));
+        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_A, Qt::ControlModifier));
+        ASSERT_TRUE_RETURN(typeText(body));
+        EXPECT_TRUE(layer.Source.contains(QStringLiteral("0.9, 0.5, 0.1"))) << layer.Source.toStdString();
+        if (!layer.Enabled) {
+            ASSERT_TRUE_RETURN(press(box->buttonOnOff));
+        }
+        EXPECT_TRUE(layer.Enabled);
+        ASSERT_TRUE_RETURN(compiled());
+        EXPECT_TRUE(box->messages->toPlainText().isEmpty()) << box->messages->toPlainText().toStdString();
+        ASSERT_TRUE_RETURN(h->stepFrames(2));
+        const Image tinted = screenShot();
+        EXPECT_TRUE(looksLike(tinted, QStringLiteral("j5-layer")));
+        // The background is the layer's colour; the sphere is not.
+        const float* corner = tinted.pixel(4, tinted.height - 5);
+        EXPECT_NEAR(corner[0], 230, 12);
+        EXPECT_NEAR(corner[1], 128, 12);
+        EXPECT_NEAR(corner[2], 26, 12);
+        EXPECT_GT(tam::test::measureDifference(tinted, plain, ImageLimits(), awayFromText).max, 100)
+            << "the layer shows";
+
+        // Saved, the body spoilt, the saved layer opened again.
+        ASSERT_TRUE_RETURN(press(button("Save")));
+        written = layer.Source;
+        ASSERT_TRUE_RETURN(h->clickOn(*box->editorBody->viewport(), QPoint(30, 10)));
+        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_A, Qt::ControlModifier));
+        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_Delete));
+        EXPECT_TRUE(layer.Source.trimmed().isEmpty());
+        ASSERT_TRUE_RETURN(press(button("Open")));
+        EXPECT_EQ(layer.Source, written);
+        EXPECT_EQ(box->editorBody->toPlainText(), written);
+        ASSERT_TRUE_RETURN(compiled());
+        ASSERT_TRUE_RETURN(h->stepFrames(2));
+        ImageLimits same;
+        same.maxDiff = 2;
+        EXPECT_TRUE(tam::test::imagesMatch(screenShot(), tinted, same, awayFromText, "reloaded"));
+        edited = true;
+        // Esc closes the editor.
+        h->keyClick(Qt::Key_Escape);
+        if (dialog.isVisible())
+            dialog.close();
+        return 0;
+    };
+    ASSERT_TRUE(h->clickOn(*window->FinalLayerEditButton, window->FinalLayerEditButton->rect().center()));
+    widgetDialogRunner = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(dialogs.requests().size(), 2u);
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    ShaderLayer reread(layer.Header);
+    ASSERT_TRUE(reread.load(saved.toStdString()));
+    EXPECT_EQ(reread.Source, written);
+    std::fprintf(stderr, "journey 5 took %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+} // namespace
