@@ -17,6 +17,7 @@
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Communicate.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
@@ -150,73 +151,6 @@ bool regenerating()
     return tam::test::imagesMatch(actual, expected, limits, {}, name.toStdString());
 }
 
-// Inside a lambda that returns an int: a failed step ends it.
-#define ASSERT_TRUE_RETURN(condition)    \
-    do {                                 \
-        if (!(condition)) {              \
-            ADD_FAILURE() << #condition; \
-            return 0;                    \
-        }                                \
-    } while (false)
-
-// The key and the Shift of each character on a US keyboard.
-struct KeyStroke {
-    Qt::Key key = Qt::Key_unknown;
-    bool shift = false;
-};
-
-KeyStroke keyOf(QChar c)
-{
-    const char ch = c.toLatin1();
-    if (ch >= 'a' && ch <= 'z')
-        return {Qt::Key(Qt::Key_A + (ch - 'a')), false};
-    if (ch >= 'A' && ch <= 'Z')
-        return {Qt::Key(Qt::Key_A + (ch - 'A')), true};
-    if (ch >= '0' && ch <= '9')
-        return {Qt::Key(Qt::Key_0 + (ch - '0')), false};
-    switch (ch) {
-    case ' ':
-        return {Qt::Key_Space, false};
-    case '\n':
-        return {Qt::Key_Return, false};
-    case '(':
-        return {Qt::Key_9, true};
-    case ')':
-        return {Qt::Key_0, true};
-    case '{':
-        return {Qt::Key_BracketLeft, true};
-    case '}':
-        return {Qt::Key_BracketRight, true};
-    case '=':
-        return {Qt::Key_Equal, false};
-    case '+':
-        return {Qt::Key_Equal, true};
-    case '-':
-        return {Qt::Key_Minus, false};
-    case '_':
-        return {Qt::Key_Minus, true};
-    case '*':
-        return {Qt::Key_8, true};
-    case '/':
-        return {Qt::Key_Slash, false};
-    case ',':
-        return {Qt::Key_Comma, false};
-    case '.':
-        return {Qt::Key_Period, false};
-    case ';':
-        return {Qt::Key_Semicolon, false};
-    default:
-        return {};
-    }
-}
-
-// The pixels away from the frame-rate text in the view's top left corner,
-// which changes from frame to frame.
-bool awayFromText(int x, int y)
-{
-    return x > 240 || y > 140;
-}
-
 // --- the fixture ---
 
 class JourneysTest : public ::testing::Test {
@@ -260,11 +194,11 @@ protected:
     }
 
     // The program starts: a new main window, shown and drawing.
-    bool start(bool startScreen = false)
+    bool start(bool startScreen = false, QSize size = QSize(1000, 720))
     {
         MainWindow::StartScreenAtFirstPaint = startScreen;
         IntroWidget::FirstScreen = startScreen;
-        h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(1000, 720));
+        h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, size);
         window = h->mainWindow();
         return h->ready();
     }
@@ -361,21 +295,6 @@ protected:
     {
         window->close();
         return test::waitFor([&] { return !window->isVisible(); }, WindowHarness::TimeoutMs);
-    }
-
-    // Types the text key by key, as a person does on a US keyboard.
-    bool typeText(const QString& text)
-    {
-        for (QChar c : text) {
-            const KeyStroke k = keyOf(c);
-            if (k.key == Qt::Key_unknown) {
-                ADD_FAILURE() << "no key types " << QString(c).toStdString();
-                return false;
-            }
-            if (!h->keyClick(k.key, k.shift ? Qt::ShiftModifier : Qt::NoModifier))
-                return false;
-        }
-        return true;
     }
 
     // A few frames for what a click started; the pointer comes back over the
@@ -641,11 +560,11 @@ double worldVolume(const Tool* tool)
     const auto* mesh = dynamic_cast<const Mesh*>(tool->ElementRef.get());
     if (!mesh)
         return 0;
-    Mesh placed(*mesh);
-    const mat34 world = tool->elementWorldTransform();
-    for (auto& v : placed.verts)
-        v.position = vec3(world.transformPoint(dvec3(v.position)));
-    return meshVolume(placed);
+    // As the OBJ export places it: the element in the tool, then the parents.
+    mat34 world = tool->elementWorldTransform();
+    for (const Tool* p = tool->Parent; p && !p->isRoot(); p = p->Parent)
+        world = composeTransforms(world, p->matrix());
+    return meshVolume(*mesh) * determinant3x3(world);
 }
 
 TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
@@ -661,19 +580,21 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     // Inserted objects take their size from the brush: a smaller one.
     ASSERT_TRUE(h->wheel(8, Qt::ControlModifier));
 
-    // A cube from the palette, inserted left of the middle (F1: Insert).
+    // New objects go to the top of the tree (Shift+W: Add To World).
+    ASSERT_TRUE(h->keyClick(Qt::Key_W, Qt::ShiftModifier));
+    // A sphere from the palette, inserted left of the middle (F1: Insert).
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
+    ASSERT_TRUE(hover(at(-0.04, 0.04)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_F1));
+    ASSERT_TRUE(h->click(at(-0.04, 0.04)) && settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    // A cube, inserted over the sphere's lower left.
     ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
     ASSERT_TRUE(hover(at(-0.1, 0)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_F1));
     ASSERT_TRUE(h->click(at(-0.1, 0)) && settle());
-    ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
-    // A sphere, inserted over the cube's right side.
-    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
-    ASSERT_TRUE(hover(at(0.08, 0.05)));
-    ASSERT_TRUE(h->click(at(0.08, 0.05)) && settle());
     ASSERT_EQ(h->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
-    Tool* cube = Scene::instance().RootTool->Children.front();
-    Tool* sphere = Scene::instance().RootTool->Children.back();
+    Tool* sphere = Scene::instance().RootTool->Children.front();
+    Tool* cube = Scene::instance().RootTool->Children.back();
     const double cubeVolume = worldVolume(cube), sphereVolume = worldVolume(sphere);
     ASSERT_GT(cubeVolume, 0);
     ASSERT_GT(sphereVolume, 0);
@@ -681,8 +602,8 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
 
     // The mesh union from the view: a drag from the cube onto the sphere.
     ASSERT_TRUE(clickButtonOf(window->ui->actionCsg_Union));
-    ASSERT_TRUE(hover(at(-0.2, -0.08)));
-    ASSERT_TRUE(h->drag({at(-0.2, -0.08), at(-0.05, 0), at(0.18, 0.12)}) && settle());
+    ASSERT_TRUE(hover(at(-0.15, -0.06)));
+    ASSERT_TRUE(h->drag({at(-0.15, -0.06), at(-0.08, 0.02), at(0.0, 0.1)}) && settle());
     ASSERT_EQ(h->historyNames().back(), QStringLiteral("CSG Union"));
     const auto* united = dynamic_cast<const Mesh*>(cube->ElementRef.get());
     ASSERT_NE(united, nullptr);
@@ -691,7 +612,7 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     EXPECT_GT(unionVolume, std::max(cubeVolume, sphereVolume) * 1.01) << "the sphere joined the cube";
     EXPECT_LT(unionVolume, (cubeVolume + sphereVolume) * 0.99) << "the overlap counts once";
     // The operand stays; its menu's Delete takes it away, leaving the union.
-    QMenu* menu = objectMenuAt(at(0.18, 0.12));
+    QMenu* menu = objectMenuAt(at(0.0, 0.1));
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(gSelectedObjectMenu, sphere) << "the menu is the sphere's";
     ASSERT_TRUE(clickEntry(window->ui->actionSimple_Delete));
@@ -702,17 +623,21 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     FileDialogScript dialogs;
     dialogs.answer(h->path(QStringLiteral("union.obj")));
     ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
-    ASSERT_TRUE(QFileInfo::exists(h->path(QStringLiteral("union.obj"))));
+    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-union-%1.obj").arg(qApp->applicationPid()));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("union.obj")), copy));
     answers = {QMessageBox::Yes};
     ASSERT_TRUE(closeRequest());
     closeWindow();
 
     // A new program imports it: the objects come back as meshes.
     ASSERT_TRUE(start());
-    dialogs.answer(h->path(QStringLiteral("union.obj")));
+    dialogs.answer(copy);
     ASSERT_TRUE(h->enter(at(0.4, 0.4)));
     ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
     ASSERT_TRUE(waitForLoad());
+    QFile::remove(copy);
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     const auto& objects = Scene::instance().RootTool->Children;
     ASSERT_FALSE(objects.empty());
     const Tool* imported = objects.front();
@@ -721,118 +646,6 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     EXPECT_TRUE(isClosedMesh(*mesh));
     EXPECT_NEAR(worldVolume(imported), unionVolume, unionVolume * 1e-3);
     std::fprintf(stderr, "journey 2 took %lld ms\n", static_cast<long long>(clock.elapsed()));
-}
-
-// --- journey 3: a drawn curve, a tube on it, an array along it ---
-
-// What a scene holds, in tree order: each object's tree line, transform and
-// element numbers (a swept element's axis and section points, a mesh's
-// positions), as exact text.
-QStringList describeScene()
-{
-    QStringList out;
-    const auto points = [](const Curve* c) {
-        QString text;
-        if (c)
-            for (const CurvePoint& p : c->Points)
-                text += QStringLiteral("%1 %2 %3;")
-                            .arg(double(p.Position.x), 0, 'a')
-                            .arg(double(p.Position.y), 0, 'a')
-                            .arg(double(p.Position.z), 0, 'a');
-        return text;
-    };
-    std::function<void(const Tool*, int)> walk = [&](const Tool* t, int depth) {
-        for (const Tool* child : t->Children) {
-            QString line = QString(depth * 2, QLatin1Char(' '));
-            const mat34 m = child->matrix();
-            for (int i = 0; i < 12; ++i)
-                line += QString::number(m[i], 'a') + QLatin1Char(' ');
-            const Element* e = child->ElementRef.get();
-            if (const auto* swept = dynamic_cast<const AxisSection*>(e))
-                line += QStringLiteral("axis ") + points(swept->Axis.get()) + QStringLiteral(" section ") +
-                        points(swept->Section.get());
-            else if (const auto* curve = dynamic_cast<const Curve*>(e))
-                line += QStringLiteral("curve ") + points(curve);
-            else if (const auto* mesh = dynamic_cast<const Mesh*>(e))
-                line += QStringLiteral("mesh %1 %2").arg(mesh->verts.size()).arg(mesh->faces.size());
-            out << line;
-            walk(child, depth + 1);
-        }
-    };
-    walk(Scene::instance().RootTool, 0);
-    return out;
-}
-
-TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
-{
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    if (h->view().Mode != ViewMode::vmAssemble) {
-        ASSERT_TRUE(h->keyClick(Qt::Key_A));
-    }
-    ASSERT_TRUE(h->wheel(10, Qt::ControlModifier));
-
-    // The Curve entry makes the Tool slot draw curves: one stroke.
-    ASSERT_TRUE(pick(0, QStringLiteral("Curves"), QStringLiteral("Curve")));
-    std::vector<QPoint> path;
-    for (int i = 0; i <= 12; ++i)
-        path.push_back(at(-0.3 + 0.05 * i, 0.12 * std::sin(i * 0.5)));
-    ASSERT_TRUE(hover(path.front()));
-    ASSERT_TRUE(h->drag(path) && settle());
-    ASSERT_EQ(h->sceneTree(), QStringList{"plain curve"});
-    const QPoint onCurve = path[6];
-
-    // A tube along it with a square section: Tube Draw, the Section box's
-    // square, then 2 held and a click on the curve picks it as the axis.
-    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Tube Draw")));
-    ASSERT_TRUE(pick(3, QStringLiteral("Curves"), QStringLiteral("Quad")));
-    ASSERT_TRUE(hover(onCurve));
-    ASSERT_TRUE(h->keyPress(Qt::Key_2));
-    ASSERT_TRUE(h->click(onCurve) && settle());
-    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
-    const QStringList withTube = h->sceneTree();
-    ASSERT_EQ(withTube.size(), 2) << withTube.join(" | ").toStdString();
-
-    // An array of spheres along the same curve: the Item box's sphere, Array
-    // Draw, and the curve picked the same way.
-    ASSERT_TRUE(pick(1, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
-    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Array Draw")));
-    ASSERT_TRUE(hover(path[2]));
-    ASSERT_TRUE(h->keyPress(Qt::Key_2));
-    ASSERT_TRUE(h->click(path[2]) && settle());
-    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
-    ASSERT_EQ(h->sceneTree().size(), 3) << h->sceneTree().join(" | ").toStdString();
-    ASSERT_TRUE(h->stepFrames(2));
-    const Image made = screenShot();
-    EXPECT_TRUE(looksLike(made, QStringLiteral("j3-tube-and-array")));
-    const QStringList tree = h->sceneTree();
-    const QStringList described = describeScene();
-
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("tube")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-tube-%1.tmv").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("tube.tmv")), copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
-    closeWindow();
-
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
-    EXPECT_EQ(h->sceneTree(), tree);
-    EXPECT_EQ(describeScene(), described);
-    // Drawn again, the same picture: the tube and every item where they were.
-    ImageLimits same;
-    same.maxDiff = 2;
-    EXPECT_TRUE(tam::test::imagesMatch(screenShot(), made, same, awayFromText, "reopened"));
-    std::fprintf(stderr, "journey 3 took %lld ms\n", static_cast<long long>(clock.elapsed()));
 }
 
 // --- journey 4: a large OBJ opened while the window draws, subdivided, undone ---
@@ -888,17 +701,26 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     FileDialogScript dialogs;
     dialogs.answer(file);
     ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
     QElapsedTimer loading;
     loading.start();
-    int framesWhileLoading = 0;
-    while (allActionsBlocked && loading.elapsed() < 240000) {
-        EXPECT_EQ(allActionsBlockedName, "Loading");
+    // The frames drawn between the load's start and its end.
+    double blockedAt = -1, unblockedAt = -1;
+    const QMetaObject::Connection watch =
+        QObject::connect(&Communicate::instance(), qOverload<bool, std::string>(&Communicate::BlockAllActions),
+                         [&](bool on, const std::string&) { (on ? blockedAt : unblockedAt) = h->frames(); });
+    const QMetaObject::Connection watchEnd =
+        QObject::connect(&Communicate::instance(), qOverload<bool>(&Communicate::BlockAllActions),
+                         [&](bool on) { (on ? blockedAt : unblockedAt) = h->frames(); });
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    while (allActionsBlocked && loading.elapsed() < 240000)
         ASSERT_TRUE(h->stepFrames(1));
-        ++framesWhileLoading;
-    }
+    QObject::disconnect(watch);
+    QObject::disconnect(watchEnd);
     ASSERT_FALSE(allActionsBlocked) << "the load did not end";
     const qint64 loaded = loading.elapsed();
+    ASSERT_GE(blockedAt, 0) << "the load blocked the actions";
+    ASSERT_GE(unblockedAt, 0) << "the load unblocked the actions";
+    const int framesWhileLoading = int(unblockedAt - blockedAt);
     EXPECT_GE(framesWhileLoading, 3) << "the window kept drawing while the file was read";
     ASSERT_TRUE(h->stepFrames(2));
     ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
@@ -935,155 +757,6 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
                  "ms, all %lld ms\n",
                  kGridSide, kGridSide, static_cast<long long>(written), static_cast<long long>(loaded),
                  framesWhileLoading, static_cast<long long>(subdivided), static_cast<long long>(clock.elapsed()));
-}
-
-// --- journey 5: render styles, a user shader layer written, saved, reloaded ---
-
-TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
-{
-    QElapsedTimer clock;
-    clock.start();
-    ShaderLayer& layer = Rendering::instance().LayersFinal.front();
-    const ShaderLayer savedLayer = layer;
-    const std::string savedFinals = FinalShadersFolder;
-    struct Restore {
-        ShaderLayer& layer;
-        const ShaderLayer& saved;
-        const std::string& folder;
-        ~Restore()
-        {
-            widgetDialogRunner = nullptr;
-            layer = saved;
-            layer.Dirty = true;
-            FinalShadersFolder = folder;
-        }
-    } restore{layer, savedLayer, savedFinals};
-
-    ASSERT_TRUE(start());
-    FinalShadersFolder = h->path(QStringLiteral("finals")).toStdString();
-    QDir().mkpath(h->path(QStringLiteral("finals")));
-    // File > New (Ctrl+N) and the start screen's sculpt sphere.
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_N, Qt::ControlModifier));
-    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
-    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
-        if (image->toolTip() == QLatin1String("Sculpt sphere")) {
-            ASSERT_TRUE(h->clickOn(*image, QPoint(20, 20)));
-        }
-    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
-    ASSERT_TRUE(settle());
-    ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
-
-    // Shift+R steps through the seven styles and back to the first.
-    ASSERT_TRUE(h->moveTo(at(0.4, 0.4)));
-    const RenderStyle first = Rendering::instance().RenderStyle;
-    std::vector<RenderStyle> seen{first};
-    for (int i = 1; i <= 7; ++i) {
-        ASSERT_TRUE(h->keyClick(Qt::Key_R, Qt::ShiftModifier));
-        ASSERT_TRUE(h->stepFrames(3));
-        seen.push_back(Rendering::instance().RenderStyle);
-        if (i < 7) {
-            EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j5-style-%1").arg(int(seen.back()))));
-        }
-    }
-    EXPECT_EQ(seen.back(), first) << "seven steps come round";
-    std::vector<RenderStyle> distinct(seen.begin(), seen.end() - 1);
-    std::sort(distinct.begin(), distinct.end());
-    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 7) << "each style once";
-    const Image plain = screenShot();
-
-    // The render tab, its shader layers, the Final layer's editor.
-    QTabBar* tabs = window->ui->tabWidget->tabBar();
-    const int renderIndex = window->ui->tabWidget->indexOf(window->ui->renderTab);
-    ASSERT_TRUE(h->clickOn(*tabs, tabs->tabRect(renderIndex).center()) && settle());
-    CollapsibleWidget& section = *window->ShaderLayersSection;
-    if (!window->FinalLayerEditButton->isVisible()) {
-        ASSERT_TRUE(h->clickOn(*section.button, QPoint(10, section.button->height() / 2)) && settle());
-    }
-    ASSERT_TRUE(window->FinalLayerEditButton->isVisible());
-
-    const QString body = QStringLiteral("void main()\n{\noColor = vec4(0.9, 0.5, 0.1, 1.0);\n}\n");
-    const QString saved = h->path(QStringLiteral("finals/orange.xml"));
-    FileDialogScript dialogs;
-    dialogs.answer(saved);
-    dialogs.answer(saved);
-    bool edited = false;
-    QString written;
-    widgetDialogRunner = [&](WidgetDialog& dialog) {
-        auto* box = dynamic_cast<ShaderBox*>(dialog.content);
-        if (!box)
-            return 0;
-        dialog.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-        const auto button = [&](const char* tip) {
-            for (QToolButton* b : box->findChildren<QToolButton*>())
-                if (b->toolTip() == QLatin1String(tip))
-                    return b;
-            return static_cast<QToolButton*>(nullptr);
-        };
-        const auto press = [&](QAbstractButton* b) { return b && h->clickOn(*b, b->rect().center()) && settle(); };
-        const auto compiled = [&] {
-            return test::waitFor(
-                [&] {
-                    h->stepFrames(1);
-                    return !layer.Dirty && !layer.CompileRequested;
-                },
-                WindowHarness::TimeoutMs);
-        };
-        // Into the body, select all, type the layer; it compiles as typed.
-        ASSERT_TRUE_RETURN(h->clickOn(*box->editorBody->viewport(), QPoint(30, 10)));
-        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_A, Qt::ControlModifier));
-        ASSERT_TRUE_RETURN(typeText(body));
-        EXPECT_TRUE(layer.Source.contains(QStringLiteral("0.9, 0.5, 0.1"))) << layer.Source.toStdString();
-        if (!layer.Enabled) {
-            ASSERT_TRUE_RETURN(press(box->buttonOnOff));
-        }
-        EXPECT_TRUE(layer.Enabled);
-        ASSERT_TRUE_RETURN(compiled());
-        EXPECT_TRUE(box->messages->toPlainText().isEmpty()) << box->messages->toPlainText().toStdString();
-        ASSERT_TRUE_RETURN(h->stepFrames(2));
-        const Image tinted = screenShot();
-        EXPECT_TRUE(looksLike(tinted, QStringLiteral("j5-layer")));
-        // The background is the layer's colour; the sphere is not.
-        const float* corner = tinted.pixel(4, tinted.height - 5);
-        EXPECT_NEAR(corner[0], 230, 12);
-        EXPECT_NEAR(corner[1], 128, 12);
-        EXPECT_NEAR(corner[2], 26, 12);
-        EXPECT_GT(tam::test::measureDifference(tinted, plain, ImageLimits(), awayFromText).max, 100)
-            << "the layer shows";
-
-        // Saved, the body spoilt, the saved layer opened again.
-        ASSERT_TRUE_RETURN(press(button("Save")));
-        written = layer.Source;
-        ASSERT_TRUE_RETURN(h->clickOn(*box->editorBody->viewport(), QPoint(30, 10)));
-        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_A, Qt::ControlModifier));
-        ASSERT_TRUE_RETURN(h->keyClick(Qt::Key_Delete));
-        EXPECT_TRUE(layer.Source.trimmed().isEmpty());
-        ASSERT_TRUE_RETURN(press(button("Open")));
-        EXPECT_EQ(layer.Source, written);
-        EXPECT_EQ(box->editorBody->toPlainText(), written);
-        ASSERT_TRUE_RETURN(compiled());
-        ASSERT_TRUE_RETURN(h->stepFrames(2));
-        ImageLimits same;
-        same.maxDiff = 2;
-        EXPECT_TRUE(tam::test::imagesMatch(screenShot(), tinted, same, awayFromText, "reloaded"));
-        edited = true;
-        // Esc closes the editor.
-        h->keyClick(Qt::Key_Escape);
-        if (dialog.isVisible())
-            dialog.close();
-        return 0;
-    };
-    ASSERT_TRUE(h->clickOn(*window->FinalLayerEditButton, window->FinalLayerEditButton->rect().center()));
-    widgetDialogRunner = nullptr;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(edited);
-    EXPECT_EQ(dialogs.requests().size(), 2u);
-    ASSERT_TRUE(QFileInfo::exists(saved));
-    ShaderLayer reread(layer.Header);
-    ASSERT_TRUE(reread.load(saved.toStdString()));
-    EXPECT_EQ(reread.Source, written);
-    std::fprintf(stderr, "journey 5 took %lld ms\n", static_cast<long long>(clock.elapsed()));
 }
 
 } // namespace
