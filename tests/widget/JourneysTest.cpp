@@ -276,7 +276,10 @@ protected:
         return nullptr;
     }
 
-    // A click on the tool-bar button that shows the action.
+    // A click on the tool-bar button that shows the action. A button that
+    // offers more opens its menu when held 300 ms; on a slow machine the
+    // click's own frames can take that long, and then the entry is clicked in
+    // the menu, as a person who held the button too long does.
     bool clickButtonOf(QAction* action)
     {
         ToolMenu* button = toolMenuOf(action);
@@ -286,7 +289,23 @@ protected:
                           << ")";
             return false;
         }
-        return h->clickOn(*button, button->rect().center()) && settle();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            const QRect entry = menu->actionGeometry(action);
+            if (entry.isEmpty())
+                menu->close();
+            else
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, entry.center());
+        });
+        poll.start();
+        const bool clicked = h->clickOn(*button, button->rect().center());
+        poll.stop();
+        return clicked && settle() && button->defaultAction() == action;
     }
 
     // The window's close request, as the window manager's close button sends
