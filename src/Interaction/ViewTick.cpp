@@ -41,9 +41,10 @@ Texture2D* GLView::tick(double time, double dt)
         ViewCamera.Rotation = rotationAboutAxis(dvec3(0, 1, 0), std::sin(angle), std::cos(angle)) * ViewCamera.Rotation;
         Dirty = true;
     }
+    SceneMoves = false;
     if (Animate) {
         // An animated scene is never still: no frames are summed meanwhile.
-        Scene::instance().setTime(time);
+        SceneMoves = Scene::instance().setTime(time);
         Dirty = true;
     }
 

@@ -74,11 +74,10 @@ void Scene::rebuildIdMap()
         RootTool->registerIds(ById);
 }
 
-void Scene::setTime(double time)
+bool Scene::setTime(double time)
 {
     Tool::FrameTime = time;
-    if (RootTool)
-        RootTool->animate();
+    return RootTool && RootTool->animate();
 }
 
 bool Scene::append(Scene* other)

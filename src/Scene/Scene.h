@@ -58,7 +58,9 @@ public:
     // shown in fresh render settings).
     void update(bool withPreview, bool showCurves = true, bool showTransparent = true);
     void rebuildIdMap();
-    void setTime(double time);
+    // Brings every object to time; true when anything looks different as
+    // time goes on.
+    bool setTime(double time);
     // Moves other's top-level objects under this root, in order, and deletes
     // other.
     bool append(Scene* other);

@@ -286,13 +286,13 @@ void Tool::drawEditCurve(const mat34& base, const uint8_t rgba[4])
     ElementRef->drawEditCurve(renderMatrix(base), rgba);
 }
 
-void Tool::animate()
+bool Tool::animate()
 {
     Time = FrameTime;
-    if (ElementRef)
-        ElementRef->animate(Time);
+    bool moves = ElementRef && ElementRef->animate(Time);
     for (Tool* c : Children)
-        c->animate();
+        moves |= c->animate();
+    return moves;
 }
 
 void Tool::sculpt(const StrokeList& strokes, SculptMode mode, const StampImage* stamp)

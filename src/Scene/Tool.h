@@ -201,7 +201,9 @@ public:
                                   std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag);
     virtual void collectTools(std::vector<Tool*>& list);
     virtual void contains(const Tool* t, bool& found) const;
-    virtual void animate();
+    // Brings the subtree to the frame time; true when anything in it looks
+    // different as time goes on.
+    virtual bool animate();
     // The objects a per-object value command changes.
     void collectAffected(std::vector<Tool*>& out, bool linked, bool sameParent, bool withChildren);
     void mark(std::vector<Tool*>& list, bool linked, bool sameParent);

@@ -1,5 +1,6 @@
 #include "Viewport/GLView.h"
 
+#include "input/ActionBlock.h"
 #include "input/BrushProperties.h"
 #include "OpenGL/CurrentContext.h"
 #include "OpenGL/Fonts.h"
@@ -166,6 +167,28 @@ bool GLView::isMouseInside() const
         return false;
     const float x = mouseState.Current[0], y = mouseState.Current[1];
     return x >= 0 && x < static_cast<float>(Width) && y >= 0 && y < static_cast<float>(Height);
+}
+
+bool GLView::wantsFrames() const
+{
+    if (Dirty || InAction != 0 || Turntable || (Animate && SceneMoves))
+        return true;
+    // A held button drives a stroke or a drag even while the cursor rests;
+    // a running job animates its name.
+    if (mouseState.Left || mouseState.Middle || mouseState.Right || allActionsBlocked)
+        return true;
+    // Shader layers see the time and the film grain changes every frame.
+    const Rendering& r = Rendering::instance();
+    if (r.Noise != 0 || r.shaderLayersEnabled())
+        return true;
+    if (PostProcess == PostProcessMode::ppNone)
+        return false;
+    if (Accumulating)
+        return AccumulatedFrames < SummedFramesEnough;
+    // Summing starts once nothing changed for half a second, which only a
+    // frame sees; a view that marks itself changed every frame (animating,
+    // sculpting) never sums.
+    return !Animate && Mode != ViewMode::vmSculpt;
 }
 
 Texture2D* GLView::accumulationTexture() const

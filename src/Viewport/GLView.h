@@ -112,6 +112,9 @@ public:
     // pattern and the film noise.
     double FrameCount = 1.0;
     bool Animate = true;
+    // The last frame step found something in the scene that changes with
+    // time (an animated image); only looked at while Animate is on.
+    bool SceneMoves = false;
     bool Turntable = false;
     // The effective view mode is 1: the mouse counts as inside.
     bool TransientInside = false;
@@ -331,6 +334,14 @@ public:
     // the press, release or drag of the interaction, then the render. Null
     // while the view is not Ready (resizing, or a nested call).
     Texture2D* tick(double time, double dt);
+    // Whether another frame would differ from the last one though no input
+    // came: something changed since it, an interaction, animation or job
+    // runs, or the still image is not summed enough yet. Without it the
+    // widget need not draw.
+    bool wantsFrames() const;
+    // Still frames summed beyond this many change the image no more than
+    // its 8-bit steps.
+    static constexpr int SummedFramesEnough = 256;
     // The wheel zooms, or with Ctrl sizes the brush (or its strength during
     // a stroke); with Ctrl and Shift while idle it resets pan and zoom.
     void wheelStep();

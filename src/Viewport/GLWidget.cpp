@@ -58,6 +58,12 @@ GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent)
     setAttribute(Qt::WA_TabletTracking);
     FrameTimes.assign(static_cast<size_t>(FrameCount), 1.0);
     Timer.setTimerType(Qt::PreciseTimer);
+    // Moves over the viewport arrive as events, so that a resting view can
+    // stop drawing and still see the cursor come back to life.
+    setMouseTracking(true);
+    askFrames();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 GLWidget::~GLWidget()
@@ -97,7 +103,49 @@ void GLWidget::initializeGL()
     else
         Timer.stop();
     update();
-    connect(&Timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update), Qt::UniqueConnection);
+    connect(&Timer, &QTimer::timeout, this, &GLWidget::frameTick, Qt::UniqueConnection);
+}
+
+bool GLWidget::frameWanted() const
+{
+    return FramesAsked > 0 || (View && View->wantsFrames());
+}
+
+void GLWidget::frameTick()
+{
+    if (!frameWanted())
+        return;
+    // Without the cap the timer only waited for a change; the frames run free again.
+    if (!CAP_FPS)
+        Timer.stop();
+    update();
+}
+
+bool GLWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TabletEnterProximity:
+    case QEvent::TabletLeaveProximity:
+    case QEvent::Drop:
+    case QEvent::ActionChanged:
+    case QEvent::MetaCall:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        askFrames();
+        break;
+    default:
+        break;
+    }
+    return QOpenGLWidget::eventFilter(watched, event);
 }
 
 float GLWidget::inputScale() const
@@ -124,6 +172,8 @@ void GLWidget::paintGL()
     if (!View)
         return;
 
+    if (FramesAsked > 0)
+        --FramesAsked;
     const double dt = static_cast<double>(Clock.nsecsElapsed()) * 1e-9;
     TotalTime += dt;
     Clock.restart();
@@ -186,8 +236,12 @@ void GLWidget::paintGL()
 
     setHint(tam::GLView::Interaction == tam::InteractionType::itDraw ? DrawHint : ShortHint);
 
-    if (!CAP_FPS)
+    if (CAP_FPS)
+        return;
+    if (frameWanted())
         update();
+    else
+        Timer.start(capInterval(FPS_MAX)); // to see when the next frame is due
 }
 
 void GLWidget::setHint(const QString& text)
@@ -255,6 +309,12 @@ void GLWidget::mousePressEvent(QMouseEvent* event)
 void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     recordButtons(event);
+}
+
+// The position itself is polled by the frame.
+void GLWidget::mouseMoveEvent(QMouseEvent*)
+{
+    askFrames();
 }
 
 void GLWidget::wheelEvent(QWheelEvent* event)

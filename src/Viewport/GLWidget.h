@@ -16,7 +16,10 @@ class GLView;
 
 // The frame-rate cap, CAP_FPS and FPS_MAX, lives with the settings: with the
 // cap on, a timer paces the frames at FPS_MAX; otherwise each frame requests
-// the next at once.
+// the next at once. Either way a frame is drawn only when it can differ from
+// the last one: after input, a setting or a finished job (a few frames each,
+// for the picks and hover that follow), or while the view wants frames
+// (GLView::wantsFrames). Meanwhile the timer only looks whether one is due.
 
 // The 3D viewport: an OpenGL 3.3 core widget in whose context every GPU
 // object of the application lives. Its paintGL is the program's main loop:
@@ -34,6 +37,9 @@ public:
     ~GLWidget() override;
 
     QTimer Timer;
+    // Frames still to draw for the last input, setting or job that arrived.
+    int FramesAsked = 0;
+    static constexpr int FramesPerChange = 3;
     // Frame durations of the last FrameCount frames, in seconds.
     int FrameCount = 10;
     std::vector<double> FrameTimes;
@@ -57,6 +63,8 @@ public:
     void setRenderScale(float scale);
     // Shows text as the status tip, with tabs widening its gaps.
     void setHint(const QString& text);
+    // Whether the next tick of the frame timer draws a frame.
+    bool frameWanted() const;
 
 Q_SIGNALS:
     // The view's interaction state changed between idle (false) and busy (true).
@@ -72,6 +80,10 @@ protected:
     void paintGL() override;
 
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // Every input, queued call (a job's end) or action change in the
+    // application asks for frames.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
@@ -83,4 +95,6 @@ private:
     float inputScale() const;
     void pollCursor();
     void recordButtons(QMouseEvent* event);
+    void frameTick();
+    void askFrames() { FramesAsked = FramesPerChange; }
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -140,6 +141,57 @@ TEST_F(ViewGLTest, AnimationAndSculptingKeepTheViewFromSummingFrames)
     for (double t : {14.0, 14.6})
         ASSERT_NE(view->tick(t, 0.016), nullptr);
     EXPECT_TRUE(view->Accumulating) << "still, assembling";
+}
+
+// A view at rest wants frames only until its still image is summed enough;
+// a change since the last frame, or whatever keeps changing, wants them again.
+TEST_F(ViewGLTest, ARestingViewWantsFramesUntilItsImageIsSummed)
+{
+    Rendering& r = Rendering::instance();
+    r.RenderStyle = RenderStyle::rsFlat;
+    view = std::make_unique<GLView>(16, 16);
+    view->resize(16, 16);
+    view->setAnimate(false);
+    double t = 10.0;
+    ASSERT_NE(view->tick(t, 0.1), nullptr);
+    EXPECT_TRUE(view->wantsFrames()) << "the summing starts after half a second of frames";
+    int frames = 0;
+    while (view->wantsFrames() && frames < 2 * GLView::SummedFramesEnough) {
+        t += 0.1;
+        ASSERT_NE(view->tick(t, 0.1), nullptr);
+        ++frames;
+    }
+    EXPECT_TRUE(view->Accumulating);
+    EXPECT_EQ(view->AccumulatedFrames, GLView::SummedFramesEnough);
+    EXPECT_FALSE(view->wantsFrames());
+
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"a change since the last frame", [&](bool on) { view->Dirty = on; }},
+        {"a running interaction", [&](bool on) { view->InAction = on ? 1 : 0; }},
+        {"the turntable", [&](bool on) { view->Turntable = on; }},
+        {"a held button", [&](bool on) { mouseState.Middle = on; }},
+        {"film grain", [&](bool on) { r.Noise = on ? 1 : 0; }},
+        {"a shader layer, which sees the time", [&](bool on) { r.LayersFinal.front().Enabled = on; }},
+    };
+    for (const Case& c : cases) {
+        c.set(true);
+        EXPECT_TRUE(view->wantsFrames()) << c.what;
+        c.set(false);
+        EXPECT_FALSE(view->wantsFrames()) << c.what;
+    }
+
+    // Animation marks every frame changed, so the view never sums; with
+    // nothing in the scene that moves it rests at once.
+    view->setAnimate(true);
+    t += 0.1;
+    ASSERT_NE(view->tick(t, 0.1), nullptr);
+    EXPECT_FALSE(view->SceneMoves);
+    EXPECT_FALSE(view->Accumulating);
+    EXPECT_FALSE(view->wantsFrames());
 }
 
 } // namespace

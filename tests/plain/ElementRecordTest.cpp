@@ -206,6 +206,9 @@ TEST_F(SceneFileTest, SpriteKindFollowsItsTexture)
     Sprite animated;
     EXPECT_FALSE(animated.load(gif.toStdString()));
     EXPECT_EQ(animated.type(), ElementType::etSPRITE3D);
+    // Only the animated image looks different as time goes on.
+    EXPECT_TRUE(animated.animate(1.0));
+    EXPECT_FALSE(flat.animate(1.0));
 
     for (const Sprite* s : {&flat, &animated}) {
         const std::string file = path("sprite.bin");

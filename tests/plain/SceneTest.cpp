@@ -397,11 +397,15 @@ TEST_F(SceneTest, IndexTargetsHoldersIdsAndTime)
     EXPECT_EQ(s.ById.at(t.b1->Id), t.b1);
     EXPECT_EQ(s.ById.count(s.RootTool->Id), 0u);
 
-    s.setTime(1.5);
+    EXPECT_FALSE(s.setTime(1.5)) << "nothing changes with time";
     EXPECT_EQ(t.b1->Time, 1.5);
     EXPECT_EQ(fakeOf(t.b1)->animatedTo, 1.5);
     EXPECT_EQ(twin->Time, 1.5);
     EXPECT_EQ(outside->Time, 0);
+    // One element deep in the tree that changes with time is enough.
+    fakeOf(t.b1)->moves = true;
+    EXPECT_TRUE(s.setTime(2.0));
+    fakeOf(t.b1)->moves = false;
     s.setTime(0);
 }
 

@@ -40,7 +40,7 @@ struct FakeElement : Element {
     bool animate(double time) override
     {
         animatedTo = time;
-        return false;
+        return moves;
     }
     void sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage*) override
     {
@@ -54,6 +54,7 @@ struct FakeElement : Element {
     int begun = 0, ended = 0, rendered = 0, sculpted = 0, resolved = 0;
     bool sculptedSelf = false;
     double animatedTo = -1;
+    bool moves = false; // what animate answers
     TRenderState shaderState, beginState, renderState;
     mat34 renderWorld;
     std::vector<int> ids;

@@ -438,7 +438,11 @@ bool WindowHarness::setUp(QSize size)
         return false;
     }
     holdFrameTimer();
-    return send("the start") && stepFrames(1);
+    if (!send("the start"))
+        return false;
+    // The viewport may be at rest by now; the first step asks for its frame.
+    viewport_->update();
+    return stepFrames(1);
 }
 
 WindowHarness::~WindowHarness()

@@ -59,8 +59,14 @@ protected:
 
     bool stepFrames(int n)
     {
+        // A viewport at rest draws only when asked.
         const double target = viewport->View->FrameCount + n;
-        return tam::test::waitFor([&] { return viewport->View->FrameCount >= target; }, 10000);
+        return tam::test::waitFor(
+            [&] {
+                viewport->update();
+                return viewport->View->FrameCount >= target;
+            },
+            10000);
     }
 
     MainWindow* window = nullptr;

@@ -312,7 +312,12 @@ TEST(MainWindowFormTest, StartedWindowShowsTheRenderedViewport)
     GLWidget* viewport = window->viewport;
     EXPECT_EQ(viewport->parentWidget(), window->ui->mainDisplay);
     const double target = viewport->View->FrameCount + 3;
-    ASSERT_TRUE(tam::test::waitFor([&] { return viewport->View->FrameCount >= target; }, 10000));
+    ASSERT_TRUE(tam::test::waitFor(
+        [&] {
+            viewport->update();
+            return viewport->View->FrameCount >= target;
+        },
+        10000));
     // The controller hides the menu bar; the tool bars stand in for it.
     EXPECT_FALSE(window->ui->menuBar->isVisible());
     EXPECT_TRUE(window->ui->tabWidget->isVisible());

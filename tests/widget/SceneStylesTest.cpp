@@ -85,8 +85,14 @@ protected:
 
     bool stepFrames(int n, int timeoutMs = 20000)
     {
+        // A viewport at rest draws only when asked.
         const double target = viewport->View->FrameCount + n;
-        return test::waitFor([&] { return viewport->View->FrameCount >= target; }, timeoutMs);
+        return test::waitFor(
+            [&] {
+                viewport->update();
+                return viewport->View->FrameCount >= target;
+            },
+            timeoutMs);
     }
 
     // Median colour (per channel) of a (2r+1)-pixel square of the image around

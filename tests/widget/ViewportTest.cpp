@@ -68,11 +68,17 @@ protected:
 
     double frames() const { return viewport->View->FrameCount; }
 
-    // Runs the event loop until n more frames were stepped.
+    // Runs the event loop until n more frames were stepped, asking for them:
+    // a viewport at rest draws only when asked.
     bool stepFrames(int n, int timeoutMs = 10000)
     {
         const double target = frames() + n;
-        return tam::test::waitFor([&] { return frames() >= target; }, timeoutMs);
+        return tam::test::waitFor(
+            [&] {
+                viewport->update();
+                return frames() >= target;
+            },
+            timeoutMs);
     }
 
     // Frames stepped while the event loop runs for ms milliseconds: the
@@ -149,6 +155,8 @@ TEST_F(ViewportTest, FrameLoopMeasuresTheRateAndShowsTheBackground)
 
 TEST_F(ViewportTest, TheCapPacesFramesWithItsTimer)
 {
+    // A turning view wants every frame it can get.
+    viewport->View->Turntable = true;
     EXPECT_TRUE(viewport->Timer.isActive());
     EXPECT_EQ(viewport->Timer.interval(), 8) << "120 frames per second: 8 ms";
 

@@ -200,12 +200,16 @@ TEST(WindowHarnessTest, WithTheProgramsPacingTheTimerKeepsDrawing)
     WindowHarness h(WindowHarness::Kind::MainWindow, QSize(400, 300), WindowHarness::Pacing::Program);
     ASSERT_TRUE(h.ready());
     EXPECT_TRUE(h.viewport().Timer.isActive());
+    // A turning view wants a frame on every tick (a view at rest draws none,
+    // IdleFramesTest).
+    h.view().Turntable = true;
     const double frames = h.frames();
     ASSERT_TRUE(h.stepFrames(4));
     EXPECT_GE(h.frames(), frames + 4);
     // Without a step the frames come all the same.
     const double later = h.frames();
     EXPECT_TRUE(tam::test::waitFor([&] { return h.frames() >= later + 2; }, WindowHarness::TimeoutMs));
+    h.view().Turntable = false;
 }
 
 // A key held longer than the server's repeat delay (a frame on a loaded

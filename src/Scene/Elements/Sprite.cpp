@@ -60,6 +60,12 @@ bool Sprite::load(const std::string& path)
     return Invalid;
 }
 
+bool Sprite::animate(double time)
+{
+    Element::animate(time);
+    return Image && Image->target() != GL_TEXTURE_2D && Image->depth() > 1;
+}
+
 void Sprite::bindTextures(const TRenderState&)
 {
     if (Image)

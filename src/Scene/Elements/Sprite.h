@@ -33,6 +33,8 @@ public:
     bool load(const std::string& path) override;
 
     void bindTextures(const TRenderState& state) override;
+    // An animated image shows another frame as time goes on.
+    bool animate(double time) override;
 
     // --- drawing (SpriteDrawing.cpp) ---
     // The sprite programs by pass: the physically based passes, the paint

@@ -143,11 +143,12 @@ void ToolItem::contains(const Tool* t, bool& found) const
         Item->contains(t, found);
 }
 
-void ToolItem::animate()
+bool ToolItem::animate()
 {
-    Tool::animate();
+    bool moves = Tool::animate();
     if (Item)
-        Item->animate();
+        moves |= Item->animate();
+    return moves;
 }
 
 void ToolItem::writeBody(OFile& out, ElementIndexMap& elementIndex) const

@@ -52,7 +52,7 @@ public:
     void registerIds(std::unordered_map<int, Tool*>& byId) override;
     void collectTools(std::vector<Tool*>& list) override;
     void contains(const Tool* t, bool& found) const override;
-    void animate() override;
+    bool animate() override;
     bool isGroup() const override { return true; }
     bool isItem(const Tool* t) const override { return t && t == Item; }
     bool isItemTool() const override { return true; }
