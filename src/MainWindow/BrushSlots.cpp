@@ -68,7 +68,10 @@ void MainWindow::buildBrushPanel()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(page);
-    area->setWidgetResizable(true);
+    // The page takes its own height whenever it paints; an area that also
+    // fitted it to itself would undo that at once, and the two would repaint
+    // the whole window without end.
+    area->setWidgetResizable(false);
     ui->verticalLayout_3->addWidget(area);
     buildToolBoxes(page);
     buildBrushSection(page);

@@ -105,7 +105,10 @@ void MainWindow::buildRenderPanel()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(page);
-    area->setWidgetResizable(true);
+    // The page takes its own height whenever it paints; an area that also
+    // fitted it to itself would undo that at once, and the two would repaint
+    // the whole window without end.
+    area->setWidgetResizable(false);
     ui->verticalLayout_5->addWidget(area);
 
     buildShowSection(page);

@@ -137,10 +137,16 @@ bool GLWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::TabletLeaveProximity:
     case QEvent::Drop:
     case QEvent::ActionChanged:
-    case QEvent::MetaCall:
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         askFrames();
+        break;
+    case QEvent::MetaCall:
+        // The toolkit's own widget animations (a fading tool tip, a style's
+        // hover) start and stop through queued calls; nothing in the view
+        // changes with them.
+        if (!watched->inherits("QAnimationTimer"))
+            askFrames();
         break;
     default:
         break;

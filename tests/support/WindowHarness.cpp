@@ -514,14 +514,8 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
 {
     if (!viewport_)
         return false;
-    const double start = frames();
-    if (pacing_ == Pacing::Program) {
-        if (waitFor([&] { return frames() >= start + n; }, timeoutMs))
-            return true;
-        ADD_FAILURE() << "WindowHarness: the viewport drew " << frames() - start << " of " << n << " frames within "
-                      << timeoutMs << " ms";
-        return false;
-    }
+    if (pacing_ == Pacing::Program)
+        return framesSince(frames(), n, timeoutMs);
     for (int i = 0; i < n; ++i) {
         // A window that input closed draws no more frames: nothing to wait for.
         if (!viewport_->isVisible())
@@ -554,9 +548,23 @@ bool WindowHarness::send(const char* what)
     return true;
 }
 
+bool WindowHarness::framesSince(double start, int n, int timeoutMs)
+{
+    if (waitFor([&] { return frames() >= start + n; }, timeoutMs))
+        return true;
+    ADD_FAILURE() << "WindowHarness: the viewport drew " << frames() - start << " of " << n << " frames within "
+                  << timeoutMs << " ms";
+    return false;
+}
+
 bool WindowHarness::sendAndStep(const char* what)
 {
-    return send(what) && stepFrames(1);
+    // The program draws the few frames an input asks for on its own, maybe
+    // before its events are all seen here: they count from before the send.
+    const double start = frames();
+    if (!send(what))
+        return false;
+    return pacing_ == Pacing::Program ? framesSince(start, 1, TimeoutMs) : stepFrames(1);
 }
 
 void WindowHarness::movePointer(const QWidget& widget, QPoint at)

@@ -163,6 +163,8 @@ private:
     bool setUp(QSize size);
     bool send(const char* what);
     bool sendAndStep(const char* what);
+    // Waits until n frames were drawn since the frame counter read start.
+    bool framesSince(double start, int n, int timeoutMs);
     bool ensureInside(QPoint at);
     void movePointer(const QWidget& widget, QPoint at);
     bool button(Qt::MouseButton button, bool down);

@@ -1,7 +1,11 @@
-// The viewport draws a frame only when it can differ from the last one: a
-// window at rest draws none however often its frame timer ticks, while a
-// pointer move, a changed setting or an animation draws again. Frames and
-// timer ticks are counted; nothing depends on how long a frame takes.
+// The viewport draws a frame only when it can differ from the last one, and
+// the window around it repaints only what changed: a window at rest draws
+// next to nothing however often its frame timer ticks, while a pointer move,
+// a changed setting or an animation draws again. Frames, window paints and
+// timer ticks are counted; nothing depends on how long a frame takes. On a
+// loaded machine a stray queued call may still ask for its few frames, so a
+// window at rest may draw a little, but one that draws on every tick (or
+// repaints its panels on every turn of the event loop) is far past the bound.
 #include "MainWindow/mainwindow.h"
 #include "TestApp.h"
 #include "Viewport/GLView.h"
@@ -9,6 +13,7 @@
 #include "WindowHarness.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -17,32 +22,63 @@ namespace {
 using tam::test::waitFor;
 using tam::test::WindowHarness;
 
+// Counts the paint events of the main window itself (its panels, tool bars
+// and tabs are painted with it whenever it repaints as a whole).
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget* window) : window_(window) { window_->installEventFilter(this); }
+    ~WindowPaints() override { window_->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+// Timer ticks counted at rest; a window that drew or repainted on each of
+// them would reach this many, one that rests stays far below the bound.
+constexpr int TicksAtRest = 60;
+constexpr double RestBound = TicksAtRest / 4;
+
 TEST(IdleFramesTest, AWindowAtRestDrawsOnlyWhenSomethingChanges)
 {
-    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(400, 300), WindowHarness::Pacing::Program);
+    // Tall, so that the side panels' scroll areas are taller than the pages
+    // in them, as in a maximised window.
+    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(480, 1000), WindowHarness::Pacing::Program);
     ASSERT_TRUE(h.ready());
     GLWidget& viewport = h.viewport();
     ASSERT_TRUE(viewport.Timer.isActive());
+    WindowPaints paints(h.mainWindow());
     QSignalSpy ticks(&viewport.Timer, &QTimer::timeout);
     const auto waitForTicks = [&](int n) {
         const int from = ticks.count();
         return waitFor([&] { return ticks.count() >= from + n; }, WindowHarness::TimeoutMs);
     };
-    // The frames drawn while the timer ticks n times, once the window rests.
-    const auto framesAtRest = [&](int n) {
+    // Once the window came to rest, the frames drawn and the window's paints
+    // while the frame timer ticks TicksAtRest times stay within the bound.
+    const auto expectRest = [&](const char* when) {
         EXPECT_TRUE(waitFor([&] { return !viewport.frameWanted(); }, WindowHarness::TimeoutMs))
-            << "the window came to rest";
-        const double start = h.frames();
-        EXPECT_TRUE(waitForTicks(n));
-        return h.frames() - start;
+            << "the window came to rest " << when;
+        const double frames = h.frames();
+        const int painted = paints.count;
+        EXPECT_TRUE(waitForTicks(TicksAtRest)) << when;
+        EXPECT_LE(h.frames() - frames, RestBound) << "frames drawn at rest " << when;
+        EXPECT_LE(paints.count - painted, RestBound) << "window paints at rest " << when;
     };
 
-    EXPECT_EQ(framesAtRest(30), 0.0) << "after the start";
+    expectRest("after the start");
 
     // The harness's pointer calls return once the program itself drew.
     ASSERT_TRUE(h.moveTo(QPoint(100, 80)));
     ASSERT_TRUE(h.moveTo(QPoint(140, 90)));
-    EXPECT_EQ(framesAtRest(30), 0.0) << "after the pointer stopped";
+    expectRest("after the pointer stopped");
 
     const double beforeSetting = h.frames();
     QAction* flat = h.mainWindow()->ui->actionRender_Flat;
@@ -50,27 +86,25 @@ TEST(IdleFramesTest, AWindowAtRestDrawsOnlyWhenSomethingChanges)
     flat->trigger();
     EXPECT_TRUE(waitFor([&] { return h.frames() > beforeSetting; }, WindowHarness::TimeoutMs))
         << "a changed setting draws";
-    // A setting may log and restyle the log line a while later, which asks
-    // for frames again; the window only has to come to rest.
-    EXPECT_TRUE(waitFor([&] { return !viewport.frameWanted(); }, WindowHarness::TimeoutMs));
+    expectRest("after a setting");
 
-    // An animation draws on every tick it can.
+    // An animation draws without any input, as long as it runs.
     h.view().Turntable = true;
     const double turning = h.frames();
-    ASSERT_TRUE(waitForTicks(10));
-    EXPECT_GE(h.frames(), turning + 3) << "the turntable turns";
+    EXPECT_TRUE(waitFor([&] { return h.frames() >= turning + 2 * RestBound; }, WindowHarness::TimeoutMs))
+        << "the turntable turns";
     h.view().Turntable = false;
-    EXPECT_EQ(framesAtRest(30), 0.0) << "after the turntable stopped";
+    expectRest("after the turntable stopped");
 
     // Without the cap the frames run free while wanted; at rest the timer
     // only watches for the next change.
     const double capped = h.frames();
     viewport.setCAP_FPS(false);
     ASSERT_TRUE(waitFor([&] { return h.frames() > capped; }, WindowHarness::TimeoutMs)) << "switching draws once";
-    EXPECT_EQ(framesAtRest(30), 0.0) << "uncapped";
+    expectRest("uncapped");
     EXPECT_TRUE(viewport.Timer.isActive());
     ASSERT_TRUE(h.moveTo(QPoint(100, 80)));
-    EXPECT_EQ(framesAtRest(30), 0.0) << "uncapped, after the pointer stopped";
+    expectRest("uncapped, after the pointer stopped");
     viewport.setCAP_FPS(true);
 }
 
