@@ -15,6 +15,7 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tam {
 
@@ -173,9 +174,8 @@ bool GLView::wantsFrames() const
 {
     if (Dirty || InAction != 0 || Turntable || (Animate && SceneMoves))
         return true;
-    // A held button drives a stroke or a drag even while the cursor rests;
-    // a running job animates its name.
-    if (mouseState.Left || mouseState.Middle || mouseState.Right || allActionsBlocked)
+    // A held button drives a stroke or a drag even while the cursor rests.
+    if (mouseState.Left || mouseState.Middle || mouseState.Right)
         return true;
     // Shader layers see the time and the film grain changes every frame.
     const Rendering& r = Rendering::instance();
@@ -189,6 +189,17 @@ bool GLView::wantsFrames() const
     // frame sees; a view that marks itself changed every frame (animating,
     // sculpting) never sums.
     return !Animate && Mode != ViewMode::vmSculpt;
+}
+
+int GLView::jobLineDots(double time)
+{
+    double whole = 0.0;
+    return std::max(0, int(std::modf(time, &whole) * 8.0));
+}
+
+bool GLView::jobLineDue(double now) const
+{
+    return allActionsBlocked && jobLineDots(now) != JobDotsShown;
 }
 
 Texture2D* GLView::accumulationTexture() const

@@ -115,6 +115,8 @@ public:
     // The last frame step found something in the scene that changes with
     // time (an animated image); only looked at while Animate is on.
     bool SceneMoves = false;
+    // The dots of the job line in the last frame, -1 without one.
+    int JobDotsShown = -1;
     bool Turntable = false;
     // The effective view mode is 1: the mouse counts as inside.
     bool TransientInside = false;
@@ -339,6 +341,11 @@ public:
     // runs, or the still image is not summed enough yet. Without it the
     // widget need not draw.
     bool wantsFrames() const;
+    // While a background job runs the view shows its name with a row of
+    // dots that changes eight times a second, and nothing else changes for
+    // it: a frame is due when the dots at time now differ from those shown.
+    bool jobLineDue(double now) const;
+    static int jobLineDots(double time);
     // Still frames summed beyond this many change the image no more than
     // its 8-bit steps.
     static constexpr int SummedFramesEnough = 256;

@@ -66,11 +66,11 @@ void GLView::writeHud(TextCursor& cursor, const LinePrinter& print)
 
     if (allActionsBlocked) {
         green(cursor);
-        double whole = 0.0;
-        const int dots = int(std::modf(r.Time, &whole) * 8.0);
-        print(cursor, allActionsBlockedName + " " + std::string(size_t(dots > 0 ? dots : 0), '.'), true);
+        JobDotsShown = jobLineDots(r.Time);
+        print(cursor, allActionsBlockedName + " " + std::string(size_t(JobDotsShown), '.'), true);
         return;
     }
+    JobDotsShown = -1;
 
     print(cursor, "FPS " + std::to_string(int(r.FPS)), true);
     print(cursor, "Objects " + std::to_string(Scene::instance().Main.size()), true);

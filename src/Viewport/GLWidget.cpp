@@ -108,7 +108,13 @@ void GLWidget::initializeGL()
 
 bool GLWidget::frameWanted() const
 {
-    return FramesAsked > 0 || (View && View->wantsFrames());
+    if (FramesAsked > 0)
+        return true;
+    if (!View)
+        return false;
+    // The time the next frame would show, as paintGL counts it.
+    const double now = TotalTime + static_cast<double>(Clock.nsecsElapsed()) * 1e-9;
+    return View->wantsFrames() || View->jobLineDue(now);
 }
 
 void GLWidget::frameTick()

@@ -1,6 +1,7 @@
 // The view's frame step on the GPU: tiny views, the frame guard, the mouse
 // copy, the turntable and progressive accumulation.
 #include "ImageCompare.h"
+#include "input/ActionBlock.h"
 #include "OpenGL/Environment.h"
 #include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
@@ -183,6 +184,19 @@ TEST_F(ViewGLTest, ARestingViewWantsFramesUntilItsImageIsSummed)
         c.set(false);
         EXPECT_FALSE(view->wantsFrames()) << c.what;
     }
+
+    // A running job shows its name with dots that change eight times a
+    // second: a frame is due only when the dots would differ.
+    allActionsBlocked = true;
+    allActionsBlockedName = "Loading";
+    t = std::floor(t) + 1.01;
+    ASSERT_NE(view->tick(t, 0.1), nullptr);
+    EXPECT_FALSE(view->wantsFrames());
+    EXPECT_FALSE(view->jobLineDue(t + 0.1)) << "the same dots";
+    EXPECT_TRUE(view->jobLineDue(t + 0.2)) << "one dot more";
+    allActionsBlocked = false;
+    allActionsBlockedName.clear();
+    EXPECT_FALSE(view->jobLineDue(t + 0.2)) << "the job ended";
 
     // Animation marks every frame changed, so the view never sums; with
     // nothing in the scene that moves it rests at once.
