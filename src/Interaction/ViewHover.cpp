@@ -167,6 +167,9 @@ bool GLView::placeDrag(FrameKind m)
 
     symmetryCopies(Placement, TransformFrame, Symmetry, WorldPlacements, SnapAxes, !multiply);
     ConstrainedPlacement = WorldPlacements.front();
+    // A drawing lies in the place of its first copy: its samples are carried
+    // into that place, where the added copies put them back.
+    DrawTransform = ConstrainedPlacement;
     mat34 toParent;
     if (!invertTransform(ParentFrame, toParent)) {
         Placements.clear();

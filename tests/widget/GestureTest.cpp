@@ -539,7 +539,23 @@ TEST_F(GestureTest, ADrawStrokeAddsOneCurveObject)
     EXPECT_EQ(Tool::DrawTool, nullptr);
     const Tool* drawn = Scene::instance().RootTool->Children.front();
     ASSERT_NE(drawn->ElementRef.get(), nullptr);
-    EXPECT_GT(static_cast<const Curve*>(drawn->ElementRef.get())->Points.size(), 3u);
+    const auto* curve = static_cast<const Curve*>(drawn->ElementRef.get());
+    EXPECT_GT(curve->Points.size(), 3u);
+    // The stroke lies where it was drawn: it starts under the press, ends
+    // within one move of the release (the frame step records the hover of
+    // the frame before) and stays within the drawn band.
+    const mat34 world = drawn->elementWorldTransform();
+    auto placed = [&](std::size_t i) { return world.transformPoint(dvec3(curve->Points[i].Position)); };
+    const dvec3 first = placed(0), last = placed(curve->Points.size() - 1);
+    EXPECT_NEAR(first.x, -0.2, 0.02);
+    EXPECT_NEAR(first.y, 0.0, 0.02);
+    EXPECT_NEAR(last.x, 0.175, 0.035);
+    EXPECT_NEAR(last.y, -0.09, 0.03);
+    for (std::size_t i = 0; i < curve->Points.size(); ++i) {
+        const dvec3 p = placed(i);
+        EXPECT_TRUE(p.x > -0.22 && p.x < 0.22 && p.y > -0.12 && p.y < 0.12 && std::abs(p.z) < 1e-3)
+            << i << ": " << p.x << " " << p.y << " " << p.z;
+    }
     History::instance().undo();
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_TRUE(h->sceneTree().isEmpty());
@@ -677,8 +693,12 @@ TEST_F(GestureTest, DrawStrokesOfEveryDrawnKindAddOneObjectEach)
                 // (the axis's frames may switch its sizes on, all at 1)
                 for (float size : axisSizes(*swept.Axis))
                     EXPECT_EQ(size, 1.0f);
-                EXPECT_GT(s.m[0], 0.01) << "the section takes the mean width";
-                EXPECT_LT(s.m[0], 0.5);
+                // The drawing lies in its placement, whose scale is part of
+                // the width the person sees.
+                const double toWorld =
+                    Scene::instance().RootTool->Children.front()->elementWorldTransform().axis(0).length();
+                EXPECT_GT(s.m[0] * toWorld, 0.01) << "the section takes the mean width";
+                EXPECT_LT(s.m[0] * toWorld, 0.5);
                 EXPECT_NEAR(s.m[4], s.m[0], 1e-9);
             } else {
                 ASSERT_TRUE(swept.Axis->HasSizes);

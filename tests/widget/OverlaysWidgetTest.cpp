@@ -51,6 +51,13 @@ bool greenTinted(const float* p)
     return p[1] > p[0] + 20.0f && p[1] > p[2] + 20.0f;
 }
 
+// Green, or a fifth of green over a lit warm surface (a hint behind it):
+// the surface's red lead over green all but gone.
+bool greenOrThroughWarm(const float* p)
+{
+    return greenTinted(p) || (p[0] > 60.0f && p[1] > p[0] - 25.0f && p[1] > p[2] + 40.0f);
+}
+
 // A cube of the given edge about the origin.
 Tool* cubeTool(double size)
 {
@@ -259,11 +266,11 @@ TEST_F(OverlaysWidgetTest, ADrawnTubeShowsItsPathWhileTheStrokeRuns)
     for (size_t i = 1; i < path.size(); ++i)
         ASSERT_TRUE(h->moveTo(path[i]));
     ASSERT_TRUE(h->stepFrames(2));
-    EXPECT_GT(count(h->frameImage(), along, greenTinted), 100) << "the path along the stroke";
+    EXPECT_GT(count(h->frameImage(), along, greenOrThroughWarm), 100) << "the path along the stroke";
     ASSERT_TRUE(h->release(Qt::LeftButton));
     ASSERT_TRUE(h->stepFrames(2));
     ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u) << "the tube was added";
-    EXPECT_EQ(count(h->frameImage(), along, greenTinted), 0) << "the path is gone";
+    EXPECT_EQ(count(h->frameImage(), along, greenOrThroughWarm), 0) << "the path is gone";
 }
 
 // Resting over an object in SCULPT the brush shows as a circle of its
