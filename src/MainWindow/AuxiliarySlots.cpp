@@ -554,11 +554,44 @@ void MainWindow::ChangeMaterialObjects(tam::Material m, int mask)
 
 void MainWindow::openRotationMultiplicityDialog(double multiplicity)
 {
-    ValueChanged = false;
     PopupCommand = pushedByTheView<tam::CommandRotationMultiplicityObjects>();
     auto* editor = new LabelEditF(QStringLiteral("Constrained Rotation Multiplicity"), multiplicity, 0.00001, 100000);
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &MainWindow::ChangeRotationMultiplicityObjects);
+    showValuePopup(editor);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum,
+                                  double maximum)
+{
+    auto* editor = new LabelEditF(text, value, minimum, maximum);
+    // Qt's string form of a slot starts with its kind code; a bare
+    // signature is taken as a slot.
+    QByteArray slot(slot_triggered ? slot_triggered : "");
+    if (!slot.isEmpty() && !(slot.front() >= '0' && slot.front() <= '2'))
+        slot.prepend('1');
+    if (slot.isEmpty() || !connect(editor->spinBox, SIGNAL(valueChanged(double)), this, slot.constData())) {
+        // An editor that changes nothing is not shown.
+        delete editor;
+        return;
+    }
+    PopupCommand = pushedByTheView<tam::CommandChangeObjects>();
+    showValuePopup(editor);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum)
+{
+    openDoubleDialog(text, slot_triggered, value, minimum, 100000);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value)
+{
+    openDoubleDialog(text, slot_triggered, value, 0.00001, 100000);
+}
+
+void MainWindow::showValuePopup(LabelEditF* editor)
+{
+    ValueChanged = false;
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &MainWindow::doubleChanged);
     const QPoint at(int(tam::mouseState.Current[0]), int(tam::mouseState.Current[1]));
     showPopupWidget(editor, viewport->mapToGlobal(at), true);
