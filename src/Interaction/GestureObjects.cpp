@@ -14,6 +14,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
+#include "Viewport/ToolSlot.h"
 #include "platform/MouseState.h"
 #include "util/Assert.h"
 #include "util/Log.h"
@@ -82,6 +83,9 @@ void captureAlpha(std::vector<float>& depths, int width, int height)
     alpha->KeepData = true;
     alpha->setData(depths.data(), int(depths.size() * sizeof(float)) & ~3);
     Rendering::instance().Alpha = Shared<Texture>(alpha);
+    // The Alpha slot shows the new image.
+    if (ToolSlot* slot = toolSlot(ToolSlotKind::skAlpha))
+        slot->markChanged();
     emit Communicate::instance().DoneThread(alpha, 2);
 }
 

@@ -32,11 +32,11 @@ bool startsOnHit(int t)
     return inRange(t, 62, 64) || inRange(t, 71, 77);
 }
 
-// Types that pick again on release from the hover sample as their anchor.
+// Types that pick again on release from the hover sample as their anchor
+// (DrawPickItem among them, see pressNeedsHit).
 bool anchorsOnHover(int t)
 {
-    return inRange(t, 6, 8) || inRange(t, 10, 14) || t == static_cast<int>(IT::itOrientation) ||
-           t == static_cast<int>(IT::itBase);
+    return inRange(t, 6, 14) || t == static_cast<int>(IT::itOrientation) || t == static_cast<int>(IT::itBase);
 }
 
 // Types whose release picks a fresh target sample.

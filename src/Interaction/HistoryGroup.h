@@ -14,7 +14,9 @@ public:
     {
         History& history = History::instance();
         history.beginGroup(type, name, false);
-        Opened = innermostOpenGroupAtEnd(history.Commands);
+        // With the history off nothing was opened: an open group at the end
+        // is someone else's.
+        Opened = history.Enabled ? innermostOpenGroupAtEnd(history.Commands) : nullptr;
     }
     ~HistoryGroup()
     {

@@ -44,12 +44,14 @@ int typeNumber(int t)
 
 // Types whose left press needs the hover sample on an object; without one
 // the press moves the camera instead. (The types that add objects need only
-// a pick, which may lie in empty space: their press decides.)
+// a pick, which may lie in empty space: their press decides.) DrawPickItem
+// (9) starts as the other picks do: without a start its release, which
+// takes the clicked object into the Item slot, would never run.
 bool pressNeedsHit(int t)
 {
-    return (t >= 62 && t <= 64) || (t >= 71 && t <= 77) || (t >= 6 && t <= 8) || (t >= 10 && t <= 14) || t == 55 ||
-           (t >= 17 && t <= 28) || (t >= 35 && t <= 37) || t == 56 || t == 57 || t == 59 || t == 60 || t == 29 ||
-           t == 30 || (t >= 40 && t <= 48) || t == 51 || t == 52 || t == 58;
+    return (t >= 62 && t <= 64) || (t >= 71 && t <= 77) || (t >= 6 && t <= 14) || t == 55 || (t >= 17 && t <= 28) ||
+           (t >= 35 && t <= 37) || t == 56 || t == 57 || t == 59 || t == 60 || t == 29 || t == 30 ||
+           (t >= 40 && t <= 48) || t == 51 || t == 52 || t == 58;
 }
 
 // Types that a press acts on at all (the rest of 0 to 89 start nothing).

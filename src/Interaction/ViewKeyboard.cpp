@@ -58,29 +58,12 @@ void GLView::keyboardStep()
 
 void GLView::cancelInteraction()
 {
-    Scene& scene = Scene::instance();
     History& history = History::instance();
     if (Mode == ViewMode::vmAssemble) {
         PaintPlacements.clear();
-        scene.clearPreview();
-        if (ModeChosen != ViewMode::vmAssemble)
-            return;
-        if (InteractionChosen == InteractionType::itDraw && !Recorder.Samples.empty() && !Recorder.empty()) {
-            // The strokes go; the axis points stay.
-            Recorder.reset(false);
-            updateToolDrawing(false);
-            history.endGroup();
-            dropDrawGroup(DrawGroup);
-            DrawGroup = nullptr;
-            return;
-        }
-        const bool drawingType = Interaction == InteractionType::itDraw;
-        const Command* group = DrawGroup;
-        resetDrawTool();
-        if (drawingType)
-            dropDrawGroup(group);
-        if (viewMouseState.Left)
-            Mode = kSuspended;
+        Scene::instance().clearPreview();
+        if (ModeChosen == ViewMode::vmAssemble)
+            cancelAssemble();
     } else if (Mode == ViewMode::vmSculpt) {
         if (!isEraseOrPlaneMode(SculptMode) && history.Enabled) {
             // The stroke is applied, then taken back whole.
@@ -97,6 +80,39 @@ void GLView::cancelInteraction()
         if (viewMouseState.Left)
             Mode = kSuspended;
     }
+}
+
+void GLView::abortDrawing()
+{
+    if (InAction == 0)
+        return;
+    PaintPlacements.clear();
+    Scene::instance().clearPreview();
+    if (ModeChosen == ViewMode::vmAssemble)
+        cancelAssemble();
+}
+
+void GLView::cancelAssemble()
+{
+    if (InteractionChosen == InteractionType::itDraw && !Recorder.Samples.empty() && !Recorder.empty()) {
+        // The strokes go; the axis points stay. The drawing's group closes
+        // and goes, and no other entry.
+        Recorder.reset(false);
+        updateToolDrawing(false);
+        History& history = History::instance();
+        if (DrawGroup && history.last() == DrawGroup)
+            history.endGroup();
+        dropDrawGroup(DrawGroup);
+        DrawGroup = nullptr;
+        return;
+    }
+    const bool drawingType = Interaction == InteractionType::itDraw;
+    const Command* group = DrawGroup;
+    resetDrawTool();
+    if (drawingType)
+        dropDrawGroup(group);
+    if (viewMouseState.Left)
+        Mode = kSuspended;
 }
 
 void GLView::dropDrawGroup(const Command* group)

@@ -1,6 +1,7 @@
 // The Auxiliary menu: the object context menus and the history panel.
 #include "MainWindow/mainwindow.h"
 
+#include "Interaction/HistoryGroup.h"
 #include "OpenGL/GLAtom.h"
 #include "Scene/Command.h"
 #include "Scene/Commands/ElementCommands.h"
@@ -453,30 +454,25 @@ void MainWindow::actionVoxelize_triggered()
     tam::Tool* t = gSelectedObjectMenu;
     if (!t || !t->ElementRef)
         return;
-    tam::History& history = tam::History::instance();
-    history.beginGroup(49, "Voxelize", false);
-    const bool current = makeMainContextCurrent();
-    tam::Element* element = t->ElementRef.get();
-    if (tam::Mesh* v = tam::voxelizeMesh(*element, t->VoxelSize)) {
-        tam::Element* result = v;
-        // A clay or a cloth stays one: it is rebuilt from the voxelized mesh.
-        if (element->type() == tam::ElementType::etCLAY) {
-            result = new tam::Clay(*v);
-            delete v;
-        } else if (element->type() == tam::ElementType::etCLOTH) {
-            result = new tam::Cloth(*v);
-            delete v;
+    {
+        // A voxelization that gave nothing leaves no empty entry behind.
+        tam::HistoryGroup group(49, "Voxelize");
+        const bool current = makeMainContextCurrent();
+        tam::Element* element = t->ElementRef.get();
+        if (tam::Mesh* v = tam::voxelizeMesh(*element, t->VoxelSize)) {
+            tam::Element* result = v;
+            // A clay or a cloth stays one: it is rebuilt from the voxelized mesh.
+            if (element->type() == tam::ElementType::etCLAY) {
+                result = new tam::Clay(*v);
+                delete v;
+            } else if (element->type() == tam::ElementType::etCLOTH) {
+                result = new tam::Cloth(*v);
+                delete v;
+            }
+            tam::History::instance().push(new tam::CommandReplaceElement(t, tam::Shared<tam::Element>(result)));
         }
-        history.push(new tam::CommandReplaceElement(t, tam::Shared<tam::Element>(result)));
-    }
-    if (current)
-        doneContextCurrent();
-    history.endGroup();
-    // A voxelization that gave nothing leaves no empty entry behind.
-    if (const tam::Command* last = history.last(); last && last->isGroup()) {
-        const auto* group = static_cast<const tam::SuperCommand*>(last);
-        if (group->Commands.empty())
-            history.popLast();
+        if (current)
+            doneContextCurrent();
     }
     view().Dirty = true;
 }
@@ -485,29 +481,28 @@ void MainWindow::on_Explode(tam::Tool* t)
 {
     if (!t)
         return;
-    tam::History& history = tam::History::instance();
-    history.beginGroup(10, "Explode Object", false);
-    const std::deque<tam::Tool*> parts = t->explode();
-    for (tam::Tool* part : parts) {
-        // The copy hangs where the part was seen: the part's transform, then
-        // the exploded tool's Frame and Offset.
-        history.push(new tam::CommandAddObjectsOnParent(t->Parent, part, t->Frame, {t->Offset}));
-        // A group's parts are its own children: erasing the group takes them
-        // out of the scene and their rings, and deletes them with it. An
-        // erase command of their own would delete them a second time.
-        if (part->Parent != t)
-            history.push(new tam::CommandEraseTools({part}, false));
+    std::deque<tam::Tool*> parts;
+    {
+        // Nothing came apart: the group leaves no empty entry behind.
+        tam::HistoryGroup group(10, "Explode Object");
+        tam::History& history = tam::History::instance();
+        parts = t->explode();
+        for (tam::Tool* part : parts) {
+            // The copy hangs where the part was seen: the part's transform,
+            // then the exploded tool's Frame and Offset.
+            history.push(new tam::CommandAddObjectsOnParent(t->Parent, part, t->Frame, {t->Offset}));
+            // A group's parts are its own children: erasing the group takes
+            // them out of the scene and their rings, and deletes them with
+            // it. An erase command of their own would delete them a second
+            // time.
+            if (part->Parent != t)
+                history.push(new tam::CommandEraseTools({part}, false));
+        }
+        if (!parts.empty())
+            history.push(new tam::CommandEraseObjects(t));
     }
-    if (!parts.empty())
-        history.push(new tam::CommandEraseObjects(t));
-    history.endGroup();
-    if (parts.empty()) {
-        // Nothing came apart: the empty group goes again.
-        if (const tam::Command* last = history.last();
-            last && last->isGroup() && static_cast<const tam::SuperCommand*>(last)->Commands.empty())
-            history.popLast();
+    if (parts.empty())
         return;
-    }
     tam::Scene::instance().update(true);
     view().Dirty = true;
 }
@@ -554,11 +549,44 @@ void MainWindow::ChangeMaterialObjects(tam::Material m, int mask)
 
 void MainWindow::openRotationMultiplicityDialog(double multiplicity)
 {
-    ValueChanged = false;
     PopupCommand = pushedByTheView<tam::CommandRotationMultiplicityObjects>();
     auto* editor = new LabelEditF(QStringLiteral("Constrained Rotation Multiplicity"), multiplicity, 0.00001, 100000);
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &MainWindow::ChangeRotationMultiplicityObjects);
+    showValuePopup(editor);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum,
+                                  double maximum)
+{
+    auto* editor = new LabelEditF(text, value, minimum, maximum);
+    // Qt's string form of a slot starts with its kind code; a bare
+    // signature is taken as a slot.
+    QByteArray slot(slot_triggered ? slot_triggered : "");
+    if (!slot.isEmpty() && !(slot.front() >= '0' && slot.front() <= '2'))
+        slot.prepend('1');
+    if (slot.isEmpty() || !connect(editor->spinBox, SIGNAL(valueChanged(double)), this, slot.constData())) {
+        // An editor that changes nothing is not shown.
+        delete editor;
+        return;
+    }
+    PopupCommand = pushedByTheView<tam::CommandChangeObjects>();
+    showValuePopup(editor);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum)
+{
+    openDoubleDialog(text, slot_triggered, value, minimum, 100000);
+}
+
+void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value)
+{
+    openDoubleDialog(text, slot_triggered, value, 0.00001, 100000);
+}
+
+void MainWindow::showValuePopup(LabelEditF* editor)
+{
+    ValueChanged = false;
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &MainWindow::doubleChanged);
     const QPoint at(int(tam::mouseState.Current[0]), int(tam::mouseState.Current[1]));
     showPopupWidget(editor, viewport->mapToGlobal(at), true);

@@ -202,11 +202,7 @@ void MainWindow::FinalizeThread(void* payload, int thread_command)
         break;
     case tam::ThreadSlotLoaded:
         TAM_ASSERT(payload);
-        // The asset also becomes a custom tool; the group the slot opened
-        // for it closes. The payload is a slot; only the slot views load
-        // assets.
-        if (auto* view = dynamic_cast<tam::ToolView*>(static_cast<tam::ToolSlot*>(payload)))
-            view->finishAssetLoad();
+        finishSlotJob(payload);
         break;
     case tam::ThreadMeshCaptured:
         TAM_ASSERT(payload);
@@ -219,6 +215,25 @@ void MainWindow::FinalizeThread(void* payload, int thread_command)
         break;
     }
     Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
+}
+
+void MainWindow::finishSlotJob(void* payload)
+{
+    // The payload is a slot; only the slot views load assets. The tool
+    // also becomes a custom tool, and the group opened for it closes.
+    auto* slotView = dynamic_cast<tam::ToolView*>(static_cast<tam::ToolSlot*>(payload));
+    if (slotView && slotView->AssetPending) {
+        slotView->finishAssetLoad();
+        return;
+    }
+    // Otherwise a mesh capture ended (a refused asset left nothing to
+    // register): its "Capture Mesh" group closes as one step.
+    if (!viewport || !viewport->View)
+        return;
+    tam::GLView& v = view();
+    if (v.CaptureWaiting && slotView)
+        slotView->registerTool(true);
+    v.endMeshCapture();
 }
 
 void MainWindow::finishSceneLoad(std::unique_ptr<tam::LoadResult> result)

@@ -196,12 +196,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
             InstantMeshes(t, true);
         break;
     case Qt::Key_U:
-        // Making the element under the cursor unique comes with the
-        // selection operations of the view.
+        if (shift)
+            view().makeUnique(t);
         break;
     case Qt::Key_Delete:
-        // Deleting the object under the cursor comes with the selection
-        // operations of the view.
+        if (view().deleteSelected(t, tam::DeleteLevel::dlObject)) {
+            // With the history off the object is gone at once: nothing may
+            // point at it until the next frame picks again.
+            view().PickedSample = tam::PickSample();
+            view().HoverSample = tam::PickSample();
+        }
         break;
     default:
         break;

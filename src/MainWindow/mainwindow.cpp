@@ -183,8 +183,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (viewport && viewport->View)
+    if (viewport && viewport->View) {
+        view().abortDrawing();
+        // What is left of an interaction (a drawing that kept its axis
+        // points, a sculpt stroke's sculptors) goes with the history below.
         view().resetDrawTool();
+    }
     tam::saveSettings();
     // Erased objects live on in their commands; they must be gone before the
     // viewport checks at its destruction that nothing is left.

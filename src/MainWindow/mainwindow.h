@@ -24,6 +24,7 @@ class DoubleEdit;
 class FlatComboBox;
 class GLWidget;
 class LabelColor;
+class LabelEditF;
 class LabelEditI;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -163,6 +164,12 @@ public Q_SLOTS:
     void clearSelectedObjectMenu();
     void openMaterialDialog(tam::Material m);
     void openRotationMultiplicityDialog(double multiplicity);
+    // A value pop-up whose editor calls the slot named in Qt's string form
+    // (SLOT(name(double))) with each new value; the range defaults to
+    // 0.00001 to 100000.
+    void openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum, double maximum);
+    void openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum);
+    void openDoubleDialog(QString text, const char* slot_triggered, double value);
     void ChangeVoxelSizeObjects(double value);
     void ChangeMaterialObjects(tam::Material m, int mask);
     void ChangeRotationMultiplicityObjects(double multiplicity);
@@ -561,6 +568,11 @@ private:
     void convertSelected(ObjectConversion to, bool withChildren);
     void deleteSelectedObject(tam::DeleteLevel level);
     void makeSelectedUnique();
+    // Shows a value editor at the cursor as the pop-up that ends the
+    // editing; its changes mark the value changed.
+    void showValuePopup(LabelEditF* editor);
+    // The GUI-thread end of a job that put a tool into a slot.
+    void finishSlotJob(void* slot);
 
     // The view of the viewport.
     tam::GLView& view() const;

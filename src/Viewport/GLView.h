@@ -399,6 +399,9 @@ public:
     void mouseEntered();
     void mouseLeft();
     void resetDrawTool();
+    // The window is closing: a running ASSEMBLE interaction ends as Esc ends
+    // it, and a drawing takes back its own history entry.
+    void abortDrawing();
     // Rebuilds the drawn tool from the recorder's strokes.
     void updateToolDrawing(bool final);
 
@@ -437,6 +440,12 @@ public:
     // Receives the meshes of capture jobs; made by the first capture. Its
     // destruction with the view drops the meshes of jobs still running.
     std::unique_ptr<MeshCaptureReceiver> CaptureReceiver;
+    // The end of the job after its mesh reached the slot: the capture's
+    // group closes as one step (and only that group); false when no
+    // capture was waiting for its end.
+    bool endMeshCapture();
+    bool CaptureWaiting = false;
+    const Command* CaptureGroup = nullptr;
 
     // The passes of one shader layer: into the render layer (through the
     // scratch copy), or on the view's image (the view's current target).
@@ -456,6 +465,7 @@ private:
     void inputStep();
     void simulateCloth();
     void cancelInteraction();
+    void cancelAssemble();
     void dropLastDrawnPoint();
     bool drawingControlPoints() const;
     void setLastPointKind();

@@ -8,6 +8,7 @@
 #include "Viewport/MeshCapture.h"
 #include "Viewport/ToolSlot.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 
@@ -53,14 +54,27 @@ void GLView::finishMeshCapture(Mesh* mesh)
         return;
     }
     History& history = History::instance();
-    if (history.Enabled)
-        history.beginGroup(kCaptureMeshCommand, "Capture Mesh", false);
+    history.beginGroup(kCaptureMeshCommand, "Capture Mesh", false);
+    CaptureGroup = history.Enabled ? innermostOpenGroupAtEnd(history.Commands) : nullptr;
+    CaptureWaiting = true;
     Tool* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());
     slot->receiveSimpleTool(false, tool, mat34());
     slot->setCurrent();
     // The main window registers the slot's tool, closes the group and
     // unblocks the actions, as at the end of every job that fills a slot.
     emit hub.DoneThread(slot, 1);
+}
+
+bool GLView::endMeshCapture()
+{
+    if (!CaptureWaiting)
+        return false;
+    CaptureWaiting = false;
+    History& history = History::instance();
+    if (CaptureGroup && history.last() == CaptureGroup)
+        history.endGroup();
+    CaptureGroup = nullptr;
+    return true;
 }
 
 } // namespace tam

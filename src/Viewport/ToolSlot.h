@@ -31,6 +31,8 @@ public:
     virtual ToolSlotKind slotKind() const { return ToolSlotKind::skTool; }
     // Back to the slot's own view of what it holds.
     virtual void resetTransform() { }
+    // What the slot shows changed (the Alpha slot: the brush alpha image).
+    virtual void markChanged() { }
 };
 
 // What a slot holds as the viewport reads it: the slot's tool (null when

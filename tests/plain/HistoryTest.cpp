@@ -1,3 +1,4 @@
+#include "Interaction/HistoryGroup.h"
 #include "Scene/Communicate.h"
 #include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
@@ -376,6 +377,26 @@ TEST_F(HistoryTest, EndGroupAfterTheHistoryWasClearedDoesNothing)
     push("b"); // a fresh entry, not swallowed by a stale group
     EXPECT_EQ(history.count(), 1);
     EXPECT_EQ(nameAt(0), "b");
+}
+
+// A handler's group that stays empty takes back itself only: with the
+// history off it opened nothing, and the open group at the end is another
+// handler's.
+TEST_F(HistoryTest, AnEmptyHandlerGroupLeavesAnotherOpenGroupAlone)
+{
+    history.beginGroup(31, "Draw", false);
+    history.Enabled = false;
+    {
+        tam::HistoryGroup refused(49, "Voxelize");
+    }
+    history.Enabled = true;
+    ASSERT_EQ(history.count(), 1);
+    EXPECT_EQ(nameAt(0), "Draw");
+    {
+        tam::HistoryGroup refused(49, "Voxelize");
+    }
+    ASSERT_EQ(history.count(), 1);
+    EXPECT_EQ(nameAt(0), "Draw");
 }
 
 TEST_F(HistoryTest, RemovalsReportOneLineEachUnlessMuted)

@@ -1,7 +1,8 @@
 // Gestures on objects that already are in the scene, through the real main
 // window: combining two objects by a boolean, inserting and combining,
-// linking, unlinking, removing, capturing the view's depth, constraints and
-// the value pop-ups that follow some of them.
+// building tools from picked objects, linking, unlinking, removing,
+// capturing the view's depth, constraints and the value pop-ups that follow
+// some of them.
 #include "Booleans/MeshBoolean.h"
 #include "LogCapture.h"
 #include "MainWindow/mainwindow.h"
@@ -11,8 +12,11 @@
 #include "Scene/Command.h"
 #include "Scene/Commands/ValueCommands.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/Items/ToolItem.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
@@ -27,6 +31,7 @@
 #include "Widgets/LabelEdits.h"
 #include "Widgets/MaterialBox.h"
 #include "Widgets/Popups.h"
+#include "Widgets/Tools/ToolView.h"
 #include "input/ActionBlock.h"
 #include "input/CreationKind.h"
 #include "math/Frames.h"
@@ -37,6 +42,7 @@
 #include <QMenu>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -368,6 +374,102 @@ TEST_F(ObjectGestureTest, PickingAnAxisFromTheHierarchyRunsThroughTheFirstChildr
     }
 }
 
+// Each kind built along a picked axis takes what it needs from the real
+// Section and Item slots, which the kind's own creation filled.
+TEST_F(ObjectGestureTest, PickingAnAxisBuildsEachKindFromTheSlots)
+{
+    std::vector<vec3> points;
+    for (int i = 0; i <= 8; ++i)
+        points.push_back(vec3(-0.3f + 0.075f * float(i), 0.05f * std::sin(float(i) * 0.785398f), 0));
+    Tool* curve = addTo(root(), toolAt(new Curve(points, false, BoundsMode::BoxOnly), 0, 0.1));
+    ToolView* main = ToolView::forKind(ToolSlotKind::skTool);
+    ASSERT_NE(main, nullptr);
+    struct Case {
+        int kind;
+        ToolKind tool;
+        ElementType element;
+    };
+    const Case cases[] = {
+        {24, ToolKind::tkPlain, ElementType::etREVOLUTON}, {27, ToolKind::tkPlain, ElementType::etTUBE},
+        {29, ToolKind::tkPlain, ElementType::etSOLIDTUBE}, {33, ToolKind::tkSnake, ElementType::etUCURVE},
+        {35, ToolKind::tkSnake, ElementType::etUCURVE},    {43, ToolKind::tkArray, ElementType::etUCURVE},
+        {46, ToolKind::tkEnder, ElementType::etCURVE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        main->ReceiveToolCreation(c.kind);
+        History::instance().clear();
+        assemble(IT::itDrawPickAxis);
+        ASSERT_TRUE(clickOn(at(0, 0.1)));
+        ASSERT_EQ(h->historyNames(), QStringList{"Pick Object"});
+        ASSERT_EQ(curve->Children.size(), 1u);
+        const Tool* made = curve->Children.front();
+        EXPECT_EQ(made->type(), c.tool);
+        ASSERT_NE(made->ElementRef.get(), nullptr);
+        EXPECT_EQ(made->ElementRef->type(), c.element);
+        if (auto* swept = dynamic_cast<const AxisSection*>(made->ElementRef.get())) {
+            ASSERT_NE(sectionSlot().SlotTool, nullptr);
+            EXPECT_EQ(swept->Section.get(), sectionSlot().SlotTool->element());
+        }
+        if (c.tool != ToolKind::tkPlain) {
+            // A copy of the Item slot's tool, not the tool itself.
+            ASSERT_NE(made->itemOf(), nullptr);
+            EXPECT_NE(made->itemOf(), itemSlot().SlotTool);
+        }
+        History::instance().undo();
+        EXPECT_TRUE(curve->Children.empty());
+        // The view lets go of the undone tool before the history deletes it.
+        ASSERT_TRUE(h->stepFrames(2));
+        History::instance().clear();
+    }
+}
+
+// The Section slot takes a picked curve, or the curve a swept surface is
+// edited through; the Item slot takes a copy of a picked object.
+TEST_F(ObjectGestureTest, PickingASectionOrAnItemFillsItsSlot)
+{
+    Tool* curve = addTo(
+        root(), toolAt(new Curve({vec3(-0.2f, 0, 0), vec3(0, 0.02f, 0), vec3(0.2f, 0, 0)}, false, BoundsMode::BoxOnly),
+                       0, 0.25));
+    const Shared<Curve> axis(new Curve({vec3(-0.2f, 0, 0), vec3(0.2f, 0, 0)}, false, BoundsMode::BoxOnly));
+    auto* tube = new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)),
+                          mat34(Matrix3<double>(dvec3(0.06, 0, 0), dvec3(0, 0.06, 0), dvec3(0, 0, 0.06))));
+    Tool* tubeTool = addTo(root(), toolAt(tube, 0, -0.25));
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.15), 0.35, 0));
+    struct Case {
+        const char* what;
+        IT type;
+        QPoint at;
+        bool editSection;
+        std::function<const Element*()> expected;
+        ToolSlotRecord& (*slot)();
+    };
+    const Case cases[] = {
+        {"a curve", IT::itDrawPickSection, at(0, 0.25), false, [&] { return curve->element(); }, &sectionSlot},
+        {"a tube's axis", IT::itDrawPickSection, at(0, -0.25), false, [&] { return tube->Axis.get(); }, &sectionSlot},
+        {"a tube's section", IT::itDrawPickSection, at(0, -0.25), true, [&] { return tube->Section.get(); },
+         &sectionSlot},
+        {"a mesh", IT::itDrawPickItem, at(0.35, 0), false, [&] { return cube->element(); }, &itemSlot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tube->EditSection = c.editSection;
+        const Tool* before = c.slot().SlotTool;
+        assemble(c.type);
+        ASSERT_TRUE(clickOn(c.at));
+        ASSERT_EQ(h->historyNames(), QStringList{"Pick Object"});
+        const Tool* taken = c.slot().SlotTool;
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken, before);
+        EXPECT_EQ(taken->element(), c.expected());
+        EXPECT_FALSE(taken == cube || taken == tubeTool || taken == curve) << "the slot holds a tool of its own";
+        History::instance().undo();
+        EXPECT_EQ(c.slot().SlotTool, before);
+        History::instance().clear();
+        ASSERT_TRUE(h->stepFrames(1));
+    }
+}
+
 TEST_F(ObjectGestureTest, LinkUnlinkAndRemove)
 {
     Tool* a = addTo(root(), toolAt(cubeMesh(0.2), -0.2, 0));
@@ -494,6 +596,39 @@ TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
     for (int i = 0; i < 50 && allActionsBlocked; ++i)
         ASSERT_TRUE(h->stepFrames(1));
     EXPECT_FALSE(allActionsBlocked);
+}
+
+// The captures reach the real slots: the Alpha slot shows the new image,
+// and the captured mesh is one closed entry in the Tool slot.
+TEST_F(ObjectGestureTest, CapturesReachTheRealSlots)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.4), 0, 0));
+    cube->Offset = mat34(rotationFromAngles(0.5, 0.6, 0));
+    ToolView* alphaSlot = ToolView::forKind(ToolSlotKind::skAlpha);
+    ToolView* mainView = ToolView::forKind(ToolSlotKind::skTool);
+    ASSERT_NE(alphaSlot, nullptr);
+    ASSERT_NE(mainView, nullptr);
+    alphaSlot->Changed = false;
+    assemble(IT::itCaptureAlpha);
+    ASSERT_TRUE(dragFromTo(at(-0.45, 0.45), at(0.45, -0.45)));
+    ASSERT_NE(Rendering::instance().Alpha.get(), nullptr);
+    EXPECT_TRUE(alphaSlot->Changed);
+    h->viewport().makeCurrent();
+    Rendering::instance().Alpha = Shared<Texture>();
+    h->viewport().doneCurrent();
+
+    const Tool* before = mainView->SlotTool;
+    assemble(IT::itCaptureMesh);
+    ASSERT_TRUE(dragFromTo(at(-0.3, 0.3), at(0.3, -0.3)));
+    for (int i = 0; i < 200 && (allActionsBlocked || mainView->SlotTool == before); ++i)
+        ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_FALSE(allActionsBlocked);
+    ASSERT_NE(mainView->SlotTool, before);
+    ASSERT_EQ(h->historyNames(), QStringList{"Capture Mesh"});
+    EXPECT_TRUE(History::instance().last()->isClosed());
+    EXPECT_EQ(innermostOpenGroupAtEnd(History::instance().Commands), nullptr);
+    History::instance().undo();
+    EXPECT_EQ(mainView->SlotTool, before);
 }
 
 TEST_F(ObjectGestureTest, TheMultiplicityPopUpIsOneStepOrNone)
@@ -646,6 +781,90 @@ TEST_F(ObjectGestureTest, TheBrushMaterialEditorAndTheObjectEditorKeepToTheirOwn
     currentPopup->hide();
     GLView::BrushMaterial = savedBrush;
     GLView::BrushMaterialMask = savedMask;
+}
+
+// An unchanged pop-up takes back the entry its gesture pushed and no other:
+// with the history off the gesture kept none, and an entry pushed while the
+// pop-up is open is newer than the gesture's.
+TEST_F(ObjectGestureTest, AnUnchangedPopUpTakesBackNoOtherEntry)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    cube->RotationConstraint = vec3(0, 0, 1);
+    assemble(IT::itRemoveRotationConstraint);
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_EQ(h->historyNames(), QStringList{"Constrain Rotation"});
+    const int id = view().PickedSample.objectId();
+    ASSERT_GT(id, 0);
+
+    History::instance().Enabled = false;
+    assemble(IT::itRotateMultiplicity);
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    History::instance().Enabled = true;
+    EXPECT_EQ(h->historyNames(), QStringList{"Constrain Rotation"});
+
+    ASSERT_TRUE(clickOn(at(0, 0)));
+    ASSERT_NE(currentPopup, nullptr);
+    History::instance().push(new CommandConstrainTranslationObjects(id, false, false));
+    currentPopup->hide();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(History::instance().count(), 3);
+    EXPECT_EQ(h->historyNames().last(), QStringLiteral("Constrain Translation"));
+}
+
+// The generic value pop-up, reached by name, calls the slot it is given
+// and is one step like the others; its range defaults as the multiplicity's.
+TEST_F(ObjectGestureTest, TheGenericValuePopUpCallsTheNamedSlot)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    cube->RotationMultiplicity = 1.0f;
+    ASSERT_TRUE(hover(at(0, 0)));
+    const int id = view().PickedSample.objectId();
+    ASSERT_GT(id, 0);
+    MainWindow* window = h->mainWindow();
+    const char* slot = SLOT(ChangeRotationMultiplicityObjects(double));
+    struct Case {
+        int arguments;
+        double minimum, maximum;
+    };
+    const Case cases[] = {{5, 0.5, 8}, {4, 0.5, 100000}, {3, 0.00001, 100000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        History::instance().push(new CommandRotationMultiplicityObjects(id, false, false));
+        const QString text = QStringLiteral("Multiplicity");
+        bool invoked = false;
+        if (c.arguments == 5)
+            invoked =
+                QMetaObject::invokeMethod(window, "openDoubleDialog", Q_ARG(QString, text), Q_ARG(const char*, slot),
+                                          Q_ARG(double, 1.0), Q_ARG(double, c.minimum), Q_ARG(double, c.maximum));
+        else if (c.arguments == 4)
+            invoked = QMetaObject::invokeMethod(window, "openDoubleDialog", Q_ARG(QString, text),
+                                                Q_ARG(const char*, slot), Q_ARG(double, 1.0), Q_ARG(double, c.minimum));
+        else
+            invoked = QMetaObject::invokeMethod(window, "openDoubleDialog", Q_ARG(QString, text),
+                                                Q_ARG(const char*, slot), Q_ARG(double, 1.0));
+        ASSERT_TRUE(invoked);
+        ASSERT_NE(currentPopup, nullptr);
+        auto* editor = currentPopup->findChild<LabelEditF*>();
+        ASSERT_NE(editor, nullptr);
+        const LabelEditF reference(text, 1.0, c.minimum, c.maximum);
+        EXPECT_EQ(editor->spinBox->minimum(), reference.spinBox->minimum());
+        EXPECT_EQ(editor->spinBox->maximum(), reference.spinBox->maximum());
+        editor->spinBox->setValue(3);
+        EXPECT_EQ(cube->RotationMultiplicity, 3.0f);
+        currentPopup->hide();
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(History::instance().count(), 1);
+        History::instance().undo();
+        EXPECT_EQ(cube->RotationMultiplicity, 1.0f);
+        History::instance().clear();
+    }
+    // A slot the window does not have gets no editor.
+    ASSERT_TRUE(QMetaObject::invokeMethod(window, "openDoubleDialog", Q_ARG(QString, QStringLiteral("None")),
+                                          Q_ARG(const char*, SLOT(noSuchSlot(double))), Q_ARG(double, 1.0)));
+    EXPECT_TRUE(currentPopup == nullptr || !currentPopup->isVisible());
 }
 
 // The first voxel-size change of a menu makes its own command, even right

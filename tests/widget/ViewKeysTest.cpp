@@ -1,7 +1,9 @@
 // The keys that act on a running interaction in the real main window, sent
 // through the X server one frame apart: Esc leaves Pick and cancels a
 // drawing or a sculpt stroke, Backspace drops the last drawn point, Enter
-// ends an open drawing and digit 1 smooths for as long as it is held.
+// ends an open drawing and digit 1 smooths for as long as it is held. The
+// window's own keys act on the object under the cursor while nothing runs,
+// and a closing window ends a drawing.
 #include "MeshBuilders.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -218,6 +220,81 @@ TEST_F(ViewKeysTest, EscDuringASculptStrokeTakesItBackWhole)
     EXPECT_EQ(GLView::Mode, ViewMode::vmSculpt);
     for (size_t i = 0; i < before.size(); ++i)
         ASSERT_TRUE(std::memcmp(&mesh->verts[i].position, &before[i], sizeof(vec3)) == 0) << "vertex " << i;
+}
+
+TEST_F(ViewKeysTest, ShiftUAndDeleteActOnTheObjectUnderTheCursor)
+{
+    auto* mesh = new Mesh;
+    test::addCube(*mesh);
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * 0.2f;
+    mesh->rebuild(BoundsMode::BoxOnly);
+    Tool* root = Scene::instance().RootTool;
+    auto add = [root](Tool* t) {
+        t->Flags |= Tool::InScene;
+        return root->addChild(t);
+    };
+    Tool* a = add(new Tool(Shared<Element>(mesh), mat34(), mat34::translation(dvec3(-0.2, 0, 0)), Material()));
+    Tool* b = add(new Tool(a->ElementRef, mat34(), mat34::translation(dvec3(0.2, 0, 0)), Material()));
+    view().setMode(ViewMode::vmAssemble);
+    view().setInteraction(IT::itMove, false);
+
+    // Over the background neither key does anything.
+    ASSERT_TRUE(h->moveTo(at(0, 0.35)));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->keyClick(Qt::Key_U, Qt::ShiftModifier));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Delete));
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(root->Children.size(), 2u);
+
+    ASSERT_TRUE(h->moveTo(at(-0.2, 0)));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->keyClick(Qt::Key_U, Qt::ShiftModifier));
+    ASSERT_EQ(h->historyNames(), QStringList{"Unique Element"});
+    EXPECT_NE(a->ElementRef.get(), b->ElementRef.get());
+
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Delete));
+    ASSERT_EQ(h->historyNames(), (QStringList{"Unique Element", "Erase Objects"}));
+    ASSERT_EQ(root->Children.size(), 1u);
+    EXPECT_EQ(root->Children.front(), b);
+
+    History::instance().undo();
+    ASSERT_EQ(root->Children.size(), 2u);
+    EXPECT_EQ(root->Children.front(), a);
+    History::instance().undo();
+    EXPECT_EQ(a->ElementRef.get(), b->ElementRef.get());
+    History::instance().clear();
+    Scene::instance().clear(false);
+}
+
+// A drawing still open when the window closes takes back its own entry and
+// no other; with nothing running there is nothing to end.
+TEST_F(ViewKeysTest, AbortingADrawingTakesBackOnlyItsOwnEntry)
+{
+    drawFreeCurves();
+    ASSERT_TRUE(drawStroke(0.1));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Return));
+    ASSERT_EQ(h->historyNames().size(), 1);
+    const QStringList before = h->historyNames();
+
+    view().abortDrawing();
+    EXPECT_EQ(h->historyNames(), before);
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain curve"});
+
+    ASSERT_TRUE(drawStroke(-0.1));
+    ASSERT_NE(view().InAction, 0);
+    ASSERT_NE(Tool::DrawTool, nullptr);
+    ASSERT_EQ(h->historyNames().size(), 2);
+    view().abortDrawing();
+    EXPECT_EQ(view().InAction, 0);
+    EXPECT_EQ(Tool::DrawTool, nullptr);
+    EXPECT_EQ(recordedSamples(), 0);
+    EXPECT_EQ(h->historyNames(), before);
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    History::instance().clear();
+    Scene::instance().clear(false);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ public:
     // The transform written into the slot's record: the camera's axes, and
     // its pan divided by the widget's width and height.
     mat34 slotTransform() const;
-    void markChanged();
+    void markChanged() override;
     void resetTransform() override;
     void rotateBy(const Matrix3<double>& m);
     void applyToMainTool();
