@@ -1075,6 +1075,19 @@ template <SetKind Kind>
 void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
     const std::size_t faceCount = faces.size();
+    if (threadCount() == 1) {
+        // In face order a root (the lowest face of its set) is numbered
+        // before the other faces of its set: one pass.
+        int n = 0;
+        for (std::size_t f = 0; f < faceCount; ++f) {
+            const int root = findRoot(parent, int(f));
+            parent[f] = root;
+            if (faces[f].alive())
+                setNumber<Kind>(faces[f], root == int(f) ? n++ : numberOf<Kind>(faces[std::size_t(root)]));
+        }
+        count = n;
+        return;
+    }
     // Roots first: every face learns its root on the way.
     count = rankInOrder(
         faceCount,
