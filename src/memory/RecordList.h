@@ -1,6 +1,4 @@
 #pragma once
-#include "memory/LargeBlock.h"
-
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -13,8 +11,6 @@ namespace tam {
 // Allocator whose argument-less construction default-initialises: records of
 // a trivial type are left unwritten, so growing a list by millions of
 // records that the caller is about to write whole costs no pass over them.
-// Lists of millions of records are large blocks (memory/LargeBlock.h):
-// their fresh pages come 2 MiB at a time.
 template <class T>
 struct UnwrittenAllocator {
     using value_type = T;
@@ -25,19 +21,8 @@ struct UnwrittenAllocator {
     {
     }
 
-    T* allocate(std::size_t n)
-    {
-        if (n > kLargeBlockBytes / sizeof(T))
-            return static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n)
-    {
-        if (n > kLargeBlockBytes / sizeof(T))
-            freeLargeBlock(p);
-        else
-            ::operator delete(p);
-    }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p); }
 
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
