@@ -1,44 +1,9 @@
 #include "Startup.h"
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-namespace {
-
-// The allocator keeps freed memory for reuse instead of handing it back to
-// the system: meshes, buffers and the booleans' working lists are large and
-// short-lived, and the C library's defaults map each large block afresh and
-// unmap it when freed, so every import, rebuild and union paid again for the
-// first touch of every page (a fresh page costs microseconds on virtual
-// machines). The price is that the process keeps its peak heap until it ends.
-//
-// Chosen by measurement against the C library's defaults, jemalloc and
-// mimalloc (the two Debian packages, preloaded) on the OBJ import, mesh build
-// and boolean union benchmarks; these settings are the benchmarks' "reuse"
-// policy. To reproduce, in the build folder:
-//   bench/bench_obj_import --memory_policy=reuse      (these settings)
-//   bench/bench_obj_import --memory_policy=system     (the defaults)
-//   LD_PRELOAD=libjemalloc.so.2 bench/bench_obj_import --memory_policy=system
-// and likewise bench_mesh_build and bench_mesh_booleans; compare the medians
-// of the Tamvoral rows.
-void keepFreedMemoryForReuse()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value the library accepts
-    mallopt(M_MMAP_MAX, 0);                      // no block is mapped on its own
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    // Worker threads share the main heap: a thread heap maps every block
-    // larger than itself afresh whatever the thresholds say.
-    mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-} // namespace
+#include "memory/MemoryPolicy.h"
 
 int main(int argc, char** argv)
 {
     // Before anything allocates or starts a thread.
-    keepFreedMemoryForReuse();
+    tam::keepFreedMemoryForReuse();
     return tam::runApplication(argc, argv);
 }

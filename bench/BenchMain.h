@@ -2,15 +2,19 @@
 // The mains of the benchmarks: every side is measured under the same memory
 // policy, after a warm-up, over several repetitions, and each run ends with
 // the ratios of our side to the peer it is measured against, the figure the
-// comparison is about. Each program runs under two memory policies in turn
-// (see MemoryPolicy) and ends with every ratio under both; a report file
-// named by --benchmark_out=F is written per policy, as F.reuse and F.system.
+// comparison is about. Each program runs under three memory policies in
+// turn (see MemoryPolicy) and ends with every ratio under each; a report
+// file named by --benchmark_out=F is written per policy, as F.reuse,
+// F.system and F.program.
+#include "memory/MemoryPolicy.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -123,29 +127,46 @@ enum class MemoryPolicy {
     // and worker threads share the main heap, since glibc maps blocks larger
     // than a thread heap afresh whatever the thresholds say.
     Reuse,
-    // The C library's defaults, which the program itself runs under: large
-    // blocks are mapped afresh and handed back when freed, so every large
-    // list costs its first touch of each page.
+    // The C library's defaults: large blocks are mapped afresh and handed
+    // back when freed, so every large list costs its first touch of each page.
     System,
+    // What the program itself applies at start-up, through its own function,
+    // so that the benchmarks cannot drift from it.
+    Program,
 };
+
+constexpr MemoryPolicy kPolicies[] = {MemoryPolicy::Reuse, MemoryPolicy::System, MemoryPolicy::Program};
 
 inline const char* policyName(MemoryPolicy policy)
 {
-    return policy == MemoryPolicy::Reuse ? "reuse" : "system";
+    switch (policy) {
+    case MemoryPolicy::Reuse:
+        return "reuse";
+    case MemoryPolicy::System:
+        return "system";
+    case MemoryPolicy::Program:
+        return "program";
+    }
+    return "?";
 }
 
 inline void applyMemoryPolicy(MemoryPolicy policy)
 {
+    switch (policy) {
+    case MemoryPolicy::Reuse:
 #ifdef __GLIBC__
-    if (policy == MemoryPolicy::Reuse) {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value glibc accepts
         mallopt(M_MMAP_MAX, 0);                      // no block is mapped on its own
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         mallopt(M_ARENA_MAX, 1);
-    }
-#else
-    (void)policy;
 #endif
+        break;
+    case MemoryPolicy::System:
+        break;
+    case MemoryPolicy::Program:
+        keepFreedMemoryForReuse();
+        break;
+    }
 }
 
 // Minor page faults of the whole process so far (every thread): each is a
@@ -242,23 +263,31 @@ inline std::pair<std::string, std::string> splitRatio(std::string line)
     return {line.substr(0, colon), line.substr(colon + 2)};
 }
 
-// Every ratio next to its twin from the other policy.
-inline void printBothRatios(const std::vector<std::string>& reuse, const std::vector<std::string>& system)
+// Every ratio next to its twins from the other policies; ratios[p] holds
+// the lines of kPolicies[p].
+inline void printAllRatios(const std::vector<std::string> (&ratios)[std::size(kPolicies)])
 {
-    if (reuse.empty() && system.empty())
+    std::vector<std::string> names;
+    for (const auto& lines : ratios)
+        for (const std::string& line : lines) {
+            const std::string n = splitRatio(line).first;
+            if (std::find(names.begin(), names.end(), n) == names.end())
+                names.push_back(n);
+        }
+    if (names.empty())
         return;
-    std::printf("\nratios under both memory policies (reuse: freed memory kept by the process; system: the C "
-                "library's defaults, as the program runs):\n");
-    std::vector<std::pair<std::string, std::string>> other;
-    for (const std::string& s : system)
-        other.push_back(splitRatio(s));
-    for (const std::string& r : reuse) {
-        const auto [names, value] = splitRatio(r);
-        std::string twin = "-";
-        for (const auto& o : other)
-            if (o.first == names)
-                twin = o.second;
-        std::printf("ratio %s: reuse %s, system %s\n", names.c_str(), value.c_str(), twin.c_str());
+    std::printf("\nratios under every memory policy (reuse: freed memory kept by the benchmark's own settings; "
+                "system: the C library's defaults; program: what the program applies at start-up):\n");
+    for (const std::string& n : names) {
+        std::string text = "ratio " + n + ":";
+        for (std::size_t p = 0; p < std::size(kPolicies); ++p) {
+            std::string value = "-";
+            for (const std::string& line : ratios[p])
+                if (splitRatio(line).first == n)
+                    value = splitRatio(line).second;
+            text += std::string(p ? ", " : " ") + policyName(kPolicies[p]) + " " + value;
+        }
+        std::printf("%s\n", text.c_str());
     }
     std::fflush(stdout);
 }
@@ -266,10 +295,11 @@ inline void printBothRatios(const std::vector<std::string>& reuse, const std::ve
 } // namespace detail
 
 // Picks the memory policy of this process. The command line may name one
-// ("--memory_policy=reuse" or "=system"), which is applied and taken off the
-// command line. Without one, the program runs itself once under each
-// policy, prints every ratio under both, and ends here with the exit
-// status; nothing the caller set up before is used. Call it first in main.
+// ("--memory_policy=reuse", "=system" or "=program"), which is applied and
+// taken off the command line. Without one (or with "=all"), the program runs
+// itself once under each policy, prints every ratio under each, and ends
+// here with the exit status; nothing the caller set up before is used. Call
+// it first in main.
 inline void choosePolicy(int& argc, char** argv)
 {
     static bool chosen = false;
@@ -280,25 +310,28 @@ inline void choosePolicy(int& argc, char** argv)
         if (word.rfind(detail::kPolicyFlag, 0) != 0)
             continue;
         const std::string name = word.substr(std::strlen(detail::kPolicyFlag));
-        if (name != "reuse" && name != "system" && name != "both") {
-            std::fprintf(stderr, "%s: unknown memory policy '%s' (reuse, system or both)\n", argv[0], name.c_str());
+        const MemoryPolicy* policy = std::find_if(std::begin(kPolicies), std::end(kPolicies),
+                                                  [&](MemoryPolicy p) { return name == policyName(p); });
+        if (policy == std::end(kPolicies) && name != "all") {
+            std::fprintf(stderr, "%s: unknown memory policy '%s' (reuse, system, program or all)\n", argv[0],
+                         name.c_str());
             std::exit(1);
         }
         std::copy(argv + i + 1, argv + argc + 1, argv + i);
         --argc;
-        if (name == "both")
+        if (policy == std::end(kPolicies))
             break;
         chosen = true;
-        const MemoryPolicy policy = name == "reuse" ? MemoryPolicy::Reuse : MemoryPolicy::System;
-        applyMemoryPolicy(policy);
-        std::printf("memory policy: %s\n", policyName(policy));
+        applyMemoryPolicy(*policy);
+        std::printf("memory policy: %s\n", policyName(*policy));
         std::fflush(stdout);
         return;
     }
-    std::vector<std::string> reuse, system;
-    const bool ok = detail::runUnderPolicy(argv, MemoryPolicy::Reuse, reuse) &&
-                    detail::runUnderPolicy(argv, MemoryPolicy::System, system);
-    detail::printBothRatios(reuse, system);
+    std::vector<std::string> ratios[std::size(kPolicies)];
+    bool ok = true;
+    for (std::size_t p = 0; p < std::size(kPolicies) && ok; ++p)
+        ok = detail::runUnderPolicy(argv, kPolicies[p], ratios[p]);
+    detail::printAllRatios(ratios);
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(ok ? 0 : 1);

@@ -201,6 +201,30 @@ TEST_F(MeshTopologyTest, PairingInPartsGivesTheSingleThreadResult)
     EXPECT_EQ(firstDifference(serial, parallel), "");
 }
 
+// Alone on one thread the rebuild joins the component sets while it stores
+// the twins; the ids must be the ones the separate pass gives, patches split
+// by a sharp line included.
+TEST_F(MeshTopologyTest, ComponentsJoinedWithTheTwinsMatchTheSeparatePass)
+{
+    Mesh raw;
+    addGrid(raw, 370); // over half a million half-edges
+    addGrid(raw, 20);  // a second component over the first one's corner
+    for (Mesh::Edge& e : raw.edges)
+        if (raw.verts[e.v0].position.x == 100.0f && raw.verts[e.v1].position.x == 100.0f)
+            e.set(Mesh::efSharp, true);
+    Mesh serial(raw), parallel(raw);
+    tam::withThreads(1, [&] { serial.rebuild(tam::BoundsMode::BoxOnly); });
+    parallel.rebuild(tam::BoundsMode::BoxOnly);
+    EXPECT_EQ(serial.ComponentCount, 2);
+    EXPECT_EQ(serial.PatchCount, 3);
+    Mesh separate(serial);
+    for (Mesh::Face& f : separate.faces)
+        f.component = f.patch = 0;
+    separate.updateComponents();
+    EXPECT_EQ(firstDifference(serial, separate), "");
+    EXPECT_EQ(firstDifference(serial, parallel), "");
+}
+
 TEST_F(MeshTopologyTest, AnUnusedVertexGoesAndTheLastTakesItsIndex)
 {
     Mesh m;

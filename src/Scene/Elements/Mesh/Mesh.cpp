@@ -81,9 +81,8 @@ void Mesh::rebuild(BoundsMode boundsMode)
 {
     if (verts.size() < 3)
         return;
-    Invalid = !rebuildTopology();
+    Invalid = !rebuildTopology(FaceIds::Derive);
     updateBounds(boundsMode);
-    updateComponents();
     touch();
     resetBuffers();
 }

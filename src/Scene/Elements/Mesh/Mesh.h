@@ -315,9 +315,11 @@ public:
 
     // --- Topology (MeshTopology.cpp) ---
     // Pairs twins, cuts non-manifold edges apart, makes orientations agree,
-    // picks stored half-edges, derives vertex flags and removes dead records.
-    // Never fails.
-    bool rebuildTopology();
+    // picks stored half-edges, derives vertex flags and removes dead records;
+    // with FaceIds::Derive also the component and patch ids, as
+    // updateComponents gives them (joined on the way where it can). Never fails.
+    enum class FaceIds { Leave, Derive };
+    bool rebuildTopology(FaceIds ids = FaceIds::Leave);
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
     // After a record was read: links from prev and v1 (unless the reader
@@ -501,6 +503,10 @@ private:
     bool claimLoopsInParts();
     void linkLoopsFromPrev();
     void finishLoopRebuild();
+    // The patch unions (when a pair is sharp) and the numbering of
+    // updateComponents, once the components' unions are made: component and
+    // patch hold one parent per face.
+    void finishFaceSets(int* component, int* patch, bool sharpPairs);
 };
 
 } // namespace tam

@@ -455,12 +455,19 @@ void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
     }
 }
 
+template <bool Shared>
+void unite(int* parent, int a, int b);
+
 // 3 (when nothing was turned round). The same, in parts for the cores,
 // storing the twins with the sharp marks as the pairing decided them.
 // lastIn[v] gathers the last half-edge ending at v (one int per vertex).
+// With component given (one parent a face), each pair also joins its two
+// faces there, as updateComponents would, and sharpPairs tells whether any
+// pair is sharp: one pass instead of a second one over every half-edge.
+// Only alone: the faces are read from records other parts write.
 template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
-                        uint8_t* hard)
+                        uint8_t* hard, int* component, bool& sharpPairs)
 {
     // Backwards, so that a part raises each vertex's slot about once: its
     // later half-edges come first.
@@ -475,27 +482,40 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, c
         raiseTo<Shared>(&lastIn[e.v1], int(h));
         if (sharp || e.twin < 0)
             __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        if constexpr (!Shared) {
+            if (component && e.twin > int(h) && e.face >= 0) {
+                const int other = edges[e.twin].face;
+                if (other >= 0) {
+                    unite<false>(component, int(e.face), other);
+                    sharpPairs = sharpPairs || sharp;
+                }
+            }
+        }
     }
 }
 
-void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard)
+// component: see storeTwinsAndMarks; false when it was not joined (other
+// threads share the pass).
+bool storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
+                              bool& sharpPairs)
 {
     const std::size_t vertexCount = mesh.verts.size();
     std::fill(hard, hard + vertexCount, uint8_t(0));
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
-    const bool shared = partsFor(mesh.edges.size()) > 1;
+    const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
         if (shared)
-            storeTwinsAndMarks<true>(edges, begin, end, twins, lastIn, hard);
+            storeTwinsAndMarks<true>(edges, begin, end, twins, lastIn, hard, nullptr, sharpPairs);
         else
-            storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard);
+            storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard, component, sharpPairs);
     });
     Mesh::Vertex* verts = mesh.verts.data();
     forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v)
             verts[v].e = lastIn[v];
     });
+    return !shared;
 }
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
@@ -540,45 +560,9 @@ void updateHardVertexFlags(Mesh& mesh, const uint8_t* hard)
     });
 }
 
-} // namespace
-
-bool Mesh::rebuildTopology()
+// 7. Report.
+void reportRepairs(const RepairState& state)
 {
-    const int edgeCount = int(edges.size());
-    const int vertexCount = int(verts.size());
-    TAM_ASSERT(edgeCount < (1 << 30));
-    RepairState state;
-
-    // Working memory: the sort keys, the pairing's result, the bucket ends
-    // (reused for the stored half-edges once the pairing is done), the
-    // bucketing parts' counts and the hard-vertex marks.
-    const std::size_t parts = bucketParts(std::size_t(edgeCount));
-    const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
-    ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
-                                    (std::size_t(vertexCount) + 1 + countWords) * sizeof(int) +
-                                    std::size_t(vertexCount));
-    uint64_t* keys = lease.as<uint64_t>();
-    uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
-    int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
-    int* counts = bucketEnd + vertexCount + 1;
-    uint8_t* hard = reinterpret_cast<uint8_t*>(counts + countWords);
-    pairTwins(*this, keys, bucketEnd, parts, counts, twins, state);
-    if (state.conflict) {
-        storeTwins(edges, twins);
-        orientPieces(edges, state);
-        cutUnorientable(edges, state);
-        chooseStoredEdges(*this, hard);
-    } else {
-        storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard);
-    }
-    const bool compactVertices = dropUnusedVertices(verts);
-    updateHardVertexFlags(*this, hard);
-
-    // 6. Dead records go; compaction is forced when vertices died here or
-    // edges were cut apart.
-    compactMesh(compactVertices || state.nonManifold);
-
-    // 7. Report.
     QString text;
     if (state.nonManifold)
         text += "Mesh has non-manifold features. ";
@@ -586,6 +570,73 @@ bool Mesh::rebuildTopology()
         text += "Fixed orientations. ";
     if (!text.isEmpty())
         logLine(text, LogLevel::Warning);
+}
+
+// Every face its own set in both lists, before the unions.
+void startFaceSets(std::size_t faceCount, int* component, int* patch)
+{
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            component[f] = patch[f] = int(f);
+    });
+}
+
+} // namespace
+
+bool Mesh::rebuildTopology(FaceIds ids)
+{
+    bool numbered = false;
+    {
+        const int edgeCount = int(edges.size());
+        const int vertexCount = int(verts.size());
+        const std::size_t faceCount = ids == FaceIds::Derive ? faces.size() : 0;
+        TAM_ASSERT(edgeCount < (1 << 30));
+        RepairState state;
+
+        // Working memory: the sort keys, the pairing's result, the bucket
+        // ends (reused for the stored half-edges once the pairing is done),
+        // the bucketing parts' counts, the face sets and the hard-vertex marks.
+        const std::size_t parts = bucketParts(std::size_t(edgeCount));
+        const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
+        ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
+                                        (std::size_t(vertexCount) + 1 + countWords + 2 * faceCount) * sizeof(int) +
+                                        std::size_t(vertexCount));
+        uint64_t* keys = lease.as<uint64_t>();
+        uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
+        int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
+        int* counts = bucketEnd + vertexCount + 1;
+        int* component = counts + countWords;
+        uint8_t* hard = reinterpret_cast<uint8_t*>(component + 2 * faceCount);
+        pairTwins(*this, keys, bucketEnd, parts, counts, twins, state);
+        bool joined = false, sharpPairs = false;
+        if (state.conflict) {
+            storeTwins(edges, twins);
+            orientPieces(edges, state);
+            cutUnorientable(edges, state);
+            chooseStoredEdges(*this, hard);
+        } else {
+            if (faceCount > 0)
+                startFaceSets(faceCount, component, component + faceCount);
+            joined = storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr,
+                                              sharpPairs) &&
+                     faceCount > 0;
+        }
+        const bool compactVertices = dropUnusedVertices(verts);
+        updateHardVertexFlags(*this, hard);
+
+        // 6. Dead records go; compaction is forced when vertices died here
+        // or edges were cut apart. It renumbers the faces the sets were
+        // joined on.
+        const bool compacts = NeedsCompaction || compactVertices || state.nonManifold;
+        if (joined && !compacts) {
+            finishFaceSets(component, component + faceCount, sharpPairs);
+            numbered = true;
+        }
+        compactMesh(compactVertices || state.nonManifold);
+        reportRepairs(state);
+    }
+    if (ids == FaceIds::Derive && !numbered)
+        updateComponents();
     return true;
 }
 
@@ -616,8 +667,7 @@ void Mesh::linkLoopsFromPrev()
 
 void Mesh::finishLoopRebuild()
 {
-    rebuildTopology();
-    updateComponents();
+    rebuildTopology(FaceIds::Derive);
     touch();
     resetBuffers();
 }
@@ -1025,6 +1075,19 @@ template <SetKind Kind>
 void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
     const std::size_t faceCount = faces.size();
+    if (threadCount() == 1) {
+        // In face order a root (the lowest face of its set) is numbered
+        // before the other faces of its set: one pass.
+        int n = 0;
+        for (std::size_t f = 0; f < faceCount; ++f) {
+            const int root = findRoot(parent, int(f));
+            parent[f] = root;
+            if (faces[f].alive())
+                setNumber<Kind>(faces[f], root == int(f) ? n++ : numberOf<Kind>(faces[std::size_t(root)]));
+        }
+        count = n;
+        return;
+    }
     // Roots first: every face learns its root on the way.
     count = rankInOrder(
         faceCount,
@@ -1045,6 +1108,34 @@ void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
     });
 }
 
+// Each pair of faces across a twin pair once (its sharp marks agree after a
+// rebuild): f(face, other, sharp), in parts on the cores.
+template <class F>
+void forEachTwinPair(const RecordList<Mesh::Edge>& edges, const F& f)
+{
+    const Mesh::Edge* records = edges.data();
+    forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            const Mesh::Edge& e = records[h];
+            if (!e.alive() || e.twin < int(h) || e.face < 0)
+                continue;
+            const int other = records[std::size_t(e.twin)].face;
+            if (other >= 0)
+                f(int(e.face), other, e.isSharp());
+        }
+    });
+}
+
+// A union of the sets of faces a and b, atomic when other threads unite too
+// (shared).
+void join(bool shared, int* parent, int a, int b)
+{
+    if (shared)
+        unite<true>(parent, a, b);
+    else
+        unite<false>(parent, a, b);
+}
+
 } // namespace
 
 // Faces joined across twins (components), or across twins of edges that are
@@ -1054,46 +1145,29 @@ void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 // large meshes.
 void Mesh::updateComponents()
 {
-    const int faceCount = int(faces.size());
-    ScratchLease<ScratchPad0> lease(std::size_t(faceCount) * 2 * sizeof(int));
+    const std::size_t faceCount = faces.size();
+    ScratchLease<ScratchPad0> lease(faceCount * 2 * sizeof(int));
     int* component = lease.as<int>();
     int* patch = component + faceCount;
-    forBlocks(std::size_t(faceCount), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f)
-            component[f] = patch[f] = int(f);
-    });
-    // Each pair once (its sharp marks agree after a rebuild): f(face, other, sharp).
-    const Edge* records = edges.data();
-    const auto forEachPair = [records, this](auto f) {
-        forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
-            for (std::size_t h = begin; h < end; ++h) {
-                const Edge& e = records[h];
-                if (!e.alive() || e.twin < int(h) || e.face < 0)
-                    continue;
-                const int other = records[std::size_t(e.twin)].face;
-                if (other >= 0)
-                    f(int(e.face), other, e.isSharp());
-            }
-        });
-    };
+    startFaceSets(faceCount, component, patch);
     const bool shared = threadCount() > 1;
-    const auto join = [shared](int* parent, int a, int b) {
-        if (shared)
-            unite<true>(parent, a, b);
-        else
-            unite<false>(parent, a, b);
-    };
     std::atomic<bool> sharpPairs{false};
-    forEachPair([&](int a, int b, bool sharp) {
-        join(component, a, b);
+    forEachTwinPair(edges, [&](int a, int b, bool sharp) {
+        join(shared, component, a, b);
         if (sharp)
             sharpPairs.store(true, std::memory_order_relaxed);
     });
+    finishFaceSets(component, patch, sharpPairs);
+}
+
+void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
+{
     // Without a sharp pair the patches are the components, ids included.
+    const bool shared = threadCount() > 1;
     if (sharpPairs)
-        forEachPair([&](int a, int b, bool sharp) {
+        forEachTwinPair(edges, [&](int a, int b, bool sharp) {
             if (!sharp)
-                join(patch, a, b);
+                join(shared, patch, a, b);
         });
     numberSets<SetKind::Component>(faces, component, ComponentCount);
     if (sharpPairs) {

@@ -1,0 +1,29 @@
+#include "memory/MemoryPolicy.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace tam {
+
+// Chosen by measurement against the C library's defaults, jemalloc and
+// mimalloc (the two Debian packages, preloaded) on the OBJ import, mesh build
+// and boolean union benchmarks. To reproduce, in the build folder:
+//   bench/bench_obj_import --memory_policy=program    (these settings)
+//   bench/bench_obj_import --memory_policy=system     (the defaults)
+//   LD_PRELOAD=libjemalloc.so.2 bench/bench_obj_import --memory_policy=system
+// and likewise bench_mesh_build and bench_mesh_booleans; compare the medians
+// of the Tamvoral rows.
+void keepFreedMemoryForReuse()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024); // the largest value the library accepts
+    mallopt(M_MMAP_MAX, 0);                      // no block is mapped on its own
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // Worker threads share the main heap: a thread heap maps every block
+    // larger than itself afresh whatever the thresholds say.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+} // namespace tam

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tam {
+
+// The allocator policy the program runs under, set once at start-up before
+// anything allocates or starts a thread: freed memory stays with the process
+// and is reused instead of being handed back to the system. Meshes, buffers
+// and the booleans' working lists are large and short-lived, and the C
+// library's defaults map each large block afresh and unmap it when freed, so
+// every import, rebuild and union would pay again for the first touch of
+// every page (a fresh page costs microseconds on virtual machines). The price
+// is that the process keeps its peak heap until it ends.
+//
+// The benchmarks call this same function for their "program" policy, so
+// that what they measure is what the program does.
+void keepFreedMemoryForReuse();
+
+} // namespace tam
