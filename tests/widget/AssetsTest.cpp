@@ -31,9 +31,11 @@ protected:
         library.assets.clear();
         library.thumbnails.clear();
         loaded.clear();
+        previousLoad = AssetsWidget::LoadAsset;
         AssetsWidget::LoadAsset = [this](const std::string& path) { loaded.push_back(path); };
     }
-    void TearDown() override { AssetsWidget::LoadAsset = nullptr; }
+    // The palette of a window made later in the process keeps its own road.
+    void TearDown() override { AssetsWidget::LoadAsset = previousLoad; }
 
     QString dir(const QString& name)
     {
@@ -76,6 +78,7 @@ protected:
 
     QTemporaryDir root;
     std::vector<std::string> loaded;
+    std::function<void(const std::string&)> previousLoad;
 };
 
 TEST_F(AssetsTest, FoldersAreComparedByPathComponents)

@@ -5,10 +5,12 @@
 #include "ControllerFixture.h"
 #include "FileDialogScript.h"
 #include "LogCapture.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 #include "Viewport/ToolSlot.h"
+#include "Widgets/Assets.h"
 #include "Widgets/FlowLayouts.h"
 #include "Widgets/MaterialBox.h"
 #include "Widgets/Popups.h"
@@ -20,6 +22,7 @@
 #include "Widgets/Tools/ToolsPanel.h"
 #include "input/CreationKind.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -32,6 +35,9 @@ namespace tam::test {
 namespace {
 
 const char* const Tetrahedron = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n";
+// A square pyramid: five corners, told apart from the tetrahedron by them.
+const char* const Pyramid = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 0.5 1\n"
+                            "f 1 4 3 2\nf 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\n";
 
 class ToolPaletteWindowTest : public ControllerTest {
 protected:
@@ -143,6 +149,25 @@ TEST_F(ToolPaletteWindowTest, AnEntryFillsTheToolSlotAndInsertAddsThatTool)
     EXPECT_TRUE(added->isLinkedWith(tool));
 }
 
+TEST_F(ToolPaletteWindowTest, EveryEntryButtonAndDrawnKindHasItsPicture)
+{
+    for (const auto& [group, button] : panel->Buttons)
+        EXPECT_FALSE(static_cast<QAbstractButton*>(button)->icon().availableSizes().isEmpty())
+            << button->toolTip().toStdString();
+    for (int i = 0; i < 5; ++i)
+        for (QToolButton* b : box(i).findChildren<QToolButton*>()) {
+            if (b->toolTip().isEmpty())
+                continue;
+            EXPECT_FALSE(b->icon().availableSizes().isEmpty()) << i << " " << b->toolTip().toStdString();
+        }
+    // The preview of a draw template shows the picture of its kind.
+    for (int kind : {13, 22, 24, 25, 27, 29, 33, 34, 35, 36, 38, 39, 43, 44, 45, 46}) {
+        const QImage picture(GLToolWidget::drawIconPath(kind));
+        ASSERT_FALSE(picture.isNull()) << kind;
+        EXPECT_LE(picture.width(), 128);
+    }
+}
+
 TEST_F(ToolPaletteWindowTest, EachBoxOpensThePaletteFilteredForItsSlot)
 {
     auto shown = [this](const QString& section, const QString& tip) {
@@ -219,6 +244,62 @@ TEST_F(ToolPaletteWindowTest, TubeFillsTheCurveSlotsInOneStepThatUndoReverts)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(slot(i).SlotTool, nullptr) << i;
     EXPECT_FALSE(box(2).highlighted);
+}
+
+// Drawing in the view with the slots chosen in the palette: what is drawn
+// repeats the Item slot's tool and sweeps the Section slot's curve, not the
+// defaults the creation kinds bring.
+TEST_F(ToolPaletteWindowTest, DrawingWithChosenSlotsCreatesWhatTheSlotsHold)
+{
+    // The drawing settings a person starts with (earlier tests of the
+    // process may have changed them): free strokes of one width. They go
+    // back as they were however the test ends.
+    struct DrawSettings {
+        int style = GLView::DrawStyle;
+        StrokeProfileKind profile = GLView::StrokeProfile;
+        float radius = GLView::BrushRadius;
+        ~DrawSettings()
+        {
+            GLView::DrawStyle = style;
+            GLView::StrokeProfile = profile;
+            GLView::BrushRadius = radius;
+        }
+    } saved;
+    GLView::DrawStyle = 0;
+    GLView::StrokeProfile = StrokeProfileKind::spUniform;
+    GLView::BrushRadius = 300;
+    // A free stroke across the view at height y, over empty ground.
+    auto draw = [&](double y) {
+        std::vector<QPoint> path;
+        for (int i = 0; i <= 10; ++i)
+            path.push_back(planePoint(harness->viewport(), -0.45 + 0.09 * i, y + 0.08 * std::sin(i * 0.5)));
+        view().setMode(ViewMode::vmAssemble);
+        view().setInteraction(InteractionType::itDraw, false);
+        return harness->moveTo(path.front()) && stepFrames(2) && harness->drag(path) && stepFrames(2);
+    };
+    const std::deque<Tool*>& objects = Scene::instance().RootTool->Children;
+
+    // An array drawn with a cube as its item.
+    ASSERT_TRUE(pick(1, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Array Draw")));
+    Tool* item = slot(1).SlotTool;
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(draw(0.2));
+    ASSERT_EQ(objects.size(), 1u);
+    const Tool* array = objects.front();
+    ASSERT_NE(array->itemOf(), nullptr) << harness->sceneTree().join("|").toStdString();
+    EXPECT_EQ(array->itemOf()->ElementRef.get(), item->ElementRef.get());
+
+    // A tube drawn with a square as its section.
+    ASSERT_TRUE(pick(3, QStringLiteral("Curves"), QStringLiteral("Quad")));
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Tube Draw")));
+    const auto* section = static_cast<const Curve*>(slot(3).SlotTool->ElementRef.get());
+    ASSERT_TRUE(draw(-0.25));
+    ASSERT_EQ(objects.size(), 2u) << harness->sceneTree().join("|").toStdString();
+    const auto* tube = dynamic_cast<const Tube*>(objects.back()->ElementRef.get());
+    ASSERT_NE(tube, nullptr) << harness->sceneTree().join("|").toStdString();
+    ASSERT_TRUE(tube->Section);
+    EXPECT_EQ(tube->Section->Points.size(), section->Points.size());
 }
 
 TEST_F(ToolPaletteWindowTest, TurningAndZoomingASlotAreStepsThatUndoRestoresMirrorIncluded)
@@ -320,6 +401,8 @@ TEST_F(ToolPaletteWindowTest, TheMaterialButtonEditsTheSlotsToolAsOneStep)
 TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)
 {
     ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    // Turned first: the entry keeps the slot's camera.
+    ASSERT_TRUE(press(box(0).buttonRotateX));
     ASSERT_TRUE(press(box(0).buttonRegister));
     ASSERT_EQ(panel->Tools->count(), 1);
     // Pressed again without a change: registered once.
@@ -328,7 +411,7 @@ TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)
 
     // Add with three files, one of them missing: two entries, one step.
     ASSERT_TRUE(write(QStringLiteral("a.obj"), Tetrahedron));
-    ASSERT_TRUE(write(QStringLiteral("b.obj"), Tetrahedron));
+    ASSERT_TRUE(write(QStringLiteral("b.obj"), Pyramid));
     {
         FileDialogScript dialogs;
         dialogs.answer(QStringList{harness->path("a.obj"), harness->path("missing.obj"), harness->path("b.obj")});
@@ -339,6 +422,17 @@ TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)
     // The palette had closed; the box that opened it opens it again.
     EXPECT_TRUE(panel->Popup->isVisible());
     const std::vector<Tool*> order = customTools();
+    // Appended in the order of the files; one undo takes both, redo brings them back.
+    EXPECT_EQ(order[1]->ElementRef->positions(mat34()).size(), 4u);
+    EXPECT_EQ(order[2]->ElementRef->positions(mat34()).size(), 5u);
+    History::instance().undo();
+    EXPECT_EQ(panel->Tools->count(), 1);
+    History::instance().redo();
+    EXPECT_EQ(customTools(), order);
+    std::vector<mat34> cameras;
+    for (int k = 0; k < panel->Tools->count(); ++k)
+        cameras.push_back(static_cast<ToolView*>(panel->Tools->widgetAt(k))->View.transform());
+    EXPECT_NE(cameras[0], mat34()) << "the registered entry has the turned camera";
 
     // Clear is one step; undo brings the entries back in their order.
     const int steps = harness->historyNames().size();
@@ -351,6 +445,8 @@ TEST_F(ToolPaletteWindowTest, CustomToolsAreRegisteredLoadedClearedAndRestored)
     EXPECT_EQ(harness->historyNames().size(), steps + 1) << "clearing nothing adds no step";
     History::instance().undo();
     EXPECT_EQ(customTools(), order);
+    for (int k = 0; k < panel->Tools->count(); ++k)
+        EXPECT_EQ(static_cast<ToolView*>(panel->Tools->widgetAt(k))->View.transform(), cameras[size_t(k)]) << k;
 
     // A click on an entry hands a copy of its tool to the current slot.
     Q_EMIT Communicate::instance().signalClosePopup();
@@ -386,6 +482,145 @@ TEST_F(ToolPaletteWindowTest, AnAssetLoadsIntoTheSlotWithAThumbnailAndABadOneCha
     EXPECT_EQ(s.SlotTool, held);
     EXPECT_EQ(harness->historyNames().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(harness->path("broken_thumb.jpg")));
+}
+
+// The centre of an asset's cell in the browser, with the grid scrolled to its top.
+QPoint cellCentre(const AssetsWidget& grid, int index)
+{
+    return QPoint(index % grid.columns() * AssetsWidget::Cell + AssetsWidget::Cell / 2,
+                  index / grid.columns() * AssetsWidget::Cell + AssetsWidget::Cell / 2);
+}
+
+int assetIndex(const QString& fileName)
+{
+    const std::deque<QFileInfo>& assets = AssetManager::instance().assets;
+    for (std::size_t i = 0; i < assets.size(); ++i)
+        if (assets[i].fileName() == fileName)
+            return int(i);
+    return -1;
+}
+
+TEST_F(ToolPaletteWindowTest, TheAssetsSectionBrowsesAFolderAndAClickLoadsTheAssetIntoTheSlot)
+{
+    AssetManager& library = AssetManager::instance();
+    library.thumbnails.clear();
+    library.assets.clear();
+    library.folders.clear();
+    ASSERT_TRUE(QDir().mkpath(harness->path("lib/rocks")));
+    ASSERT_TRUE(write(QStringLiteral("lib/cube.obj"), Tetrahedron));
+    ASSERT_TRUE(write(QStringLiteral("lib/rocks/rock.obj"), Tetrahedron));
+    ASSERT_TRUE(write(QStringLiteral("lib/broken.obj"), "v 0 0 0\nf 1 2 3\n"));
+    // A thumbnail from an earlier load, newer than its asset.
+    QImage marked(64, 64, QImage::Format_RGB888);
+    marked.fill(QColor(20, 200, 40));
+    ASSERT_TRUE(marked.save(harness->path("lib/rocks/rock_thumb.jpg"), "JPG", 100));
+
+    // The header buttons of "Assets", scrolled into the palette's view first.
+    // A part of the palette scrolled into its view. The palette lays its
+    // sections out again after it shows (an entry added to "Tools" moves
+    // everything below), so this waits until the part stays put.
+    auto bringIntoView = [&](QWidget& w, const QRect& area) {
+        QPoint before(-1, -1);
+        for (int i = 0; i < 200; ++i) {
+            panel->ensureWidgetVisible(&w, 0, 0);
+            if (!stepFrames(1))
+                return false;
+            const QPoint now = w.mapToGlobal(area.topLeft());
+            if (now == before && w.visibleRegion().contains(area))
+                return true;
+            before = now;
+        }
+        ADD_FAILURE() << "the palette did not settle";
+        return false;
+    };
+    auto header = [&](QWidget* button) { return bringIntoView(*button, button->rect()) && press(button); };
+
+    // Add: a folder chooser; the folder is listed and scanned, the palette stays.
+    ASSERT_TRUE(openPalette(0));
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(harness->path("lib"));
+        ASSERT_TRUE(header(panel->Assets->addButton));
+        ASSERT_EQ(dialogs.requests().size(), 1u);
+        EXPECT_EQ(dialogs.requests()[0].kind, FileDialogKind::Folder);
+    }
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_TRUE(panel->Popup->isVisible());
+    ASSERT_EQ(library.folders.size(), 1u);
+    EXPECT_EQ(library.folders[0], QFileInfo(harness->path("lib")).absoluteFilePath());
+    ASSERT_EQ(library.assets.size(), 3u);
+    const int cube = assetIndex(QStringLiteral("cube.obj"));
+    const int rock = assetIndex(QStringLiteral("rock.obj"));
+    const int broken = assetIndex(QStringLiteral("broken.obj"));
+    ASSERT_GE(cube, 0);
+    EXPECT_TRUE(library.thumbnails[size_t(cube)].isNull());
+    EXPECT_FALSE(library.thumbnails[size_t(rock)].isNull());
+
+    AssetsWidget& grid = *panel->Browser;
+    auto shows = [&](int index, const QColor& colour) {
+        const QImage shot = grid.grab().toImage();
+        const QColor c = shot.pixelColor(cellCentre(grid, index));
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                   std::abs(c.blue() - colour.blue()) <
+               24;
+    };
+    EXPECT_TRUE(shows(rock, QColor(20, 200, 40))) << "a listed thumbnail is drawn in its cell";
+
+    // A click on a cell closes the palette and loads that asset into the slot.
+    auto clickAsset = [&](int index) {
+        Q_EMIT Communicate::instance().signalClosePopup();
+        if (!stepFrames(1) || !openPalette(0))
+            return false;
+        grid.scroll = 0;
+        const QRect cell(cellCentre(grid, index) - QPoint(31, 31), QSize(62, 62));
+        return bringIntoView(grid, cell) && harness->clickOn(grid, cell.center());
+    };
+    ASSERT_TRUE(clickAsset(cube));
+    EXPECT_FALSE(panel->Popup->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !allActionsBlocked && slot(0).SlotTool; }));
+    EXPECT_EQ(harness->historyNames(), QStringList{"Set Tool"});
+    EXPECT_EQ(panel->Tools->count(), 1) << "the asset is also a custom tool";
+    Tool* loaded = slot(0).SlotTool;
+    EXPECT_EQ(loaded->ElementRef->positions(mat34()).size(), 4u);
+    // Its thumbnail is written beside it, and the grid shows it.
+    ASSERT_TRUE(waitFor([&] { return !library.thumbnails[size_t(cube)].isNull(); }));
+    const QImage written(harness->path("lib/cube_thumb.jpg"));
+    EXPECT_EQ(written.size(), QSize(64, 64));
+    EXPECT_TRUE(shows(cube, written.pixelColor(32, 32)));
+
+    // A thumbnail newer than its asset is kept, not drawn again.
+    ASSERT_TRUE(clickAsset(rock));
+    ASSERT_TRUE(waitFor([&] { return !allActionsBlocked && slot(0).SlotTool != loaded; }));
+    ASSERT_TRUE(stepFrames(3));
+    EXPECT_NEAR(QImage(harness->path("lib/rocks/rock_thumb.jpg")).pixelColor(32, 32).green(), 200, 8);
+    loaded = slot(0).SlotTool;
+
+    // An unreadable asset: an error line, and the slot, the history, the
+    // palette and the folder stay as they were.
+    const int steps = harness->historyNames().size();
+    LogCapture log;
+    ASSERT_TRUE(clickAsset(broken));
+    ASSERT_TRUE(waitFor([&] { return !allActionsBlocked && !log.logs.isEmpty(); }));
+    ASSERT_TRUE(stepFrames(3));
+    EXPECT_EQ(log.levels.back(), 2);
+    EXPECT_EQ(slot(0).SlotTool, loaded);
+    EXPECT_EQ(harness->historyNames().size(), steps);
+    EXPECT_EQ(panel->Tools->count(), 2);
+    EXPECT_FALSE(QFileInfo::exists(harness->path("lib/broken_thumb.jpg")));
+    EXPECT_TRUE(library.thumbnails[size_t(broken)].isNull());
+
+    // Refresh scans the folders again; Clear forgets them, in the settings too.
+    QFile::remove(harness->path("lib/rocks/rock.obj"));
+    Q_EMIT Communicate::instance().signalClosePopup();
+    ASSERT_TRUE(stepFrames(1));
+    ASSERT_TRUE(openPalette(0));
+    ASSERT_TRUE(header(panel->Assets->refreshButton));
+    EXPECT_EQ(library.assets.size(), 2u);
+    EXPECT_EQ(library.folders.size(), 1u);
+    ASSERT_TRUE(header(panel->Assets->clearButton));
+    EXPECT_TRUE(library.assets.empty());
+    EXPECT_TRUE(library.folders.empty());
+    EXPECT_TRUE(AssetFolders.empty());
 }
 
 TEST_F(ToolPaletteWindowTest, CurveSlotsRefuseToolsThatAreNotSimpleCurves)
@@ -491,6 +726,20 @@ TEST_F(ToolPaletteWindowTest, ThePreviewShowsTheSlotsToolPbrTonemappedAndGivesBa
     EXPECT_EQ(rendering.SSAO, 1);
     rendering.EdgeDetection = 0;
     rendering.SSAO = 0;
+
+    // The picture is the slot's tool: a quarter turn about y shows the same
+    // octahedron again, a cube shows another picture.
+    const Image octahedron = Image::fromQImage(preview.grabFramebuffer());
+    ASSERT_TRUE(press(box(0).buttonRotateY));
+    ASSERT_TRUE(redraw());
+    ImageLimits same;
+    same.maxDiff = 24;
+    same.meanDiff = 1.0;
+    same.outliers = 128 * 4 * 4; // the edges between the faces may fall on either side
+    EXPECT_TRUE(imagesMatch(Image::fromQImage(preview.grabFramebuffer()), octahedron, same, {}, "turned"));
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(redraw());
+    EXPECT_GT(measureDifference(Image::fromQImage(preview.grabFramebuffer()), octahedron, same).mean, 4.0);
 
     // The exposure brightens the physically based style only.
     struct Case {

@@ -11,6 +11,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
+#include "Widgets/Assets.h"
 #include "Widgets/Tools/GLToolWidget.h"
 #include "Widgets/Tools/ToolSlotCommands.h"
 #include "Widgets/Tools/ToolsPanel.h"
@@ -527,8 +528,9 @@ void ToolView::LoadAsset(std::string file)
     QtConcurrent::run([self, file] {
         auto* mesh = new Mesh(AttributeLayout::None);
         Communicate& hub = Communicate::instance();
-        if (!importObj(*mesh, file, false) || mesh->Invalid) {
-            // Nothing reaches the slot: no empty tool, no thumbnail.
+        if (!importObj(*mesh, file, false) || mesh->Invalid || mesh->isEmpty()) {
+            // Nothing reaches the slot: no empty tool, no thumbnail. A file
+            // without a face it can build counts as unreadable too.
             delete mesh;
             hub.logUnlessMuted(QStringLiteral("Cannot load asset ") + QString::fromStdString(file), 2);
             Q_EMIT hub.BlockAllActions(false, std::string());
@@ -581,7 +583,12 @@ void ToolView::SaveThumb()
     if (thumb.exists() && thumb.lastModified() >= info.lastModified())
         return;
     const QImage image = Preview->grabFramebuffer().scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.save(thumb.filePath(), "JPG", 90);
+    if (!image.save(thumb.filePath(), "JPG", 90))
+        return;
+    // The browser shows the new picture at once.
+    AssetManager::instance().reloadThumbnail(info);
+    if (ToolsPanel* panel = ToolsPanel::existing())
+        panel->Browser->update();
 }
 
 } // namespace tam

@@ -8,6 +8,7 @@
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
+#include "Widgets/Assets.h"
 #include "Widgets/FileChooser.h"
 #include "Widgets/FlowLayouts.h"
 #include "Widgets/Popups.h"
@@ -17,6 +18,7 @@
 #include "io/Settings.h"
 #include "util/Text.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
@@ -174,8 +176,7 @@ ToolsPanel::ToolsPanel()
     ToolsList* blockout = addSection(QStringLiteral("Blockout"), false);
     Sections.emplace_back(PaletteGroup::pgCreation, blockout);
     buildCreations(blockout, {{25, "Fan"}, {38, "Hull"}, {39, "SolidDraw"}, {13, "Profile"}});
-    // The asset browser fills this section's body once it exists.
-    Assets = addSection(QStringLiteral("Assets"), true);
+    buildAssets();
 }
 
 ToolsPanel::~ToolsPanel()
@@ -214,6 +215,21 @@ void ToolsPanel::buildCreations(ToolsList* section, const std::vector<std::pair<
                          ToolView::Current->ReceiveToolCreation(kind);
                  });
     }
+}
+
+void ToolsPanel::buildAssets()
+{
+    Assets = addSection(QStringLiteral("Assets"), true);
+    // The palette is the browser's container only for the wheel, not its parent.
+    Browser = new AssetsWidget(577, 320, this);
+    Assets->addWidget(Browser);
+    AssetsWidget::LoadAsset = [](const std::string& path) {
+        if (ToolView::Current)
+            ToolView::Current->LoadAsset(path);
+    };
+    connect(Assets->refreshButton, &QAbstractButton::pressed, this, &ToolsPanel::refreshAssets);
+    connect(Assets->clearButton, &QAbstractButton::pressed, this, &ToolsPanel::clearAssets);
+    connect(Assets->addButton, &QAbstractButton::pressed, this, &ToolsPanel::addAssetFolder);
 }
 
 void ToolsPanel::buildMeshes()
@@ -431,6 +447,36 @@ void ToolsPanel::takeLoadedTools(std::deque<Tool*>* tools)
     history.endGroup();
     Tools->refreshButton->click();
     delete tools;
+    if (ToolBox::paletteOpener)
+        ToolBox::paletteOpener->setChecked(true);
+}
+
+// --- assets ---
+
+void ToolsPanel::refreshAssets()
+{
+    AssetManager::instance().refresh();
+    Assets->update();
+    Browser->update();
+}
+
+void ToolsPanel::clearAssets()
+{
+    AssetManager::instance().clear();
+    Assets->update();
+    Browser->update();
+}
+
+void ToolsPanel::addAssetFolder()
+{
+    FileRequest request;
+    request.kind = FileDialogKind::Folder;
+    const QString folder = chooseFile(request);
+    if (!folder.isEmpty()) {
+        AssetManager::instance().addFolder(QFileInfo(folder).absoluteFilePath(), true);
+        Browser->update();
+    }
+    // The dialog closed the palette: the box that had opened it opens it again.
     if (ToolBox::paletteOpener)
         ToolBox::paletteOpener->setChecked(true);
 }

@@ -23,6 +23,7 @@ class ScrollWidget;
 
 namespace tam {
 
+class AssetsWidget;
 class Element;
 class Tool;
 
@@ -68,6 +69,8 @@ public:
     ScrollWidget* Content = nullptr;
     ToolsList* Tools = nullptr;
     ToolsList* Assets = nullptr;
+    // The body of "Assets": the browser of the asset library.
+    AssetsWidget* Browser = nullptr;
     std::vector<std::pair<PaletteGroup, QWidget*>> Buttons;
     std::vector<std::pair<PaletteGroup, QWidget*>> Sections;
 
@@ -84,6 +87,11 @@ public:
     // The GUI-thread end of the loader: one "Load tools" step with an entry
     // per tool, in order; takes the deque.
     void takeLoadedTools(std::deque<Tool*>* tools);
+
+    // The header buttons of "Assets", acting on the asset library.
+    void refreshAssets();
+    void clearAssets();
+    void addAssetFolder();
 
 Q_SIGNALS:
     void signalHide();
@@ -106,6 +114,7 @@ private:
     void buildMeshes();
     void buildCurves();
     void buildCreations(ToolsList* section, const std::vector<std::pair<int, QString>>& kinds);
+    void buildAssets();
     // Sets what a pop-up shows: custom entries by their tool, entries and
     // sections by group.
     void filter(bool (*entryShown)(Tool*), bool (*groupShown)(PaletteGroup));
