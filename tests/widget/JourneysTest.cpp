@@ -151,6 +151,13 @@ bool regenerating()
     return tam::test::imagesMatch(actual, expected, limits, {}, name.toStdString());
 }
 
+// The pixels away from the frame-rate text in the view's top left corner,
+// which changes from frame to frame.
+bool awayFromText(int x, int y)
+{
+    return x > 240 || y > 140;
+}
+
 // --- the fixture ---
 
 class JourneysTest : public ::testing::Test {
@@ -665,6 +672,123 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     EXPECT_TRUE(isClosedMesh(*mesh));
     EXPECT_NEAR(worldVolume(imported), unionVolume, unionVolume * 1e-3);
     std::fprintf(stderr, "journey 2 took %lld ms\n", static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 3: a drawn curve, a tube on it, an array along it ---
+
+// What a scene holds, in tree order: each object's tree line, transform and
+// element numbers (a swept element's axis and section points, a mesh's
+// positions), as exact text.
+QStringList describeScene()
+{
+    QStringList out;
+    const auto points = [](const Curve* c) {
+        QString text;
+        if (c)
+            for (const CurvePoint& p : c->Points)
+                text += QStringLiteral("%1 %2 %3;")
+                            .arg(double(p.Position.x), 0, 'a')
+                            .arg(double(p.Position.y), 0, 'a')
+                            .arg(double(p.Position.z), 0, 'a');
+        return text;
+    };
+    std::function<void(const Tool*, int)> walk = [&](const Tool* t, int depth) {
+        for (const Tool* child : t->Children) {
+            QString line = QString(depth * 2, QLatin1Char(' '));
+            const mat34 m = child->matrix();
+            for (int i = 0; i < 12; ++i)
+                line += QString::number(m[i], 'a') + QLatin1Char(' ');
+            const Element* e = child->ElementRef.get();
+            if (const auto* swept = dynamic_cast<const AxisSection*>(e))
+                line += QStringLiteral("axis ") + points(swept->Axis.get()) + QStringLiteral(" section ") +
+                        points(swept->Section.get());
+            else if (const auto* curve = dynamic_cast<const Curve*>(e))
+                line += QStringLiteral("curve ") + points(curve);
+            else if (const auto* mesh = dynamic_cast<const Mesh*>(e))
+                line += QStringLiteral("mesh %1 %2").arg(mesh->verts.size()).arg(mesh->faces.size());
+            out << line;
+            walk(child, depth + 1);
+        }
+    };
+    walk(Scene::instance().RootTool, 0);
+    return out;
+}
+
+TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    if (h->view().Mode != ViewMode::vmAssemble) {
+        ASSERT_TRUE(h->keyClick(Qt::Key_A));
+    }
+    ASSERT_TRUE(h->wheel(10, Qt::ControlModifier));
+
+    // The Curve entry makes the Tool slot draw curves: one stroke.
+    ASSERT_TRUE(pick(0, QStringLiteral("Curves"), QStringLiteral("Curve")));
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 12; ++i)
+        path.push_back(at(-0.3 + 0.05 * i, 0.12 * std::sin(i * 0.5)));
+    ASSERT_TRUE(hover(path.front()));
+    ASSERT_TRUE(h->drag(path) && settle());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain curve"});
+    const QPoint onCurve = path[6];
+
+    // A tube along it with a square section: Tube Draw, the Section box's
+    // square, then 2 held and a click on the curve picks it as the axis.
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Tube Draw")));
+    ASSERT_TRUE(pick(3, QStringLiteral("Curves"), QStringLiteral("Quad")));
+    ASSERT_TRUE(hover(onCurve));
+    ASSERT_TRUE(h->keyPress(Qt::Key_2));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->click(onCurve) && settle());
+    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
+    const QStringList withTube = h->sceneTree();
+    ASSERT_EQ(withTube.size(), 2) << withTube.join(" | ").toStdString();
+
+    // An array of spheres along the same curve: the Item box's sphere, Array
+    // Draw, and the curve picked the same way.
+    ASSERT_TRUE(pick(1, QStringLiteral("Meshes"), QStringLiteral("Sphere")));
+    ASSERT_TRUE(pick(0, QStringLiteral("Composits"), QStringLiteral("Array Draw")));
+    ASSERT_TRUE(hover(onCurve));
+    ASSERT_TRUE(h->keyPress(Qt::Key_2));
+    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(h->click(onCurve) && settle());
+    ASSERT_TRUE(h->keyRelease(Qt::Key_2));
+    ASSERT_EQ(h->sceneTree().size(), 3) << h->sceneTree().join(" | ").toStdString();
+    // The pointer rests where the reopened window will have it, away from
+    // the objects, so that both pictures show the scene and the same cursor.
+    ASSERT_TRUE(h->moveTo(at(0.4, 0.4)));
+    ASSERT_TRUE(h->stepFrames(2));
+    const Image made = screenShot();
+    EXPECT_TRUE(looksLike(made, QStringLiteral("j3-tube-and-array")));
+    const QStringList tree = h->sceneTree();
+    const QStringList described = describeScene();
+
+    FileDialogScript dialogs;
+    dialogs.answer(h->path(QStringLiteral("tube")));
+    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
+    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-tube-%1.tmv").arg(qApp->applicationPid()));
+    QFile::remove(copy);
+    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("tube.tmv")), copy));
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(closeRequest());
+    closeWindow();
+
+    ASSERT_TRUE(start());
+    dialogs.answer(copy);
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
+    ASSERT_TRUE(waitForLoad());
+    QFile::remove(copy);
+    EXPECT_EQ(h->sceneTree(), tree);
+    EXPECT_EQ(describeScene(), described);
+    // Drawn again, the same picture: the tube and every item where they were.
+    ImageLimits same;
+    same.maxDiff = 2;
+    EXPECT_TRUE(tam::test::imagesMatch(screenShot(), made, same, awayFromText, "reopened"));
+    std::fprintf(stderr, "journey 3 took %lld ms\n", static_cast<long long>(clock.elapsed()));
 }
 
 // --- journey 4: a large OBJ opened while the window draws, subdivided, undone ---
