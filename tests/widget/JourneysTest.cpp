@@ -802,6 +802,9 @@ constexpr int kGridSide = 250;
 #else
 constexpr int kGridSide = 1000;
 #endif
+// The reference pictures show the full grid; the smaller one shades
+// differently, so the sanitizer build checks everything but the pictures.
+constexpr bool kGridPictures = kGridSide == 1000;
 #else
 constexpr int kGridSide = 1000;
 #endif
@@ -873,7 +876,9 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     EXPECT_EQ(mesh->faces.size(), size_t(2) * kGridSide * kGridSide);
     const Element* opened = mesh;
     const size_t openedFaces = mesh->faces.size();
-    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-opened")));
+    if (kGridPictures) {
+        EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-opened")));
+    }
 
     // Subdivide from the object's menu: one step, every face split.
     ASSERT_TRUE(h->enter(at(0.1, 0.1)));
@@ -887,7 +892,9 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     const auto* finer = dynamic_cast<const Mesh*>(grid->ElementRef.get());
     ASSERT_NE(finer, nullptr);
     EXPECT_GT(finer->faces.size(), openedFaces * 2) << "every face was split";
-    EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-subdivided")));
+    if (kGridPictures) {
+        EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-subdivided")));
+    }
 
     // Undo (Ctrl+Z) gives the opened mesh back.
     ASSERT_TRUE(h->moveTo(at(0.1, 0.1)));
