@@ -43,6 +43,32 @@ inline void addGrid(Mesh& m, int n)
             m.addFace({at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
 }
 
+// The points as new vertices and the faces over them (indices counted from
+// the first of the points).
+inline void addPolygons(Mesh& m, const std::vector<vec3>& points, const std::vector<std::vector<int>>& faces)
+{
+    const int base = int(m.verts.size());
+    for (const vec3& p : points)
+        m.addVertex(p);
+    for (std::vector<int> f : faces) {
+        for (int& i : f)
+            i += base;
+        m.addFace(f);
+    }
+}
+
+// A cube of the given edge about its own origin, rebuilt with box bounds;
+// sharp marks the edges of each face as in addCube.
+inline Mesh* centredCube(double size, const std::vector<bool>& sharp = {})
+{
+    auto* mesh = new Mesh;
+    addCube(*mesh, sharp);
+    for (auto& v : mesh->verts)
+        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
+    mesh->rebuild(BoundsMode::BoxOnly);
+    return mesh;
+}
+
 // Rebuilt small meshes: the 3-4-5 right triangle in z = 0, the unit cube
 // (centroid bounds) and an n x n grid.
 inline Mesh builtTriangle345()
@@ -105,6 +131,21 @@ inline void expectNear(const vec3& a, const vec3& b, float tolerance = 1e-5f)
     EXPECT_NEAR(a.x, b.x, tolerance);
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// The vertex positions in vertex order.
+inline std::vector<vec3> positionsOf(const Mesh& m)
+{
+    std::vector<vec3> out;
+    for (const Mesh::Vertex& v : m.verts)
+        out.push_back(v.position);
+    return out;
+}
+
+// Whether two lists of points are the same bit for bit.
+inline bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
 }
 
 // Six times the enclosed volume, about the origin (positive for outward faces).

@@ -610,6 +610,11 @@ bool WindowHarness::moveTo(QPoint at)
     return sendAndStep("a pointer move");
 }
 
+bool WindowHarness::hover(QPoint at)
+{
+    return moveTo(at) && stepFrames(2);
+}
+
 bool WindowHarness::clickOn(QWidget& widget, QPoint at, Qt::MouseButton b, Qt::KeyboardModifiers held)
 {
     if (&widget == viewport_)

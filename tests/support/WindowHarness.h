@@ -107,6 +107,9 @@ public:
     // Moves the pointer out of the window.
     bool leave();
     bool moveTo(QPoint at);
+    // Moves the pointer there and rests it for two frames, long enough for
+    // the idle pick to see what is under it.
+    bool hover(QPoint at);
     bool press(Qt::MouseButton button);
     bool release(Qt::MouseButton button);
     bool click(QPoint at, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});

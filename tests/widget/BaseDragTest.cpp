@@ -8,7 +8,7 @@
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
-#include "WindowHarness.h"
+#include "SceneWindowTest.h"
 #include "math/Frames.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +19,7 @@
 namespace {
 
 using namespace tam;
-using tam::test::WindowHarness;
-
-mat34 worldOf(const Tool* t)
-{
-    mat34 m = t->matrix();
-    for (const Tool* p = t->Parent; p && !p->isRoot(); p = p->Parent)
-        m = composeTransforms(m, p->matrix());
-    return m;
-}
+using tam::test::worldOf;
 
 // A tool's pivot in the world: the origin of its Offset in its parent's space.
 dvec3 pivotOf(const Tool* t)
@@ -43,44 +35,17 @@ dvec3 toD(const vec3& v)
 // A cube of the given edge about its own origin.
 Shared<Element> cubeElement(double size)
 {
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    return Shared<Element>(mesh);
+    return Shared<Element>(test::centredCube(size));
 }
 
-class BaseDragTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        History::instance().clear();
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-    }
-
-    void TearDown() override
-    {
-        History::instance().clear();
-        h.reset();
-    }
-
-    // The widget point of a world point of the plane z = 0 under the
-    // default camera (one world unit is the smaller view side).
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
-
-    std::unique_ptr<WindowHarness> h;
-};
+class BaseDragTest : public tam::test::SceneWindowTest { };
 
 TEST_F(BaseDragTest, TheJointsAboveThePressedObjectTurnSoThatItFollowsTheCursor)
 {
     // A group at the top; under it the upper joint, whose pivot is at
     // (-0.2, 0, 0), and under that the lower joint, pivot at the origin and
     // its cube at (0.1, 0, 0). Every joint carries a small cube.
-    Tool* top = new Tool(Shared<Element>(), mat34(), mat34(), Material());
-    top->Flags |= Tool::InScene;
-    Scene::instance().RootTool->addChild(top);
+    Tool* top = test::addTo(root(), new Tool(Shared<Element>(), mat34(), mat34(), Material()));
     Tool* upper =
         top->addChild(new Tool(cubeElement(0.06), mat34(), mat34::translation(dvec3(-0.2, 0, 0)), Material()));
     Tool* lower = upper->addChild(new Tool(cubeElement(0.06), mat34::translation(dvec3(0.1, 0, 0)),
@@ -91,10 +56,8 @@ TEST_F(BaseDragTest, TheJointsAboveThePressedObjectTurnSoThatItFollowsTheCursor)
     const dvec3 lowerPivot0 = pivotOf(lower);
     const double upperLength = (lowerPivot0 - upperPivot).length();
 
-    h->view().setMode(ViewMode::vmAssemble);
-    h->view().setInteraction(InteractionType::itBase, false);
-    ASSERT_TRUE(h->moveTo(at(0.1, 0)));
-    ASSERT_TRUE(h->stepFrames(2));
+    assemble(InteractionType::itBase);
+    ASSERT_TRUE(hover(at(0.1, 0)));
     ASSERT_TRUE(h->view().PickedSample.Hit);
     ASSERT_EQ(h->view().PickedSample.Instance, lower);
     const dvec3 pressed = toD(h->view().PickedSample.Position);

@@ -16,6 +16,7 @@
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
+#include "SceneWindowTest.h"
 #include "WindowHarness.h"
 #include "input/BrushProperties.h"
 #include "input/CreationKind.h"
@@ -32,36 +33,24 @@
 namespace {
 
 using namespace tam;
+using tam::test::toolAt;
 using tam::test::WindowHarness;
+using tam::test::worldOf;
 using IT = InteractionType;
-
-mat34 worldOf(const Tool* t)
-{
-    mat34 m = t->matrix();
-    for (const Tool* p = t->Parent; p && !p->isRoot(); p = p->Parent)
-        m = composeTransforms(m, p->matrix());
-    return m;
-}
 
 // A cube of the given edge centred at (x, y, 0): the mesh holds the size,
 // Frame is the identity and Offset the place.
 Tool* cubeTool(double x, double y, double size)
 {
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    return new Tool(Shared<Element>(mesh), mat34(), mat34::translation(dvec3(x, y, 0)), Material());
+    return toolAt(test::centredCube(size), x, y);
 }
 
 // Hangs child under parent where it is in the world.
-Tool* addTo(Tool* parent, Tool* child)
+Tool* addInPlace(Tool* parent, Tool* child)
 {
     if (!parent->isRoot())
         child->Offset = composeTransforms(child->Offset, inverseTransform(worldOf(parent)));
-    child->Flags |= Tool::InScene;
-    return parent->addChild(child);
+    return test::addTo(parent, child);
 }
 
 // An n x n grid of quads of the given width, centred at the origin, facing
@@ -84,19 +73,6 @@ bool near(const mat34& a, const mat34& b, double tolerance)
     return true;
 }
 
-bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
-}
-
-std::vector<vec3> meshPositions(const Mesh& m)
-{
-    std::vector<vec3> out;
-    for (const auto& v : m.verts)
-        out.push_back(v.position);
-    return out;
-}
-
 std::vector<vec3> curvePositions(const Curve& c)
 {
     std::vector<vec3> out;
@@ -115,47 +91,12 @@ std::vector<size_t> moved(const std::vector<vec3>& a, const std::vector<vec3>& b
     return out;
 }
 
-class GestureTest : public ::testing::Test {
+class GestureTest : public tam::test::SceneWindowTest {
 protected:
-    void SetUp() override
-    {
-        History::instance().clear();
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-        savedKind = creationKind;
-        savedRadius = GLView::BrushRadius;
-        savedDrawStyle = GLView::DrawStyle;
-        savedProfile = GLView::StrokeProfile;
-        Scene& scene = Scene::instance();
-        ASSERT_NE(scene.RootTool, nullptr);
-    }
-
     void TearDown() override
     {
-        // The commands and the slot's tool go before the window, which
-        // checks that no tool outlives it.
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
         view().setSymmetry(SymmetrySwitches());
-        h.reset();
-        creationKind = savedKind;
-        GLView::BrushRadius = savedRadius;
-        GLView::DrawStyle = savedDrawStyle;
-        GLView::StrokeProfile = savedProfile;
-    }
-
-    GLView& view() const { return *h->viewport().View; }
-
-    // The widget point of a world point of the plane z = 0 (the default
-    // camera: one world unit is the smaller view side, the origin at the
-    // centre).
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
-
-    void assemble(IT type)
-    {
-        view().setMode(ViewMode::vmAssemble);
-        view().setInteraction(type, false);
+        SceneWindowTest::TearDown();
     }
 
     void sculpt(SculptMode mode)
@@ -173,9 +114,6 @@ protected:
         creationKind = kind;
     }
 
-    // Hovers over the point long enough for the idle pick to see it.
-    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
-
     QStringList groupTypes(const Command* c) const
     {
         QStringList out;
@@ -184,21 +122,12 @@ protected:
                 out << QString::number(inner->Type);
         return out;
     }
-
-    std::unique_ptr<WindowHarness> h;
-    Tool* slotTool = nullptr;
-    // The process-wide settings a test changes go back to what the next
-    // test of the process expects.
-    CreationKind savedKind = CreationKind::tcSimple;
-    float savedRadius = 300;
-    int savedDrawStyle = 0;
-    StrokeProfileKind savedProfile = StrokeProfileKind::spUniform;
 };
 
 TEST_F(GestureTest, InsertAddsTheSlotsToolOnTheObjectAsOneUndoStep)
 {
     Scene& scene = Scene::instance();
-    addTo(scene.RootTool, cubeTool(0, 0, 0.4));
+    addInPlace(scene.RootTool, cubeTool(0, 0, 0.4));
     GLView::BrushRadius = 20;
     assemble(IT::itInsert);
 
@@ -242,7 +171,7 @@ TEST_F(GestureTest, InsertAddsTheSlotsToolOnTheObjectAsOneUndoStep)
 
 TEST_F(GestureTest, AMoveDragIsOneEntryAndMovesTheOffset)
 {
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     assemble(IT::itMove);
     const mat34 before = cube->Offset;
     ASSERT_TRUE(hover(at(0, 0)));
@@ -261,7 +190,7 @@ TEST_F(GestureTest, AMoveDragIsOneEntryAndMovesTheOffset)
 
 TEST_F(GestureTest, RotateScaleMirrorAndTheCopyVariants)
 {
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     const auto angleOf = [](const mat34& m) { return std::atan2(m[1], m[0]); };
     const std::vector<QPoint> arc = {at(0.1, 0), at(0.1, 0.03), at(0.09, 0.06), at(0.07, 0.08)};
 
@@ -324,7 +253,7 @@ TEST_F(GestureTest, RotateScaleMirrorAndTheCopyVariants)
 // and, being empty, gone, so the next command is an entry of its own.
 TEST_F(GestureTest, ARefusedCopyLeavesNoOpenGroup)
 {
-    Tool* flat = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* flat = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     flat->Offset = mat34(Matrix3<double>(dvec3(1, 0, 0), dvec3(0, 1, 0), dvec3(0, 0, 0)));
     assemble(IT::itMove);
     ASSERT_TRUE(hover(at(0, 0)));
@@ -340,11 +269,11 @@ TEST_F(GestureTest, ARefusedCopyLeavesNoOpenGroup)
 TEST_F(GestureTest, SetParentKeepsThePoseAndFallsBackToTheRoot)
 {
     Root* root = Scene::instance().RootTool;
-    Tool* c = addTo(root, cubeTool(-0.25, 0, 0.12));
+    Tool* c = addInPlace(root, cubeTool(-0.25, 0, 0.12));
     // a in the middle under c, b on the right under a: their Offsets are in
     // their parents' pivot spaces.
-    Tool* a = addTo(c, cubeTool(0, 0, 0.12));
-    Tool* b = addTo(a, cubeTool(0.25, 0, 0.12));
+    Tool* a = addInPlace(c, cubeTool(0, 0, 0.12));
+    Tool* b = addInPlace(a, cubeTool(0.25, 0, 0.12));
     const mat34 aWorld = worldOf(a), aOffset = a->Offset;
     assemble(IT::itSetParent);
 
@@ -408,13 +337,13 @@ protected:
 TEST_F(SculptGestureTest, AStrokeOnAMeshMovesWhatIsUnderTheBrushAsOneUndoStep)
 {
     Mesh* mesh = gridMesh(24, 0.6f);
-    Tool* tool = addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    Tool* tool = addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
     static_cast<void>(tool);
-    const auto before = meshPositions(*mesh);
+    const auto before = test::positionsOf(*mesh);
     sculpt(SculptMode::smAdd);
     ASSERT_TRUE(stroke());
     ASSERT_TRUE(h->stepFrames(1));
-    const auto after = meshPositions(*mesh);
+    const auto after = test::positionsOf(*mesh);
     const auto changed = moved(before, after);
     ASSERT_FALSE(changed.empty());
     for (size_t i : changed)
@@ -424,14 +353,14 @@ TEST_F(SculptGestureTest, AStrokeOnAMeshMovesWhatIsUnderTheBrushAsOneUndoStep)
     EXPECT_TRUE(view().StrokeRecord.empty());
     EXPECT_EQ(Rendering::instance().Sculpting, 0);
     History::instance().undo();
-    EXPECT_TRUE(sameBits(meshPositions(*mesh), before));
+    EXPECT_TRUE(test::sameBits(test::positionsOf(*mesh), before));
 }
 
 TEST_F(SculptGestureTest, MirrorSymmetryStrokesBothSides)
 {
     Mesh* mesh = gridMesh(24, 0.6f);
-    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
-    const auto before = meshPositions(*mesh);
+    addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    const auto before = test::positionsOf(*mesh);
     SymmetrySwitches mirrorX;
     mirrorX.Mirror[0] = true;
     view().setSymmetry(mirrorX);
@@ -452,7 +381,7 @@ TEST_F(SculptGestureTest, MirrorSymmetryStrokesBothSides)
     ASSERT_TRUE(h->moveTo(at(-0.12, 0.06)));
     ASSERT_TRUE(h->release(Qt::LeftButton));
     bool left = false, right = false;
-    for (size_t i : moved(before, meshPositions(*mesh))) {
+    for (size_t i : moved(before, test::positionsOf(*mesh))) {
         left |= before[i].x < -0.05f;
         right |= before[i].x > 0.05f;
     }
@@ -465,7 +394,7 @@ TEST_F(SculptGestureTest, AStrokeOnAClayRunsOnTheCardAsOneUndoStep)
     Mesh* source = gridMesh(24, 0.6f);
     auto* clay = new Clay(*source);
     delete source;
-    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(clay), mat34(), mat34(), Material()));
+    addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(clay), mat34(), mat34(), Material()));
     ASSERT_TRUE(h->stepFrames(2));
     const auto read = [&] {
         h->viewport().makeCurrent();
@@ -485,7 +414,7 @@ TEST_F(SculptGestureTest, AStrokeOnAClayRunsOnTheCardAsOneUndoStep)
         EXPECT_LT(std::abs(before[i].x), 0.15f) << "texel " << i << " is far from the stroke";
     ASSERT_EQ(h->historyNames(), QStringList{"Sculpt Clay"});
     History::instance().undo();
-    EXPECT_TRUE(sameBits(read(), before));
+    EXPECT_TRUE(test::sameBits(read(), before));
 }
 
 TEST_F(SculptGestureTest, AStrokeOnACurveDragsItsPointsAsOneUndoStep)
@@ -494,7 +423,7 @@ TEST_F(SculptGestureTest, AStrokeOnACurveDragsItsPointsAsOneUndoStep)
     for (int i = 0; i <= 12; ++i)
         points.push_back(vec3(-0.3f + 0.05f * float(i), 0, 0));
     auto* curve = new Curve(points, false, BoundsMode::BoxOnly);
-    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(curve), mat34(), mat34(), Material()));
+    addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(curve), mat34(), mat34(), Material()));
     const auto before = curvePositions(*curve);
     sculpt(SculptMode::smDeform);
     ASSERT_TRUE(hover(at(0, 0)));
@@ -509,7 +438,7 @@ TEST_F(SculptGestureTest, AStrokeOnACurveDragsItsPointsAsOneUndoStep)
     EXPECT_GT(after[6].y - before[6].y, 0.02f) << "the point under the brush follows the drag up";
     EXPECT_EQ(History::instance().count(), 1);
     History::instance().undo();
-    EXPECT_TRUE(sameBits(curvePositions(*curve), before));
+    EXPECT_TRUE(test::sameBits(curvePositions(*curve), before));
 }
 
 } // namespace
@@ -829,7 +758,7 @@ TEST_F(GestureTest, PlacingFitsTheSlotsToolToTheDrag)
         bool centredBetween;
     };
     const Case cases[] = {{"centre", IT::itPlaceCenterRadius, false}, {"ends", IT::itPlaceEnds, true}};
-    addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
+    addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
     slotCube(CreationKind::tcSimple);
     const dvec3 a(-0.1, 0, 0), b(0.1, 0.05, 0);
     for (const Case& c : cases) {
@@ -861,7 +790,7 @@ TEST_F(GestureTest, PlacingFitsTheSlotsToolToTheDrag)
 // the way; the release adds them all as one step.
 TEST_F(GestureTest, PaintingDropsCopiesAlongTheStrokeAsOneStep)
 {
-    addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
+    addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.6));
     slotCube(CreationKind::tcSimple);
     GLView::BrushRadius = 10;
     assemble(IT::itInsertPaint);
@@ -898,7 +827,7 @@ TEST_F(GestureTest, PaintingDropsCopiesAlongTheStrokeAsOneStep)
 // parent, as one step; the object's own place gets no copy.
 TEST_F(GestureTest, MultiplyAddsTheSymmetryCopiesOfTheObject)
 {
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0.2, 0.05, 0.2));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0.2, 0.05, 0.2));
     SymmetrySwitches mirrorX;
     mirrorX.Mirror[0] = true;
     view().setSymmetry(mirrorX);
@@ -937,8 +866,8 @@ Tool* turnedCube(double x, double y, double size, double angle)
 TEST_F(GestureTest, AlignTurnsThePressedFaceToTheReleasedOne)
 {
     Root* root = Scene::instance().RootTool;
-    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
-    addTo(root, turnedCube(0.2, 0, 0.2, 0.5));
+    Tool* a = addInPlace(root, cubeTool(-0.2, 0, 0.2));
+    addInPlace(root, turnedCube(0.2, 0, 0.2, 0.5));
     const mat34 before = a->Offset;
     const QPoint press = at(-0.2, 0.02), release = at(0.22, 0.02);
     ASSERT_TRUE(hover(release));
@@ -971,8 +900,8 @@ TEST_F(GestureTest, MatchingPivotsMovesThePivotOrTheObject)
     };
     const Case cases[] = {{"pivot", IT::itMatchPivot, false}, {"object", IT::itMatchObjectPivot, true}};
     Root* root = Scene::instance().RootTool;
-    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
-    Tool* b = addTo(root, cubeTool(0.2, 0.1, 0.2));
+    Tool* a = addInPlace(root, cubeTool(-0.2, 0, 0.2));
+    Tool* b = addInPlace(root, cubeTool(0.2, 0.1, 0.2));
     const dvec3 shape = worldCentre(a);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -996,7 +925,7 @@ TEST_F(GestureTest, MatchingPivotsMovesThePivotOrTheObject)
 // interaction running.
 TEST_F(GestureTest, FlipNormalsFlipsAtThePress)
 {
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     assemble(IT::itFlipNormals);
     ASSERT_TRUE(hover(at(0, 0)));
     ASSERT_TRUE(h->press(Qt::LeftButton));
@@ -1026,7 +955,7 @@ TEST_F(GestureTest, SpeedAndDelayFollowTheDrag)
     };
     const Case cases[] = {{"speed", IT::itSpeed, &Tool::Speed, "Objects Speed"},
                           {"delay", IT::itDelay, &Tool::Delay, "Objects Delay"}};
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.4));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.4));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const float before = cube->*c.field;
@@ -1049,8 +978,8 @@ TEST_F(GestureTest, SpeedAndDelayFollowTheDrag)
 TEST_F(GestureTest, MatchMaterialCarriesTheMaterialUnderTheDrag)
 {
     Root* root = Scene::instance().RootTool;
-    Tool* a = addTo(root, cubeTool(-0.2, 0, 0.2));
-    Tool* b = addTo(root, cubeTool(0.2, 0, 0.2));
+    Tool* a = addInPlace(root, cubeTool(-0.2, 0, 0.2));
+    Tool* b = addInPlace(root, cubeTool(0.2, 0, 0.2));
     b->Material.Color = wvec4{1000, 30000, 50000, 65535};
     const Material before = a->Material;
     assemble(IT::itMatchMaterial);
@@ -1068,15 +997,15 @@ TEST_F(GestureTest, MatchMaterialCarriesTheMaterialUnderTheDrag)
 TEST_F(SculptGestureTest, APressOffTheObjectsTurnsTheCamera)
 {
     Mesh* mesh = gridMesh(8, 0.2f);
-    addTo(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
-    const auto before = meshPositions(*mesh);
+    addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(mesh), mat34(), mat34(), Material()));
+    const auto before = test::positionsOf(*mesh);
     sculpt(SculptMode::smAdd);
     const Matrix3<double> camera = view().ViewCamera.Rotation;
     ASSERT_TRUE(hover(at(-0.35, 0.3)));
     ASSERT_TRUE(h->drag({at(-0.35, 0.3), at(-0.3, 0.3), at(-0.25, 0.3)}));
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_FALSE(view().ViewCamera.Rotation == camera) << "the camera turned";
-    EXPECT_TRUE(sameBits(meshPositions(*mesh), before));
+    EXPECT_TRUE(test::sameBits(test::positionsOf(*mesh), before));
     EXPECT_TRUE(History::instance().Commands.empty());
 }
 
@@ -1108,7 +1037,7 @@ TEST_F(GestureTest, TheCopyVariantsLeaveACopyAndTransformTheObject)
          true,
          false},
     };
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         History::instance().clear();
@@ -1149,7 +1078,7 @@ TEST_F(GestureTest, AMoveDragFollowsThePivotMode)
     const Case cases[] = {{"object and pivot", PivotMode::pvObjectPivot, true, true},
                           {"object", PivotMode::pvObject, true, false},
                           {"pivot", PivotMode::pvPivot, false, true}};
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(0, 0, 0.3));
     const dvec3 shape = worldCentre(cube), pivot = cube->Offset.origin();
     assemble(IT::itMove);
     for (const Case& c : cases) {
@@ -1193,7 +1122,7 @@ TEST_F(GestureTest, SharpenMarksTheEdgesSharperThanTheDragAngle)
     const QWidget& w = h->viewport();
     const double unit = std::min(w.width(), w.height());
     const double left = (10 - w.width() / 2.0) / unit;
-    Tool* cube = addTo(Scene::instance().RootTool, cubeTool(left + 0.25, 0, 0.6));
+    Tool* cube = addInPlace(Scene::instance().RootTool, cubeTool(left + 0.25, 0, 0.6));
     struct Case {
         const char* name;
         Qt::KeyboardModifiers keys;

@@ -24,6 +24,7 @@
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
+#include "SceneWindowTest.h"
 #include "WheelPoints.h"
 #include "WindowHarness.h"
 #include "Widgets/DoubleEdit.h"
@@ -48,30 +49,16 @@
 namespace {
 
 using namespace tam;
+using tam::test::addTo;
 using tam::test::LogCapture;
+using tam::test::toolAt;
 using tam::test::WindowHarness;
 using IT = InteractionType;
 
+// Sharp edges: each face has its own flat normal.
 Mesh* cubeMesh(double size)
 {
-    auto* mesh = new Mesh;
-    // Sharp edges: each face has its own flat normal.
-    test::addCube(*mesh, {true, true, true, true});
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    return mesh;
-}
-
-Tool* toolAt(Element* e, double x, double y)
-{
-    return new Tool(Shared<Element>(e), mat34(), mat34::translation(dvec3(x, y, 0)), Material());
-}
-
-Tool* addTo(Tool* parent, Tool* child)
-{
-    child->Flags |= Tool::InScene;
-    return parent->addChild(child);
+    return test::centredCube(size, {true, true, true, true});
 }
 
 // A slot that keeps what it is given, as the Tool slot does.
@@ -83,16 +70,11 @@ public:
     Tool* Received = nullptr;
 };
 
-class ObjectGestureTest : public ::testing::Test {
+class ObjectGestureTest : public tam::test::SceneWindowTest {
 protected:
     void SetUp() override
     {
-        History::instance().clear();
-        History::instance().Enabled = true;
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-        savedKind = creationKind;
-        savedRadius = GLView::BrushRadius;
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
         // Inserted copies take their size from the brush.
         GLView::BrushRadius = 300;
     }
@@ -104,26 +86,8 @@ protected:
         // The menu's object goes with the scene of this test.
         gSelectedObjectMenu = nullptr;
         gSelectedObjectMenuId = 0;
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        h.reset();
-        creationKind = savedKind;
-        GLView::BrushRadius = savedRadius;
+        SceneWindowTest::TearDown();
     }
-
-    GLView& view() const { return *h->viewport().View; }
-    Root* root() const { return Scene::instance().RootTool; }
-
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
-
-    void assemble(IT type)
-    {
-        view().setMode(ViewMode::vmAssemble);
-        view().setInteraction(type, false);
-    }
-
-    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
 
     // A press over one point and a release over another.
     bool dragFromTo(QPoint from, QPoint to)
@@ -133,6 +97,18 @@ protected:
     }
 
     bool clickOn(QPoint p) { return hover(p) && h->click(p) && h->stepFrames(1); }
+
+    // Closes the value pop-up: what it changed is one history entry, whose
+    // undo puts the multiplicity back.
+    void closeAndUndo(const Tool& cube, float before)
+    {
+        currentPopup->hide();
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_EQ(History::instance().count(), 1);
+        History::instance().undo();
+        EXPECT_EQ(cube.RotationMultiplicity, before);
+        History::instance().clear();
+    }
 
     // Two overlapping cubes: A on the left, B on the right and higher; the
     // points that only A and only B cover.
@@ -144,13 +120,9 @@ protected:
         onlyB = at(0.2, 0.15);
     }
 
-    std::unique_ptr<WindowHarness> h;
     Tool* A = nullptr;
     Tool* B = nullptr;
     QPoint onlyA, onlyB;
-    Tool* slotTool = nullptr;
-    CreationKind savedKind = CreationKind::tcSimple;
-    float savedRadius = 300;
 };
 
 TEST_F(ObjectGestureTest, EachMeshBooleanCombinesTheSecondObjectIntoTheFirst)
@@ -644,12 +616,7 @@ TEST_F(ObjectGestureTest, TheMultiplicityPopUpIsOneStepOrNone)
     editor->spinBox->setValue(4);
     editor->spinBox->setValue(6);
     EXPECT_EQ(cube->RotationMultiplicity, 6.0f);
-    currentPopup->hide();
-    ASSERT_TRUE(h->stepFrames(1));
-    ASSERT_EQ(History::instance().count(), 1);
-    History::instance().undo();
-    EXPECT_EQ(cube->RotationMultiplicity, 1.0f);
-    History::instance().clear();
+    ASSERT_NO_FATAL_FAILURE(closeAndUndo(*cube, 1.0f));
 
     // Closed unchanged: no entry.
     ASSERT_TRUE(clickOn(at(0, 0)));
@@ -854,12 +821,7 @@ TEST_F(ObjectGestureTest, TheGenericValuePopUpCallsTheNamedSlot)
         EXPECT_EQ(editor->spinBox->maximum(), reference.spinBox->maximum());
         editor->spinBox->setValue(3);
         EXPECT_EQ(cube->RotationMultiplicity, 3.0f);
-        currentPopup->hide();
-        ASSERT_TRUE(h->stepFrames(1));
-        ASSERT_EQ(History::instance().count(), 1);
-        History::instance().undo();
-        EXPECT_EQ(cube->RotationMultiplicity, 1.0f);
-        History::instance().clear();
+        ASSERT_NO_FATAL_FAILURE(closeAndUndo(*cube, 1.0f));
     }
     // A slot the window does not have gets no editor.
     ASSERT_TRUE(QMetaObject::invokeMethod(window, "openDoubleDialog", Q_ARG(QString, QStringLiteral("None")),

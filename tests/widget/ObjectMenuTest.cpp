@@ -20,6 +20,7 @@
 #include "TestApp.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
+#include "SceneWindowTest.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
 #include "Widgets/DoubleEdit.h"
@@ -40,38 +41,12 @@
 namespace {
 
 using namespace tam;
+using tam::test::addTo;
+using tam::test::centredCube;
 using tam::test::LogCapture;
+using tam::test::toolAt;
 using tam::test::WindowHarness;
-
-mat34 worldOf(const Tool* t)
-{
-    mat34 m = t->matrix();
-    for (const Tool* p = t->Parent; p && !p->isRoot(); p = p->Parent)
-        m = composeTransforms(m, p->matrix());
-    return m;
-}
-
-Mesh* cubeMesh(double size)
-{
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    return mesh;
-}
-
-// An element of the given edge centred at (x, y, 0), placed by Offset.
-Tool* toolAt(Element* e, double x, double y)
-{
-    return new Tool(Shared<Element>(e), mat34(), mat34::translation(dvec3(x, y, 0)), Material());
-}
-
-Tool* addTo(Tool* parent, Tool* child)
-{
-    child->Flags |= Tool::InScene;
-    return parent->addChild(child);
-}
+using tam::test::worldOf;
 
 Curve* lineCurve(int points)
 {
@@ -81,17 +56,8 @@ Curve* lineCurve(int points)
     return new Curve(p, false, BoundsMode::BoxOnly);
 }
 
-class ObjectMenuTest : public ::testing::Test {
+class ObjectMenuTest : public tam::test::SceneWindowTest {
 protected:
-    void SetUp() override
-    {
-        History::instance().clear();
-        History::instance().Enabled = true;
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-        ASSERT_NE(Scene::instance().RootTool, nullptr);
-    }
-
     void TearDown() override
     {
         Rendering::instance().Groups = 1;
@@ -100,11 +66,8 @@ protected:
         gSelectedObjectMenu = nullptr;
         gSelectedObjectMenuId = 0;
         History::instance().Enabled = true;
-        History::instance().clear();
-        h.reset();
+        SceneWindowTest::TearDown();
     }
-
-    GLView& view() const { return *h->viewport().View; }
 
     // A new scene, as New makes it: the view lets go of the old objects.
     void clearScene()
@@ -115,14 +78,11 @@ protected:
         Scene::instance().update(true);
     }
     Ui_MainWindow& ui() const { return *h->mainWindow()->ui; }
-    Root* root() const { return Scene::instance().RootTool; }
-
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // Ctrl and a right click over the point; the menu shown, or null.
     QMenu* openMenuAt(QPoint p)
     {
-        if (!h->moveTo(p) || !h->stepFrames(2) || !h->click(p, Qt::RightButton, Qt::ControlModifier))
+        if (!h->hover(p) || !h->click(p, Qt::RightButton, Qt::ControlModifier))
             return nullptr;
         for (int i = 0; i < 20; ++i) {
             for (QMenu* m : {ui().menuObject, ui().menuObject_Axis_Section})
@@ -152,18 +112,16 @@ protected:
         closeMenus();
         return h->stepFrames(1);
     }
-
-    std::unique_ptr<WindowHarness> h;
 };
 
 TEST_F(ObjectMenuTest, TheMenuDescribesTheObjectByKind)
 {
-    Tool* cube = addTo(root(), toolAt(cubeMesh(0.2), -0.25, 0.15));
+    Tool* cube = addTo(root(), toolAt(centredCube(0.2), -0.25, 0.15));
     Tool* curve = addTo(root(), toolAt(lineCurve(5), 0.2, 0.15));
     Tool* group =
         addTo(root(), new Tool(Shared<Element>(), mat34(), mat34::translation(dvec3(-0.25, -0.2, 0)), Material()));
-    addTo(group, toolAt(cubeMesh(0.15), 0, 0));
-    addTo(group, toolAt(cubeMesh(0.1), 0.05, 0));
+    addTo(group, toolAt(centredCube(0.15), 0, 0));
+    addTo(group, toolAt(centredCube(0.1), 0.05, 0));
     Tool* resampled = addTo(root(), toolAt(new UCurve(Shared<Curve>(lineCurve(4)), 0.0f), 0.2, -0.2));
     resampled->ElementRef->rebuild(BoundsMode::BoxOnly);
     static_cast<void>(cube);
@@ -218,7 +176,7 @@ TEST_F(ObjectMenuTest, ASpriteHidesWhatItCannotDoAndTheNextMenuShowsItAgain)
     sprite->Image = Shared<Texture>(image);
     Tool* shown = addTo(root(), toolAt(sprite, -0.2, 0));
     shown->Frame = mat34(Matrix3<double>(dvec3(0.3, 0, 0), dvec3(0, 0.3, 0), dvec3(0, 0, 0.3)));
-    addTo(root(), toolAt(cubeMesh(0.2), 0.2, 0));
+    addTo(root(), toolAt(centredCube(0.2), 0.2, 0));
     ASSERT_TRUE(h->stepFrames(2));
 
     ASSERT_EQ(openMenuAt(at(-0.2, 0)), ui().menuObject);
@@ -239,7 +197,7 @@ TEST_F(ObjectMenuTest, ASpriteHidesWhatItCannotDoAndTheNextMenuShowsItAgain)
 
 TEST_F(ObjectMenuTest, OpeningTheMenuShowsTheVoxelSizeWithoutACommand)
 {
-    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    Tool* cube = addTo(root(), toolAt(centredCube(0.3), 0, 0));
     cube->VoxelSize = 0.05;
     ASSERT_EQ(openMenuAt(at(0, 0)), ui().menuObject);
     EXPECT_DOUBLE_EQ(h->mainWindow()->VoxelSizeEdit->displayBox->value(), 0.05);
@@ -259,12 +217,12 @@ TEST_F(ObjectMenuTest, EachEntryIsOneUndoableStep)
         QString history;
     };
     const auto clay = [] {
-        Mesh* m = cubeMesh(0.3);
+        Mesh* m = centredCube(0.3);
         auto* c = new Clay(*m);
         delete m;
         return static_cast<Element*>(c);
     };
-    const auto mesh = [] { return static_cast<Element*>(cubeMesh(0.3)); };
+    const auto mesh = [] { return static_cast<Element*>(centredCube(0.3)); };
     const Case cases[] = {
         {"delete", mesh, [&] { return ui().actionSimple_Delete; }, {}, "Erase Objects"},
         {"delete object", mesh, [&] { return ui().actionDelete_Object; }, {}, "Erase Objects"},
@@ -307,7 +265,7 @@ TEST_F(ObjectMenuTest, EachEntryIsOneUndoableStep)
 
 TEST_F(ObjectMenuTest, MakeUniqueGivesOneCopyItsOwnElement)
 {
-    Tool* a = addTo(root(), toolAt(cubeMesh(0.2), -0.2, 0));
+    Tool* a = addTo(root(), toolAt(centredCube(0.2), -0.2, 0));
     Tool* b = addTo(root(), new Tool(a->ElementRef, mat34(), mat34::translation(dvec3(0.2, 0, 0)), Material()));
     ASSERT_EQ(a->ElementRef.get(), b->ElementRef.get());
     ASSERT_TRUE(useEntry(at(-0.2, 0), ui().actionSculpt_Unique));
@@ -326,7 +284,7 @@ TEST_F(ObjectMenuTest, ConvertingAGroupToClayChangesNothing)
 {
     Rendering::instance().Groups = 0;
     Tool* group = addTo(root(), new Tool(Shared<Element>(), mat34(), mat34(), Material()));
-    addTo(group, toolAt(cubeMesh(0.2), 0, 0));
+    addTo(group, toolAt(centredCube(0.2), 0, 0));
     // Without Groups a click reaches the part, not the group: the group is
     // the menu's object as it was when Groups was on.
     gSelectedObjectMenu = group;
@@ -349,7 +307,7 @@ TEST_F(ObjectMenuTest, ExplodeKeepsThePartsWhereTheyWereWithAndWithoutHistory)
                                              mat34::translation(dvec3(-0.05, 0.05, 0)), Material()));
         std::vector<mat34> worlds;
         for (double x : {-0.2, 0.0, 0.2}) {
-            Tool* part = addTo(group, toolAt(cubeMesh(0.12), x, 0));
+            Tool* part = addTo(group, toolAt(centredCube(0.12), x, 0));
             worlds.push_back(worldOf(part));
         }
         ASSERT_TRUE(useEntry(at(0.0, 0.05), ui().actionExplode));
@@ -376,7 +334,7 @@ TEST_F(ObjectMenuTest, ExplodeKeepsThePartsWhereTheyWereWithAndWithoutHistory)
 
 TEST_F(ObjectMenuTest, ExplodingAMeshChangesNothing)
 {
-    addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    addTo(root(), toolAt(centredCube(0.3), 0, 0));
     // Explode is disabled for a mesh in the menu; its slot refuses too.
     ASSERT_NE(openMenuAt(at(0, 0)), nullptr);
     closeMenus();
@@ -390,7 +348,7 @@ TEST_F(ObjectMenuTest, VoxelizeReplacesTheElementAndKeepsAClayAClay)
     for (const bool history : {true, false}) {
         SCOPED_TRACE(history ? "history on" : "history off");
         History::instance().Enabled = history;
-        Mesh* m = cubeMesh(0.3);
+        Mesh* m = centredCube(0.3);
         auto* clay = new Clay(*m);
         delete m;
         Tool* t = addTo(root(), toolAt(clay, 0, 0));
@@ -421,7 +379,7 @@ TEST_F(ObjectMenuTest, RemeshReplacesTheElementAsOneStep)
     InstantMeshesPath = TAM_FAKE_REMESHER;
     qputenv("TAMVORAL_FAKE_REMESHER_MODE", "tetrahedron");
     qputenv("TAMVORAL_FAKE_REMESHER_LOG", QFile::encodeName(h->path(QStringLiteral("runs.log"))));
-    Mesh* m = cubeMesh(0.3);
+    Mesh* m = centredCube(0.3);
     auto* clay = new Clay(*m);
     delete m;
     Tool* t = addTo(root(), toolAt(clay, 0, 0));
@@ -439,7 +397,7 @@ TEST_F(ObjectMenuTest, RemeshReplacesTheElementAsOneStep)
 
 TEST_F(ObjectMenuTest, QuickSaveNamesTheFileByItsExtension)
 {
-    addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    addTo(root(), toolAt(centredCube(0.3), 0, 0));
     struct Case {
         const char* chosen;
         const char* written;
@@ -496,7 +454,7 @@ private:
 
 TEST_F(ObjectMenuTest, PickPutsTheObjectIntoTheCurrentSlot)
 {
-    Tool* cube = addTo(root(), toolAt(cubeMesh(0.2), -0.2, 0));
+    Tool* cube = addTo(root(), toolAt(centredCube(0.2), -0.2, 0));
     Tool* curve = addTo(root(), toolAt(lineCurve(5), 0.2, 0));
     QSignalSpy unpicks(&Communicate::instance(), &Communicate::unpick);
     PickSlot toolSlot(ToolSlotKind::skTool);

@@ -12,6 +12,7 @@
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
+#include "SceneWindowTest.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
 #include "input/BrushProperties.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace tam;
 using tam::test::Image;
 using tam::test::ImageLimits;
+using tam::test::toolAt;
 using tam::test::WindowHarness;
 using IT = InteractionType;
 
@@ -61,24 +63,14 @@ bool greenOrThroughWarm(const float* p)
 // A cube of the given edge about the origin.
 Tool* cubeTool(double size)
 {
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    return new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());
+    return toolAt(test::centredCube(size), 0, 0);
 }
 
-class OverlaysWidgetTest : public ::testing::Test {
+class OverlaysWidgetTest : public tam::test::SceneWindowTest {
 protected:
     void SetUp() override
     {
-        History::instance().clear();
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-        savedKind = creationKind;
-        savedRadius = GLView::BrushRadius;
-        savedStyle = GLView::DrawStyle;
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
         // Summing jittered frames hides the overlays; a slow machine would
         // start it between two stepped frames.
         view().PostProcess = PostProcessMode::ppNone;
@@ -89,32 +81,11 @@ protected:
 
     void TearDown() override
     {
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        h.reset();
-        creationKind = savedKind;
-        GLView::BrushRadius = savedRadius;
-        GLView::DrawStyle = savedStyle;
+        SceneWindowTest::TearDown();
         GLView::ModeChosen = GLView::Mode = savedMode;
         GLView::InteractionChosen = GLView::Interaction = savedType;
         brushProperties(brushIdOf(SculptMode::smDeform)) = savedDeform;
     }
-
-    GLView& view() const { return *h->viewport().View; }
-
-    // The widget point of a world point of the plane z = 0 (the default
-    // camera: one world unit is the smaller view side, the origin at the
-    // centre).
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
-
-    void assemble(IT type)
-    {
-        view().setMode(ViewMode::vmAssemble);
-        view().setInteraction(type, false);
-    }
-
-    bool hover(QPoint p) { return h->moveTo(p) && h->stepFrames(2); }
 
     // The pixels of the frame inside a box of widget units that pass a test.
     int count(const Image& frame, const QRect& box, const PixelTest& test) const
@@ -130,18 +101,8 @@ protected:
         return n;
     }
 
-    Tool* addCube(double size)
-    {
-        Tool* tool = cubeTool(size);
-        tool->Flags |= Tool::InScene;
-        return Scene::instance().RootTool->addChild(tool);
-    }
+    Tool* addCube(double size) { return test::addTo(root(), cubeTool(size)); }
 
-    std::unique_ptr<WindowHarness> h;
-    Tool* slotTool = nullptr;
-    CreationKind savedKind = CreationKind::tcSimple;
-    float savedRadius = 300;
-    int savedStyle = 0;
     ViewMode savedMode = GLView::ModeChosen;
     IT savedType = GLView::InteractionChosen;
     BrushProperties savedDeform = brushProperties(brushIdOf(SculptMode::smDeform));

@@ -58,12 +58,7 @@ ImageLimits samePicture()
 // A cube of the given edge, turned so that three faces show, at the centre.
 void addCube(double size)
 {
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * float(size);
-    mesh->rebuild(BoundsMode::BoxOnly);
-    auto* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());
+    auto* tool = new Tool(Shared<Element>(test::centredCube(size)), mat34(), mat34(), Material());
     tool->Frame = mat34(rotationAboutAxis(dvec3(1, 0, 0), std::sin(0.6), std::cos(0.6)) *
                         rotationAboutAxis(dvec3(0, 1, 0), std::sin(0.6), std::cos(0.6)));
     tool->Flags |= Tool::InScene;

@@ -275,7 +275,7 @@ TEST_F(ToolPaletteWindowTest, DrawingWithChosenSlotsCreatesWhatTheSlotsHold)
             path.push_back(planePoint(harness->viewport(), -0.45 + 0.09 * i, y + 0.08 * std::sin(i * 0.5)));
         view().setMode(ViewMode::vmAssemble);
         view().setInteraction(InteractionType::itDraw, false);
-        return harness->moveTo(path.front()) && stepFrames(2) && harness->drag(path) && stepFrames(2);
+        return harness->hover(path.front()) && harness->drag(path) && stepFrames(2);
     };
     const std::deque<Tool*>& objects = Scene::instance().RootTool->Children;
 

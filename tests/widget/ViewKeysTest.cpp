@@ -12,6 +12,7 @@
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
+#include "SceneWindowTest.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
 #include "input/BrushProperties.h"
@@ -29,44 +30,23 @@ using namespace tam;
 using tam::test::WindowHarness;
 using IT = InteractionType;
 
-class ViewKeysTest : public ::testing::Test {
+class ViewKeysTest : public tam::test::SceneWindowTest {
 protected:
     void SetUp() override
     {
         // Esc takes a stroke back only through a recording history; a test
         // before this one may have closed a window, which stops it.
         savedHistoryOn = History::instance().Enabled;
-        History::instance().Enabled = true;
-        History::instance().clear();
-        h = std::make_unique<WindowHarness>();
-        ASSERT_TRUE(h->ready());
-        savedKind = creationKind;
-        savedStyle = GLView::DrawStyle;
-        savedRadius = GLView::BrushRadius;
+        ASSERT_NO_FATAL_FAILURE(SceneWindowTest::SetUp());
         savedStrength = brushProperties(brushIdOf(SculptMode::smAdd)).Strength;
     }
 
     void TearDown() override
     {
-        // The commands and the slot's tool go before the window, which
-        // checks that no tool outlives it; the process-wide settings a test
-        // changed are put back for the tests that run after it.
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        h.reset();
-        creationKind = savedKind;
-        GLView::DrawStyle = savedStyle;
-        GLView::BrushRadius = savedRadius;
+        SceneWindowTest::TearDown();
         brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
         History::instance().Enabled = savedHistoryOn;
     }
-
-    GLView& view() const { return *h->viewport().View; }
-
-    // The widget point of a world point of the plane z = 0 under the
-    // default camera (one world unit is the smaller view side).
-    QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // Draw with the curve kind in the Free style: a release leaves the
     // drawing open for more strokes.
@@ -77,8 +57,7 @@ protected:
         mainSlot().SlotTool = slotTool;
         creationKind = CreationKind::tcCurve;
         GLView::DrawStyle = 1;
-        view().setMode(ViewMode::vmAssemble);
-        view().setInteraction(IT::itDraw, false);
+        assemble(IT::itDraw);
     }
 
     // A stroke of five distinct pixels, released; the drawing stays open.
@@ -87,16 +66,11 @@ protected:
         std::vector<QPoint> path;
         for (int i = 0; i < 5; ++i)
             path.push_back(at(-0.2 + 0.08 * i, y));
-        return h->moveTo(path.front()) && h->stepFrames(2) && h->drag(path);
+        return h->hover(path.front()) && h->drag(path);
     }
 
     int recordedSamples() const { return int(view().Recorder.Samples.size()) + view().Recorder.sampleCount(); }
 
-    std::unique_ptr<WindowHarness> h;
-    Tool* slotTool = nullptr;
-    CreationKind savedKind = CreationKind::tcSimple;
-    int savedStyle = 0;
-    float savedRadius = 300;
     float savedStrength = 1;
     bool savedHistoryOn = true;
 };
@@ -193,8 +167,7 @@ TEST_F(ViewKeysTest, EscDuringASculptStrokeTakesItBackWhole)
     brushProperties(brushIdOf(SculptMode::smAdd)).Strength = 0.5f;
     view().setMode(ViewMode::vmSculpt);
     view().setSculptMode(SculptMode::smAdd);
-    ASSERT_TRUE(h->moveTo(at(-0.05, 0)));
-    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(hover(at(-0.05, 0)));
     ASSERT_TRUE(h->press(Qt::LeftButton));
     ASSERT_TRUE(h->moveTo(at(0.0, 0.02)));
     ASSERT_TRUE(h->moveTo(at(0.03, 0.02)));
@@ -224,31 +197,18 @@ TEST_F(ViewKeysTest, EscDuringASculptStrokeTakesItBackWhole)
 
 TEST_F(ViewKeysTest, ShiftUAndDeleteActOnTheObjectUnderTheCursor)
 {
-    auto* mesh = new Mesh;
-    test::addCube(*mesh);
-    for (auto& v : mesh->verts)
-        v.position = (v.position - vec3(0.5f, 0.5f, 0.5f)) * 0.2f;
-    mesh->rebuild(BoundsMode::BoxOnly);
-    Tool* root = Scene::instance().RootTool;
-    auto add = [root](Tool* t) {
-        t->Flags |= Tool::InScene;
-        return root->addChild(t);
-    };
-    Tool* a = add(new Tool(Shared<Element>(mesh), mat34(), mat34::translation(dvec3(-0.2, 0, 0)), Material()));
-    Tool* b = add(new Tool(a->ElementRef, mat34(), mat34::translation(dvec3(0.2, 0, 0)), Material()));
-    view().setMode(ViewMode::vmAssemble);
-    view().setInteraction(IT::itMove, false);
+    Tool* a = test::addTo(root(), test::toolAt(test::centredCube(0.2), -0.2, 0));
+    Tool* b = test::addTo(root(), new Tool(a->ElementRef, mat34(), mat34::translation(dvec3(0.2, 0, 0)), Material()));
+    assemble(IT::itMove);
 
     // Over the background neither key does anything.
-    ASSERT_TRUE(h->moveTo(at(0, 0.35)));
-    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(hover(at(0, 0.35)));
     ASSERT_TRUE(h->keyClick(Qt::Key_U, Qt::ShiftModifier));
     ASSERT_TRUE(h->keyClick(Qt::Key_Delete));
     EXPECT_EQ(History::instance().count(), 0);
-    EXPECT_EQ(root->Children.size(), 2u);
+    EXPECT_EQ(root()->Children.size(), 2u);
 
-    ASSERT_TRUE(h->moveTo(at(-0.2, 0)));
-    ASSERT_TRUE(h->stepFrames(2));
+    ASSERT_TRUE(hover(at(-0.2, 0)));
     ASSERT_TRUE(h->keyClick(Qt::Key_U, Qt::ShiftModifier));
     ASSERT_EQ(h->historyNames(), QStringList{"Unique Element"});
     EXPECT_NE(a->ElementRef.get(), b->ElementRef.get());
@@ -256,12 +216,12 @@ TEST_F(ViewKeysTest, ShiftUAndDeleteActOnTheObjectUnderTheCursor)
     ASSERT_TRUE(h->stepFrames(2));
     ASSERT_TRUE(h->keyClick(Qt::Key_Delete));
     ASSERT_EQ(h->historyNames(), (QStringList{"Unique Element", "Erase Objects"}));
-    ASSERT_EQ(root->Children.size(), 1u);
-    EXPECT_EQ(root->Children.front(), b);
+    ASSERT_EQ(root()->Children.size(), 1u);
+    EXPECT_EQ(root()->Children.front(), b);
 
     History::instance().undo();
-    ASSERT_EQ(root->Children.size(), 2u);
-    EXPECT_EQ(root->Children.front(), a);
+    ASSERT_EQ(root()->Children.size(), 2u);
+    EXPECT_EQ(root()->Children.front(), a);
     History::instance().undo();
     EXPECT_EQ(a->ElementRef.get(), b->ElementRef.get());
     History::instance().clear();
