@@ -1,5 +1,6 @@
 // Sculpt strokes on curves, directly and through the swept surfaces that
 // are edited through them.
+#include "MeshBuilders.h"
 #include "SceneTestSupport.h"
 
 #include "input/BrushProperties.h"
@@ -62,11 +63,6 @@ std::vector<vec3> positionsOf(const Curve& c)
     for (const CurvePoint& q : c.Points)
         p.push_back(q.Position);
     return p;
-}
-
-bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
 }
 
 Shared<Curve> line(int n)

@@ -56,14 +56,8 @@ TEST_F(MeshNormalsTest, PolygonNormals)
 TEST_F(MeshNormalsTest, FaceNormalsAndCentres)
 {
     Mesh m;
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(1, 0, 0));
-    m.addVertex(vec3(1, 1, 0));
-    m.addVertex(vec3(0, 1, 0));
-    m.addVertex(vec3(2, 2, 0));
-    m.addFace({0, 1, 2, 3});
-    m.addFace({0, 3, 2, 1});
-    m.addFace({0, 2, 4}); // degenerate: collinear
+    addPolygons(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}},
+                {{0, 1, 2, 3}, {0, 3, 2, 1}, {0, 2, 4}}); // the last degenerate: collinear
     m.updateNormals();
     expectNear(m.faces[0].normalVector(), vec3(0, 0, 1));
     expectNear(m.faces[0].centreVector(), vec3(0.5f, 0.5f, 0));
@@ -154,16 +148,8 @@ TEST_F(MeshNormalsTest, DegenerateFacesLeaveNoNaN)
     // A pyramid whose apex lies in its base plane: its side faces are flat
     // slivers, and two of its base corners coincide.
     Mesh m;
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(1, 0, 0));
-    m.addVertex(vec3(1, 0, 0));
-    m.addVertex(vec3(0, 1, 0));
-    m.addVertex(vec3(0.5f, 0.5f, 0));
-    m.addFace({0, 3, 2, 1});
-    m.addFace({0, 1, 4});
-    m.addFace({1, 2, 4});
-    m.addFace({2, 3, 4});
-    m.addFace({3, 0, 4});
+    addPolygons(m, {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0}},
+                {{0, 3, 2, 1}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
     m.rebuild(tam::BoundsMode::Centroid);
     EXPECT_MESH_VALID(m);
     m.updateNormals();

@@ -66,19 +66,6 @@ BrushPoint at(float x, float y, float z, float radius)
     return p;
 }
 
-std::vector<vec3> positionsOf(const Mesh& m)
-{
-    std::vector<vec3> p;
-    for (const Mesh::Vertex& v : m.verts)
-        p.push_back(v.position);
-    return p;
-}
-
-bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
-}
-
 std::vector<vec3> strokeCopyOf(const Mesh& m)
 {
     const vec3* c = m.strokeCopy();

@@ -20,14 +20,6 @@ using namespace tam::test;
 
 class MeshSubdivisionTest : public MeshFixture { };
 
-std::vector<vec3> positionsOf(const Mesh& m)
-{
-    std::vector<vec3> out;
-    for (const Mesh::Vertex& v : m.verts)
-        out.push_back(v.position);
-    return out;
-}
-
 // An n x n grid, every third cell as two triangles, with a fan of a
 // pentagon and two triangles beside it; uneven heights, random sharp
 // marks, anchors, stale normals and corner records.
@@ -98,10 +90,7 @@ TEST_F(MeshSubdivisionTest, SingleQuadAndSingleTriangle)
     }
 
     Mesh tri;
-    tri.addVertex(vec3(0, 0, 0));
-    tri.addVertex(vec3(4, 0, 0));
-    tri.addVertex(vec3(0, 4, 0));
-    tri.addFace({0, 1, 2});
+    addPolygons(tri, {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, {{0, 1, 2}});
     tri.rebuild(tam::BoundsMode::BoxOnly);
     tri.subdivide(true);
     EXPECT_MESH_VALID(tri);
@@ -172,13 +161,7 @@ TEST_F(MeshSubdivisionTest, ClosedCubeWithSmoothing)
 TEST_F(MeshSubdivisionTest, AnEdgeBetweenAQuadAndATriangle)
 {
     Mesh m;
-    m.addVertex(vec3(0, 0, 0));
-    m.addVertex(vec3(2, 0, 0));
-    m.addVertex(vec3(2, 2, 0));
-    m.addVertex(vec3(0, 2, 0));
-    m.addVertex(vec3(4, 1, 0));
-    m.addFace({0, 1, 2, 3});
-    m.addFace({2, 1, 4});
+    addPolygons(m, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {4, 1, 0}}, {{0, 1, 2, 3}, {2, 1, 4}});
     m.rebuild(tam::BoundsMode::BoxOnly);
     m.subdivide(false);
     EXPECT_MESH_VALID(m);
@@ -211,24 +194,16 @@ TEST_F(MeshSubdivisionTest, CreasesCornersAndAnchors)
         for (const auto& r : rim)
             expectNear(m.verts[r[0]].position, p[r[0]] * 0.75f + (p[r[1]] + p[r[2]]) * 0.125f);
     }
-    // All edges sharp: every corner has three sharp edges and stays.
-    {
+    // All edges sharp: every corner has three sharp edges and stays. All
+    // anchored: nothing old moves, smooth edges or not.
+    for (const bool anchored : {false, true}) {
+        SCOPED_TRACE(anchored ? "all anchored" : "all sharp");
         Mesh m;
-        addCube(m, std::vector<bool>(4, true));
+        addCube(m, anchored ? std::vector<bool>() : std::vector<bool>(4, true));
         m.rebuild(tam::BoundsMode::BoxOnly);
-        const std::vector<vec3> p = positionsOf(m);
-        m.subdivide(true);
-        EXPECT_MESH_VALID(m);
-        for (int v = 0; v < 8; ++v)
-            EXPECT_EQ(m.verts[v].position, p[v]);
-    }
-    // All anchored: nothing old moves, smooth edges or not.
-    {
-        Mesh m;
-        addCube(m);
-        m.rebuild(tam::BoundsMode::BoxOnly);
-        for (Mesh::Vertex& v : m.verts)
-            v.set(Mesh::vfAnchor, true);
+        if (anchored)
+            for (Mesh::Vertex& v : m.verts)
+                v.set(Mesh::vfAnchor, true);
         const std::vector<vec3> p = positionsOf(m);
         m.subdivide(true);
         EXPECT_MESH_VALID(m);
