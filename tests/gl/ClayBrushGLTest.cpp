@@ -51,27 +51,20 @@ std::vector<vec3> currentPositions(Clay& c)
     return positionsOf(c, c.Current);
 }
 
-bool sameBits(const std::vector<vec3>& a, const std::vector<vec3>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(vec3)) == 0;
-}
-
 bool sameValues(const std::vector<vec3>& a, const std::vector<vec3>& b)
 {
     return a == b;
 }
 
-class ClayBrushTest : public RenderTest {
+class ClayBrushTest : public ElementRenderTest {
 protected:
-    int elements = 0;
     bool history = true;
     std::vector<std::pair<int, BrushProperties>> saved;
     int brushId = 0;
 
     void SetUp() override
     {
-        RenderTest::SetUp();
-        elements = Element::COUNT;
+        ElementRenderTest::SetUp();
         history = History::instance().Enabled;
         History::instance().clear();
         History::instance().Enabled = true;
@@ -87,8 +80,7 @@ protected:
         for (const auto& b : saved)
             brushProperties(b.first) = b.second;
         CurrentBrushId = brushId;
-        EXPECT_EQ(Element::COUNT, elements);
-        RenderTest::TearDown();
+        ElementRenderTest::TearDown();
     }
 
     // Runs one pass the way the stroke step does: fboV bound for drawing,

@@ -64,20 +64,7 @@ std::vector<float> positionsOf(Clay& c, int index)
     return out;
 }
 
-class ClayGLTest : public RenderTest {
-protected:
-    int elements = 0;
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        elements = Element::COUNT;
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Element::COUNT, elements);
-        RenderTest::TearDown();
-    }
-};
+class ClayGLTest : public ElementRenderTest { };
 
 // The layout of the record textures, written out from the mesh records by
 // the rules of the format: texel codes, flag bits, and fillers in the

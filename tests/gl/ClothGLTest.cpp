@@ -75,20 +75,7 @@ Mesh pinchedQuad()
     return m;
 }
 
-class ClothGLTest : public RenderTest {
-protected:
-    int elements = 0;
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        elements = Element::COUNT;
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Element::COUNT, elements);
-        RenderTest::TearDown();
-    }
-};
+class ClothGLTest : public ElementRenderTest { };
 
 // Rest lengths at a scale of the current ones (stored, as a record gives
 // them): one step matches the processor's relaxation.

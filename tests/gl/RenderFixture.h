@@ -11,6 +11,7 @@
 #include "OpenGL/Rendering.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/Texture.h"
+#include "Scene/Element.h"
 #include "platform/MouseState.h"
 
 #include <QOpenGLFunctions_3_3_Core>
@@ -82,6 +83,24 @@ public:
         gl->glDrawBuffer(GLenum(t.attachment));
         gl->glClearColor(r, g, b, a);
         gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+// A drawing test that checks that every element made in it is gone at its end.
+class ElementRenderTest : public RenderTest {
+protected:
+    int elements = 0;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        elements = Element::COUNT;
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(Element::COUNT, elements);
+        RenderTest::TearDown();
     }
 };
 

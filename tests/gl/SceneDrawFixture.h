@@ -11,17 +11,15 @@
 
 namespace tam::test {
 
-class SceneDrawTest : public RenderTest {
+class SceneDrawTest : public ElementRenderTest {
 protected:
     RenderingSnapshot keep;
     Root root;
     InstanceList list;
-    int elements = 0;
 
     void SetUp() override
     {
-        RenderTest::SetUp();
-        elements = Element::COUNT;
+        ElementRenderTest::SetUp();
         Rendering& r = Rendering::instance();
         r.RenderStyle = RenderStyle::rsFlat;
         r.DepthTest = 1;
@@ -39,10 +37,9 @@ protected:
     void TearDown() override
     {
         root.deleteChildren();
-        EXPECT_EQ(Element::COUNT, elements);
         keep.restore();
         resetViewTransforms();
-        RenderTest::TearDown();
+        ElementRenderTest::TearDown();
     }
 };
 
