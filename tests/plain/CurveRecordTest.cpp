@@ -20,18 +20,6 @@ Bytes recordBytes(const Element& e, const std::string& path)
     return readFile(path);
 }
 
-// Reads one element record from bytes as a file of the given version.
-Element* readAs(const Bytes& bytes, int version)
-{
-    const int saved = Scene::FileVersion;
-    Scene::FileVersion = version;
-    IFile in(bytes.data(), bytes.size());
-    in.setVersion(version);
-    Element* e = readElement(in);
-    Scene::FileVersion = saved;
-    return e;
-}
-
 std::vector<vec3> triangle()
 {
     return {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0)};
@@ -73,7 +61,7 @@ TEST_F(SceneFileTest, CurveRecordLayoutAndRoundTrip)
         EXPECT_EQ(peek<float>(bytes, 30 + (k.sizes ? 15 : 13)), 1.0f); // x of point 1
         EXPECT_EQ(peek<int32_t>(bytes, 30 + 3 * (k.sizes ? 15 : 13)), k.closed ? 3 : 2);
 
-        std::unique_ptr<Element> back(readAs(bytes, fvCurrent));
+        std::unique_ptr<Element> back(readElementAs(bytes, fvCurrent));
         ASSERT_TRUE(back) << k.size;
         const Curve& r = *static_cast<Curve*>(back.get());
         EXPECT_EQ(r.Points.size(), 3u);
@@ -104,7 +92,7 @@ TEST_F(SceneFileTest, OlderCurveRecordsTakeTheirOwnLayouts)
         payload.insert(payload.end(), 20, uint8_t(9));
         put(payload, uint8_t(0));
     }
-    std::unique_ptr<Element> e(readAs(record(0xE1000002u, payload, fv20181221), fv20181221));
+    std::unique_ptr<Element> e(readElementAs(record(0xE1000002u, payload, fv20181221), fv20181221));
     ASSERT_TRUE(e);
     const Curve& c = *static_cast<Curve*>(e.get());
     EXPECT_EQ(c.AttributeKind, AttributeLayout::None);
@@ -118,7 +106,7 @@ TEST_F(SceneFileTest, OlderCurveRecordsTakeTheirOwnLayouts)
     put(u, 0.5f);
     put(u, 123.0f);
     put(u, int32_t(4));
-    std::unique_ptr<Element> old(readAs(record(0xE1000007u, u, fv20180605), fv20180605));
+    std::unique_ptr<Element> old(readElementAs(record(0xE1000007u, u, fv20180605), fv20180605));
     ASSERT_TRUE(old);
     EXPECT_EQ(static_cast<UCurve*>(old.get())->Spacing, 0.5f);
     EXPECT_EQ(static_cast<UCurve*>(old.get())->SourceIndex, 4);
@@ -140,20 +128,20 @@ TEST_F(SceneFileTest, DamagedCurveRecordsAreRefused)
         Bytes bad = good;
         poke(bad, k.at, k.value);
         clearLogs();
-        EXPECT_EQ(readAs(bad, fvCurrent), nullptr) << k.at << " " << k.value;
+        EXPECT_EQ(readElementAs(bad, fvCurrent), nullptr) << k.at << " " << k.value;
         EXPECT_TRUE(loggedError());
     }
     // An attribute kind past the last one.
     Bytes badKind = good;
     poke(badKind, 24, uint8_t(3));
     clearLogs();
-    EXPECT_EQ(readAs(badKind, fvCurrent), nullptr);
+    EXPECT_EQ(readElementAs(badKind, fvCurrent), nullptr);
     EXPECT_TRUE(loggedError());
     // A point with a third segment is refused by the topology check.
     Curve branched(triangle(), true, BoundsMode::BoxOnly);
     branched.addPoint(vec3(5, 5, 5), false, -1);
     branched.addSegment(0, 3, -1, -1, false, false);
-    EXPECT_EQ(readAs(recordBytes(branched, path("branch.bin")), fvCurrent), nullptr);
+    EXPECT_EQ(readElementAs(recordBytes(branched, path("branch.bin")), fvCurrent), nullptr);
 }
 
 TEST_F(SceneFileTest, ResampledCurvesKeepTheirSourceThroughAScene)

@@ -75,6 +75,18 @@ inline Bytes versionRecord(int version)
     return b;
 }
 
+// Reads one element record from bytes as a file of the given version.
+inline Element* readElementAs(const Bytes& bytes, int version)
+{
+    const int saved = Scene::FileVersion;
+    Scene::FileVersion = version;
+    IFile in(bytes.data(), bytes.size());
+    in.setVersion(version);
+    Element* e = readElement(in);
+    Scene::FileVersion = saved;
+    return e;
+}
+
 // The fields of a tool record, written in the layout of a given version.
 struct ToolFields {
     mat34 frame;

@@ -177,17 +177,6 @@ Bytes recordOf(const AxisSection& e, const ElementIndexMap& index, const std::st
     return readFile(path);
 }
 
-Element* readAs(const Bytes& bytes, int version)
-{
-    const int saved = Scene::FileVersion;
-    Scene::FileVersion = version;
-    IFile in(bytes.data(), bytes.size());
-    in.setVersion(version);
-    Element* e = readElement(in);
-    Scene::FileVersion = saved;
-    return e;
-}
-
 mat34 diag(double s)
 {
     return mat34(Matrix3<double>(dvec3(s, 0, 0), dvec3(0, s, 0), dvec3(0, 0, s)));
@@ -206,7 +195,7 @@ TEST_F(SceneFileTest, SweptRecordsRoundTripAndTakeTheirVersionsLayouts)
     ASSERT_EQ(bytes.size(), 128u);
     EXPECT_EQ(peek<uint32_t>(bytes, 0), 0xE1000005u);
     EXPECT_EQ(peek<uint32_t>(bytes, 4), 128u);
-    std::unique_ptr<Element> back(readAs(bytes, fvCurrent));
+    std::unique_ptr<Element> back(readElementAs(bytes, fvCurrent));
     ASSERT_TRUE(back);
     const auto& t = static_cast<const Tube&>(*back);
     EXPECT_EQ(t.Offset, tube.Offset);
@@ -244,7 +233,7 @@ TEST_F(SceneFileTest, SweptRecordsRoundTripAndTakeTheirVersionsLayouts)
         if (k.matrix)
             body.insert(body.end(), reinterpret_cast<const uint8_t*>(m.data()),
                         reinterpret_cast<const uint8_t*>(m.data()) + sizeof(mat34));
-        std::unique_ptr<Element> e(readAs(record(k.tag, body, k.version), k.version));
+        std::unique_ptr<Element> e(readElementAs(record(k.tag, body, k.version), k.version));
         ASSERT_TRUE(e) << k.version;
         EXPECT_EQ(static_cast<AxisSection&>(*e).SectionMatrix, k.expected) << k.tag << " " << k.version;
         EXPECT_EQ(static_cast<AxisSection&>(*e).SectionIndex, 1);
