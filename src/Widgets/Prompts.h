@@ -14,23 +14,22 @@ class QWidget;
 
 namespace tam {
 
-struct IntPrompt {
+// A number to ask for: the value offered and the range it may take.
+template <class Number>
+struct NumberPrompt {
     QWidget* parent = nullptr;
     QString title;
     QString label;
-    int value = 0;
-    int minimum = 0;
-    int maximum = 0;
+    Number value = 0;
+    Number minimum = 0;
+    Number maximum = 0;
+};
+
+struct IntPrompt : NumberPrompt<int> {
     int step = 1;
 };
 
-struct DoublePrompt {
-    QWidget* parent = nullptr;
-    QString title;
-    QString label;
-    double value = 0.0;
-    double minimum = 0.0;
-    double maximum = 0.0;
+struct DoublePrompt : NumberPrompt<double> {
     int decimals = 2;
 };
 
