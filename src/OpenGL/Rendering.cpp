@@ -3,7 +3,7 @@
 #include "util/Assert.h"
 #include "util/Log.h"
 #include "OpenGL/Environment.h"
-#include "OpenGL/ResourceText.h"
+#include "OpenGL/ShaderManager.h"
 #include "OpenGL/TextureManager.h"
 
 #include <cmath>
@@ -31,8 +31,8 @@ Rendering::Rendering()
 
 void Rendering::resetShaderLayers()
 {
-    const QString opaqueHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/OpaqueIO.glsl"));
-    const QString finalHeader = readResourceText(QStringLiteral(":/shaders/ShaderIO/FinalShaderIO.glsl"));
+    const QString opaqueHeader = QString::fromStdString(readBuiltInShader(":/shaders/ShaderIO/OpaqueIO.glsl"));
+    const QString finalHeader = QString::fromStdString(readBuiltInShader(":/shaders/ShaderIO/FinalShaderIO.glsl"));
     for (std::deque<ShaderLayer>* list : {&LayersPreOpaque, &LayersPostOpaque, &LayersPostComposit, &LayersFinal})
         list->clear();
     for (int i = 0; i < 5; ++i) {

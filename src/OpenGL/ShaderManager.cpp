@@ -19,9 +19,9 @@ std::string readText(const std::string& file)
     return readResourceText(QString::fromStdString(file)).toStdString();
 }
 
-// A built-in file with its shared pieces in place. A file that cannot be read
-// stays empty, so that it still makes no program.
-std::string readBuiltIn(const std::string& file)
+} // namespace
+
+std::string readBuiltInShader(const std::string& file)
 {
     const std::string text = readText(file);
     if (text.empty())
@@ -30,8 +30,6 @@ std::string readBuiltIn(const std::string& file)
     const std::string name = inFolder ? file.substr(kShaderFolder.size()) : file;
     return resolveShaderIncludes(text, name, [](const std::string& path) { return readText(kShaderFolder + path); });
 }
-
-} // namespace
 
 ShaderManager::ShaderManager()
 {
@@ -48,15 +46,15 @@ Shared<Shader> ShaderManager::load(const std::string& file, const std::string& v
                                    const std::string& fragmentDefines)
 {
     TAM_ASSERT(!file.empty());
-    return get(readBuiltIn(file), vertexDefines, fragmentDefines);
+    return get(readBuiltInShader(file), vertexDefines, fragmentDefines);
 }
 
 Shared<Shader> ShaderManager::load(const std::string& vertexFile, const std::string& fragmentFile,
                                    const std::string& vertexDefines, const std::string& fragmentDefines)
 {
     TAM_ASSERT(!vertexFile.empty() && !fragmentFile.empty());
-    const std::string vertex = readBuiltIn(vertexFile);
-    const std::string fragment = readBuiltIn(fragmentFile);
+    const std::string vertex = readBuiltInShader(vertexFile);
+    const std::string fragment = readBuiltInShader(fragmentFile);
     // Half a program is no program; the member stays null, and the log says
     // which half is missing.
     if (vertex.empty() || fragment.empty()) {

@@ -8,6 +8,10 @@
 
 namespace tam {
 
+// A built-in GLSL file (":/shaders/...") with its shared pieces in place. A
+// file that cannot be read stays empty, so that it still makes no program.
+std::string readBuiltInShader(const std::string& file);
+
 // The process-wide table of GLSL programs: every built-in program, made from
 // the GLSL files of the built-in resources (":/shaders/..."), reachable by a
 // named member, and a cache of every program ever made, keyed by its

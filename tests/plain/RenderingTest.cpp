@@ -124,8 +124,18 @@ TEST_F(RenderingTest, FourListsOfFiveDisabledLayersWithTheirHeaders)
         QFile f(QString::fromUtf8(path));
         return f.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(f.readAll()) : QString();
     };
-    const QString opaque = text(":/shaders/ShaderIO/OpaqueIO.glsl");
-    const QString final = text(":/shaders/ShaderIO/FinalShaderIO.glsl");
+    // The inputs both kinds share stand in one piece, put in place.
+    const QString inputs = text(":/shaders/ShaderIO/LayerInputs.glsl");
+    ASSERT_FALSE(inputs.isEmpty());
+    auto header = [&](const char* path) {
+        return text(path).replace(QStringLiteral("#include \"ShaderIO/LayerInputs.glsl\"\n"), inputs);
+    };
+    const QString opaque = header(":/shaders/ShaderIO/OpaqueIO.glsl");
+    const QString final = header(":/shaders/ShaderIO/FinalShaderIO.glsl");
+    for (const QString& h : {opaque, final}) {
+        EXPECT_TRUE(h.contains(inputs));
+        EXPECT_FALSE(h.contains(QStringLiteral("#include")));
+    }
     const std::pair<const std::deque<ShaderLayer>*, QString> lists[] = {
         {&r.LayersPreOpaque, opaque},
         {&r.LayersPostOpaque, opaque},

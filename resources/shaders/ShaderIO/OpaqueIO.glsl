@@ -10,21 +10,7 @@ uniform sampler2D iRoughMetal;
 uniform sampler2D iColorAlpha;
 uniform sampler2D iLightThick;
 #endif
-uniform sampler2D iNoise;
-uniform samplerCube iCubeMap;
-
-uniform float iTime;
-uniform vec2 iResolution;
-uniform vec3 iMouse;
-uniform vec2 iFOVLens;
-
-// Screen space is the unit cube: x, y and depth from 0 to 1.
-uniform mat4 iViewToScreen;
-uniform mat4 iScreenToView;
-uniform mat4 iWorldToScreen;
-uniform mat4 iScreenToWorld;
-uniform mat3 iWorldToScreenRotation;
-uniform mat3 iScreenToWorldRotation;
+#include "ShaderIO/LayerInputs.glsl"
 
 // Outputs.
 layout(location = 0) out ivec4 oIDs0;
