@@ -24,15 +24,6 @@ constexpr int S = 64;
 // Pixel row 32 of S: its centre in clip space.
 constexpr float kRow32 = 0.5f / 32.0f;
 
-std::vector<float> readBuffer(const VertexBuffer& b)
-{
-    std::vector<float> out(size_t(b.Size) / sizeof(float));
-    gl->glBindBuffer(GL_ARRAY_BUFFER, b.Id);
-    gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, b.Size, out.data());
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return out;
-}
-
 Curve* horizontalCurve()
 {
     std::vector<vec3> p;
@@ -74,13 +65,9 @@ TEST_F(CurveDrawingTest, SegmentsUploadAsLinePairsAndWriteTheCurvesIds)
         Rendering::instance().RenderStyle = style;
         Curve* drawn = style == RenderStyle::rsFlat ? c : horizontalCurve();
         root.addChild(new Tool(Shared<Element>(drawn), mat34(), mat34(), Material()));
-        list.clearEntries();
-        list.collect(&root);
-        list.classify(true, true);
+        rebuildList();
         GLLayer layer(S, S);
-        gl->glViewport(0, 0, S, S);
-        Rendering::instance().IdBase = 1;
-        layer.draw(TRenderState(style == RenderStyle::rsPBR ? rtPBR : rtPLAIN, false, false, false), true, list);
+        drawList(layer, TRenderState(style == RenderStyle::rsPBR ? rtPBR : rtPLAIN, false, false, false));
         const auto ids = readInts(*layer.ObjectItemsElement);
         const auto flags = readFloats(*layer.Normal);
         for (int x = 8; x < 56; ++x) {

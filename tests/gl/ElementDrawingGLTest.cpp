@@ -60,15 +60,6 @@ Mesh* quadMesh(int kind = 0)
     return m;
 }
 
-std::vector<float> readBuffer(const VertexBuffer& b)
-{
-    std::vector<float> out(size_t(b.Size) / sizeof(float));
-    gl->glBindBuffer(GL_ARRAY_BUFFER, b.Id);
-    gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, b.Size, out.data());
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
-    return out;
-}
-
 class ElementDrawingTest : public SceneDrawTest {
 protected:
     Tool* add(Element* e, const mat34& frame = mat34(), const Material& m = Material(), Tool* parent = nullptr)
@@ -76,22 +67,6 @@ protected:
         Tool* t = new Tool(Shared<Element>(e), frame, mat34(), m);
         (parent ? parent : static_cast<Tool*>(&root))->addChild(t);
         return t;
-    }
-
-    void rebuildList()
-    {
-        list.clearEntries();
-        list.collect(&root);
-        list.classify(true, true);
-    }
-
-    // Clears the layer for a pass of this type and draws the list into it.
-    void drawInto(GLLayer& layer, int type)
-    {
-        const Rendering& r = Rendering::instance();
-        gl->glViewport(0, 0, layer.Width, layer.Height);
-        Rendering::instance().IdBase = 1;
-        layer.draw(TRenderState(type, r.TwoSided != 0, r.Backface != 0, false), true, list);
     }
 
     static size_t at(int x, int y) { return size_t(y * S + x); }

@@ -27,14 +27,9 @@ protected:
     std::vector<bool> coverage(Tool* tool)
     {
         root.addChild(tool);
-        list.clearEntries();
-        list.collect(&root);
-        list.classify(true, true);
+        rebuildList();
         GLLayer layer(S, S);
-        gl->glViewport(0, 0, S, S);
-        Rendering::instance().IdBase = 1;
-        const Rendering& r = Rendering::instance();
-        layer.draw(TRenderState(rtPLAIN, r.TwoSided != 0, r.Backface != 0, false), true, list);
+        drawInto(layer, rtPLAIN);
         root.takeChild(0);
         const std::vector<int32_t> ids = readInts(*layer.ObjectItemsElement);
         std::vector<bool> out(std::size_t(S * S));

@@ -70,14 +70,10 @@ TEST_F(SweptDrawingTest, SixVerticesPerQuadAndFaceIdsNameTheQuadUnderAPixel)
     const Shared<Curve> axis(new Curve(axisPoints, false, BoundsMode::BoxOnly));
     auto* tube = new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)), mat34());
     root.addChild(new Tool(Shared<Element>(tube), mat34(), mat34(), Material()));
-    list.clearEntries();
-    list.collect(&root);
-    list.classify(true, true);
+    rebuildList();
 
     GLLayer layer(S, S);
-    gl->glViewport(0, 0, S, S);
-    Rendering::instance().IdBase = 1;
-    layer.draw(TRenderState(rtPLAIN, false, false, false), true, list);
+    drawList(layer, TRenderState(rtPLAIN, false, false, false));
     EXPECT_EQ(tube->DrawCount, 6 * 4 * 8);
 
     const auto cpf = readInts(*layer.ComponentPatchFaces);
