@@ -12,55 +12,31 @@
 # The machine may be shared: report the load (uptime) with the figures.
 # Usage: bench/idle_cpu.sh [path-to-Tamvoral]   (builds it when omitted)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TAM_BUILD_DIR:-$root/build}"
-app="${1:-}"
-if [ -z "$app" ]; then
-  "$root/scripts/build.sh" --target tamvoral_app >/dev/null
-  app="$build/bin/Tamvoral"
-fi
+source "$(dirname "$0")/window_bench.sh"
 runs=3
 settle_s=5
 measure_s=10
-
-baseline_dir="$build/startup_baseline"
-cmake -S "$root/bench/startup_baseline" -B "$baseline_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$baseline_dir" >/dev/null
-baseline="$baseline_dir/startup_baseline"
 
 # Clock ticks of user and system time of a process so far (all its threads).
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # Prints the cores one run used over the measured seconds.
 measure_once() {
-  local program="$1" title="$2" before after
-  export TAMVORAL_MESSAGES_TO_STDERR=1
-  "$program" >/dev/null 2>&1 &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then break; fi
-    sleep 0.1
-  done
+  local before after
+  start_window "$1" "$2"
   sleep "$settle_s"
   before=$(cpu_ticks "$pid")
   sleep "$measure_s"
   after=$(cpu_ticks "$pid")
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  trap - EXIT
+  stop_window
   awk -v t="$((after - before))" -v hz="$(getconf CLK_TCK)" -v s="$measure_s" 'BEGIN {printf "%.3f\n", t / hz / s}'
 }
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 measure() {
   for _ in $(seq 1 "$runs"); do measure_once "$1" "$2"; done | median
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$app"
-fi
+ensure_display
 ours=$(measure "$app" "Tamvoral 2.1.3")
 stopped=$(measure "$baseline" "Tamvoral startup baseline")
 echo "processor time over ${measure_s} idle seconds (median of $runs, in cores): Tamvoral $ours," \

@@ -25,34 +25,16 @@
 # window's size; the target below is the absolute one.
 # Usage: bench/startup_memory.sh [path-to-Tamvoral]   (builds it when omitted)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TAM_BUILD_DIR:-$root/build}"
-app="${1:-}"
-if [ -z "$app" ]; then
-  "$root/scripts/build.sh" --target tamvoral_app >/dev/null
-  app="$build/bin/Tamvoral"
-fi
+source "$(dirname "$0")/window_bench.sh"
 target_mib=200
 runs=5
-
-baseline_dir="$build/startup_baseline"
-cmake -S "$root/bench/startup_baseline" -B "$baseline_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$baseline_dir" >/dev/null
-baseline="$baseline_dir/startup_baseline"
 
 rss_mib() { awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$1/status"; }
 
 # Prints "<MiB 0.5 s after the window shows> <settled MiB>" for one run.
 measure_once() {
-  local program="$1" title="$2" early last stable=0 now
-  export TAMVORAL_MESSAGES_TO_STDERR=1
-  "$program" >/dev/null 2>&1 &
-  pid=$!
-  trap 'kill $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$title\""; then break; fi
-    sleep 0.1
-  done
+  local early last stable=0 now
+  start_window "$1" "$2"
   sleep 0.5
   early=$(rss_mib "$pid")
   last=$early
@@ -67,13 +49,9 @@ measure_once() {
     fi
     last=$now
   done
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  trap - EXIT
+  stop_window
   echo "$early $now"
 }
-
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Prints "<median early MiB> <median settled MiB>" over the runs.
 measure() {
@@ -82,11 +60,7 @@ measure() {
   echo "$(echo "$results" | awk '{print $1}' | median) $(echo "$results" | awk '{print $2}' | median)"
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-  # Without -noreset the server resets whenever the last program leaves, and
-  # drops the next program's connection if it arrives meanwhile.
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$0" "$app"
-fi
+ensure_display
 read -r ours_early ours < <(measure "$app" "Tamvoral 2.1.3")
 read -r _ platform < <(measure "$baseline" "Tamvoral startup baseline")
 echo "resident once the window shows (median of $runs): Tamvoral $ours MiB (${ours_early} MiB 0.5 s after it shows);" \
