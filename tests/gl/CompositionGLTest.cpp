@@ -371,14 +371,7 @@ std::vector<float> probeTexture(Texture* texture, const std::vector<float>& coor
     Shared<Texture2D> where = RenderTest::floatImage(W, H, coordinates);
     Shared<Texture2D> out(new Texture2D(W, H, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_CLAMP_TO_EDGE, GL_NEAREST));
     FBOTexture target(out);
-    static const char* cube = R"(##VERTEX
-void main()
-{
-    vec2 c = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);
-}
-##FRAGMENT
-uniform samplerCube Image;
+    static const std::string cube = wholeTargetProgram(R"(uniform samplerCube Image;
 uniform sampler2D Where;
 out vec4 FragColor;
 void main()
@@ -386,22 +379,15 @@ void main()
     vec4 d = texelFetch(Where, ivec2(gl_FragCoord.xy), 0);
     FragColor = vec4(textureLod(Image, d.xyz, d.w).rgb, 1.0);
 }
-)";
-    static const char* flat = R"(##VERTEX
-void main()
-{
-    vec2 c = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);
-}
-##FRAGMENT
-uniform sampler2D Image;
+)");
+    static const std::string flat = wholeTargetProgram(R"(uniform sampler2D Image;
 uniform sampler2D Where;
 out vec4 FragColor;
 void main()
 {
     FragColor = texture(Image, texelFetch(Where, ivec2(gl_FragCoord.xy), 0).xy);
 }
-)";
+)");
     const bool isCube = texture->target() == GL_TEXTURE_CUBE_MAP;
     Shared<Shader> program = ShaderManager::instance().get(isCube ? cube : flat, "", "");
     EXPECT_TRUE(target.enableDraw());

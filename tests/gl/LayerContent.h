@@ -61,14 +61,7 @@ inline void fillDepthStencil(FBO& target, const std::vector<LayerPixel>& pixels)
         coverage[4 * i + 1] = pixels[i].covered ? 1.0f : 0.0f;
     }
     Shared<Texture2D> source = RenderTest::floatImage(w, h, coverage);
-    static const char* text = R"(##VERTEX
-void main()
-{
-    vec2 c = vec2(gl_VertexID >> 1, gl_VertexID & 1);
-    gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);
-}
-##FRAGMENT
-uniform sampler2D Coverage;
+    static const std::string text = wholeTargetProgram(R"(uniform sampler2D Coverage;
 void main()
 {
     vec2 v = texelFetch(Coverage, ivec2(gl_FragCoord.xy), 0).rg;
@@ -76,7 +69,7 @@ void main()
         discard;
     gl_FragDepth = v.r;
 }
-)";
+)");
     Shared<Shader> program = ShaderManager::instance().get(text, "", "");
     ASSERT_TRUE(target.enableDraw());
     gl->glViewport(0, 0, w, h);

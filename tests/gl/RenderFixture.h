@@ -19,9 +19,25 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tam::test {
+
+// A program text (sectioned as the program cache reads it) whose vertex
+// section covers the whole target with the four vertices of a strip, and
+// whose fragment section is the given one.
+inline std::string wholeTargetProgram(const char* fragment)
+{
+    return std::string(R"(##VERTEX
+void main()
+{
+    vec2 c = vec2(gl_VertexID >> 1, gl_VertexID & 1);
+    gl_Position = vec4(2.0 * c - 1.0, 0.0, 1.0);
+}
+##FRAGMENT
+)") + fragment;
+}
 
 class RenderTest : public GLTest {
 protected:
