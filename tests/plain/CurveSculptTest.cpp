@@ -1,6 +1,7 @@
 // Sculpt strokes on curves, directly and through the swept surfaces that
 // are edited through them.
 #include "MeshBuilders.h"
+#include "StrokeSupport.h"
 #include "SceneTestSupport.h"
 
 #include "input/BrushProperties.h"
@@ -21,41 +22,6 @@ using namespace tam;
 using namespace tam::test;
 
 namespace {
-
-// One stroke copy driven frame by frame as the view drives it.
-class Stroke {
-public:
-    Stroke(Shared<Element> element, SculptMode mode) : element_(std::move(element))
-    {
-        sculptor_.Mode = mode;
-        sculptor_.Axis = vec3(0, 0, 1);
-        list_.push_back(&sculptor_);
-    }
-    void start(const BrushPoint& p) { frame(&Gesture::start, p); }
-    void update(const BrushPoint& p) { frame(&Gesture::update, p); }
-    void finish(const BrushPoint& p) { frame(&Gesture::finish, p); }
-
-private:
-    void frame(void (Gesture::*step)(), const BrushPoint& p)
-    {
-        (sculptor_.*step)();
-        sculptor_.Points.push_back(p);
-        element_->sculpt(list_, element_, nullptr);
-    }
-
-    Shared<Element> element_;
-    Sculptor sculptor_;
-    StrokeList list_;
-};
-
-BrushPoint at(float x, float y, float z, float radius = 1.0f)
-{
-    BrushPoint p;
-    p.position = vec3(x, y, z);
-    p.normal = vec3(0, 0, 1);
-    p.radius = radius;
-    return p;
-}
 
 std::vector<vec3> positionsOf(const Curve& c)
 {
@@ -100,14 +66,14 @@ TEST_F(CurveSculptTest, DirectionalStrokesWaitForTheirThirdBrushPoint)
     Shared<Curve> c = line(9);
     const std::vector<vec3> before = positionsOf(*c);
     Stroke s(c, SculptMode::smChisel);
-    s.start(at(1, 0, 0));
-    s.update(at(1.1f, 0, 0));
+    s.start({brushAt(1, 0, 0)});
+    s.update({brushAt(1.1f, 0, 0)});
     EXPECT_TRUE(c->UsesSculptCopy);
     const vec3* copy = curveSculptCopy();
     EXPECT_TRUE(sameBits(std::vector<vec3>(copy, copy + before.size()), before));
-    s.update(at(1.2f, 0, 0));
+    s.update({brushAt(1.2f, 0, 0)});
     EXPECT_FALSE(sameBits(std::vector<vec3>(copy, copy + before.size()), before));
-    s.finish(at(1.3f, 0, 0));
+    s.finish({brushAt(1.3f, 0, 0)});
     EXPECT_FALSE(c->UsesSculptCopy);
 }
 
@@ -119,10 +85,10 @@ TEST_F(CurveSculptTest, AStrokeIsOneUndoableEntryOrNoneWithTheHistoryOff)
         Shared<Curve> c = line(9);
         const std::vector<vec3> before = positionsOf(*c);
         Stroke s(c, SculptMode::smDeform);
-        s.start(at(1, 0, 0));
-        s.update(at(1, 0.2f, 0));
-        s.update(at(1, 0.4f, 0));
-        s.finish(at(1, 0.5f, 0));
+        s.start({brushAt(1, 0, 0)});
+        s.update({brushAt(1, 0.2f, 0)});
+        s.update({brushAt(1, 0.4f, 0)});
+        s.finish({brushAt(1, 0.5f, 0)});
         const std::vector<vec3> after = positionsOf(*c);
         ASSERT_FALSE(sameBits(before, after)) << history;
         if (!history) {
@@ -192,8 +158,8 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     ASSERT_TRUE(r.isEditing());
     {
         Stroke paint(e, SculptMode::smGradientMaterial);
-        paint.start(at(0.6f, 0, 0));
-        paint.finish(at(0.6f, 0, 0));
+        paint.start({brushAt(0.6f, 0, 0)});
+        paint.finish({brushAt(0.6f, 0, 0)});
     }
     ASSERT_EQ(History::instance().count(), 1);
     EXPECT_EQ(static_cast<CommandSculptPositions<Curve>*>(History::instance().last())->Element.get(), other.get());
@@ -204,10 +170,10 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     const vec3 surfacePoint = vec3(r.EditCopy->Points[2].Position);
     {
         Stroke s(e, SculptMode::smDeform);
-        s.start(at(surfacePoint.x, surfacePoint.y, surfacePoint.z));
-        s.update(at(surfacePoint.x + 0.1f, surfacePoint.y, surfacePoint.z));
-        s.update(at(surfacePoint.x + 0.2f, surfacePoint.y, surfacePoint.z));
-        s.finish(at(surfacePoint.x + 0.3f, surfacePoint.y, surfacePoint.z));
+        s.start({brushAt(surfacePoint.x, surfacePoint.y, surfacePoint.z)});
+        s.update({brushAt(surfacePoint.x + 0.1f, surfacePoint.y, surfacePoint.z)});
+        s.update({brushAt(surfacePoint.x + 0.2f, surfacePoint.y, surfacePoint.z)});
+        s.finish({brushAt(surfacePoint.x + 0.3f, surfacePoint.y, surfacePoint.z)});
     }
     EXPECT_FALSE(r.isEditing());
     const std::vector<vec3> after = positionsOf(*profile);
@@ -230,19 +196,19 @@ TEST_F(CurveSculptTest, AStrokeMarksTheCurveAsSculptedFromItsFirstFrameToItsLast
     c->SculptFrame = 7;
     {
         Stroke s(c, SculptMode::smDeform);
-        s.start(at(0.5f, 0, 0));
+        s.start({brushAt(0.5f, 0, 0)});
         EXPECT_TRUE(c->Sculpting);
         EXPECT_EQ(c->SculptFrame, 0);
-        s.update(at(0.6f, 0, 0));
+        s.update({brushAt(0.6f, 0, 0)});
         EXPECT_TRUE(c->Sculpting);
-        s.finish(at(0.7f, 0, 0));
+        s.finish({brushAt(0.7f, 0, 0)});
         EXPECT_FALSE(c->Sculpting);
     }
     // Painting leaves the positions, and the mark, alone.
     Stroke paint(c, SculptMode::smPaintMaterial);
-    paint.start(at(0.5f, 0, 0));
+    paint.start({brushAt(0.5f, 0, 0)});
     EXPECT_FALSE(c->Sculpting);
-    paint.finish(at(0.5f, 0, 0));
+    paint.finish({brushAt(0.5f, 0, 0)});
     EXPECT_FALSE(c->Sculpting);
 }
 
@@ -298,7 +264,8 @@ TEST_F(CurveSculptTest, SectionStrokesLeaveTheViewsPointsInPlace)
     Sculptor viaTube, direct;
     viaTube.Mode = direct.Mode = SculptMode::smDeform;
     StrokeList tubeList{&viaTube}, directList{&direct};
-    const BrushPoint points[] = {at(0, 0.5f, 0, 0.5f), at(0.05f, 0.5f, 0, 0.5f), at(0.1f, 0.5f, 0, 0.5f)};
+    const BrushPoint points[] = {brushAt(0, 0.5f, 0, 0.5f), brushAt(0.05f, 0.5f, 0, 0.5f),
+                                 brushAt(0.1f, 0.5f, 0, 0.5f)};
     // start, update, a frame without a new point, finish.
     const int newPoint[] = {0, 1, -1, 2};
     void (Gesture::*steps[])() = {&Gesture::start, &Gesture::update, &Gesture::update, &Gesture::finish};

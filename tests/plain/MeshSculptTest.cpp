@@ -1,6 +1,7 @@
 // Sculpt strokes on polygon meshes: the stroke copy, the brush steps and the
 // undoable write-back.
 #include "MeshBuilders.h"
+#include "StrokeSupport.h"
 
 #include "input/BrushProperties.h"
 #include "Deformers/StampImage.h"
@@ -20,51 +21,6 @@ using namespace tam;
 using namespace tam::test;
 
 namespace {
-
-// A stroke of one or more copies, driven the way the view drives it: each
-// frame every copy changes state and takes one sample, then the element
-// sculpts.
-class Stroke {
-public:
-    Stroke(Shared<Element> element, SculptMode mode, int copies) : element_(std::move(element))
-    {
-        for (int i = 0; i < copies; ++i) {
-            copies_.push_back(std::make_unique<Sculptor>());
-            copies_.back()->Mode = mode;
-            copies_.back()->Axis = vec3(0, 0, 1);
-            list_.push_back(copies_.back().get());
-        }
-    }
-    // One sample per copy: the same point for every copy unless given per copy.
-    void start(const std::vector<BrushPoint>& p) { frame(&Gesture::start, p); }
-    void update(const std::vector<BrushPoint>& p) { frame(&Gesture::update, p); }
-    void finish(const std::vector<BrushPoint>& p) { frame(&Gesture::finish, p); }
-    Sculptor& copy(int i) { return *copies_[std::size_t(i)]; }
-    const StampImage* stamp = nullptr;
-
-private:
-    void frame(void (Gesture::*step)(), const std::vector<BrushPoint>& p)
-    {
-        for (std::size_t i = 0; i < copies_.size(); ++i) {
-            (copies_[i].get()->*step)();
-            copies_[i]->Points.push_back(p[std::min(i, p.size() - 1)]);
-        }
-        element_->sculpt(list_, element_, stamp);
-    }
-
-    Shared<Element> element_;
-    std::vector<std::unique_ptr<Sculptor>> copies_;
-    StrokeList list_;
-};
-
-BrushPoint at(float x, float y, float z, float radius)
-{
-    BrushPoint p;
-    p.position = vec3(x, y, z);
-    p.normal = vec3(0, 0, 1);
-    p.radius = radius;
-    return p;
-}
 
 std::vector<vec3> strokeCopyOf(const Mesh& m)
 {
@@ -137,15 +93,15 @@ TEST_F(MeshSculptTest, AnAddStrokeEndsInOneCommandThatUndoesBitForBit)
         // Falloff 0.5: the whole weight out to half the radius.
         useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
         Stroke s(element, SculptMode::smAdd, 1);
-        s.start({at(5, 5, 0, 2)});
+        s.start({brushAt(5, 5, 0, 2)});
         // The first call: one dab at half strength, on the copy only.
         EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
         EXPECT_TRUE(mesh->Sculpting);
         EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 1.0f);
-        s.update({at(5, 5, 0, 2)});
+        s.update({brushAt(5, 5, 0, 2)});
         EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 2.0f);
         const std::vector<vec3> sculpted = strokeCopyOf(*mesh);
-        s.finish({at(5, 5, 0, 2)});
+        s.finish({brushAt(5, 5, 0, 2)});
         EXPECT_FALSE(mesh->Sculpting);
         EXPECT_EQ(mesh->strokeCopy(), nullptr);
         ASSERT_TRUE(sameBits(positionsOf(*mesh), sculpted));
@@ -175,7 +131,7 @@ TEST_F(MeshSculptTest, TheFinishingCallRunsTheBrushOnlyWithThreeCopies)
     for (int copies : {1, 2, 3}) {
         SCOPED_TRACE(copies);
         Stroke s(element, SculptMode::smAdd, copies);
-        const std::vector<BrushPoint> points{at(2, 2, 0, 1.5f), at(5, 5, 0, 1.5f), at(8, 8, 0, 1.5f)};
+        const std::vector<BrushPoint> points{brushAt(2, 2, 0, 1.5f), brushAt(5, 5, 0, 1.5f), brushAt(8, 8, 0, 1.5f)};
         s.start(points);
         s.update(points);
         const std::vector<vec3> beforeFinish = strokeCopyOf(*mesh);
@@ -206,13 +162,13 @@ TEST_F(MeshSculptTest, OnePointStrokesOfDraggingBrushesMoveNothing)
         SCOPED_TRACE(sculptModeName(c.mode));
         useBrush(c.mode, 1.0f, 0.0f, 0.5f);
         Stroke s(element, c.mode, 1);
-        s.start({at(5, 5, 0, 3)});
+        s.start({brushAt(5, 5, 0, 3)});
         for (int i = 0; i < c.updates; ++i)
-            s.update({at(6, 5, 0, 3)});
+            s.update({brushAt(6, 5, 0, 3)});
         EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
-        s.update({at(6, 5, 0, 3)});
-        s.update({at(7, 5.5f, 0, 3)});
-        s.finish({at(7, 5.5f, 0, 3)});
+        s.update({brushAt(6, 5, 0, 3)});
+        s.update({brushAt(7, 5.5f, 0, 3)});
+        s.finish({brushAt(7, 5.5f, 0, 3)});
         EXPECT_FALSE(sameBits(positionsOf(*mesh), original)); // the brush works once it can
         History::instance().undo();
         History::instance().clear();
@@ -222,9 +178,9 @@ TEST_F(MeshSculptTest, OnePointStrokesOfDraggingBrushesMoveNothing)
 TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecordsNone)
 {
     Stroke relax(element, SculptMode::smRelax, 1);
-    relax.start({at(5, 5, 0, 3)});
-    relax.update({at(6, 5, 0, 3)});
-    relax.finish({at(6, 5, 0, 3)});
+    relax.start({brushAt(5, 5, 0, 3)});
+    relax.update({brushAt(6, 5, 0, 3)});
+    relax.finish({brushAt(6, 5, 0, 3)});
     ASSERT_EQ(History::instance().count(), 1);
     EXPECT_TRUE(static_cast<CommandSculptMeshPositions*>(History::instance().last())->Entries.empty());
     EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
@@ -233,8 +189,8 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
     History::instance().Enabled = false;
     useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
     Stroke add(element, SculptMode::smAdd, 1);
-    add.start({at(5, 5, 0, 2)});
-    add.finish({at(5, 5, 0, 2)});
+    add.start({brushAt(5, 5, 0, 2)});
+    add.finish({brushAt(5, 5, 0, 2)});
     EXPECT_EQ(History::instance().count(), 0);
     EXPECT_FLOAT_EQ(mesh->verts[60].position.z, 1.0f);
 }
@@ -242,9 +198,9 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
 TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)
 {
     Stroke paint(element, SculptMode::smPaintMaterial, 1);
-    paint.start({at(5, 5, 0, 3)});
+    paint.start({brushAt(5, 5, 0, 3)});
     EXPECT_FALSE(mesh->Sculpting);
-    paint.finish({at(5, 5, 0, 3)});
+    paint.finish({brushAt(5, 5, 0, 3)});
     EXPECT_EQ(History::instance().count(), 0);
     EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
 }
@@ -254,8 +210,8 @@ TEST_F(MeshSculptTest, TheCommandKeepsItsMeshAlive)
     useBrush(SculptMode::smAdd, 1.0f, 0.5f, 0.0f);
     {
         Stroke s(element, SculptMode::smAdd, 1);
-        s.start({at(5, 5, 0, 2)});
-        s.finish({at(5, 5, 0, 2)});
+        s.start({brushAt(5, 5, 0, 2)});
+        s.finish({brushAt(5, 5, 0, 2)});
     }
     const int live = Element::COUNT;
     element = Shared<Element>(); // the object lets go of its mesh
@@ -272,9 +228,9 @@ TEST_F(MeshSculptTest, SmoothMovesAFullyWeightedVertexToItsRingAverage)
     original = positionsOf(*mesh);
     useBrush(SculptMode::smSmooth, 1.0f, 0.0f, 0.0f);
     Stroke s(element, SculptMode::smSmooth, 1);
-    s.start({at(5, 5, 1, 0.5f)});
-    s.update({at(5, 5.2f, 1, 0.5f)}); // k = min(0.5, 4 * 0.2 / 0.5): amount 0.5, weight 1 at the centre
-    s.finish({at(5, 5.2f, 1, 0.5f)});
+    s.start({brushAt(5, 5, 1, 0.5f)});
+    s.update({brushAt(5, 5.2f, 1, 0.5f)}); // k = min(0.5, 4 * 0.2 / 0.5): amount 0.5, weight 1 at the centre
+    s.finish({brushAt(5, 5.2f, 1, 0.5f)});
     std::vector<vec3> expected = original;
     expected[60] = vec3(5, 5, 0);
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -287,15 +243,15 @@ TEST_F(MeshSculptTest, AStampStartsEveryFrameFromTheUntouchedMesh)
     useBrush(SculptMode::smAddStampCenter, 0.5f, 0.0f, 0.0f);
     Stroke s(element, SculptMode::smAddStampCenter, 1);
     s.stamp = &image;
-    s.start({at(5, 5, 0, 1)}); // the current point on the first: nothing
+    s.start({brushAt(5, 5, 0, 1)}); // the current point on the first: nothing
     EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
-    s.update({at(6, 5, 0, 1)}); // L = 1: the centre rises by strength * L
+    s.update({brushAt(6, 5, 0, 1)}); // L = 1: the centre rises by strength * L
     EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 0.5f);
-    s.update({at(6.5f, 5, 0, 1)});
+    s.update({brushAt(6.5f, 5, 0, 1)});
     EXPECT_FLOAT_EQ(strokeCopyOf(*mesh)[60].z, 0.75f); // not piled onto the last frame's
-    s.update({at(5, 5, 0, 1)});                        // back on the first point: no stamp at all
+    s.update({brushAt(5, 5, 0, 1)});                   // back on the first point: no stamp at all
     EXPECT_TRUE(sameBits(strokeCopyOf(*mesh), original));
-    s.finish({at(5, 5, 0, 1)});
+    s.finish({brushAt(5, 5, 0, 1)});
     EXPECT_TRUE(sameBits(positionsOf(*mesh), original));
     EXPECT_FALSE(mesh->StampStroke);
 }
