@@ -2,6 +2,7 @@
 #include "Scene/Communicate.h"
 #include "Scene/Command.h"
 #include "Scene/SceneHistory.h"
+#include "FakeCommands.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -19,26 +20,16 @@ using Log = std::vector<std::string>;
 
 // Records what the history does to it. A merge appends the newer label to
 // the previous command's label, so the surviving entry shows what it holds.
-class FakeCommand : public Command {
+class FakeCommand : public tam::test::LoggedCommand {
 public:
     FakeCommand(Log& log_, std::string label, int type = 1, bool mergeable = false, bool agrees = true)
-        : Label(std::move(label)), Agrees(agrees), log(log_)
+        : LoggedCommand(log_, std::move(label)), Agrees(agrees)
     {
         Type = type;
         Mergeable = mergeable;
     }
     ~FakeCommand() override { log.push_back("delete " + Label); }
 
-    bool undo() override
-    {
-        log.push_back("undo " + Label);
-        return Command::undo();
-    }
-    bool redo() override
-    {
-        log.push_back("redo " + Label);
-        return Command::redo();
-    }
     bool merge(Command* previous) override
     {
         log.push_back("merge " + Label);
@@ -46,13 +37,8 @@ public:
             static_cast<FakeCommand*>(previous)->Label += "+" + Label;
         return Agrees;
     }
-    std::string name() const override { return Label; }
 
-    std::string Label;
     bool Agrees;
-
-private:
-    Log& log;
 };
 
 class HistoryTest : public ::testing::Test {

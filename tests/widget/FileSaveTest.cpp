@@ -1,6 +1,7 @@
 // Saving through the real window: the naming rules, the bookkeeping that
 // follows only a written file, a folder that cannot be written, the drawn
 // template left out without touching the history, and the recent list.
+#include "FakeCommands.h"
 #include "FileRoadsSupport.h"
 
 #include "Scene/Command.h"
@@ -18,14 +19,7 @@ namespace tam::test {
 
 namespace {
 
-class NamedCommand : public Command {
-public:
-    explicit NamedCommand(std::string name) : name_(std::move(name)) { }
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-};
+using tam::test::NamedCommand;
 
 // A folder nobody may write, not even the superuser: write permission off
 // and, where the file system allows it, the immutable flag. Undone when it

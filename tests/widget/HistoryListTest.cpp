@@ -6,6 +6,7 @@
 #include "Scene/Tool.h"
 #include "TestApp.h"
 #include "Scene/SceneHistory.h"
+#include "FakeCommands.h"
 #include "TestApp.h"
 #include "MainWindow/mainwindow.h"
 
@@ -25,26 +26,7 @@ using tam::History;
 
 namespace {
 
-class LoggedCommand : public tam::Command {
-public:
-    LoggedCommand(std::vector<std::string>& log_, std::string label) : Label(std::move(label)), log(log_) { }
-    bool undo() override
-    {
-        log.push_back("undo " + Label);
-        return Command::undo();
-    }
-    bool redo() override
-    {
-        log.push_back("redo " + Label);
-        return Command::redo();
-    }
-    std::string name() const override { return Label; }
-
-    std::string Label;
-
-private:
-    std::vector<std::string>& log;
-};
+using tam::test::LoggedCommand;
 
 // Answers the next question box with the given button and keeps its text.
 void answerNextQuestion(QMessageBox::StandardButton answer, QString* text)

@@ -1,6 +1,7 @@
 // The real main window driven through the X server, frame by frame: what the
 // viewport's records and the key table see after each input, and that the
 // frame counter advances by exactly the frames stepped.
+#include "FakeCommands.h"
 #include "MainWindow/mainwindow.h"
 #include "MeshBuilders.h"
 #include "Scene/Command.h"
@@ -31,14 +32,7 @@ using tam::mouseState;
 using tam::viewMouseState;
 using tam::test::WindowHarness;
 
-class NamedCommand : public tam::Command {
-public:
-    explicit NamedCommand(std::string name) : name_(std::move(name)) { }
-    std::string name() const override { return name_; }
-
-private:
-    std::string name_;
-};
+using tam::test::NamedCommand;
 
 TEST(WindowHarnessTest, ClicksKeysAndWheelReachTheViewOneFrameEach)
 {
