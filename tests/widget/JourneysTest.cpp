@@ -332,6 +332,56 @@ protected:
         return test::waitFor([&] { return !window->isVisible(); }, WindowHarness::TimeoutMs);
     }
 
+    // Saves the scene with S and the keys held (Ctrl: Save, Ctrl+Shift: Save
+    // As), the file dialog answered with `name` in the working folder, which
+    // writes the file `written` there; closes the window, its question
+    // answered Yes, and starts the program again, which opens the file by
+    // File > Open (Ctrl+O). The working folder goes with the window: the file
+    // travels through a copy in the temporary folder.
+    bool saveCloseAndReopen(const QString& name, const QString& written,
+                            Qt::KeyboardModifiers saveKeys = Qt::ControlModifier)
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(h->path(name));
+        if (!h->keyClick(Qt::Key_S, saveKeys))
+            return false;
+        const QString file = h->path(written);
+        const QString copy =
+            QDir::temp().filePath(QStringLiteral("journeys-a-%1-%2").arg(qApp->applicationPid()).arg(written));
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy)) {
+            ADD_FAILURE() << "the save wrote no " << written.toStdString();
+            return false;
+        }
+        answers = {QMessageBox::Yes};
+        const bool closed = closeRequest();
+        closeWindow();
+        if (!closed || !start()) {
+            QFile::remove(copy);
+            return false;
+        }
+        dialogs.answer(copy);
+        const bool opened = h->enter(at(0.4, 0.4)) && h->keyClick(Qt::Key_O, Qt::ControlModifier) && waitForLoad();
+        QFile::remove(copy);
+        return opened;
+    }
+
+    // The start screen, once it shows: a click on its "Sculpt sphere" tile,
+    // which closes it.
+    bool sculptSphereFromTheStartScreen()
+    {
+        if (!test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs)) {
+            ADD_FAILURE() << "no start screen";
+            return false;
+        }
+        for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
+            if (image->toolTip() == QLatin1String("Sculpt sphere"))
+                return h->clickOn(*image, QPoint(20, 20)) &&
+                       test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs) && settle();
+        ADD_FAILURE() << "no Sculpt sphere tile on the start screen";
+        return false;
+    }
+
     // A few frames for what a click started; the pointer comes back over the
     // viewport later, when the next gesture moves it there.
     bool settle() { return h->stepFrames(2); }
@@ -494,15 +544,7 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     ASSERT_TRUE(start(true));
 
     // The start screen greets the person; "Sculpt sphere" makes the clay.
-    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
-    ImageWidget* tile = nullptr;
-    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
-        if (image->toolTip() == QLatin1String("Sculpt sphere"))
-            tile = image;
-    ASSERT_NE(tile, nullptr);
-    ASSERT_TRUE(h->clickOn(*tile, QPoint(20, 20)));
-    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(sculptSphereFromTheStartScreen());
     ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
     Tool* sphere = onlyObject();
     const std::vector<float> untouched = clayPositions(*h, sphere);
@@ -560,27 +602,11 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
         EXPECT_TRUE(window->grab().save(QStringLiteral(TAM_SOURCE_DIR "/docs/window.png")));
     }
 
-    // Save (the first save asks where), then close the window.
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("sphere")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
-    const QString file = h->path(QStringLiteral("sphere.tmv"));
-    ASSERT_TRUE(QFileInfo::exists(file));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-sphere-%1.tmv").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(file, copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
+    // Save (the first save asks where, and the name gets the scene's
+    // suffix), close the window; the program again: File > Open (Ctrl+O)
+    // brings the same clay back.
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("sphere"), QStringLiteral("sphere.tmv")));
     EXPECT_EQ(asked, QStringList{"Unsaved information will be lost!\n\nExit?"});
-    closeWindow();
-
-    // The program again: File > Open (Ctrl+O) brings the same clay back.
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
     ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
     EXPECT_TRUE(sameBits(clayPositions(*h, onlyObject()), kept)) << "the reopened clay differs";
     EXPECT_TRUE(h->historyNames().isEmpty());
@@ -654,24 +680,10 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j2-union")));
 
-    // Save As with the OBJ extension exports the scene.
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("union.obj")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-union-%1.obj").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("union.obj")), copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
-    closeWindow();
-
-    // A new program imports it: the objects come back as meshes.
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
+    // Save As with the OBJ extension exports the scene; a new program
+    // imports it: the objects come back as meshes.
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("union.obj"), QStringLiteral("union.obj"),
+                                   Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     const auto& objects = Scene::instance().RootTool->Children;
     ASSERT_FALSE(objects.empty());
@@ -775,22 +787,7 @@ TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
     const QStringList tree = h->sceneTree();
     const QStringList described = describeScene();
 
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("tube")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-tube-%1.tmv").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("tube.tmv")), copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
-    closeWindow();
-
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("tube"), QStringLiteral("tube.tmv")));
     EXPECT_EQ(h->sceneTree(), tree);
     EXPECT_EQ(describeScene(), described);
     // Drawn again, the same picture: the tube and every item where they were.
@@ -949,15 +946,7 @@ TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
     // File > New (Ctrl+N) and the start screen's sculpt sphere.
     ASSERT_TRUE(h->enter(at(0.4, 0.4)));
     ASSERT_TRUE(h->keyClick(Qt::Key_N, Qt::ControlModifier));
-    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
-    ImageWidget* tile = nullptr;
-    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
-        if (image->toolTip() == QLatin1String("Sculpt sphere"))
-            tile = image;
-    ASSERT_NE(tile, nullptr);
-    ASSERT_TRUE(h->clickOn(*tile, QPoint(20, 20)));
-    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(sculptSphereFromTheStartScreen());
     ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
 
     // Shift+R steps through the seven styles and back to the first.
