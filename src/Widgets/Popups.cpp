@@ -54,6 +54,14 @@ int WidgetDialog::exec()
     return QDialog::exec();
 }
 
+void WidgetDialog::done(int result)
+{
+    // Escape rejects without a close event; the content (an editor that
+    // reports to itself while it lives) must not stay behind, hidden.
+    QDialog::done(result);
+    deleteLater();
+}
+
 void WidgetDialog::closeEvent(QCloseEvent* event)
 {
     event->accept();

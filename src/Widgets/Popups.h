@@ -55,6 +55,8 @@ public:
 
     // The modal run, through widgetDialogRunner when one is set.
     int exec() override;
+    // Ended by Escape, accept or reject: it goes as when its window is closed.
+    void done(int result) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -17,6 +17,7 @@
 #include "platform/MouseState.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -287,13 +288,17 @@ public:
                             0);
     }
 
-    // The key that types keysym without modifiers (else in any column); 0 when none.
-    xcb_keycode_t keycode(uint32_t keysym) const
+    // The key that types keysym without modifiers (else in any column); 0 when
+    // none. The column is 0 for the key alone, 1 with Shift.
+    xcb_keycode_t keycode(uint32_t keysym, int* columnFound = nullptr) const
     {
         for (int column = 0; column < perKeycode_; ++column)
             for (size_t code = 0; code * size_t(perKeycode_) < keysyms_.size(); ++code)
-                if (keysyms_[code * size_t(perKeycode_) + size_t(column)] == keysym)
+                if (keysyms_[code * size_t(perKeycode_) + size_t(column)] == keysym) {
+                    if (columnFound)
+                        *columnFound = column;
                     return xcb_keycode_t(minKeycode_ + code);
+                }
         return 0;
     }
 
@@ -474,9 +479,8 @@ void WindowHarness::restoreInput()
 {
     for (int button : heldButtons_)
         x_->button(button, false);
-    for (Qt::Key key : heldKeys_)
-        if (const xcb_keycode_t code = x_->keycode(keysymOf(key)))
-            x_->key(code, false);
+    for (auto it = heldKeys_.rbegin(); it != heldKeys_.rend(); ++it)
+        x_->key(*it, false);
     heldButtons_.clear();
     heldKeys_.clear();
     x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
@@ -735,11 +739,16 @@ bool WindowHarness::key(Qt::Key k, bool down)
         ADD_FAILURE() << "WindowHarness: no X key for Qt key 0x" << std::hex << int(k);
         return false;
     }
-    x_->key(code, down);
-    heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), k), heldKeys_.end());
-    if (down)
-        heldKeys_.push_back(k);
+    keyCode(code, down);
     return sendAndStep(down ? "a key press" : "a key release");
+}
+
+void WindowHarness::keyCode(unsigned char code, bool down)
+{
+    x_->key(code, down);
+    heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), code), heldKeys_.end());
+    if (down)
+        heldKeys_.push_back(code);
 }
 
 bool WindowHarness::keyPress(Qt::Key k)
@@ -766,6 +775,48 @@ bool WindowHarness::modifiers(Qt::KeyboardModifiers held, bool down)
         if (!key(k, down))
             return false;
     return true;
+}
+
+bool WindowHarness::typeText(const QString& text)
+{
+    const xcb_keycode_t shift = x_->keycode(keysymOf(Qt::Key_Shift));
+    for (const QChar c : text) {
+        // Latin-1 characters are their own keysyms.
+        const uint32_t keysym = c == QLatin1Char('\n')                       ? keysymOf(Qt::Key_Return)
+                                : c == QLatin1Char('\t')                     ? keysymOf(Qt::Key_Tab)
+                                : c.unicode() >= 0x20 && c.unicode() <= 0xff ? uint32_t(c.unicode())
+                                                                             : 0;
+        int column = 0;
+        const xcb_keycode_t code = keysym ? x_->keycode(keysym, &column) : 0;
+        if (code == 0 || column > 1 || shift == 0) {
+            ADD_FAILURE() << "WindowHarness: no key types the character U+" << std::hex << int(c.unicode());
+            return false;
+        }
+        if (column == 1)
+            keyCode(shift, true);
+        keyCode(code, true);
+        keyCode(code, false);
+        if (column == 1)
+            keyCode(shift, false);
+        if (!send("a typed character"))
+            return false;
+    }
+    return sendAndStep("the typed text");
+}
+
+bool WindowHarness::activate(QWidget& other)
+{
+    QWidget* target = other.window();
+    target->raise();
+    target->activateWindow();
+    // The server's focus change comes back as an event; frames go on meanwhile.
+    if (!waitFor([&] { return target->isActiveWindow() && QGuiApplication::focusWindow() == target->windowHandle(); },
+                 TimeoutMs)) {
+        ADD_FAILURE() << "WindowHarness: the window " << target->windowTitle().toStdString()
+                      << " did not get the keyboard within " << TimeoutMs << " ms";
+        return false;
+    }
+    return sendAndStep("the activation of a window");
 }
 
 bool WindowHarness::holdModifiers(Qt::KeyboardModifiers held)

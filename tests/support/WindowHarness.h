@@ -140,6 +140,18 @@ public:
     bool keyClick(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     bool holdModifiers(Qt::KeyboardModifiers modifiers);
     bool releaseModifiers(Qt::KeyboardModifiers modifiers);
+    // Types the text key by key into the widget with the keyboard focus, with
+    // Shift held for the characters the keyboard types with it ("\n" is
+    // Return, "\t" Tab); one frame is drawn when all of it has arrived.
+    bool typeText(const QString& text);
+
+    // --- other windows ---
+    // Gives the keyboard to another top-level window of the program (a dialog
+    // it opened), as a desktop's window manager gives it to a new window (the
+    // test's X server has none), and waits until that window is the active
+    // one. Keys then go to its focus widget; a click with an explicit button
+    // on one of its fields moves the focus there, as a person's does.
+    bool activate(QWidget& window);
 
     // --- what the user sees ---
     QString title() const;
@@ -172,6 +184,8 @@ private:
     void movePointer(const QWidget& widget, QPoint at);
     bool button(Qt::MouseButton button, bool down);
     bool key(Qt::Key key, bool down);
+    // Sends the press or release of an X key code and notes what is held.
+    void keyCode(unsigned char code, bool down);
     bool modifiers(Qt::KeyboardModifiers modifiers, bool down);
     void holdFrameTimer() const;
     void restoreInput();
@@ -186,7 +200,8 @@ private:
     bool penAccepted_ = false;
     bool penDown_ = false;
     std::vector<int> heldButtons_;
-    std::vector<Qt::Key> heldKeys_;
+    // X key codes, in the order they went down.
+    std::vector<unsigned char> heldKeys_;
     MainWindow* main_ = nullptr;
     QWidget* top_ = nullptr;
     GLWidget* viewport_ = nullptr;

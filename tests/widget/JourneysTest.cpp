@@ -48,6 +48,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -156,6 +157,14 @@ bool regenerating()
 bool awayFromText(int x, int y)
 {
     return x > 240 || y > 140;
+}
+
+// The same for a frame read back from the viewport, whose row 0 is its bottom row.
+tam::test::PixelMask awayFromTextIn(const Image& frame)
+{
+    const int height = frame.height;
+    return frame.bottomUp ? tam::test::PixelMask([height](int x, int y) { return awayFromText(x, height - 1 - y); })
+                          : tam::test::PixelMask(awayFromText);
 }
 
 // --- the fixture ---
@@ -323,6 +332,56 @@ protected:
         return test::waitFor([&] { return !window->isVisible(); }, WindowHarness::TimeoutMs);
     }
 
+    // Saves the scene with S and the keys held (Ctrl: Save, Ctrl+Shift: Save
+    // As), the file dialog answered with `name` in the working folder, which
+    // writes the file `written` there; closes the window, its question
+    // answered Yes, and starts the program again, which opens the file by
+    // File > Open (Ctrl+O). The working folder goes with the window: the file
+    // travels through a copy in the temporary folder.
+    bool saveCloseAndReopen(const QString& name, const QString& written,
+                            Qt::KeyboardModifiers saveKeys = Qt::ControlModifier)
+    {
+        FileDialogScript dialogs;
+        dialogs.answer(h->path(name));
+        if (!h->keyClick(Qt::Key_S, saveKeys))
+            return false;
+        const QString file = h->path(written);
+        const QString copy =
+            QDir::temp().filePath(QStringLiteral("journeys-a-%1-%2").arg(qApp->applicationPid()).arg(written));
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy)) {
+            ADD_FAILURE() << "the save wrote no " << written.toStdString();
+            return false;
+        }
+        answers = {QMessageBox::Yes};
+        const bool closed = closeRequest();
+        closeWindow();
+        if (!closed || !start()) {
+            QFile::remove(copy);
+            return false;
+        }
+        dialogs.answer(copy);
+        const bool opened = h->enter(at(0.4, 0.4)) && h->keyClick(Qt::Key_O, Qt::ControlModifier) && waitForLoad();
+        QFile::remove(copy);
+        return opened;
+    }
+
+    // The start screen, once it shows: a click on its "Sculpt sphere" tile,
+    // which closes it.
+    bool sculptSphereFromTheStartScreen()
+    {
+        if (!test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs)) {
+            ADD_FAILURE() << "no start screen";
+            return false;
+        }
+        for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
+            if (image->toolTip() == QLatin1String("Sculpt sphere"))
+                return h->clickOn(*image, QPoint(20, 20)) &&
+                       test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs) && settle();
+        ADD_FAILURE() << "no Sculpt sphere tile on the start screen";
+        return false;
+    }
+
     // A few frames for what a click started; the pointer comes back over the
     // viewport later, when the next gesture moves it there.
     bool settle() { return h->stepFrames(2); }
@@ -485,15 +544,7 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     ASSERT_TRUE(start(true));
 
     // The start screen greets the person; "Sculpt sphere" makes the clay.
-    ASSERT_TRUE(test::waitFor([] { return currentPopup && currentPopup->isVisible(); }, WindowHarness::TimeoutMs));
-    ImageWidget* tile = nullptr;
-    for (ImageWidget* image : currentPopup->findChildren<ImageWidget*>())
-        if (image->toolTip() == QLatin1String("Sculpt sphere"))
-            tile = image;
-    ASSERT_NE(tile, nullptr);
-    ASSERT_TRUE(h->clickOn(*tile, QPoint(20, 20)));
-    ASSERT_TRUE(test::waitFor([] { return currentPopup == nullptr; }, WindowHarness::TimeoutMs));
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(sculptSphereFromTheStartScreen());
     ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
     Tool* sphere = onlyObject();
     const std::vector<float> untouched = clayPositions(*h, sphere);
@@ -551,27 +602,11 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
         EXPECT_TRUE(window->grab().save(QStringLiteral(TAM_SOURCE_DIR "/docs/window.png")));
     }
 
-    // Save (the first save asks where), then close the window.
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("sphere")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
-    const QString file = h->path(QStringLiteral("sphere.tmv"));
-    ASSERT_TRUE(QFileInfo::exists(file));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-sphere-%1.tmv").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(file, copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
+    // Save (the first save asks where, and the name gets the scene's
+    // suffix), close the window; the program again: File > Open (Ctrl+O)
+    // brings the same clay back.
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("sphere"), QStringLiteral("sphere.tmv")));
     EXPECT_EQ(asked, QStringList{"Unsaved information will be lost!\n\nExit?"});
-    closeWindow();
-
-    // The program again: File > Open (Ctrl+O) brings the same clay back.
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
     ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
     EXPECT_TRUE(sameBits(clayPositions(*h, onlyObject()), kept)) << "the reopened clay differs";
     EXPECT_TRUE(h->historyNames().isEmpty());
@@ -645,24 +680,10 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
     ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j2-union")));
 
-    // Save As with the OBJ extension exports the scene.
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("union.obj")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-union-%1.obj").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("union.obj")), copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
-    closeWindow();
-
-    // A new program imports it: the objects come back as meshes.
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
+    // Save As with the OBJ extension exports the scene; a new program
+    // imports it: the objects come back as meshes.
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("union.obj"), QStringLiteral("union.obj"),
+                                   Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     const auto& objects = Scene::instance().RootTool->Children;
     ASSERT_FALSE(objects.empty());
@@ -766,22 +787,7 @@ TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
     const QStringList tree = h->sceneTree();
     const QStringList described = describeScene();
 
-    FileDialogScript dialogs;
-    dialogs.answer(h->path(QStringLiteral("tube")));
-    ASSERT_TRUE(h->keyClick(Qt::Key_S, Qt::ControlModifier));
-    const QString copy = QDir::temp().filePath(QStringLiteral("journeys-a-tube-%1.tmv").arg(qApp->applicationPid()));
-    QFile::remove(copy);
-    ASSERT_TRUE(QFile::copy(h->path(QStringLiteral("tube.tmv")), copy));
-    answers = {QMessageBox::Yes};
-    ASSERT_TRUE(closeRequest());
-    closeWindow();
-
-    ASSERT_TRUE(start());
-    dialogs.answer(copy);
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    ASSERT_TRUE(waitForLoad());
-    QFile::remove(copy);
+    ASSERT_TRUE(saveCloseAndReopen(QStringLiteral("tube"), QStringLiteral("tube.tmv")));
     EXPECT_EQ(h->sceneTree(), tree);
     EXPECT_EQ(describeScene(), described);
     // Drawn again, the same picture: the tube and every item where they were.
@@ -907,6 +913,195 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
                  "ms, all %lld ms\n",
                  kGridSide, kGridSide, static_cast<long long>(written), static_cast<long long>(loaded),
                  framesWhileLoading, static_cast<long long>(subdivided), static_cast<long long>(clock.elapsed()));
+}
+
+// --- journey 5: render styles, a user shader layer written, saved, reloaded ---
+
+// The layer a person writes: the image so far with its red and blue swapped.
+const QString kSwapBody =
+    QStringLiteral("void main()\n{\noColor = vec4(texture(iImage, gl_FragCoord.xy / iResolution).bgr, 1.0);\n}\n");
+
+TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ShaderLayer& layer = Rendering::instance().LayersFinal.front();
+    // The layer and the remembered folder belong to the process: they go back.
+    struct Restore {
+        ShaderLayer& layer;
+        const ShaderLayer saved;
+        const std::string folder = FinalShadersFolder;
+        ~Restore()
+        {
+            layer = saved;
+            layer.Dirty = true;
+            FinalShadersFolder = folder;
+        }
+    } restore{layer, layer};
+
+    // Tall enough for the render tab's shader layers.
+    ASSERT_TRUE(start(false, QSize(1000, 1000)));
+    FinalShadersFolder = h->path(QStringLiteral("finals")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(h->path(QStringLiteral("finals"))));
+    // File > New (Ctrl+N) and the start screen's sculpt sphere.
+    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
+    ASSERT_TRUE(h->keyClick(Qt::Key_N, Qt::ControlModifier));
+    ASSERT_TRUE(sculptSphereFromTheStartScreen());
+    ASSERT_EQ(h->sceneTree(), QStringList{"plain clay"});
+
+    // Shift+R steps through the seven styles and back to the first.
+    ASSERT_TRUE(h->moveTo(at(0.4, 0.4)));
+    const RenderStyle first = Rendering::instance().RenderStyle;
+    std::vector<RenderStyle> seen{first};
+    for (int i = 1; i <= 7; ++i) {
+        ASSERT_TRUE(h->keyClick(Qt::Key_R, Qt::ShiftModifier));
+        ASSERT_TRUE(h->stepFrames(3));
+        seen.push_back(Rendering::instance().RenderStyle);
+        if (i < 7) {
+            EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j5-style-%1").arg(int(seen.back()))));
+        }
+    }
+    EXPECT_EQ(seen.back(), first) << "seven steps come round";
+    std::vector<RenderStyle> distinct(seen.begin(), seen.end() - 1);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 7) << "each style once";
+    const Image plain = screenShot();
+
+    // The render tab, its shader layers, the Final layer's "{}".
+    QTabBar* tabs = window->ui->tabWidget->tabBar();
+    const int renderIndex = window->ui->tabWidget->indexOf(window->ui->renderTab);
+    ASSERT_TRUE(h->clickOn(*tabs, tabs->tabRect(renderIndex).center()) && settle());
+    CollapsibleWidget& section = *window->ShaderLayersSection;
+    if (!window->FinalLayerEditButton->isVisible()) {
+        ASSERT_TRUE(h->clickOn(*section.button, QPoint(10, section.button->height() / 2)) && settle());
+    }
+    ASSERT_TRUE(window->FinalLayerEditButton->isVisible());
+
+    const QString saved = h->path(QStringLiteral("finals/swap.xml"));
+    FileDialogScript dialogs;
+    // Saved under a name without a suffix: the layer file gets ".xml".
+    dialogs.answer(h->path(QStringLiteral("finals/swap")));
+    dialogs.answer(saved);
+    QPointer<WidgetDialog> shown;
+    bool opened = false;
+    Image swapped;
+    QString written;
+    bool walked = false;
+    // What the person does in the editor, inside its modal run.
+    const auto edit = [&](WidgetDialog& dialog) {
+        auto* box = dynamic_cast<ShaderBox*>(dialog.content);
+        if (!box) {
+            ADD_FAILURE() << "a dialog of " << (dialog.content ? dialog.content->metaObject()->className() : "nothing");
+            return false;
+        }
+        const auto button = [&](const char* tip) {
+            for (QToolButton* b : box->findChildren<QToolButton*>())
+                if (b->toolTip() == QLatin1String(tip))
+                    return b;
+            ADD_FAILURE() << "no button " << tip;
+            return static_cast<QToolButton*>(nullptr);
+        };
+        const auto press = [&](QAbstractButton* b) { return b && h->clickOn(*b, b->rect().center()) && settle(); };
+        const auto compiled = [&] {
+            for (int i = 0; i < 100 && (layer.Dirty || layer.CompileRequested); ++i)
+                if (!h->stepFrames(1))
+                    return false;
+            if (layer.Dirty || layer.CompileRequested)
+                ADD_FAILURE() << "the layer was not compiled within 100 frames";
+            return !layer.Dirty && !layer.CompileRequested;
+        };
+        const auto intoBody = [&] {
+            return h->clickOn(*box->editorBody->viewport(), QPoint(30, 10)) &&
+                   h->keyClick(Qt::Key_A, Qt::ControlModifier);
+        };
+        // The button that opened the editor is let go; the editor's window
+        // gets the keyboard.
+        if (!h->release(Qt::LeftButton) || !h->activate(dialog))
+            return false;
+        // Compiled on request only: Auto Compile off, the body typed, F5.
+        if (layer.AutoCompile && !press(button("Auto Compile")))
+            return false;
+        EXPECT_FALSE(layer.AutoCompile);
+        if (!intoBody() || !h->typeText(kSwapBody) || !h->stepFrames(2))
+            return false;
+        EXPECT_EQ(layer.Source.toStdString(), kSwapBody.toStdString());
+        EXPECT_TRUE(layer.Dirty) << "not compiled before it is asked";
+        if (!layer.Enabled && !press(box->buttonOnOff))
+            return false;
+        EXPECT_TRUE(layer.Enabled);
+        if (!h->keyClick(Qt::Key_F5) || !compiled())
+            return false;
+        EXPECT_TRUE(box->messages->toPlainText().isEmpty()) << box->messages->toPlainText().toStdString();
+        if (!h->stepFrames(2))
+            return false;
+        // The frame itself: the editor's window lies over the viewport.
+        swapped = h->frameImage();
+        EXPECT_TRUE(looksLike(swapped, QStringLiteral("j5-layer")));
+
+        // Saved; then New (the body is not to be kept) and the saved layer
+        // opened and compiled again.
+        if (!press(button("Save")))
+            return false;
+        written = layer.Source;
+        answers = {QMessageBox::No};
+        if (!press(button("New")) || !press(button("Compile")) || !compiled() || !h->stepFrames(2))
+            return false;
+        EXPECT_NE(layer.Source, written);
+        EXPECT_GT(tam::test::measureDifference(h->frameImage(), swapped, ImageLimits(), awayFromTextIn(swapped)).max,
+                  100)
+            << "the new layer shows something else";
+        if (!press(button("Open")))
+            return false;
+        EXPECT_EQ(layer.Source.toStdString(), written.toStdString());
+        EXPECT_EQ(box->editorBody->toPlainText().toStdString(), written.toStdString());
+        if (!press(button("Compile")) || !compiled() || !h->stepFrames(2))
+            return false;
+        ImageLimits same;
+        same.maxDiff = 2;
+        EXPECT_TRUE(tam::test::imagesMatch(h->frameImage(), swapped, same, awayFromTextIn(swapped), "reloaded"));
+        // Escape closes the editor.
+        return h->keyClick(Qt::Key_Escape);
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<WidgetDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        shown = dialog;
+        opened = true;
+        walked = edit(*dialog);
+        // A step that failed leaves the editor open: it goes, so that the test goes on.
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the editor is still open";
+            dialog->reject();
+        }
+    });
+    poll.start();
+    // The "{}" opens the editor as it is pressed.
+    ASSERT_TRUE(h->moveOn(*window->FinalLayerEditButton, window->FinalLayerEditButton->rect().center()));
+    ASSERT_TRUE(h->press(Qt::LeftButton));
+    poll.stop();
+    ASSERT_TRUE(opened) << "no editor opened";
+    EXPECT_TRUE(walked);
+    // Closed, the editor goes and the layer reports no more.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown.data(), nullptr) << "the closed editor lives on";
+    EXPECT_FALSE(layer.ReportErrors);
+    EXPECT_EQ(dialogs.requests().size(), 2u);
+    // On disk, the layer as written.
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    ShaderLayer reread(layer.Header);
+    ASSERT_TRUE(reread.load(saved.toStdString()));
+    EXPECT_EQ(reread.Source.toStdString(), written.toStdString());
+    // The main window has the keyboard again; the layer stays on in its image.
+    ASSERT_TRUE(h->activate(*window));
+    ASSERT_TRUE(h->moveTo(at(0.4, 0.4)) && h->stepFrames(2));
+    ImageLimits same;
+    same.maxDiff = 2;
+    EXPECT_TRUE(tam::test::imagesMatch(h->frameImage(), swapped, same, awayFromTextIn(swapped), "after the editor"));
+    std::fprintf(stderr, "journey 5 took %lld ms\n", static_cast<long long>(clock.elapsed()));
 }
 
 } // namespace

@@ -294,6 +294,15 @@ protected:
                                            });
     }
 
+    // File > Open of the file, the question that follows answered New Scene
+    // (the scene shown is replaced), until the load has ended.
+    bool openInANewScene(FileDialogScript& dialogs, const QString& file)
+    {
+        dialogs.answer(file);
+        auto replace = answerWith(QStringLiteral("New Scene"));
+        return fileMenu(QStringLiteral("Open")) && answered(*replace) && waitForLoad();
+    }
+
     // Waits until the modal window was answered; then the window has the
     // keyboard again, as a desktop's window manager gives it back (there is
     // none on the test's X server).
@@ -516,11 +525,7 @@ TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
     ASSERT_TRUE(harness->keyClick(Qt::Key_S, Qt::ControlModifier));
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(harness->title(), title(QFileInfo(file).absoluteFilePath()));
-    dialogs.answer(file);
-    auto answer = answerWith(QStringLiteral("New Scene"));
-    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
-    ASSERT_TRUE(answered(*answer));
-    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(openInANewScene(dialogs, file));
     ASSERT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain mesh"}));
     const Mesh* reopened = meshOf(Scene::instance().RootTool->Children[0]);
     ASSERT_NE(reopened, nullptr);
@@ -565,11 +570,7 @@ TEST_F(JourneyTest, ADamagedSceneFileIsRefusedAndTheGoodOneOpens)
     const Image twoStrokes = viewNow();
 
     LogCapture log;
-    dialogs.answer(damaged);
-    auto replace = answerWith(QStringLiteral("New Scene"));
-    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
-    ASSERT_TRUE(answered(*replace));
-    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(openInANewScene(dialogs, damaged));
     ASSERT_EQ(Scene::instance().RootTool->Children.size(), 1u);
     EXPECT_EQ(Scene::instance().RootTool->Children.front(), shown);
     EXPECT_EQ(shown->ElementRef.get(), shownElement);
@@ -591,11 +592,7 @@ TEST_F(JourneyTest, ADamagedSceneFileIsRefusedAndTheGoodOneOpens)
     currentPopup->close();
 
     // The good file opens as it was saved: the stroke it holds, no history.
-    dialogs.answer(good);
-    auto replaceAgain = answerWith(QStringLiteral("New Scene"));
-    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
-    ASSERT_TRUE(answered(*replaceAgain));
-    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(openInANewScene(dialogs, good));
     ASSERT_EQ(harness->sceneTree(), QStringList{"plain clay"});
     EXPECT_NE(Scene::instance().RootTool->Children.front(), shown);
     EXPECT_EQ(History::instance().count(), 0);
@@ -752,11 +749,7 @@ TEST_F(JourneyTest, SnakeAlongAHelixAndAnEnderMadeMeshesAndExported)
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("(^|\n)v "))), int(vertices));
 
     // Opened again in a new scene: the same vertices.
-    dialogs.answer(obj);
-    auto replace = answerWith(QStringLiteral("New Scene"));
-    ASSERT_TRUE(fileMenu(QStringLiteral("Open")));
-    ASSERT_TRUE(answered(*replace));
-    ASSERT_TRUE(waitForLoad());
+    ASSERT_TRUE(openInANewScene(dialogs, obj));
     size_t reopened = 0;
     for (const Tool* t : Scene::instance().RootTool->Children)
         if (const Mesh* m = meshOf(t))

@@ -220,6 +220,26 @@ TEST_F(PopupWidgetsTest, WidgetDialogRunsItsContentAndDeletesBothWhenClosed)
     EXPECT_EQ(seen.title, QStringLiteral("Tamvoral"));
 }
 
+// Escape rejects a dialog without a close event: it goes all the same, and
+// with it its content (an editor would otherwise live on, hidden).
+TEST_F(PopupWidgetsTest, AWidgetDialogLeftWithEscapeIsDeletedToo)
+{
+    QPointer<QLabel> content = new QLabel(QStringLiteral("content"));
+    QPointer<WidgetDialog> dialog;
+    widgetDialogRunner = [&](WidgetDialog& d) {
+        dialog = &d;
+        d.show();
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return d.result();
+    };
+    showWidgetDialog(content, QStringLiteral("Layer"));
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_FALSE(dialog->isVisible());
+    kit::step();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(content.isNull());
+}
+
 TEST_F(PopupWidgetsTest, ProgressShowsItsRangeAndHidesAtTheEnd)
 {
     Progress bar(&window);

@@ -17,10 +17,13 @@
 #include "platform/MouseState.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <gtest/gtest.h>
 
@@ -131,6 +134,35 @@ TEST(WindowHarnessTest, KeysGoThroughTheApplicationsRouting)
     EXPECT_TRUE(keyboardState.isDown(KeyboardState::Alt));
     ASSERT_TRUE(h.releaseModifiers(Qt::AltModifier));
     EXPECT_FALSE(keyboardState.isDown(KeyboardState::Alt));
+}
+
+// A second window of the program gets the keyboard only when the harness
+// gives it (no window manager); typed text then reaches the field clicked,
+// Shift and all.
+TEST(WindowHarnessTest, AnotherWindowTakesTheKeyboardAndTypedText)
+{
+    WindowHarness h;
+    ASSERT_TRUE(h.ready());
+    QDialog dialog(&h.window());
+    auto* other = new QLineEdit(&dialog);
+    auto* field = new QLineEdit(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(other);
+    layout->addWidget(field);
+    dialog.move(h.window().width() + 20, 0);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(h.activate(dialog));
+    EXPECT_TRUE(dialog.isActiveWindow());
+    ASSERT_TRUE(h.clickOn(*field, QPoint(5, 5)));
+    EXPECT_TRUE(field->hasFocus());
+    const QString text = QStringLiteral("Ab (x_1) = {y}; /2.");
+    ASSERT_TRUE(h.typeText(text));
+    EXPECT_EQ(field->text(), text);
+    EXPECT_TRUE(other->text().isEmpty());
+    // And back: keys go to the main window's viewport again.
+    ASSERT_TRUE(h.activate(h.window()));
+    EXPECT_TRUE(h.window().isActiveWindow());
 }
 
 TEST(WindowHarnessTest, PenEventsReachTheViewAndPressThePointer)
