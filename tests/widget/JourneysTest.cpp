@@ -1072,10 +1072,11 @@ TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
         shown = dialog;
         opened = true;
         walked = edit(*dialog);
-        // A step that failed leaves the editor open: it goes, so that the test goes on.
-        if (dialog->isVisible()) {
+        // A step that failed leaves the editor open: it goes, so that the test
+        // goes on. A closed one may be gone already.
+        if (shown && shown->isVisible()) {
             ADD_FAILURE() << "the editor is still open";
-            dialog->reject();
+            shown->reject();
         }
     });
     poll.start();
