@@ -17,35 +17,33 @@ bool inRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
-// Every link of an alive record lies in its list and every twin names its
-// half-edge back: what the passes below rely on before the full check.
-bool linksHold(const Mesh& mesh)
-{
-    const std::size_t nv = mesh.verts.size(), ne = mesh.edges.size(), nf = mesh.faces.size();
-    return allHold(ne,
-                   [&](std::size_t h) {
-                       const Mesh::Edge& e = mesh.edges[h];
-                       return !e.alive() || (inRange(e.v0, nv) && inRange(e.v1, nv) && inRange(e.prev, ne) &&
-                                             inRange(e.next, ne) && inRange(e.face, nf) && inRange(e.twin, ne) &&
-                                             mesh.edges[std::size_t(e.twin)].twin == int(h));
-                   }) &&
-           allHold(nf, [&](std::size_t f) { return !mesh.faces[f].alive() || inRange(mesh.faces[f].edge, ne); });
-}
-
 // Each vertex stores the last alive half-edge that ends at it; the two sides
 // of an edge share its sharp mark; hard marks the vertices a sharp edge
 // meets. The marks are read in one pass and written in the next, so that no
 // record is read while another block writes it.
-void storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
+// False, with nothing written, when an alive half-edge names a twin or an
+// end vertex outside the lists: the only links these passes follow before
+// the full check.
+bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
 {
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<uint8_t> sharp(ne, 0);
+    std::atomic<bool> linked{true};
     forBlocks(ne, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h)
-            if (edges[h].alive())
-                sharp[h] = edges[h].isSharp() || edges[std::size_t(edges[h].twin)].isSharp();
+        for (std::size_t h = begin; h < end; ++h) {
+            const Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            if (!inRange(e.twin, ne) || !inRange(e.v1, nv)) {
+                linked.store(false, std::memory_order_relaxed);
+                continue;
+            }
+            sharp[h] = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
+        }
     });
+    if (!linked.load())
+        return false;
     std::vector<std::atomic<int>> last(nv);
     std::vector<std::atomic<uint8_t>> marks(nv);
     forBlocks(nv, [&](std::size_t begin, std::size_t end) {
@@ -74,6 +72,7 @@ void storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
             hard[v] = marks[v].load(std::memory_order_relaxed);
         }
     });
+    return true;
 }
 
 // A vertex no alive half-edge ends at goes (the removed pieces' own). True
@@ -152,17 +151,18 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 
 bool finishBooleanResult(Mesh& mesh)
 {
-    if (!linksHold(mesh))
-        return false;
     std::vector<uint8_t> hard;
-    storeHalfEdges(mesh, hard);
-    // Dead records go first: the full check then reads only what stays. A
-    // link to a dead record becomes -1 and fails it.
-    if (dropUnusedVertices(mesh) || mesh.NeedsCompaction)
-        compactResult(mesh, hard);
-    // The walks below trust the links.
+    if (!storeHalfEdges(mesh, hard))
+        return false;
+    const bool dead = dropUnusedVertices(mesh);
+    // The one full check, before the compaction: it passes over dead
+    // records and fails a link from an alive record to a dead one, so the
+    // compaction then renames only links between alive records, which keeps
+    // a closed mesh closed. The walks below trust the links.
     if (!isClosedMesh(mesh))
         return false;
+    if (dead || mesh.NeedsCompaction)
+        compactResult(mesh, hard);
     const int vertexCount = int(mesh.verts.size());
     for (int v = 0; v < vertexCount; ++v) {
         Mesh::Vertex& vertex = mesh.verts[v];
