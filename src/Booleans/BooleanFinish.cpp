@@ -17,15 +17,45 @@ bool inRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
+// storeHalfEdges on one thread: one pass in record order. A twin met
+// earlier already holds the joint mark this half-edge computes (its own
+// twin being this one, as the full check then requires), so reading it
+// after its write gives the same mark; the last write to a vertex comes
+// from the half-edge with the largest index.
+bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
+{
+    auto& edges = mesh.edges;
+    const std::size_t ne = edges.size(), nv = mesh.verts.size();
+    std::vector<int> last(nv, Mesh::None);
+    hard.assign(nv, 0);
+    for (std::size_t h = 0; h < ne; ++h) {
+        Mesh::Edge& e = edges[h];
+        if (!e.alive())
+            continue;
+        if (!inRange(e.twin, ne) || !inRange(e.v1, nv))
+            return false;
+        const bool sharp = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
+        e.set(Mesh::efSharp, sharp);
+        last[std::size_t(e.v1)] = int(h);
+        if (sharp)
+            hard[std::size_t(e.v1)] = 1;
+    }
+    for (std::size_t v = 0; v < nv; ++v)
+        mesh.verts[v].e = last[v];
+    return true;
+}
+
 // Each vertex stores the last alive half-edge that ends at it; the two sides
 // of an edge share its sharp mark; hard marks the vertices a sharp edge
-// meets. The marks are read in one pass and written in the next, so that no
-// record is read while another block writes it.
-// False, with nothing written, when an alive half-edge names a twin or an
-// end vertex outside the lists: the only links these passes follow before
-// the full check.
+// meets. On several threads the marks are read in one pass and written in
+// the next, so that no record is read while another block writes it.
+// False when an alive half-edge names a twin or an end vertex outside the
+// lists (the only links these passes follow before the full check); the
+// records may then be half written, and the working result is dropped.
 bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
 {
+    if (threadCount() == 1)
+        return storeHalfEdgesInOrder(mesh, hard);
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<uint8_t> sharp(ne, 0);
@@ -94,7 +124,13 @@ template <class Alive>
 int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
 {
     rank.resize(count);
-    return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
+    if (threadCount() > 1)
+        return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
+    // One thread counts and ranks in the same pass.
+    int next = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        rank[i] = alive(i) ? next++ : -1;
+    return next;
 }
 
 // Moves the alive records of one list down to their ranks in place,
