@@ -6,6 +6,8 @@
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
+#include "memory/ScratchLease.h"
+
 #include <atomic>
 
 namespace tam {
@@ -121,9 +123,8 @@ bool dropUnusedVertices(Mesh& mesh)
 // New indices of the alive records in order, -1 for the dead; returns how
 // many are alive.
 template <class Alive>
-int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
+int rankAlive(std::size_t count, const Alive& alive, int* rank)
 {
-    rank.resize(count);
     if (threadCount() > 1)
         return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
     // One thread counts and ranks in the same pass.
@@ -137,7 +138,7 @@ int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
 // renaming the links; a rank is never above its index, so one forward pass
 // reads every record before anything lands on it.
 template <class List, class Rename>
-void compactList(List& list, const std::vector<int>& rank, int alive, const Rename& rename)
+void compactList(List& list, const int* rank, int alive, const Rename& rename)
 {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -154,7 +155,13 @@ void compactList(List& list, const std::vector<int>& rank, int alive, const Rena
 // large and already in memory.
 void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 {
-    std::vector<int> vr, er, fr;
+    // The ranks live on a scratch pad, whose pages stay with the process:
+    // fresh ones for every boolean would cost a page fault each.
+    const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
+    ScratchLease<ScratchPad1> lease((vertexCount + edgeCount + mesh.faces.size()) * sizeof(int));
+    int* const vr = lease.as<int>();
+    int* const er = vr + vertexCount;
+    int* const fr = er + edgeCount;
     const int nv = rankAlive(
         mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }, vr);
     compactList(hard, vr, nv, [](uint8_t&) {});
