@@ -11,6 +11,8 @@
 // intersection.
 #include "Booleans/MeshBoolean.h"
 #include "FuzzCheck.h"
+#include "MeshRecords.h"
+#include "RawMesh.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 
 #include <algorithm>
@@ -18,16 +20,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using tam::Mesh;
+using tam::test::sameRecords;
 
-constexpr int kMaxRawVertices = 10;
-constexpr int kMaxRawFaces = 12;
+constexpr tam::fuzz::RawMeshLimits kRawLimits{10, 12, 2};
 
 class Bytes {
 public:
@@ -41,30 +42,6 @@ private:
     std::size_t size;
     std::size_t at = 0;
 };
-
-std::unique_ptr<Mesh> rawMesh(Bytes& in)
-{
-    auto mesh = std::make_unique<Mesh>();
-    const int vertices = 3 + in.next() % (kMaxRawVertices - 2);
-    for (int i = 0; i < vertices; ++i) {
-        const double x = in.coordinate(), y = in.coordinate(), z = in.coordinate();
-        mesh->addVertex(tam::vec3(float(x), float(y), float(z)));
-    }
-    const int faces = 1 + in.next() % kMaxRawFaces;
-    for (int f = 0; f < faces; ++f) {
-        std::vector<int> loop;
-        const int corners = 3 + in.next() % 2;
-        for (int c = 0; c < corners; ++c) {
-            const int v = in.next() % vertices;
-            if (std::find(loop.begin(), loop.end(), v) == loop.end())
-                loop.push_back(v);
-        }
-        if (loop.size() >= 3)
-            mesh->addFace(loop);
-    }
-    mesh->rebuild(tam::BoundsMode::BoxOnly);
-    return mesh;
-}
 
 std::unique_ptr<Mesh> operand(Bytes& in, bool& solid)
 {
@@ -87,7 +64,7 @@ std::unique_ptr<Mesh> operand(Bytes& in, bool& solid)
     case 6:
         return std::unique_ptr<Mesh>(tam::createCylinder(3 + (which >> 3) % 6, true, (which & 0x80) != 0));
     default:
-        return rawMesh(in);
+        return tam::fuzz::rawMesh(in, kRawLimits);
     }
 }
 
@@ -104,30 +81,6 @@ tam::mat34 placement(Bytes& in)
     if (form & 2)
         m.setOrigin(tam::dvec3(in.coordinate(), in.coordinate(), in.coordinate()));
     return m;
-}
-
-bool sameRecords(const Mesh& a, const Mesh& b)
-{
-    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size())
-        return false;
-    for (std::size_t i = 0; i < a.verts.size(); ++i)
-        if (std::memcmp(&a.verts[i], &b.verts[i], sizeof(Mesh::Vertex)) != 0)
-            return false;
-    // Field by field: the records have padding bits.
-    for (std::size_t i = 0; i < a.edges.size(); ++i) {
-        const Mesh::Edge &e = a.edges[i], &f = b.edges[i];
-        if (e.v0 != f.v0 || e.v1 != f.v1 || e.prev != f.prev || e.next != f.next || e.twin != f.twin ||
-            e.face != f.face || e.flags != f.flags || std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0)
-            return false;
-    }
-    for (std::size_t i = 0; i < a.faces.size(); ++i) {
-        const Mesh::Face &e = a.faces[i], &f = b.faces[i];
-        if (e.edge != f.edge || e.patch != f.patch || e.component != f.component || e.flags != f.flags ||
-            std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0 ||
-            std::memcmp(e.centre, f.centre, sizeof(e.centre)) != 0)
-            return false;
-    }
-    return true;
 }
 
 void fail(const char* what)

@@ -8,6 +8,7 @@
 // first inconsistency. Growing operations are skipped once the mesh passes
 // kMaxHalfEdges, so that every input runs in milliseconds.
 #include "FuzzCheck.h"
+#include "RawMesh.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCheck.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"
@@ -30,8 +31,7 @@ using tam::fuzz::expectValid;
 
 constexpr int kMaxOperations = 12;
 constexpr std::size_t kMaxHalfEdges = 400;
-constexpr int kMaxRawVertices = 12;
-constexpr int kMaxRawFaces = 10;
+constexpr tam::fuzz::RawMeshLimits kRawLimits{12, 10, 4};
 
 class Bytes {
 public:
@@ -46,33 +46,6 @@ private:
     std::size_t size;
     std::size_t at = 0;
 };
-
-// A few vertices on the coordinate grid and faces over them; repeated
-// corners of a face are dropped and faces of fewer than three distinct
-// corners skipped, as every importer and builder does.
-std::unique_ptr<Mesh> rawMesh(Bytes& in, tam::AttributeLayout kind)
-{
-    auto mesh = std::make_unique<Mesh>(kind);
-    const int vertices = 3 + in.next() % (kMaxRawVertices - 2);
-    for (int i = 0; i < vertices; ++i) {
-        const float x = in.coordinate(), y = in.coordinate(), z = in.coordinate();
-        mesh->addVertex(tam::vec3(x, y, z));
-    }
-    const int faces = 1 + in.next() % kMaxRawFaces;
-    for (int f = 0; f < faces; ++f) {
-        const int corners = 3 + in.next() % 4;
-        std::vector<int> loop;
-        for (int c = 0; c < corners; ++c) {
-            const int v = in.next() % vertices;
-            if (std::find(loop.begin(), loop.end(), v) == loop.end())
-                loop.push_back(v);
-        }
-        if (loop.size() >= 3)
-            mesh->addFace(loop);
-    }
-    mesh->rebuild(tam::BoundsMode::BoxOnly);
-    return mesh;
-}
 
 std::unique_ptr<Mesh> solid(uint8_t which)
 {
@@ -101,7 +74,7 @@ std::unique_ptr<Mesh> startMesh(Bytes& in, tam::AttributeLayout kind)
 {
     const uint8_t shape = in.next();
     if (shape & 1)
-        return rawMesh(in, kind);
+        return tam::fuzz::rawMesh(in, kRawLimits, kind);
     std::unique_ptr<Mesh> mesh = solid(in.next());
     mesh->setAttributeKind(kind);
     return mesh;

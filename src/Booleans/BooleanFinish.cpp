@@ -6,6 +6,8 @@
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 
+#include "memory/ScratchLease.h"
+
 #include <atomic>
 
 namespace tam {
@@ -17,35 +19,63 @@ bool inRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
-// Every link of an alive record lies in its list and every twin names its
-// half-edge back: what the passes below rely on before the full check.
-bool linksHold(const Mesh& mesh)
+// storeHalfEdges on one thread: one pass in record order. A twin met
+// earlier already holds the joint mark this half-edge computes (its own
+// twin being this one, as the full check then requires), so reading it
+// after its write gives the same mark; the last write to a vertex comes
+// from the half-edge with the largest index.
+bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
 {
-    const std::size_t nv = mesh.verts.size(), ne = mesh.edges.size(), nf = mesh.faces.size();
-    return allHold(ne,
-                   [&](std::size_t h) {
-                       const Mesh::Edge& e = mesh.edges[h];
-                       return !e.alive() || (inRange(e.v0, nv) && inRange(e.v1, nv) && inRange(e.prev, ne) &&
-                                             inRange(e.next, ne) && inRange(e.face, nf) && inRange(e.twin, ne) &&
-                                             mesh.edges[std::size_t(e.twin)].twin == int(h));
-                   }) &&
-           allHold(nf, [&](std::size_t f) { return !mesh.faces[f].alive() || inRange(mesh.faces[f].edge, ne); });
+    auto& edges = mesh.edges;
+    const std::size_t ne = edges.size(), nv = mesh.verts.size();
+    std::vector<int> last(nv, Mesh::None);
+    hard.assign(nv, 0);
+    for (std::size_t h = 0; h < ne; ++h) {
+        Mesh::Edge& e = edges[h];
+        if (!e.alive())
+            continue;
+        if (!inRange(e.twin, ne) || !inRange(e.v1, nv))
+            return false;
+        const bool sharp = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
+        e.set(Mesh::efSharp, sharp);
+        last[std::size_t(e.v1)] = int(h);
+        if (sharp)
+            hard[std::size_t(e.v1)] = 1;
+    }
+    for (std::size_t v = 0; v < nv; ++v)
+        mesh.verts[v].e = last[v];
+    return true;
 }
 
 // Each vertex stores the last alive half-edge that ends at it; the two sides
 // of an edge share its sharp mark; hard marks the vertices a sharp edge
-// meets. The marks are read in one pass and written in the next, so that no
-// record is read while another block writes it.
-void storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
+// meets. On several threads the marks are read in one pass and written in
+// the next, so that no record is read while another block writes it.
+// False when an alive half-edge names a twin or an end vertex outside the
+// lists (the only links these passes follow before the full check); the
+// records may then be half written, and the working result is dropped.
+bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
 {
+    if (threadCount() == 1)
+        return storeHalfEdgesInOrder(mesh, hard);
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<uint8_t> sharp(ne, 0);
+    std::atomic<bool> linked{true};
     forBlocks(ne, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h)
-            if (edges[h].alive())
-                sharp[h] = edges[h].isSharp() || edges[std::size_t(edges[h].twin)].isSharp();
+        for (std::size_t h = begin; h < end; ++h) {
+            const Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            if (!inRange(e.twin, ne) || !inRange(e.v1, nv)) {
+                linked.store(false, std::memory_order_relaxed);
+                continue;
+            }
+            sharp[h] = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
+        }
     });
+    if (!linked.load())
+        return false;
     std::vector<std::atomic<int>> last(nv);
     std::vector<std::atomic<uint8_t>> marks(nv);
     forBlocks(nv, [&](std::size_t begin, std::size_t end) {
@@ -74,6 +104,7 @@ void storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
             hard[v] = marks[v].load(std::memory_order_relaxed);
         }
     });
+    return true;
 }
 
 // A vertex no alive half-edge ends at goes (the removed pieces' own). True
@@ -92,17 +123,22 @@ bool dropUnusedVertices(Mesh& mesh)
 // New indices of the alive records in order, -1 for the dead; returns how
 // many are alive.
 template <class Alive>
-int rankAlive(std::size_t count, const Alive& alive, std::vector<int>& rank)
+int rankAlive(std::size_t count, const Alive& alive, int* rank)
 {
-    rank.resize(count);
-    return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
+    if (threadCount() > 1)
+        return rankInOrder(count, alive, [&](std::size_t i, int r) { rank[i] = r; });
+    // One thread counts and ranks in the same pass.
+    int next = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        rank[i] = alive(i) ? next++ : -1;
+    return next;
 }
 
 // Moves the alive records of one list down to their ranks in place,
 // renaming the links; a rank is never above its index, so one forward pass
 // reads every record before anything lands on it.
 template <class List, class Rename>
-void compactList(List& list, const std::vector<int>& rank, int alive, const Rename& rename)
+void compactList(List& list, const int* rank, int alive, const Rename& rename)
 {
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -119,7 +155,13 @@ void compactList(List& list, const std::vector<int>& rank, int alive, const Rena
 // large and already in memory.
 void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 {
-    std::vector<int> vr, er, fr;
+    // The ranks live on a scratch pad, whose pages stay with the process:
+    // fresh ones for every boolean would cost a page fault each.
+    const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
+    ScratchLease<ScratchPad1> lease((vertexCount + edgeCount + mesh.faces.size()) * sizeof(int));
+    int* const vr = lease.as<int>();
+    int* const er = vr + vertexCount;
+    int* const fr = er + edgeCount;
     const int nv = rankAlive(
         mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }, vr);
     compactList(hard, vr, nv, [](uint8_t&) {});
@@ -152,17 +194,18 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 
 bool finishBooleanResult(Mesh& mesh)
 {
-    if (!linksHold(mesh))
-        return false;
     std::vector<uint8_t> hard;
-    storeHalfEdges(mesh, hard);
-    // Dead records go first: the full check then reads only what stays. A
-    // link to a dead record becomes -1 and fails it.
-    if (dropUnusedVertices(mesh) || mesh.NeedsCompaction)
-        compactResult(mesh, hard);
-    // The walks below trust the links.
+    if (!storeHalfEdges(mesh, hard))
+        return false;
+    const bool dead = dropUnusedVertices(mesh);
+    // The one full check, before the compaction: it passes over dead
+    // records and fails a link from an alive record to a dead one, so the
+    // compaction then renames only links between alive records, which keeps
+    // a closed mesh closed. The walks below trust the links.
     if (!isClosedMesh(mesh))
         return false;
+    if (dead || mesh.NeedsCompaction)
+        compactResult(mesh, hard);
     const int vertexCount = int(mesh.verts.size());
     for (int v = 0; v < vertexCount; ++v) {
         Mesh::Vertex& vertex = mesh.verts[v];

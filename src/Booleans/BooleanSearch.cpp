@@ -794,7 +794,9 @@ bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, con
                                        normalized(dvec3(-0.6180339887, -0.5284727557, -0.5819388306))};
     const Mesh& m = *x.mesh;
     std::set<int> seen;
-    for (int i = 0; i < x.oldVertices; ++i) {
+    // The copies' component ids are fresh: once every component has its
+    // representative, the vertices left add none.
+    for (int i = 0; i < x.oldVertices && int(seen.size()) < m.ComponentCount; ++i) {
         const int c = m.faces[m.edges[m.verts[i].e].face].component;
         if (!seen.insert(c).second)
             continue;

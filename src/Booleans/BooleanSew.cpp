@@ -15,36 +15,77 @@ namespace {
 // Face classes of the flood, one byte a face.
 enum FaceClass : uint8_t { fcNone = 0, fcOutside = 1, fcInside = 2 };
 
-// Floods one component from face f0 of class c over the face classes: the
-// class changes across a cut half-edge and nowhere else. False when two
-// ways round give a face different classes.
-bool floodComponent(const Mesh& mesh, const std::vector<uint8_t>& cut, int f0, uint8_t c, std::vector<uint8_t>& cls,
-                    std::vector<int>& queue)
+// Faces that must share a class or hold opposite ones, joined in sets: each
+// face knows its parent and whether its class differs from the parent's, so
+// every face of a set has a fixed class relative to the set's root.
+class ClassSets {
+public:
+    explicit ClassSets(std::size_t count) : parent_(count), odd_(count, 0)
+    {
+        for (std::size_t f = 0; f < count; ++f)
+            parent_[f] = int(f);
+    }
+
+    // The root of f's set; parity tells whether f's class differs from it.
+    int find(int f, uint8_t& parity)
+    {
+        int root = f;
+        uint8_t total = 0;
+        while (parent_[std::size_t(root)] != root) {
+            total ^= odd_[std::size_t(root)];
+            root = parent_[std::size_t(root)];
+        }
+        parity = total;
+        // Every face on the way then hangs from the root directly.
+        for (int x = f; x != root;) {
+            const int up = parent_[std::size_t(x)];
+            const uint8_t own = odd_[std::size_t(x)];
+            parent_[std::size_t(x)] = root;
+            odd_[std::size_t(x)] = total;
+            total ^= own;
+            x = up;
+        }
+        return root;
+    }
+
+    // f and g hold opposite classes when differ is set, the same otherwise.
+    // False when their sets already say the contrary.
+    bool join(int f, int g, uint8_t differ)
+    {
+        uint8_t pf, pg;
+        const int rf = find(f, pf), rg = find(g, pg);
+        if (rf == rg)
+            return (pf ^ pg) == differ;
+        const int low = std::min(rf, rg), high = std::max(rf, rg);
+        parent_[std::size_t(high)] = low;
+        odd_[std::size_t(high)] = pf ^ pg ^ differ;
+        return true;
+    }
+
+private:
+    std::vector<int> parent_;
+    std::vector<uint8_t> odd_;
+};
+
+// The class changes across a cut half-edge and nowhere else: the faces on
+// the two sides of every half-edge of every alive face are joined, in record
+// order, which reads the lists front to back where a flood from one face
+// would jump about them. False when two ways round give a face different
+// classes, or a half-edge has no twin.
+bool joinAcrossEdges(const Mesh& mesh, const std::vector<uint8_t>& cut, ClassSets& sets)
 {
-    // First in, first out: the front of the flood is a narrow band whose
-    // records stay in the cache, where a stack would leave faces behind to
-    // come back to long after.
-    queue.clear();
-    cls[std::size_t(f0)] = c;
-    queue.push_back(f0);
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int f = queue[head];
-        const uint8_t fc = cls[std::size_t(f)];
+    const std::size_t faceCount = mesh.faces.size();
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (!mesh.faces[f].alive())
+            continue;
         const int first = mesh.faces[f].edge;
         int g = first;
         do {
             const Mesh::Edge& ge = mesh.edges[g];
             const int t = ge.twin;
             const int tf = t >= 0 ? int(mesh.edges[t].face) : -1;
-            if (tf < 0)
+            if (tf < 0 || !sets.join(int(f), tf, cut[std::size_t(t)]))
                 return false;
-            const uint8_t tc = cut[std::size_t(t)] ? uint8_t(3 - fc) : fc;
-            if (cls[std::size_t(tf)] == fcNone) {
-                cls[std::size_t(tf)] = tc;
-                queue.push_back(tf);
-            } else if (cls[std::size_t(tf)] != tc) {
-                return false;
-            }
             g = ge.next;
         } while (g != first);
     }
@@ -76,28 +117,37 @@ bool floodBooleanClasses(BooleanSide& m)
     std::vector<uint8_t> cut(mesh.edges.size(), 0);
     for (int h : m.cutEdges)
         cut[std::size_t(h)] = 1;
-    std::vector<uint8_t> cls(mesh.faces.size(), fcNone);
-    std::vector<int> queue;
-    queue.reserve(mesh.faces.size());
+    const std::size_t faceCount = mesh.faces.size();
+    ClassSets sets(faceCount);
+    if (!joinAcrossEdges(mesh, cut, sets))
+        return false;
+    // The representatives give their sets' roots a class; cls holds the
+    // roots' classes until the last pass.
+    std::vector<uint8_t> cls(faceCount, fcNone);
     for (const auto& entry : m.inside) {
         const int start = mesh.verts[entry.first].e;
         if (start < 0)
             return false;
-        const int f0 = mesh.edges[start].face;
+        uint8_t parity;
+        const int root = sets.find(mesh.edges[start].face, parity);
         const uint8_t c = entry.second ? fcInside : fcOutside;
-        if (cls[std::size_t(f0)] != fcNone) {
-            if (cls[std::size_t(f0)] != c)
-                return false;
-            continue;
-        }
-        if (!floodComponent(mesh, cut, f0, c, cls, queue))
+        const uint8_t rootClass = parity ? uint8_t(3 - c) : c;
+        if (cls[std::size_t(root)] != fcNone && cls[std::size_t(root)] != rootClass)
             return false;
+        cls[std::size_t(root)] = rootClass;
     }
-    // Every face is reached from its component's representative.
-    const std::size_t faceCount = mesh.faces.size();
-    for (std::size_t f = 0; f < faceCount; ++f)
-        if (mesh.faces[f].alive() && cls[f] == fcNone)
+    // Every face is reached from its component's representative. Roots keep
+    // their slots: only faces below a root are written.
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (!mesh.faces[f].alive())
+            continue;
+        uint8_t parity;
+        const int root = sets.find(int(f), parity);
+        const uint8_t rootClass = cls[std::size_t(root)];
+        if (rootClass == fcNone)
             return false;
+        cls[f] = parity ? uint8_t(3 - rootClass) : rootClass;
+    }
     writeClasses(mesh, cls);
     return true;
 }

@@ -219,7 +219,9 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
 }
 
 // Stage 9: what the op does not keep goes. The half-edges of a face share
-// its class and its operand, so a face goes with its first half-edge.
+// its class and its operand, so a face goes with its first half-edge. The
+// classes are cleared on the way, each record's after it was read: the
+// faces' pass reads the half-edges' classes, so it comes first.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
     const auto drop = [&](int h) {
@@ -234,16 +236,21 @@ void selectKept(Mesh& mesh, int firstB, BooleanOp op)
     };
     std::atomic<bool> dropped{false};
     forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f)
-            if (mesh.faces[f].alive() && drop(mesh.faces[f].edge)) {
-                mesh.faces[f].set(Mesh::ffAlive, false);
+        for (std::size_t f = begin; f < end; ++f) {
+            Mesh::Face& face = mesh.faces[f];
+            if (face.alive() && drop(face.edge)) {
+                face.set(Mesh::ffAlive, false);
                 dropped.store(true, std::memory_order_relaxed);
             }
+            face.set(Mesh::ffInside | Mesh::ffOutside, false);
+        }
     });
     forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h)
+        for (std::size_t h = begin; h < end; ++h) {
             if (drop(int(h)))
                 mesh.edges[h].set(Mesh::efAlive, false);
+            mesh.edges[h].set(Mesh::efInside | Mesh::efOutside, false);
+        }
     });
     if (dropped.load())
         mesh.NeedsCompaction = true;
@@ -271,6 +278,7 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
         return false;
     if (cutOnly) {
         settleCurveVertices(*a.mesh, a);
+        clearClasses(*a.mesh);
         return true;
     }
     if (!cutBooleanOperand(b, false))
@@ -411,7 +419,6 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, b
     if (!runStages(sa, sb, ma, mb, move, op, frame))
         return nullptr;
     Mesh& result = *ra;
-    clearClasses(result);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
     if (result.verts.size() < 3 || !finishBooleanResult(result))

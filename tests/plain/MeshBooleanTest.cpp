@@ -3,6 +3,7 @@
 // seeded suite of random solid pairs.
 #include "Booleans/BooleanStages.h"
 #include "MeshBuilders.h"
+#include "MeshRecords.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "math/Random.h"
 #include "math/Rotation.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,31 +35,6 @@ std::unique_ptr<Mesh> cube()
 mat34 shift(double x, double y, double z)
 {
     return mat34::translation(dvec3(x, y, z));
-}
-
-// Every record byte of two meshes, for "left exactly as it was".
-bool sameRecords(const Mesh& a, const Mesh& b)
-{
-    if (a.verts.size() != b.verts.size() || a.edges.size() != b.edges.size() || a.faces.size() != b.faces.size())
-        return false;
-    for (std::size_t i = 0; i < a.verts.size(); ++i)
-        if (std::memcmp(&a.verts[i], &b.verts[i], sizeof(Mesh::Vertex)) != 0)
-            return false;
-    // Field by field: the records have padding bits.
-    for (std::size_t i = 0; i < a.edges.size(); ++i) {
-        const Mesh::Edge &e = a.edges[i], &f = b.edges[i];
-        if (e.v0 != f.v0 || e.v1 != f.v1 || e.prev != f.prev || e.next != f.next || e.twin != f.twin ||
-            e.face != f.face || e.flags != f.flags || std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0)
-            return false;
-    }
-    for (std::size_t i = 0; i < a.faces.size(); ++i) {
-        const Mesh::Face &e = a.faces[i], &f = b.faces[i];
-        if (e.edge != f.edge || e.patch != f.patch || e.component != f.component || e.flags != f.flags ||
-            std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0 ||
-            std::memcmp(e.centre, f.centre, sizeof(e.centre)) != 0)
-            return false;
-    }
-    return true;
 }
 
 int aliveFaces(const Mesh& m)
