@@ -8,16 +8,11 @@
 // Needs a display (run under xvfb-run).
 #include "util/Assert.h"
 #include "BenchGL.h"
-#include "BenchMain.h"
 #include "Deformers/Deformers.h"
-#include "MessageHandler.h"
 #include "OpenGL/FBO.h"
 #include "OpenGL/GLAtom.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/ClayGL.h"
-#include "Startup.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -98,17 +93,5 @@ BENCHMARK(BM_KernelAddSub)->UseManualTime()->Unit(benchmark::kMillisecond)->MinT
 
 int main(int argc, char** argv)
 {
-    if (!tam::bench::initialize(argc, argv))
-        return 1;
-    tam::prepareProcess();
-    tam::setMessagesToStandardError(true);
-    QApplication app(argc, argv);
-    tam::bench::BenchGLContext context("clay_addsub");
-    if (!context.ok())
-        return 1;
-
-    tam::bench::RatioReporter reporter(tam::bench::RatioPairs{{"BM_ClayAddSubPass", "BM_KernelAddSub"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return tam::bench::runInHiddenContext(argc, argv, "clay_addsub", {{"BM_ClayAddSubPass", "BM_KernelAddSub"}});
 }

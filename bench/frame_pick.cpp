@@ -7,20 +7,14 @@
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
-#include "BenchMain.h"
-#include "MessageHandler.h"
-#include "OpenGL/Environment.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
-#include "Startup.h"
 #include "Viewport/GLView.h"
 #include "input/InteractionTypes.h"
 #include "util/Assert.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -127,21 +121,6 @@ BENCHMARK(BM_PlainReadBack)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (!bench::initialize(argc, argv))
-        return 1;
-    prepareProcess();
-    setMessagesToStandardError(true);
-    QApplication app(argc, argv);
-    {
-        bench::BenchGLContext context("frame_pick");
-        if (!context.ok())
-            return 1;
-        Rendering& rendering = Rendering::instance();
-        TAM_ASSERT(rendering.environment()->compile());
-        TAM_ASSERT(rendering.BRDF->compile());
-        bench::RatioReporter reporter(bench::RatioPairs{{"BM_FramePick", "BM_PlainReadBack"}});
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-    }
-    return 0;
+    return bench::runInHiddenContext(argc, argv, "frame_pick", {{"BM_FramePick", "BM_PlainReadBack"}},
+                                     bench::DrawingNeeds::FrameResources);
 }

@@ -8,9 +8,6 @@
 // Needs a display (run under xvfb-run).
 #include "util/Assert.h"
 #include "BenchGL.h"
-#include "BenchMain.h"
-#include "MessageHandler.h"
-#include "OpenGL/Environment.h"
 #include "OpenGL/GLAtom.h"
 #include "Viewport/GLView.h"
 #include "OpenGL/Rendering.h"
@@ -18,9 +15,6 @@
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
-#include "Startup.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -134,21 +128,5 @@ BENCHMARK(BM_FullPipeline_1000SmallObjects)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    if (!tam::bench::initialize(argc, argv))
-        return 1;
-    tam::prepareProcess();
-    tam::setMessagesToStandardError(true);
-    QApplication app(argc, argv);
-    {
-        tam::bench::BenchGLContext context("frame_render");
-        if (!context.ok())
-            return 1;
-        tam::Rendering& rendering = tam::Rendering::instance();
-        TAM_ASSERT(rendering.environment()->compile());
-        TAM_ASSERT(rendering.BRDF->compile());
-
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-    return 0;
+    return tam::bench::runInHiddenContext(argc, argv, "frame_render", {}, tam::bench::DrawingNeeds::FrameResources);
 }

@@ -11,15 +11,10 @@
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
-#include "BenchMain.h"
-#include "MessageHandler.h"
-#include "Startup.h"
 #include "Torus.h"
 #include "input/Sculptor.h"
 #include "input/InteractionTypes.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -170,16 +165,5 @@ BENCHMARK(BM_StrokeEndNormals)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 int main(int argc, char** argv)
 {
-    if (!bench::initialize(argc, argv))
-        return 1;
-    prepareProcess();
-    setMessagesToStandardError(true);
-    QApplication app(argc, argv);
-    bench::BenchGLContext context("mesh_sculpt_step");
-    if (!context.ok())
-        return 1;
-    bench::RatioReporter reporter(bench::RatioPairs{{"BM_SculptStep", "BM_CopyTouched"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInHiddenContext(argc, argv, "mesh_sculpt_step", {{"BM_SculptStep", "BM_CopyTouched"}});
 }

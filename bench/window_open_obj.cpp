@@ -8,9 +8,8 @@
 // Both run in one 1280 x 720 main window, with the frame-rate cap on as the
 // program starts; the time is the wall clock from the call to the frame.
 // Needs a display (run under xvfb-run).
-#include "BenchMain.h"
+#include "BenchGL.h"
 #include "MainWindow/mainwindow.h"
-#include "MessageHandler.h"
 #include "QApp.h"
 #include "MainWindow/FileRoads.h"
 #include "OpenGL/GLAtom.h"
@@ -142,10 +141,8 @@ BENCHMARK(BM_ImportAndOneFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv)
 {
-    if (!bench::initialize(argc, argv))
+    if (!bench::startDrawingBenchmark(argc, argv))
         return 1;
-    prepareProcess();
-    setMessagesToStandardError(true);
     QApp app(argc, argv);
     setUpApplication();
     // The settings and recent files the road writes go to a folder of its own.
@@ -168,10 +165,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "window_open_obj: the viewport drew no frame (run under xvfb-run)\n");
             status = 1;
         } else {
-            bench::RatioReporter reporter(bench::RatioPairs{{"BM_OpenThroughTheWindow", "BM_ImportAndOneFrame"}});
-            benchmark::RunSpecifiedBenchmarks(&reporter);
+            bench::runReportingRatios({{"BM_OpenThroughTheWindow", "BM_ImportAndOneFrame"}});
         }
-        benchmark::Shutdown();
         app.mainWindow = nullptr;
         window = nullptr;
     }

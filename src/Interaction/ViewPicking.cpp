@@ -146,7 +146,12 @@ void GLView::growIds(GLLayer& layer, int pixel[2])
         Shader::setUniform1i("iDepth", depth->enableUnit());
         Shader::setUniform1i("iNormal", layer.Normal->enableUnit());
         Shader::setUniform2i("iMouse", MouseX - r, MouseY - r);
+        // Only the centre is read: every other pixel of the window would
+        // cost the driver a search of its own before the read could start.
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(r, r, 1, 1);
         drawQuad();
+        gl->glDisable(GL_SCISSOR_TEST);
     }
     Shader::unbind();
     FBO::bindDefault(FboBind::Draw);
