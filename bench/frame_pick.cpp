@@ -8,6 +8,7 @@
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
 #include "OpenGL/Rendering.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "Scene/Scene.h"
@@ -29,8 +30,25 @@ using namespace tam;
 
 constexpr int kWidth = 1280, kHeight = 720;
 
+// Lines through the cube's middle along the three axes: the one along the
+// view sticks out towards the camera right under the cursor, so curve pixels
+// lie within the pick's search window.
+void addCurvesAcross()
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<vec3> p;
+        for (float t : {-0.8f, -0.3f, 0.3f, 0.8f}) {
+            vec3 q(0.0f, 0.0f, 0.25f);
+            q[axis] += t;
+            p.push_back(q);
+        }
+        Shared<Element> curve(new Curve(p, false, BoundsMode::BoxOnly));
+        Scene::instance().RootTool->addChild(new Tool(curve, mat34(), mat34(), Material()));
+    }
+}
+
 // A view that drew one frame of a cube under the cursor at its centre.
-std::unique_ptr<GLView> viewOverACube()
+std::unique_ptr<GLView> viewOverACube(bool withCurves = false)
 {
     auto view = std::make_unique<GLView>(kWidth, kHeight);
     view->resize(kWidth, kHeight);
@@ -39,6 +57,8 @@ std::unique_ptr<GLView> viewOverACube()
     scale[0][0] = scale[1][1] = scale[2][2] = 0.5;
     Shared<Element> cube(createCube());
     Scene::instance().RootTool->addChild(new Tool(cube, mat34(scale, dvec3(-0.25, -0.25, 0.0)), mat34(), Material()));
+    if (withCurves)
+        addCurvesAcross();
     view->render();
     gl->glFinish();
     // The frame polled the cursor; the picks read under the middle of what
@@ -74,9 +94,15 @@ struct Ints4 {
     int32_t v[4];
 };
 
+// Without a curve pixel near the cursor the pick reads the layers only; with
+// one, the search window is drawn as well.
 void BM_FramePick(benchmark::State& state)
 {
-    auto view = viewOverACube();
+    auto view = viewOverACube(state.range(0) != 0);
+    if (state.range(0) != 0 && !view->curveNearCursor(*view->Layers)) {
+        state.SkipWithError("no curve pixel near the cursor");
+        return;
+    }
     const PickSample first = view->pickAtMouse(PickProjection::pjOnObject, nullptr);
     if (!first.Hit) {
         state.SkipWithError("the pick missed the cube");
@@ -89,7 +115,7 @@ void BM_FramePick(benchmark::State& state)
     view.reset();
     Scene::instance().clear(true);
 }
-BENCHMARK(BM_FramePick)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FramePick)->ArgName("curve")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlainReadBack(benchmark::State& state)
 {
@@ -121,6 +147,8 @@ BENCHMARK(BM_PlainReadBack)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return bench::runInHiddenContext(argc, argv, "frame_pick", {{"BM_FramePick", "BM_PlainReadBack"}},
-                                     bench::DrawingNeeds::FrameResources);
+    return bench::runInHiddenContext(
+        argc, argv, "frame_pick",
+        {{"BM_FramePick/curve:0", "BM_PlainReadBack"}, {"BM_FramePick/curve:1", "BM_PlainReadBack"}},
+        bench::DrawingNeeds::FrameResources);
 }

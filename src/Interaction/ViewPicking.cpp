@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tam {
 
@@ -126,11 +128,43 @@ GLLayer* GLView::pickLayer(const PickSample* reference)
     return Layers.get();
 }
 
+// Whether any layer pixel the GrowIDs window can reach carries the curve
+// flag. Without one the window's centre is the cursor itself, and the draw
+// it would take (the driver waking all its threads for one pixel) is saved.
+bool GLView::curveNearCursor(GLLayer& layer)
+{
+    constexpr uint32_t kCurveFlag = 1u << 20;
+    // The reach of the GrowIDs program's search around the centre.
+    constexpr int r = 8;
+    constexpr int kMaxSide = 2 * r + 1;
+    const int x0 = std::clamp(MouseX - r, 0, Width - 1), x1 = std::clamp(MouseX + r, 0, Width - 1);
+    const int y0 = std::clamp(MouseY - r, 0, Height - 1), y1 = std::clamp(MouseY + r, 0, Height - 1);
+    float texels[kMaxSide * kMaxSide * 4];
+    TAM_ASSERT(layer.enableRead());
+    gl->glReadBuffer(GLenum(layer.Normal->attachment));
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, GL_FLOAT, texels);
+    FBO::bindDefault(FboBind::Read);
+    const int count = (x1 - x0 + 1) * (y1 - y0 + 1);
+    for (int i = 0; i < count; ++i) {
+        uint32_t flags;
+        std::memcpy(&flags, &texels[4 * i + 3], sizeof flags);
+        if (flags & kCurveFlag)
+            return true;
+    }
+    return false;
+}
+
 // Draws the window of layer pixels around the cursor and reads its centre:
 // the pixel that picking reads (a near curve pixel wins).
 void GLView::growIds(GLLayer& layer, int pixel[2])
 {
     const int r = SelectionRadius;
+    if (!curveNearCursor(layer)) {
+        pixel[0] = MouseX;
+        pixel[1] = MouseY;
+        return;
+    }
     TAM_ASSERT(SelectionWindow->enableDraw());
     gl->glDrawBuffer(GLenum(SelectionWindow->texture.back()->attachment));
     {

@@ -396,6 +396,9 @@ public:
     // (projection 2), or a point placed geometrically from the reference
     // (1, 3, 4, 5; these need one).
     PickSample pickAtMouse(PickProjection projection, const PickSample* reference);
+    // Whether a curve pixel of the layer lies within reach of the pick's
+    // search window around the cursor.
+    bool curveNearCursor(GLLayer& layer);
     void mouseEntered();
     void mouseLeft();
     void resetDrawTool();
