@@ -72,6 +72,7 @@ void FBO::deleteFramebuffer()
     }
     ID = 0;
     Compiled = false;
+    OnDemandAttached.clear();
 }
 
 bool FBO::compile()
@@ -79,7 +80,8 @@ bool FBO::compile()
     if (Compiled)
         return true;
     for (auto& i : texture)
-        TAM_ASSERT(i->compile());
+        if (std::find(OnDemand.begin(), OnDemand.end(), i.get()) == OnDemand.end())
+            TAM_ASSERT(i->compile());
     gl->glGenFramebuffers(1, &ID);
     TAM_ASSERT(ID);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, ID);
@@ -91,7 +93,12 @@ bool FBO::compile()
     for (size_t i = first; i < texture.size(); ++i) {
         const int attachment = int(GL_COLOR_ATTACHMENT0 + (i - first));
         texture[i]->attachment = attachment;
+        const bool onDemand = std::find(OnDemand.begin(), OnDemand.end(), texture[i].get()) != OnDemand.end();
+        if (onDemand && !texture[i]->Compiled)
+            continue;
         gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(attachment), GL_TEXTURE_2D, texture[i]->id(), 0);
+        if (onDemand)
+            OnDemandAttached.push_back(texture[i].get());
     }
     Compiled = gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer());
@@ -115,6 +122,8 @@ bool FBO::enableMode(FboBind mode)
 {
     if (!compile())
         return false;
+    if (OnDemandAttached.size() != OnDemand.size())
+        attachMadeOnDemand();
     if (mode == FboBind::Draw) {
         if (boundDrawFBO != ID)
             gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ID);
@@ -157,6 +166,39 @@ Texture2D* FBO::addColorTexture(GLenum internalFormat, GLenum format, GLenum typ
     return addTexture(
                Shared<Texture2D>(new Texture2D(Width, Height, internalFormat, format, type, GL_CLAMP_TO_EDGE, filter)))
         .get();
+}
+
+void FBO::makeOnDemand(Texture2D* t)
+{
+    TAM_ASSERT(!Compiled);
+    TAM_ASSERT(std::find_if(texture.begin(), texture.end(), [t](const Shared<Texture2D>& i) { return i.get() == t; }) !=
+               texture.end());
+    OnDemand.push_back(t);
+}
+
+void FBO::need(Texture2D* t)
+{
+    TAM_ASSERT(compile());
+    if (std::find(OnDemandAttached.begin(), OnDemandAttached.end(), t) != OnDemandAttached.end())
+        return;
+    TAM_ASSERT(t->compile());
+    attachMadeOnDemand();
+}
+
+void FBO::attachMadeOnDemand()
+{
+    for (Texture2D* t : OnDemand) {
+        if (!t->Compiled || std::find(OnDemandAttached.begin(), OnDemandAttached.end(), t) != OnDemandAttached.end())
+            continue;
+        // Attached through the draw binding, which is then given back.
+        const GLuint previous = boundDrawFBO;
+        if (previous != ID)
+            gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, ID);
+        gl->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GLenum(t->attachment), GL_TEXTURE_2D, t->id(), 0);
+        if (previous != ID)
+            gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, previous != 0 ? previous : defaultFramebuffer());
+        OnDemandAttached.push_back(t);
+    }
 }
 
 void FBO::bindDefault(FboBind mode)

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace tam {
 
@@ -59,6 +60,12 @@ public:
     Shared<Texture2D>& addTexture(const Shared<Texture2D>& t);
     // Adds a colour texture of the frame buffer's size, clamped at the edges.
     Texture2D* addColorTexture(GLenum internalFormat, GLenum format, GLenum type, GLint filter);
+    // A colour texture of this frame buffer that gets its storage only when
+    // first needed: compile() gives it its attachment point but attaches it
+    // only once it is made (by need(), or by any use that compiles it).
+    void makeOnDemand(Texture2D* t);
+    // Makes an on-demand texture and attaches it, once.
+    void need(Texture2D* t);
 
     // Binds the current widget's default frame buffer.
     static void bindDefault(FboBind mode);
@@ -68,6 +75,14 @@ protected:
     // back to the default frame buffer, so that a later frame buffer given
     // the same name is bound again.
     void deleteFramebuffer();
+
+private:
+    // Attaches the on-demand textures made since the last look; the frame
+    // buffer must be compiled.
+    void attachMadeOnDemand();
+
+    std::vector<Texture2D*> OnDemand;
+    std::vector<Texture2D*> OnDemandAttached;
 };
 
 // A frame buffer around one texture of the caller's.

@@ -39,6 +39,9 @@ void GLLayer::createTextures()
     ObjectItemsElement = addColorTexture(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
     ComponentPatchFaces = addColorTexture(GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
     Temp = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    // Only the normal passes use it, and only on a layer that was drawn into:
+    // a view that shows nothing yet need not hold it.
+    makeOnDemand(Temp);
 }
 
 void GLLayer::setDrawBuffers(const TRenderState& state)
@@ -78,14 +81,24 @@ void GLLayer::clear(const TRenderState& state, GLLayer* Source)
                               GL_NEAREST);
         bindDefault(FboBind::Read);
     }
+    Drawn = false;
+}
+
+bool GLLayer::enableMode(FboBind mode)
+{
+    if (mode != FboBind::Read)
+        Drawn = true;
+    return FBO::enableMode(mode);
 }
 
 void GLLayer::draw(const TRenderState& state, bool clearFirst, InstanceList& list, GLLayer* depthSource)
 {
+    const bool drawnBefore = Drawn;
     TAM_ASSERT(enableDraw());
     if (clearFirst)
         clear(state, depthSource);
     if (list.empty()) {
+        Drawn = !clearFirst && drawnBefore;
         gl->glDisable(GL_DEPTH_TEST);
         gl->glDisable(GL_STENCIL_TEST);
         return;
@@ -136,11 +149,15 @@ void GLLayer::copyFrom(GLLayer* source)
         blitColor(*source->Light, *Light);
         blitColor(*source->Material, *Material);
     }
+    Drawn = source->Drawn;
     bindDefault(FboBind::Read);
 }
 
 void GLLayer::normalizeNormals()
 {
+    if (!Drawn)
+        return;
+    need(Temp);
     TAM_ASSERT(enable());
     // Only where the scene drew: normalising the zero normal of the
     // background would leave NaN there for the edge and contour passes.

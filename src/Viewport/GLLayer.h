@@ -45,7 +45,12 @@ public:
     Texture2D* Normal = nullptr;              // RGBA32F: normal, render flags (integer bits as float)
     Texture2D* ObjectItemsElement = nullptr;  // RGBA32I: object, item 0, item 1, element ids
     Texture2D* ComponentPatchFaces = nullptr; // RGB32I: component, patch, face ids
-    Texture2D* Temp = nullptr;                // RGBA32F: scratch of the normal passes
+    Texture2D* Temp = nullptr;                // RGBA32F: scratch of the normal passes, made on first need
+    // The layer may hold covered pixels: it was bound for drawing since its
+    // last clear other than by a draw of an empty list (or it is a copy of
+    // such a layer). The normal passes have nothing to do on a layer that was
+    // not drawn into, and so never need Temp there.
+    bool Drawn = false;
 
     // A layer with a depth-stencil texture of its own, with its targets.
     GLLayer(int width, int height, ProjectionKind projection = ProjectionKind::pkOrthographic, float nearZ = 10.0f,
@@ -70,6 +75,8 @@ public:
     void copyFrom(GLLayer* source);
     // Renormalises the xyz of Normal where the scene covered the layer.
     void normalizeNormals();
+    // Any bind for drawing counts as drawing (see Drawn).
+    bool enableMode(FboBind mode) override;
 };
 
 // An image buffer: two RGBA float targets used in ping-pong, and the layer

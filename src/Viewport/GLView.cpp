@@ -109,6 +109,8 @@ void GLView::resize(int width, int height)
     const int h = atLeastOne(static_cast<int>(scaledHeight));
     if (scaledWidth != static_cast<float>(Width) || scaledHeight != static_cast<float>(Height))
         Dirty = true;
+    if ((w != Width || h != Height) && (Compiled || Layers->Compiled))
+        FreedMemoryNotice = true;
     GLVisual::resize(w, h);
     HintsLayer->resize(w, h);
     Accumulation->resize(w, h);
@@ -189,6 +191,13 @@ bool GLView::wantsFrames() const
     // frame sees; a view that marks itself changed every frame (animating,
     // sculpting) never sums.
     return !Animate && Mode != ViewMode::vmSculpt;
+}
+
+bool GLView::takeFreedMemoryNotice()
+{
+    const bool notice = FreedMemoryNotice;
+    FreedMemoryNotice = false;
+    return notice;
 }
 
 int GLView::jobLineDots(double time)

@@ -93,6 +93,7 @@ public:
     bool MouseOutside = true;
     // The buffers have the current size and no frame step runs.
     bool Ready = true;
+    bool FreedMemoryNotice = true;
     // Something changed since the last frame.
     bool Dirty = true;
     double LastChangeTime = 0.0;
@@ -346,6 +347,10 @@ public:
     // it: a frame is due when the dots at time now differ from those shown.
     bool jobLineDue(double now) const;
     static int jobLineDots(double time);
+    // True once after start-up and after each resize that released the
+    // render targets: the memory freed meanwhile (the targets of earlier
+    // sizes, the start's scratch) is worth handing back once drawing rests.
+    bool takeFreedMemoryNotice();
     // Still frames summed beyond this many change the image no more than
     // its 8-bit steps.
     static constexpr int SummedFramesEnough = 256;

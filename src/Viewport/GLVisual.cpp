@@ -144,6 +144,9 @@ void GLVisual::computeNormals(const Matrix4& screenToView)
 void GLVisual::computeNormals(const std::array<float, 16>& matrix)
 {
     const auto run = [&matrix](GLLayer& layer) {
+        if (!layer.Drawn)
+            return;
+        layer.need(layer.Temp);
         TAM_ASSERT(layer.enable());
         // Only where the scene drew: the background keeps its empty normal.
         gl->glEnable(GL_STENCIL_TEST);

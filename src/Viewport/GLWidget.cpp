@@ -14,6 +14,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "platform/MouseState.h"
+#include "memory/MemoryPolicy.h"
 
 #include <QAction>
 #include <QCursor>
@@ -248,9 +249,15 @@ void GLWidget::paintGL()
 
     setHint(tam::GLView::Interaction == tam::InteractionType::itDraw ? DrawHint : ShortHint);
 
+    // The allocator keeps freed memory for reuse; what the start-up or a
+    // resize freed (llvmpipe keeps the render targets in process memory)
+    // goes back once the frames rest.
+    const bool wanted = frameWanted();
+    if (!wanted && View->takeFreedMemoryNotice())
+        tam::giveBackFreedMemory();
     if (CAP_FPS)
         return;
-    if (frameWanted())
+    if (wanted)
         update();
     else
         Timer.start(capInterval(FPS_MAX)); // to see when the next frame is due

@@ -26,4 +26,11 @@ void keepFreedMemoryForReuse()
 #endif
 }
 
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace tam

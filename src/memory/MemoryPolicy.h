@@ -15,4 +15,10 @@ namespace tam {
 // that what they measure is what the program does.
 void keepFreedMemoryForReuse();
 
+// Hands the whole free pages the heap keeps back to the system. For the rare
+// moment when something large was freed that is not made again at that size:
+// the view's render targets after a resize (the window settles through a few
+// sizes at start-up, and each earlier set would otherwise stay resident).
+void giveBackFreedMemory();
+
 } // namespace tam

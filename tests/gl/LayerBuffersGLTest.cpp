@@ -422,6 +422,40 @@ TEST_F(ScenePassTest, ForcedPassClearsTheSeeThroughLayerWithTheOpaqueDepth)
     }
 }
 
+// Temp waits for the first normal pass with covered pixels: a view whose
+// first frames showed nothing draws the same picture as a fresh one.
+TEST_F(ScenePassTest, TempIsMadeByTheFirstFrameWithContentAndChangesNoPicture)
+{
+    Rendering::instance().RenderStyle = RenderStyle::rsShaded;
+    GLVisual seasoned(8, 4), fresh(8, 4);
+    InstanceList nothing = list(false, false), content = list(true, false);
+    beginFrame(seasoned);
+    seasoned.drawScene(nothing, true, false);
+    seasoned.computeNormals(Matrix4::identity());
+    seasoned.OpaquePasses = 1; // as a sculpting frame would count it
+    seasoned.computeNormals(Matrix4::identity());
+    seasoned.composite(0.0f);
+    EXPECT_FALSE(seasoned.Layers->Temp->Compiled);
+
+    for (GLVisual* v : {&seasoned, &fresh}) {
+        beginFrame(*v);
+        v->drawScene(content, true, false);
+        v->composite(0.0f);
+    }
+    ASSERT_TRUE(seasoned.Layers->Temp->Compiled);
+    const auto normals = readFloats(*seasoned.Layers->Normal);
+    EXPECT_EQ(normals[2], 1.0f); // the drawn (0, 0, 2) renormalised at a covered pixel
+    EXPECT_EQ(normals, readFloats(*fresh.Layers->Normal));
+    EXPECT_EQ(readFloats(*seasoned.currentTarget()), readFloats(*fresh.currentTarget()));
+
+    // A resize drops it with the other targets; an empty frame does not make it again.
+    seasoned.resize(6, 3);
+    beginFrame(seasoned);
+    seasoned.drawScene(nothing, true, false);
+    seasoned.composite(0.0f);
+    EXPECT_FALSE(seasoned.Layers->Temp->Compiled);
+}
+
 // A layer with sizes of w x h whose content differs in every target.
 std::vector<LayerPixel> patterned(int w, int h)
 {
