@@ -178,7 +178,8 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
     eachPair([&](std::size_t c, int) { ++count[c + 1]; });
     for (std::size_t c = 0; c < chunks; ++c)
         count[c + 1] += count[c];
-    std::vector<int32_t> faces(std::size_t(count[chunks])), at(count.begin(), count.end() - 1);
+    std::vector<int32_t> faces(static_cast<std::size_t>(count[chunks]));
+    std::vector<int32_t> at(count.begin(), count.end() - 1);
     eachPair([&](std::size_t c, int f) { faces[std::size_t(at[c]++)] = f; });
     out.chunkRunStart.assign(chunks + 1, 0);
     out.chunkRuns.clear();
