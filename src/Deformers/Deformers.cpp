@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,49 +87,75 @@ struct BlockDisplacements {
     }
 };
 
+// The points [from, to) of a block that one copy reaches, tested four at a
+// time where the processor can; move(copy, point, q, D) adds the copy's
+// displacement of a point at squared distance q < limit to D.
+template <class Copy, class Move>
+void visitPoints(const Copy& c, const vec3* P, int from, int to, float limit, BlockDisplacements& D, Move& move)
+{
+    int j = from;
+#if defined(__SSE2__)
+    const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
+    const __m128 lim = _mm_set1_ps(limit);
+    alignas(16) float q4[4];
+    for (; j + 4 <= to; j += 4) {
+        const __m128 q = squaredDistances4(P + j, cx, cy, cz);
+        const int inside = _mm_movemask_ps(_mm_cmplt_ps(q, lim));
+        if (!inside)
+            continue;
+        _mm_store_ps(q4, q);
+        for (int k = 0; k < 4; ++k)
+            if (inside & (1 << k))
+                move(c, P[j + k], q4[k], D.at(j + k));
+    }
+#endif
+    for (; j < to; ++j) {
+        const float q = (P[j] - c.centre).lengthSquared();
+        if (q < limit)
+            move(c, P[j], q, D.at(j));
+    }
+}
+
 // Lets every copy add its displacements to D (each one reading the points
 // as they were on entry, since a block is only written after all copies
-// have seen it) and adds D to the points. move(copy, point, q, D) adds the
-// copy's displacement of a point at squared distance q < limit to D; the
-// distances are tested four points at a time where the processor can.
+// have seen it) and adds D to the points. With chunks, a copy skips the
+// chunks it cannot reach and the chunks that moved are marked.
 template <class Copy, class Move>
-void runKernel(int n, vec3* points, const std::vector<Copy>& copies, float limit, Move move)
+void runKernel(int n, vec3* points, const std::vector<Copy>& copies, PointChunks* chunks, float limit, Move move)
 {
     if (n <= 0)
         return;
+    if (chunks && chunks->pointCount() != n)
+        chunks = nullptr;
+    static_assert(kBlock == PointChunks::kChunk * PointChunks::kGroup, "a block is one group of chunks");
     const int block = std::min(n, kBlock);
     ScratchLease<ScratchPad2> lease(std::size_t(block) * sizeof(vec3));
     for (int start = 0; start < n; start += block) {
         const int count = std::min(block, n - start);
         vec3* P = points + start;
         BlockDisplacements D(lease.as<vec3>());
+        const int group = start / kBlock;
         for (const Copy& shared : copies) {
             // A copy of its own, which no store to D can alias: it stays in registers.
             const Copy c = shared;
-            int j = 0;
-#if defined(__SSE2__)
-            const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
-            const __m128 lim = _mm_set1_ps(limit);
-            alignas(16) float q4[4];
-            for (; j + 4 <= count; j += 4) {
-                const __m128 q = squaredDistances4(P + j, cx, cy, cz);
-                const int inside = _mm_movemask_ps(_mm_cmplt_ps(q, lim));
-                if (!inside)
-                    continue;
-                _mm_store_ps(q4, q);
-                for (int k = 0; k < 4; ++k)
-                    if (inside & (1 << k))
-                        move(c, P[j + k], q4[k], D.at(j + k));
+            if (!chunks) {
+                visitPoints(c, P, 0, count, limit, D, move);
+                continue;
             }
-#endif
-            for (; j < count; ++j) {
-                const float q = (P[j] - c.centre).lengthSquared();
-                if (q < limit)
-                    move(c, P[j], q, D.at(j));
-            }
+            if (!chunks->groupMayReach(group, c.centre, limit))
+                continue;
+            const int first = start / PointChunks::kChunk;
+            for (int from = 0; from < count; from += PointChunks::kChunk)
+                if (chunks->mayReach(first + from / PointChunks::kChunk, c.centre, limit))
+                    visitPoints(c, P, from, std::min(from + PointChunks::kChunk, count), limit, D, move);
         }
         for (int j = D.lo; j < D.hi; ++j)
             P[j] += D.D[j];
+        if (chunks && D.lo < D.hi) {
+            for (int k = D.lo / PointChunks::kChunk; k <= (D.hi - 1) / PointChunks::kChunk; ++k)
+                chunks->moved(points, start / PointChunks::kChunk + k, false);
+            chunks->refreshGroup(group);
+        }
     }
 }
 
@@ -152,18 +179,92 @@ inline vec3 signedNormal(const vec3& n, bool keep)
 
 } // namespace
 
+void PointChunks::reset(const vec3* points, int n)
+{
+    n_ = std::max(n, 0);
+    const int chunks = (n_ + kChunk - 1) / kChunk, groups = (chunks + kGroup - 1) / kGroup;
+    Moved.assign(std::size_t(chunks), 0);
+    box_.resize(6 * std::size_t(chunks));
+    groupBox_.resize(6 * std::size_t(groups));
+    for (int c = 0; c < chunks; ++c)
+        chunkBox(points, c);
+    for (int g = 0; g < groups; ++g)
+        groupBox(g);
+}
+
+void PointChunks::moved(const vec3* points, int chunk, bool withGroup)
+{
+    chunkBox(points, chunk);
+    if (withGroup)
+        groupBox(chunk / kGroup);
+    Moved[std::size_t(chunk)] = 1;
+}
+
+// NaN coordinates never enter a box (they fail every comparison), and a
+// NaN point never moves: its squared distance is below no limit.
+void PointChunks::chunkBox(const vec3* points, int chunk)
+{
+    float* b = &box_[6 * std::size_t(chunk)];
+    const float big = std::numeric_limits<float>::infinity();
+    float lo[3] = {big, big, big}, hi[3] = {-big, -big, -big};
+    const int end = std::min(n_, (chunk + 1) * kChunk);
+    for (int j = chunk * kChunk; j < end; ++j) {
+        const vec3& p = points[j];
+        lo[0] = p.x < lo[0] ? p.x : lo[0];
+        lo[1] = p.y < lo[1] ? p.y : lo[1];
+        lo[2] = p.z < lo[2] ? p.z : lo[2];
+        hi[0] = p.x > hi[0] ? p.x : hi[0];
+        hi[1] = p.y > hi[1] ? p.y : hi[1];
+        hi[2] = p.z > hi[2] ? p.z : hi[2];
+    }
+    for (int a = 0; a < 3; ++a) {
+        b[a] = lo[a];
+        b[a + 3] = hi[a];
+    }
+}
+
+void PointChunks::groupBox(int group)
+{
+    float* g = &groupBox_[6 * std::size_t(group)];
+    const float big = std::numeric_limits<float>::infinity();
+    for (int a = 0; a < 3; ++a) {
+        g[a] = big;
+        g[a + 3] = -big;
+    }
+    const int end = std::min(chunkCount(), (group + 1) * kGroup);
+    for (int c = group * kGroup; c < end; ++c)
+        for (int a = 0; a < 3; ++a) {
+            g[a] = std::min(g[a], box_[6 * std::size_t(c) + std::size_t(a)]);
+            g[a + 3] = std::max(g[a + 3], box_[6 * std::size_t(c) + std::size_t(a) + 3]);
+        }
+}
+
+// The squared distance from the centre to the box, in double, against the
+// limit with a margin far above the rounding of a kernel's float distance:
+// a chunk is passed over only when none of its points can pass the test.
+bool PointChunks::reaches(const float* box, const vec3& centre, float limit)
+{
+    double d2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double c = double(centre[a]), lo = double(box[a]), hi = double(box[a + 3]);
+        const double d = lo > c ? lo - c : (c > hi ? c - hi : 0.0);
+        d2 += d * d;
+    }
+    return !(d2 * (1.0 - 1e-5) > double(limit) + 1e-30);
+}
+
 float falloffWeight(float s, float falloff)
 {
     return rampWeight(s, falloff);
 }
 
 void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& normals,
-                    float radius, float falloff, float strength, float elevation, bool keepNormal)
+                    float radius, float falloff, float strength, float elevation, bool keepNormal, PointChunks* chunks)
 {
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < normals.size(); ++i)
         copies.push_back({centres[i], signedNormal(normals[i], keepNormal)});
-    runKernel(n, points, copies, radius * radius, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, radius * radius, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
         const float e = elevation - dot(d, c.along) / radius;
         if (e >= 0.0f) {
@@ -175,7 +276,7 @@ void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const
 
 void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
                        const std::vector<vec3>& normals, float radius, float /*falloff*/, float strength,
-                       float elevation, bool keepNormal)
+                       float elevation, bool keepNormal, PointChunks* chunks)
 {
     std::vector<FrameCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < directions.size() && i < normals.size(); ++i) {
@@ -187,27 +288,28 @@ void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, co
     const float alongEdge = 0.8f, acrossEdge = 0.3f;
     // Multiplied rather than divided: most points of the region take this path.
     const float inverse = 1.0f / radius, inverseAlong = 1.0f / alongEdge, inverseAcross = 1.0f / acrossEdge;
-    runKernel(n, points, copies, 2.0f * radius * radius, [=](const FrameCopy& c, const vec3& p, float, vec3& D) {
-        const vec3 d = p - c.centre;
-        const float a = std::abs(dot(c.X, d) * inverse);
-        // Beyond the box the soft edges weigh 0: nothing moves there.
-        if (!(a <= 1.0f))
-            return;
-        const float b = std::abs(dot(c.Y, d) * inverse);
-        if (!(b <= 1.0f))
-            return;
-        const float h = dot(c.Z, d) * inverse;
-        const float e = elevation - h;
-        if (!(e > 0.0f) || std::abs(h) > elevation)
-            return;
-        const float w = e * smooth(sat((1.0f - a) * inverseAlong)) * smooth(sat((1.0f - b) * inverseAcross));
-        D += (strength * radius * w) * c.along;
-    });
+    runKernel(n, points, copies, chunks, 2.0f * radius * radius,
+              [=](const FrameCopy& c, const vec3& p, float, vec3& D) {
+                  const vec3 d = p - c.centre;
+                  const float a = std::abs(dot(c.X, d) * inverse);
+                  // Beyond the box the soft edges weigh 0: nothing moves there.
+                  if (!(a <= 1.0f))
+                      return;
+                  const float b = std::abs(dot(c.Y, d) * inverse);
+                  if (!(b <= 1.0f))
+                      return;
+                  const float h = dot(c.Z, d) * inverse;
+                  const float e = elevation - h;
+                  if (!(e > 0.0f) || std::abs(h) > elevation)
+                      return;
+                  const float w = e * smooth(sat((1.0f - a) * inverseAlong)) * smooth(sat((1.0f - b) * inverseAcross));
+                  D += (strength * radius * w) * c.along;
+              });
 }
 
 void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
                          const std::vector<vec3>& normals, const std::vector<bool>& mirrored, const StampImage& image,
-                         float strength, bool add, bool centred)
+                         float strength, bool add, bool centred, PointChunks* chunks)
 {
     if (directions.empty())
         return;
@@ -229,7 +331,7 @@ void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, 
                                      : frameFromVectorsKeepDirection(directions[i], normals[i], false, flip);
         copies.push_back({centres[i], F.X(), F.Y(), F.Z(), normals[i]});
     }
-    runKernel(n, points, copies, R * R, [&](const FrameCopy& c, const vec3& p, float, vec3& D) {
+    runKernel(n, points, copies, chunks, R * R, [&](const FrameCopy& c, const vec3& p, float, vec3& D) {
         const vec3 d = p - c.centre;
         const float u = dot(c.X, d) / R, v = dot(c.Y, d) / R;
         if (std::abs(u) < hx && std::abs(v) < hy)
@@ -238,7 +340,8 @@ void deformerAddSubStamp(int n, vec3* points, const std::vector<vec3>& centres, 
 }
 
 void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,
-                    const std::vector<vec3>& normals, float radius, float falloff, float strength, bool negateNormal)
+                    const std::vector<vec3>& normals, float radius, float falloff, float strength, bool negateNormal,
+                    PointChunks* chunks)
 {
     std::vector<FrameCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < directions.size() && i < normals.size(); ++i) {
@@ -251,7 +354,7 @@ void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const
     // test stops there; from falloff 1 on the ring beyond r is what moves.
     const float r2 = radius * radius, inverse = 1.0f / radius;
     const float limit = falloff < 1.0f ? r2 : 2.0f * r2;
-    runKernel(n, points, copies, limit, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, limit, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
         const float k = rampWeight(std::sqrt(q) * inverse, falloff);
         const float a = dot(c.X, d) * inverse, b = dot(c.Y, d) * inverse;
@@ -262,13 +365,13 @@ void deformerCrease(int n, vec3* points, const std::vector<vec3>& centres, const
 }
 
 void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& displacements,
-                    float radius, float falloff)
+                    float radius, float falloff, PointChunks* chunks)
 {
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < displacements.size(); ++i)
         copies.push_back({centres[i], displacements[i]});
     const float inner = radius * falloff, inner2 = inner * inner;
-    runKernel(n, points, copies, radius * radius, [=](const PushCopy& c, const vec3&, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, radius * radius, [=](const PushCopy& c, const vec3&, float q, vec3& D) {
         // Inside the inner radius the drag is whole; a falloff of 1 or more
         // puts every inside point there, so the ramp never divides by zero.
         if (q < inner2 || falloff >= 1.0f)
@@ -279,13 +382,13 @@ void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const
 }
 
 void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<BrushFrame>& frames,
-                          float weight, float radius)
+                          float weight, float radius, PointChunks* chunks)
 {
     std::vector<FrameCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < frames.size(); ++i)
         copies.push_back({centres[i], frames[i].X(), frames[i].Y(), frames[i].Z(), frames[i].Z()});
     const float r2 = radius * radius, inverse2 = 1.0f / r2;
-    runKernel(n, points, copies, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, r2, [=](const FrameCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
         const float t = std::sqrt(q * inverse2);
         const float e = 1.0f - (4.0f - 3.0f * t) * t * t * t;
@@ -295,26 +398,27 @@ void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres,
     });
 }
 
-void deformerPinch(int n, vec3* points, const std::vector<vec3>& centres, float amount, float radius)
+void deformerPinch(int n, vec3* points, const std::vector<vec3>& centres, float amount, float radius,
+                   PointChunks* chunks)
 {
     std::vector<PushCopy> copies;
     for (const vec3& c : centres)
         copies.push_back({c, vec3()});
     const float r2 = radius * radius;
-    runKernel(n, points, copies, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const float w = 1.0f - q / r2;
         D -= (amount * w * w) * (p - c.centre);
     });
 }
 
 void deformerTwist(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& axes, float radius,
-                   float cosine, float sine)
+                   float cosine, float sine, PointChunks* chunks)
 {
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < axes.size(); ++i)
         copies.push_back({centres[i], axes[i]});
     const float r2 = radius * radius;
-    runKernel(n, points, copies, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
+    runKernel(n, points, copies, chunks, r2, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
         const vec3 d = p - c.centre;
         const vec3& K = c.along;
         const vec3 perp = d - dot(K, d) * K;

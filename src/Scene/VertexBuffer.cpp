@@ -33,4 +33,13 @@ void VertexBuffer::upload(const void* data, int bytes)
     Dirty = false;
 }
 
+void VertexBuffer::uploadParts(const Part* parts, std::size_t count)
+{
+    gl->glBindBuffer(GL_ARRAY_BUFFER, Id);
+    for (std::size_t i = 0; i < count; ++i)
+        gl->glBufferSubData(GL_ARRAY_BUFFER, parts[i].offset, parts[i].bytes, parts[i].data);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Dirty = false;
+}
+
 } // namespace tam

@@ -1,6 +1,7 @@
 #pragma once
 #include "OpenGL/GLAtom.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tam {
@@ -28,6 +29,17 @@ public:
     // last one rewrites the storage in place, another count reallocates it.
     // Needs a current GL context.
     void upload(const void* data, int bytes);
+
+    // A run of bytes to write at a byte offset of the buffer.
+    struct Part {
+        int offset;
+        int bytes;
+        const void* data;
+    };
+    // Rewrites the parts in place, the rest of the buffer keeping its
+    // contents, and clears Dirty. The parts must lie within Size of a
+    // buffer that exists. Needs a current GL context.
+    void uploadParts(const Part* parts, std::size_t count);
 };
 
 } // namespace tam

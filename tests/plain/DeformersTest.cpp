@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tam;
@@ -370,4 +371,61 @@ TEST(DeformersTest, LargeInputsAndABusyPadGiveTheSameResult)
         moved += !sameBits(onPad[j], p[j]);
     }
     EXPECT_GT(moved, 4096);
+}
+
+TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
+{
+    // Three steps of each kernel, two copies moving over a field of points
+    // (one NaN among them), with chunks and without: the same bits, and
+    // every point that moved lies in a chunk marked moved.
+    using ChunkedKernel = std::function<void(int, vec3*, const std::vector<vec3>&, PointChunks*)>;
+    const std::vector<vec3> N{kUp, kUp}, X{vec3(1, 0, 0), vec3(0, 1, 0)};
+    const float r = 2.0f;
+    const std::vector<std::pair<std::string, ChunkedKernel>> kernels = {
+        {"AddSub",
+         [&](int n, vec3* p, auto& C, PointChunks* k) { deformerAddSub(n, p, C, N, r, 0.2f, 0.5f, 1.0f, true, k); }},
+        {"AddSubDir", [&](int n, vec3* p, auto& C,
+                          PointChunks* k) { deformerAddSubDir(n, p, C, X, N, r, 0.0f, 0.5f, 1.0f, false, k); }},
+        {"Stamp",
+         [&](int n, vec3* p, auto& C, PointChunks* k) {
+             deformerAddSubStamp(n, p, C, X, N, {false, true}, centreImage(), 0.5f, true, true, k);
+         }},
+        {"Crease",
+         [&](int n, vec3* p, auto& C, PointChunks* k) { deformerCrease(n, p, C, X, N, r, 1.0f, 0.5f, false, k); }},
+        {"Deform", [&](int n, vec3* p, auto& C, PointChunks* k) { deformerDeform(n, p, C, X, r, 0.5f, k); }},
+        {"DeformVolume",
+         [&](int n, vec3* p, auto& C, PointChunks* k) {
+             const BrushFrame F = frameFromNormal(kUp, false);
+             deformerDeformVolume(n, p, C, {F, F}, 0.5f, r, k);
+         }},
+        {"Pinch", [&](int n, vec3* p, auto& C, PointChunks* k) { deformerPinch(n, p, C, 0.3f, r, k); }},
+        {"Twist", [&](int n, vec3* p, auto& C, PointChunks* k) { deformerTwist(n, p, C, N, r, 0.8f, 0.6f, k); }},
+    };
+    std::vector<vec3> field;
+    for (int j = 0; j < 20000; ++j)
+        field.push_back(vec3(float(j % 200) * 0.1f, float(j / 200) * 0.1f, 0.0f));
+    field[5000].x = std::nanf("");
+    for (const auto& [name, kernel] : kernels) {
+        SCOPED_TRACE(name);
+        std::vector<vec3> plain = field, chunked = field;
+        PointChunks chunks;
+        chunks.reset(chunked.data(), int(chunked.size()));
+        for (int step = 0; step < 3; ++step) {
+            const std::vector<vec3> centres{vec3(3.0f + float(step), 4.0f, 0.0f),
+                                            vec3(14.0f, 6.0f - float(step), 0.0f)};
+            const std::vector<vec3> was = chunked;
+            kernel(int(plain.size()), plain.data(), centres, nullptr);
+            kernel(int(chunked.size()), chunked.data(), centres, &chunks);
+            int moved = 0;
+            for (std::size_t j = 0; j < field.size(); ++j) {
+                ASSERT_TRUE(sameBits(plain[j], chunked[j])) << "step " << step << " point " << j;
+                if (!sameBits(was[j], chunked[j])) {
+                    ++moved;
+                    ASSERT_TRUE(chunks.Moved[j / PointChunks::kChunk]) << "step " << step << " point " << j;
+                }
+            }
+            EXPECT_GT(moved, 0);
+            std::fill(chunks.Moved.begin(), chunks.Moved.end(), 0);
+        }
+    }
 }

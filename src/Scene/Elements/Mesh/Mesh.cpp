@@ -1,4 +1,6 @@
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshBuffers.h"
+#include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 
 #include "util/Assert.h"
 #include "util/Log.h"
@@ -51,6 +53,28 @@ Mesh::Mesh(const Mesh& other)
 }
 
 Mesh::~Mesh() = default;
+
+void Mesh::setBuffersDirty(bool d)
+{
+    if (d) {
+        ArrayLayout.reset();
+        Track.reset();
+    }
+    MeshVBO::setBuffersDirty(d);
+}
+
+void Mesh::resetBuffers()
+{
+    ArrayLayout.reset();
+    Track.reset();
+    MeshVBO::resetBuffers();
+}
+
+void Mesh::markForUpload(VertexBuffer* buffer)
+{
+    Track.reset();
+    ElementVBO::markForUpload(buffer);
+}
 
 Mesh* Mesh::clone()
 {

@@ -16,6 +16,10 @@
 
 namespace tam {
 
+class PointChunks;
+struct MeshArrayLayout;
+struct MeshStrokeTrack;
+
 // Polygon mesh as an index-based half-edge structure. Every face is a closed
 // loop of half-edges; a half-edge knows its start and end vertex, its
 // neighbours in the loop and the opposite half-edge of the adjacent face
@@ -236,8 +240,15 @@ public:
     void buildPlainBuffers();
     // The same plus materials, colours and lights of a kind-1 mesh.
     void buildAttributeBuffers();
-    // Positions only, from StrokePositions when set.
+    // Positions only, from StrokePositions when set: while a stroke tracks
+    // what it moved, only the triangles around the moved vertices.
     void buildStrokePositions();
+    // Whatever marks the buffers dirty drops what was kept about them.
+    void setBuffersDirty(bool d) override;
+    void resetBuffers() override;
+    // Has the next compile upload buffer again. Any mark but the sculpt
+    // step's own drops the region an ended stroke left for the compile.
+    void markForUpload(VertexBuffer* buffer);
 
     // --- Building; each returns the index of the new record ---
     int addVertex(const vec3& position);
@@ -354,6 +365,10 @@ public:
 
     // --- Normals and bounds (MeshNormals.cpp) ---
     void updateNormals();
+    // What updateNormals would do, where an ended stroke moved vertices and
+    // the normals elsewhere are those of the last refresh; false, with
+    // nothing done, when that cannot be known.
+    bool updateRegionNormals();
     void updateCornerNormals(const Vertex& v, const vec3* faceNormals);
     // The corner normals of the fan that opens at half-edge start (a vertex's
     // stored half-edge, or fanStart of any corner), group by group; marks
@@ -361,7 +376,10 @@ public:
     int updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached);
     // The fans that no vertex's stored half-edge opens (a vertex where solids
     // touch has one fan per solid); reachedCorners counts those written.
-    void updateOtherFanNormals(const vec3* faceNormals, int reachedCorners);
+    // True when there were none.
+    bool updateOtherFanNormals(const vec3* faceNormals, int reachedCorners);
+    // Box of the vertex records, every one included.
+    void refreshBox();
     // The half-edge that opens the fan of corners holding half-edge h, chosen
     // as a vertex's stored half-edge is: border, else sharp, else h itself.
     int fanStart(int h) const;
@@ -429,7 +447,10 @@ public:
     void applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phase, const StampImage* stamp);
     // Moves the stroke copy's first n points towards their ring averages,
     // weighted by the distance to the centres.
-    void smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius);
+    // With chunks of the copy, only the chunks a centre may reach are
+    // visited, and those moved are marked.
+    void smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius,
+                     PointChunks* chunks = nullptr);
     // Exchanges the entries' positions with the vertices' own.
     void swapPositions(std::deque<PositionEntry>& entries);
     // The stroke copy, null outside a stroke.
@@ -478,11 +499,32 @@ public:
 private:
     // The memory of the stroke copy while a stroke runs.
     std::unique_ptr<ScratchLease<ScratchPad3>> StrokeMemory;
-    // Takes the stroke copy of the vertex positions.
-    void beginStrokeCopy();
+    // What the stroke under way moved, while its uploads can be partial;
+    // null otherwise (MeshStrokeTrack.h).
+    std::unique_ptr<MeshStrokeTrack> Track;
+    // Where faces and vertices land in the vertex arrays (MeshBuffers.h),
+    // kept from stroke to stroke until the topology or the buffers change.
+    std::unique_ptr<MeshArrayLayout> ArrayLayout;
+    // Takes the stroke copy of the vertex positions; a restart (a stamp's
+    // next frame) puts back only what the stroke moved.
+    void beginStrokeCopy(bool restart);
+    // Tracks the stroke when the buffers show the records as they are.
+    void beginTrack();
     // Writes the stroke copy back into the vertices, recording the old
     // positions in entries when given.
     void writeBackStrokeCopy(std::deque<PositionEntry>* entries);
+    // The position array's triangles around the vertices moved since the
+    // last upload; false when it must be built whole.
+    bool uploadMovedPositions();
+    // Positions and normals of the triangles whose normals
+    // updateRegionNormals refreshed; false when they must be built whole.
+    bool uploadRegion();
+    // The faces updateRegionNormals refreshed, marked in Track->faceBits.
+    int RegionLowWord = 0, RegionHighWord = -1;
+    // The normals are those of a whole refresh with AutoNormals set, and
+    // every corner lies in the fan of its vertex's stored half-edge.
+    bool NormalsRefreshed = false;
+    bool SingleFans = false;
     // Walks the smooth group of corners opening at half-edge first forward
     // around their vertex, until a sharp or border edge leaves the vertex or
     // the walk is back at stop, adding the normals of its faces to sum (a

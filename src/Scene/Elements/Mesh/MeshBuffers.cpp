@@ -2,6 +2,8 @@
 
 #include "Scene/Elements/Mesh/Mesh.h"
 
+#include <algorithm>
+
 namespace tam {
 
 namespace {
@@ -48,6 +50,11 @@ int meshArrayVertexCount(const Mesh& m)
 }
 
 int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePositions)
+{
+    return writeMeshFaceArrays(m, 0, int(m.faces.size()), out, strokePositions);
+}
+
+int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArrays& out, const vec3* strokePositions)
 {
     const Mesh::CornerMaterial plainCorner;
     const bool haveCorners = m.AttributeKind == AttributeLayout::Materials;
@@ -97,7 +104,7 @@ int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePosi
         ++written;
     };
 
-    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+    for (std::size_t f = std::size_t(firstFace); f < std::size_t(endFace); ++f) {
         const Mesh::Face& face = m.faces[f];
         int last = -1;
         const int n = drawableCorners(m, face, last);
@@ -117,6 +124,86 @@ int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePosi
         }
     }
     return written;
+}
+
+bool MeshArrayLayout::fits(const Mesh& m) const
+{
+    return faceStart.size() == m.faces.size() + 1 && vertexRecords == m.verts.size() && edgeRecords == m.edges.size();
+}
+
+void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
+{
+    const std::size_t faceCount = m.faces.size(), vertexCount = m.verts.size();
+    out.vertexRecords = vertexCount;
+    out.edgeRecords = m.edges.size();
+    out.faceStart.assign(faceCount + 1, 0);
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        int last = -1;
+        const int n = drawableCorners(m, m.faces[f], last);
+        out.faceStart[f + 1] = out.faceStart[f] + (n ? 3 * (n - 2) : 0);
+    }
+    out.cornerVertex.resize(std::size_t(out.vertexCount()));
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        int k = out.faceStart[f];
+        const int end = out.faceStart[f + 1];
+        if (k == end)
+            continue;
+        const Mesh::Face& face = m.faces[f];
+        const int v0 = m.edges[std::size_t(face.edge)].v0;
+        int a = face.edge, b = m.edges[std::size_t(a)].next;
+        for (; k < end; k += 3) {
+            out.cornerVertex[std::size_t(k)] = v0;
+            out.cornerVertex[std::size_t(k) + 1] = m.edges[std::size_t(a)].v1;
+            out.cornerVertex[std::size_t(k) + 2] = m.edges[std::size_t(b)].v1;
+            a = b;
+            b = m.edges[std::size_t(b)].next;
+        }
+    }
+    // The faces of each chunk, gathered (a face once per chunk), sorted and
+    // joined into runs.
+    out.chunkSize = chunkSize;
+    const std::size_t chunks = (vertexCount + std::size_t(chunkSize) - 1) / std::size_t(chunkSize);
+    std::vector<int32_t> count(chunks + 1, 0), lastFace(chunks, -1);
+    const auto eachPair = [&](auto visit) {
+        std::fill(lastFace.begin(), lastFace.end(), -1);
+        for (std::size_t f = 0; f < faceCount; ++f)
+            for (int k = out.faceStart[f]; k < out.faceStart[f + 1]; ++k) {
+                const std::size_t c = std::size_t(out.cornerVertex[std::size_t(k)]) / std::size_t(chunkSize);
+                if (lastFace[c] != int(f)) {
+                    lastFace[c] = int(f);
+                    visit(c, int(f));
+                }
+            }
+    };
+    eachPair([&](std::size_t c, int) { ++count[c + 1]; });
+    for (std::size_t c = 0; c < chunks; ++c)
+        count[c + 1] += count[c];
+    std::vector<int32_t> faces(static_cast<std::size_t>(count[chunks]));
+    std::vector<int32_t> at(count.begin(), count.end() - 1);
+    eachPair([&](std::size_t c, int f) { faces[std::size_t(at[c]++)] = f; });
+    out.chunkRunStart.assign(chunks + 1, 0);
+    out.chunkRuns.clear();
+    for (std::size_t c = 0; c < chunks; ++c) {
+        const auto first = faces.begin() + count[c], end = faces.begin() + count[c + 1];
+        std::sort(first, end);
+        for (auto f = first; f != end; ++f) {
+            if (out.chunkRuns.size() > std::size_t(out.chunkRunStart[c]) && out.chunkRuns.back() == *f)
+                ++out.chunkRuns.back();
+            else
+                out.chunkRuns.insert(out.chunkRuns.end(), {*f, *f + 1});
+        }
+        out.chunkRunStart[c + 1] = int32_t(out.chunkRuns.size());
+    }
+}
+
+void writeLayoutPositions(const MeshArrayLayout& layout, int first, int last, const vec3* points, float* out)
+{
+    for (int k = first; k < last; ++k) {
+        const vec3& p = points[layout.cornerVertex[std::size_t(k)]];
+        *out++ = p.x;
+        *out++ = p.y;
+        *out++ = p.z;
+    }
 }
 
 } // namespace tam

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tam {
 
@@ -47,5 +48,36 @@ int meshArrayVertexCount(const Mesh& mesh);
 // whose corner list is shorter than its half-edge list gives the default
 // corner material to the corners it lacks.
 int writeMeshArrays(const Mesh& mesh, const MeshArrays& out, const vec3* strokePositions = nullptr);
+// The same for the face records [firstFace, endFace) alone, written from
+// the start of out: the part of the arrays those faces fill.
+int writeMeshFaceArrays(const Mesh& mesh, int firstFace, int endFace, const MeshArrays& out,
+                        const vec3* strokePositions = nullptr);
+
+// Where each face and vertex record lands in the arrays, for rewriting
+// only the part of them that shows some vertices: made from the topology,
+// valid until it changes.
+struct MeshArrayLayout {
+    std::vector<int32_t> faceStart;    // per face record and one more: its first array vertex
+    std::vector<int32_t> cornerVertex; // per array vertex: the vertex record it shows
+    // The drawn faces around each chunk of consecutive vertex records, as
+    // runs [first, end) of face indices: chunkRuns[chunkRunStart[c]] on.
+    int chunkSize = 0;
+    std::vector<int32_t> chunkRunStart;
+    std::vector<int32_t> chunkRuns; // first, end, first, end, ...
+    std::size_t vertexRecords = 0, edgeRecords = 0;
+
+    int vertexCount() const { return faceStart.empty() ? 0 : faceStart.back(); }
+    // Made for a mesh of these record counts (a cheap guard; topology edits
+    // drop the layout).
+    bool fits(const Mesh& mesh) const;
+};
+
+// The layout of the arrays writeMeshArrays writes for the mesh, with the
+// faces around chunks of chunkSize vertex records.
+void makeMeshArrayLayout(const Mesh& mesh, int chunkSize, MeshArrayLayout& out);
+
+// The positions of array vertices [first, last) from one point per vertex
+// record, as writeMeshArrays writes them there.
+void writeLayoutPositions(const MeshArrayLayout& layout, int first, int last, const vec3* points, float* out);
 
 } // namespace tam

@@ -4,6 +4,7 @@
 #include "Scene/Elements/Mesh/MeshNormals.h"
 
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "math/Half.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
@@ -74,8 +75,10 @@ Vector3<double> polygonNormalDouble(const Vector3<double>* points, int n)
 
 void Mesh::updateNormals()
 {
-    if (!AutoNormals)
+    if (!AutoNormals) {
+        NormalsRefreshed = false;
         return;
+    }
     const std::size_t faceCount = faces.size();
     ScratchLease<ScratchPad0> lease(faceCount * sizeof(vec3));
     vec3* working = lease.as<vec3>();
@@ -101,15 +104,109 @@ void Mesh::updateNormals()
     for (const Vertex& v : verts)
         if (v.alive() && v.e >= 0)
             corners += updateFanNormals(v.e, working, nullptr);
-    updateOtherFanNormals(working, corners);
+    SingleFans = updateOtherFanNormals(working, corners);
+    refreshBox();
+    AutoNormals = true;
+    markForUpload(normalBuffer());
+    NormalsRefreshed = true;
+}
+
+void Mesh::refreshBox()
+{
     double box[6];
     boundingBox(box, mat34::identity());
     for (int i = 0; i < 3; ++i) {
         BoxMin[i] = box[i];
         BoxMax[i] = box[i + 3];
     }
-    AutoNormals = true;
-    markForUpload(normalBuffer());
+}
+
+namespace {
+
+// Marks kept as bits, with the indices marked listed in order of marking.
+struct MarkedList {
+    std::vector<uint64_t> bits;
+    std::vector<int> list;
+    explicit MarkedList(std::size_t n) : bits((n + 63) / 64, 0) { }
+    void add(int i)
+    {
+        uint64_t& w = bits[std::size_t(i) >> 6];
+        const uint64_t bit = uint64_t(1) << (i & 63);
+        if (!(w & bit)) {
+            w |= bit;
+            list.push_back(i);
+        }
+    }
+};
+
+} // namespace
+
+bool Mesh::updateRegionNormals()
+{
+    if (!Track || !Track->ended || !AutoNormals || !NormalsRefreshed || !SingleFans ||
+        Track->chunks.pointCount() != int(verts.size()))
+        return false;
+    // The faces around the moved vertices have new normals; the corners of
+    // their vertices sum them with the unchanged faces around those.
+    const int size = PointChunks::kChunk, n = int(verts.size());
+    const auto facesAround = [&](int v, MarkedList& out) {
+        const Vertex& vertex = verts[std::size_t(v)];
+        if (!vertex.alive() || vertex.e < 0)
+            return;
+        const int start = vertex.e;
+        int h = start;
+        while (true) {
+            const Edge& in = edges[std::size_t(h)];
+            if (in.face >= 0)
+                out.add(in.face);
+            const int t = edges[std::size_t(in.next)].twin;
+            if (t < 0 || t == start)
+                break;
+            h = t;
+        }
+    };
+    MarkedList moved(faces.size()), around(faces.size()), corners(verts.size());
+    for (std::size_t c = 0; c < Track->touched.size(); ++c)
+        if (Track->touched[c])
+            for (int v = int(c) * size; v < std::min(n, (int(c) + 1) * size); ++v)
+                facesAround(v, moved);
+    for (int f : moved.list) {
+        int h = faces[std::size_t(f)].edge;
+        do {
+            corners.add(edges[std::size_t(h)].v0);
+            h = edges[std::size_t(h)].next;
+        } while (h != faces[std::size_t(f)].edge);
+    }
+    for (int v : corners.list)
+        facesAround(v, around);
+    ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
+    vec3* working = lease.as<vec3>();
+    for (int f : around.list) {
+        Face& face = faces[std::size_t(f)];
+        if (!face.alive()) {
+            working[f] = vec3();
+            continue;
+        }
+        vec3 centre;
+        const vec3 normal = faceNormal(face, &centre);
+        working[f] = normal;
+        for (int i = 0; i < 3; ++i) {
+            face.normal[i] = floatToHalf(normal[i]);
+            face.centre[i] = floatToHalf(centre[i]);
+        }
+    }
+    for (int v : corners.list) {
+        const Vertex& vertex = verts[std::size_t(v)];
+        if (vertex.alive() && vertex.e >= 0)
+            updateFanNormals(vertex.e, working, nullptr);
+    }
+    refreshBox();
+    // The faces whose arrays change, for the upload that follows.
+    Track->faceBits = std::move(around.bits);
+    RegionLowWord = 0;
+    RegionHighWord = int(Track->faceBits.size()) - 1;
+    ElementVBO::markForUpload(normalBuffer());
+    return true;
 }
 
 vec3 Mesh::faceNormal(const Face& face, vec3* centre) const
@@ -215,13 +312,13 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
     return corners;
 }
 
-void Mesh::updateOtherFanNormals(const vec3* faceNormals, int reachedCorners)
+bool Mesh::updateOtherFanNormals(const vec3* faceNormals, int reachedCorners)
 {
     int alive = 0;
     for (const Edge& e : edges)
         alive += e.alive() ? 1 : 0;
     if (alive == reachedCorners)
-        return;
+        return true;
     // Rare (solids touching at a vertex): the fans already written are walked
     // once more to mark them, then every unmarked corner opens its own fan.
     std::vector<uint8_t> reached(edges.size(), 0);
@@ -231,6 +328,7 @@ void Mesh::updateOtherFanNormals(const vec3* faceNormals, int reachedCorners)
     for (std::size_t h = 0; h < edges.size(); ++h)
         if (edges[h].alive() && !reached[h])
             updateFanNormals(fanStart(int(h)), faceNormals, reached.data());
+    return false;
 }
 
 int Mesh::fanStart(int h) const

@@ -8,6 +8,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"
+#include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "Scene/SceneHistory.h"
 
 #include <algorithm>
@@ -40,6 +41,7 @@ struct Step {
     vec3* points;   // the stroke copy
     float strength; // of the mode's brush, halved on a stroke's first step
     const BrushProperties& current;
+    PointChunks* chunks; // of the stroke copy, when the stroke is tracked
 
     // Indices clamped to the copy's own samples; null samples for a copy
     // without any.
@@ -75,10 +77,10 @@ void directionalStep(const Step& s, SculptMode mode)
     const float falloff = s.current.Falloff;
     if (mode == SculptMode::smChisel || mode == SculptMode::smCarve)
         deformerAddSubDir(s.n, s.points, centres, directions, normals, radius, falloff, s.strength, s.current.Elevation,
-                          mode == SculptMode::smChisel);
+                          mode == SculptMode::smChisel, s.chunks);
     else
         deformerCrease(s.n, s.points, centres, directions, normals, radius, falloff, s.strength,
-                       mode == SculptMode::smCrease);
+                       mode == SculptMode::smCrease, s.chunks);
 }
 
 // The four stamps: the image between the first and the current sample.
@@ -100,8 +102,8 @@ void stampStep(const Step& s, SculptMode mode, const StampImage* image)
     if (!image || directions.empty() || directions[0] == vec3())
         return;
     const bool add = mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds;
-    deformerAddSubStamp(s.n, s.points, centres, directions, normals, mirrored, *image, s.current.Strength, add,
-                        centred);
+    deformerAddSubStamp(s.n, s.points, centres, directions, normals, mirrored, *image, s.current.Strength, add, centred,
+                        s.chunks);
 }
 
 // Add, Sub, Clay, Scrape and Flatten: towards a height over the sample's
@@ -124,7 +126,7 @@ void addSubStep(const Step& s, SculptMode mode)
     const bool addSub = mode == SculptMode::smAdd || mode == SculptMode::smSub;
     const float elevation = addSub ? 1.0f : s.current.Elevation;
     const bool keep = mode == SculptMode::smAdd || mode == SculptMode::smClay;
-    deformerAddSub(s.n, s.points, centres, normals, radius, s.current.Falloff, s.strength, elevation, keep);
+    deformerAddSub(s.n, s.points, centres, normals, radius, s.current.Falloff, s.strength, elevation, keep, s.chunks);
 }
 
 // Deform and DeformVolume: drag along the last stroke segment.
@@ -147,9 +149,9 @@ void deformStep(const Step& s, SculptMode mode)
         }
     }
     if (mode == SculptMode::smDeform)
-        deformerDeform(s.n, s.points, centres, drags, radius, s.current.Falloff);
+        deformerDeform(s.n, s.points, centres, drags, radius, s.current.Falloff, s.chunks);
     else
-        deformerDeformVolume(s.n, s.points, centres, frames, weight, radius);
+        deformerDeformVolume(s.n, s.points, centres, frames, weight, radius, s.chunks);
 }
 
 // Smooth, Grow and Pinch: scaled by how far the reference copy moved,
@@ -171,9 +173,10 @@ void pullStep(Mesh& mesh, const Step& s, SculptMode mode)
     if (!(radius > 0.0f))
         return;
     if (mode == SculptMode::smSmooth)
-        mesh.smoothBrush(s.n, centres, s.strength * std::min(0.5f, 4.0f * k), radius);
+        mesh.smoothBrush(s.n, centres, s.strength * std::min(0.5f, 4.0f * k), radius, s.chunks);
     else
-        deformerPinch(s.n, s.points, centres, mode == SculptMode::smGrow ? -s.strength * k : s.strength * k, radius);
+        deformerPinch(s.n, s.points, centres, mode == SculptMode::smGrow ? -s.strength * k : s.strength * k, radius,
+                      s.chunks);
 }
 
 // The angle the pointer swept about the reference copy's axis through the
@@ -202,7 +205,7 @@ void twistStep(const Step& s)
         if (centres.size() == 1)
             angle = twistAngle(p, s.strokes[i]->Axis, p.first->radius);
     }
-    deformerTwist(s.n, s.points, centres, axes, radius, std::cos(angle), std::sin(angle));
+    deformerTwist(s.n, s.points, centres, axes, radius, std::cos(angle), std::sin(angle), s.chunks);
 }
 
 bool isPaintMode(SculptMode mode)
@@ -220,14 +223,17 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
     const bool started = s0.isStarted(), finished = s0.isFinished(), paint = isPaintMode(s0.Mode);
 
     if (!paint && (started || (StampStroke && !finished)))
-        beginStrokeCopy();
+        beginStrokeCopy(!started);
     if (!finished || strokes.size() >= 3) {
         const BrushPhase phase = started ? BrushPhase::First : (finished ? BrushPhase::Finishing : BrushPhase::Running);
         applyBrush(strokes, int(s0.Points.size()) - 1, phase, stamp);
     }
+    if (Track)
+        Track->collect();
     if (!paint) {
-        markForUpload(positionBuffer());
-        markForUpload(normalBuffer());
+        // The step's own marks keep what the stroke tracks.
+        ElementVBO::markForUpload(positionBuffer());
+        ElementVBO::markForUpload(normalBuffer());
         AutoNormals = true;
     }
     if (!finished)
@@ -248,36 +254,67 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
     StampStroke = false;
     StrokePositions = nullptr;
     StrokeMemory.reset();
+    if (Track && !paint)
+        Track->ended = true;
 }
 
-void Mesh::beginStrokeCopy()
+void Mesh::beginStrokeCopy(bool restart)
 {
     const std::size_t n = verts.size();
+    vec3* copy = strokeCopy();
+    if (restart && Track && copy && Track->chunks.pointCount() == int(n)) {
+        // Only what the stroke moved differs from the records.
+        const int size = PointChunks::kChunk;
+        for (std::size_t c = 0; c < Track->touched.size(); ++c)
+            if (Track->touched[c]) {
+                const std::size_t end = std::min(n, (c + 1) * std::size_t(size));
+                for (std::size_t i = c * std::size_t(size); i < end; ++i)
+                    copy[i] = verts[i].position;
+                Track->chunks.moved(copy, int(c));
+            }
+        StrokePositions = copy;
+        Sculpting = true;
+        SculptFrame = 0;
+        return;
+    }
     // The pad when the mesh fits it, heap memory of its own otherwise.
     if (!StrokeMemory || StrokeMemory->size() < n * sizeof(vec3))
         StrokeMemory = std::make_unique<ScratchLease<ScratchPad3>>(n * sizeof(vec3));
-    vec3* copy = strokeCopy();
+    copy = strokeCopy();
     for (std::size_t i = 0; i < n; ++i)
         copy[i] = verts[i].position;
     StrokePositions = copy;
     Sculpting = true;
     SculptFrame = 0;
+    // A restart without a track has nothing to begin one from: the buffers
+    // show an earlier frame of the stroke.
+    if (restart)
+        Track.reset();
+    else
+        beginTrack();
 }
 
 void Mesh::writeBackStrokeCopy(std::deque<PositionEntry>* entries)
 {
     const vec3* copy = strokeCopy();
     const std::size_t n = std::min(verts.size(), StrokeMemory->size() / sizeof(vec3));
-    for (std::size_t i = 0; i < n; ++i) {
-        vec3& p = verts[i].position;
-        // Bits, not values: a NaN differs from everything, and a moved -0
-        // is still recorded.
-        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
-        if (std::memcmp(&p, &copy[i], sizeof(vec3)) == 0)
+    // A tracked stroke differs from the records only where it moved.
+    const std::size_t size = PointChunks::kChunk;
+    const bool tracked = Track && Track->chunks.pointCount() == int(n);
+    for (std::size_t c = 0; c * size < n; ++c) {
+        if (tracked && !Track->touched[c])
             continue;
-        if (entries)
-            entries->push_back({int32_t(i), p});
-        p = copy[i];
+        for (std::size_t i = c * size; i < std::min(n, (c + 1) * size); ++i) {
+            vec3& p = verts[i].position;
+            // Bits, not values: a NaN differs from everything, and a moved -0
+            // is still recorded.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): the bits are what is compared
+            if (std::memcmp(&p, &copy[i], sizeof(vec3)) == 0)
+                continue;
+            if (entries)
+                entries->push_back({int32_t(i), p});
+            p = copy[i];
+        }
     }
 }
 
@@ -293,7 +330,14 @@ void Mesh::applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phas
     const int prev = a >= 1 ? a - 1 : 0;
     const float half = phase == BrushPhase::First ? 0.5f : 1.0f;
     const int n = int(std::min(verts.size(), StrokeMemory->size() / sizeof(vec3)));
-    const Step step{strokes, prev, cur, n, points, brushProperties(brushIdOf(mode)).Strength * half, currentBrush()};
+    const Step step{strokes,
+                    prev,
+                    cur,
+                    n,
+                    points,
+                    brushProperties(brushIdOf(mode)).Strength * half,
+                    currentBrush(),
+                    Track ? &Track->chunks : nullptr};
 
     if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds)
         StampStroke = true;
@@ -328,30 +372,56 @@ void Mesh::applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phas
     }
 }
 
-void Mesh::smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius)
+void Mesh::smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius, PointChunks* chunks)
 {
     vec3* P = strokeCopy();
     if (n <= 0 || !P || !(radius > 0.0f))
         return;
-    ScratchLease<ScratchPad2> lease(std::size_t(n) * sizeof(float));
+    if (chunks && chunks->pointCount() != n)
+        chunks = nullptr;
+    const int size = chunks ? PointChunks::kChunk : n;
+    const int chunkCount = (n + size - 1) / size;
+    ScratchLease<ScratchPad2> lease(std::size_t(n) * sizeof(float) + std::size_t(chunkCount));
     float* W = lease.as<float>();
-    std::fill(W, W + n, 0.0f);
+    // Per chunk: some centre may reach it (its weights are cleared and summed).
+    uint8_t* reached = reinterpret_cast<uint8_t*>(W + n);
     const float r2 = radius * radius;
-    for (const vec3& c : centres)
-        for (int j = 0; j < n; ++j) {
-            const float q = (P[j] - c).lengthSquared();
-            if (q < r2) {
-                const float w = 1.0f - q / r2;
-                W[j] += w * w * amount / radius;
+    for (int c = 0; c < chunkCount; ++c) {
+        reached[c] = 0;
+        for (const vec3& centre : centres)
+            if (!chunks || chunks->mayReach(c, centre, r2))
+                reached[c] = 1;
+        if (reached[c])
+            std::fill(W + c * size, W + std::min(n, (c + 1) * size), 0.0f);
+    }
+    for (const vec3& centre : centres)
+        for (int c = 0; c < chunkCount; ++c) {
+            if (!reached[c] || (chunks && !chunks->mayReach(c, centre, r2)))
+                continue;
+            for (int j = c * size; j < std::min(n, (c + 1) * size); ++j) {
+                const float q = (P[j] - centre).lengthSquared();
+                if (q < r2) {
+                    const float w = 1.0f - q / r2;
+                    W[j] += w * w * amount / radius;
+                }
             }
         }
     // In index order on the copy itself: a vertex sees the new positions of
-    // the neighbours that came before it.
-    for (int j = 0; j < n; ++j)
-        if (W[j] > 0.0f && verts[j].alive()) {
-            const float t = std::min(W[j], 1.0f);
-            P[j] += t * (ringAverageOfCopy(*this, j, P) - P[j]);
-        }
+    // the neighbours that came before it. The boxes follow chunk by chunk,
+    // once a chunk is done (a later chunk reads positions, not boxes).
+    for (int c = 0; c < chunkCount; ++c) {
+        if (!reached[c])
+            continue;
+        bool moved = false;
+        for (int j = c * size; j < std::min(n, (c + 1) * size); ++j)
+            if (W[j] > 0.0f && verts[j].alive()) {
+                const float t = std::min(W[j], 1.0f);
+                P[j] += t * (ringAverageOfCopy(*this, j, P) - P[j]);
+                moved = true;
+            }
+        if (chunks && moved)
+            chunks->moved(P, c);
+    }
 }
 
 void Mesh::swapPositions(std::deque<PositionEntry>& entries)

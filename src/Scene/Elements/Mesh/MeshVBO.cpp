@@ -4,11 +4,14 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 
 #include "Scene/Elements/Mesh/MeshBuffers.h"
+#include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "Scene/VertexBuffer.h"
 #include "memory/ScratchLease.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tam {
@@ -113,12 +116,18 @@ bool Mesh::compile()
             return true;
         buildStrokePositions();
     } else {
-        if (normalBuffer()->Dirty)
+        // After a tracked stroke only the region around what it moved.
+        const bool region = normalBuffer()->Dirty && updateRegionNormals();
+        if (!region && normalBuffer()->Dirty)
             updateNormals();
-        if (AttributeKind == AttributeLayout::None)
+        if (region && uploadRegion()) {
+            // Nothing else was dirty.
+        } else if (AttributeKind == AttributeLayout::None) {
             buildPlainBuffers();
-        else if (AttributeKind == AttributeLayout::Materials)
+        } else if (AttributeKind == AttributeLayout::Materials) {
             buildAttributeBuffers();
+        }
+        Track.reset();
     }
     setBuffersDirty(false);
     BuffersBound = false;
@@ -137,12 +146,153 @@ void Mesh::buildAttributeBuffers()
 
 void Mesh::buildStrokePositions()
 {
+    if (uploadMovedPositions())
+        return;
     const std::size_t V = std::size_t(meshArrayVertexCount(*this));
     ScratchLease<ScratchPad0> lease(V * kPositionBytes);
     MeshArrays arrays;
     arrays.positions = lease.as<float>();
     const int written = writeMeshArrays(*this, arrays, StrokePositions);
     positionBuffer()->upload(lease.data(), written * kPositionBytes);
+}
+
+namespace {
+
+// Face runs closer than this are joined: rewriting a few unchanged
+// triangles costs less than another call into the driver.
+constexpr int kJoinGap = 32;
+
+void markFaces(std::vector<uint64_t>& bits, int first, int end, int& lowWord, int& highWord)
+{
+    if (first >= end)
+        return;
+    lowWord = std::min(lowWord, first >> 6);
+    highWord = std::max(highWord, (end - 1) >> 6);
+    for (int f = first; f < end;) {
+        const int bit = f & 63, take = std::min(64 - bit, end - f);
+        const uint64_t mask = take == 64 ? ~uint64_t(0) : ((uint64_t(1) << take) - 1) << bit;
+        bits[std::size_t(f >> 6)] |= mask;
+        f += take;
+    }
+}
+
+// The marked faces as runs, joined across small gaps; the marks are cleared.
+void takeFaceRuns(std::vector<uint64_t>& bits, int lowWord, int highWord, std::vector<std::pair<int, int>>& runs)
+{
+    runs.clear();
+    for (int w = lowWord; w <= highWord; ++w) {
+        uint64_t word = bits[std::size_t(w)];
+        bits[std::size_t(w)] = 0;
+        while (word) {
+            const int bit = __builtin_ctzll(word);
+            const uint64_t rest = ~(word | ((uint64_t(1) << bit) - 1));
+            const int stop = rest ? __builtin_ctzll(rest) : 64;
+            const int first = w * 64 + bit, end = w * 64 + stop;
+            if (!runs.empty() && first - runs.back().second <= kJoinGap)
+                runs.back().second = end;
+            else
+                runs.emplace_back(first, end);
+            word = stop == 64 ? 0 : word & ~((uint64_t(1) << stop) - 1);
+        }
+    }
+}
+
+} // namespace
+
+void Mesh::beginTrack()
+{
+    Track.reset();
+    // The buffers must show the records as they are, so that rewriting the
+    // triangles around what moves keeps them whole.
+    const std::size_t n = verts.size();
+    if (buffersDirty() || n > std::size_t(RecordLimit) || positionBuffer()->Id == 0 ||
+        (AttributeKind != AttributeLayout::None && AttributeKind != AttributeLayout::Materials))
+        return;
+    if (!ArrayLayout || !ArrayLayout->fits(*this) || ArrayLayout->chunkSize != PointChunks::kChunk) {
+        ArrayLayout = std::make_unique<MeshArrayLayout>();
+        makeMeshArrayLayout(*this, PointChunks::kChunk, *ArrayLayout);
+    }
+    if (positionBuffer()->Size != ArrayLayout->vertexCount() * kPositionBytes)
+        return;
+    Track = std::make_unique<MeshStrokeTrack>();
+    Track->reset(strokeCopy(), int(n));
+    Track->faceBits.assign((faces.size() + 63) / 64, 0);
+}
+
+bool Mesh::uploadMovedPositions()
+{
+    const MeshArrayLayout* layout = ArrayLayout.get();
+    if (!Track || !layout || StrokePositions != strokeCopy() || !layout->fits(*this) || positionBuffer()->Id == 0 ||
+        positionBuffer()->Size != layout->vertexCount() * kPositionBytes)
+        return false;
+    MeshStrokeTrack& t = *Track;
+    int lowWord = int(t.faceBits.size()), highWord = -1;
+    for (std::size_t c = 0; c < t.unshown.size(); ++c) {
+        if (!t.unshown[c])
+            continue;
+        t.unshown[c] = 0;
+        for (int r = layout->chunkRunStart[c]; r < layout->chunkRunStart[c + 1]; r += 2)
+            markFaces(t.faceBits, layout->chunkRuns[std::size_t(r)], layout->chunkRuns[std::size_t(r) + 1], lowWord,
+                      highWord);
+    }
+    takeFaceRuns(t.faceBits, lowWord, highWord, t.faceRuns);
+    std::size_t vertices = 0;
+    for (const auto& run : t.faceRuns)
+        vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
+    ScratchLease<ScratchPad0> lease(vertices * kPositionBytes);
+    std::vector<VertexBuffer::Part> parts;
+    parts.reserve(t.faceRuns.size());
+    float* at = lease.as<float>();
+    for (const auto& run : t.faceRuns) {
+        const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
+        if (first == end)
+            continue;
+        writeLayoutPositions(*layout, first, end, StrokePositions, at);
+        parts.push_back({first * kPositionBytes, (end - first) * kPositionBytes, at});
+        at += 3 * (end - first);
+    }
+    positionBuffer()->uploadParts(parts.data(), parts.size());
+    return true;
+}
+
+bool Mesh::uploadRegion()
+{
+    const MeshArrayLayout* layout = ArrayLayout.get();
+    if (!Track || !layout || !layout->fits(*this))
+        return false;
+    const int V = layout->vertexCount();
+    VertexBuffer* const others[] = {componentPatchFaceBuffer(), materialBuffer(), colorBuffer(), lightBuffer()};
+    for (VertexBuffer* b : others)
+        if (b->Dirty)
+            return false;
+    if (positionBuffer()->Id == 0 || normalBuffer()->Id == 0 || positionBuffer()->Size != V * kPositionBytes ||
+        normalBuffer()->Size != V * kNormalBytes)
+        return false;
+    MeshStrokeTrack& t = *Track;
+    takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
+    std::size_t vertices = 0;
+    for (const auto& run : t.faceRuns)
+        vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
+    ScratchLease<ScratchPad0> lease(vertices * (kPositionBytes + kNormalBytes));
+    std::vector<VertexBuffer::Part> positions, normals;
+    float* p = lease.as<float>();
+    auto* n = reinterpret_cast<uint16_t*>(p + 3 * vertices);
+    for (const auto& run : t.faceRuns) {
+        const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
+        if (first == end)
+            continue;
+        MeshArrays arrays;
+        arrays.positions = p;
+        arrays.normals = n;
+        writeMeshFaceArrays(*this, run.first, run.second, arrays);
+        positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
+        normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
+        p += 3 * (end - first);
+        n += 3 * (end - first);
+    }
+    positionBuffer()->uploadParts(positions.data(), positions.size());
+    normalBuffer()->uploadParts(normals.data(), normals.size());
+    return true;
 }
 
 } // namespace tam
