@@ -469,20 +469,35 @@ template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
                         uint8_t* hard, int* component, bool& sharpPairs)
 {
-    // Backwards, so that a part raises each vertex's slot about once: its
-    // later half-edges come first.
-    for (std::size_t h = end; h-- > begin;) {
-        Mesh::Edge& e = edges[h];
-        if (!e.alive())
-            continue;
-        const uint32_t word = twins[h];
-        const bool sharp = word & kSharpTwin;
-        e.twin = twinOf(word);
-        e.set(Mesh::efSharp, sharp);
-        raiseTo<Shared>(&lastIn[e.v1], int(h));
-        if (sharp || e.twin < 0)
-            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
-        if constexpr (!Shared) {
+    if constexpr (Shared) {
+        // Backwards, so that a part raises each vertex's slot about once:
+        // its later half-edges come first.
+        for (std::size_t h = end; h-- > begin;) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const uint32_t word = twins[h];
+            const bool sharp = word & kSharpTwin;
+            e.twin = twinOf(word);
+            e.set(Mesh::efSharp, sharp);
+            raiseTo<true>(&lastIn[e.v1], int(h));
+            if (sharp || e.twin < 0)
+                __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        }
+    } else {
+        // Forwards: the sets grow from their lowest faces, the roots, so
+        // that the unions find short paths to them.
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const uint32_t word = twins[h];
+            const bool sharp = word & kSharpTwin;
+            e.twin = twinOf(word);
+            e.set(Mesh::efSharp, sharp);
+            raiseTo<false>(&lastIn[e.v1], int(h));
+            if (sharp || e.twin < 0)
+                hard[e.v1] = 1;
             if (component && e.twin > int(h) && e.face >= 0) {
                 const int other = edges[e.twin].face;
                 if (other >= 0) {
