@@ -12,6 +12,7 @@
 #include "util/Assert.h"
 #include "util/Log.h"
 #include "io/FileStream.h"
+#include "memory/ScratchLease.h"
 #include "util/Parallel.h"
 
 #include <QString>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -424,7 +426,14 @@ public:
     LinkPass(Mesh& mesh, uint32_t vertexCount) : mesh_(mesh), vertexCount_(vertexCount) { }
 
     // Once the list has its size, before the spans.
-    void start() { later_.assign((mesh_.edges.size() + kSpan - 1) / kSpan, {}); }
+    void start()
+    {
+        later_.assign((mesh_.edges.size() + kSpan - 1) / kSpan, {});
+        starts_.emplace(mesh_.edges.size());
+    }
+
+    // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
+    int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_->as<int8_t>() : nullptr; }
 
     void span(std::size_t begin, std::size_t end)
     {
@@ -460,6 +469,8 @@ public:
         }
         if (fault)
             fault_.store(true, std::memory_order_relaxed);
+        else
+            findLoopStarts(begin, end);
     }
 
     // The half-edges left for later; true when every link holds (or,
@@ -499,6 +510,33 @@ public:
     }
 
 private:
+    // Whether each half-edge of the span is the lowest of its loop, where
+    // the loop can be walked within the span; the rebuild walks the others.
+    void findLoopStarts(std::size_t begin, std::size_t end)
+    {
+        const Mesh::Edge* edges = mesh_.edges.data();
+        int8_t* starts = starts_->as<int8_t>();
+        for (std::size_t h = begin; h < end; ++h) {
+            int8_t found = 0;
+            if (edges[h].alive()) {
+                int size = 1;
+                std::size_t g = std::size_t(uint32_t(edges[h].next));
+                found = Mesh::kLoopStartUnknown;
+                while (size <= Mesh::kShortLoop) {
+                    if (g == h)
+                        found = int8_t(size);
+                    else if (g < h)
+                        found = 0;
+                    if (g <= h || g >= end) // out of the span: unclaimed yet, or another span's
+                        break;
+                    g = std::size_t(uint32_t(edges[g].next));
+                    ++size;
+                }
+            }
+            starts[h] = found;
+        }
+    }
+
     bool badEnd(int v1) const
     {
         return v1 < 0 || uint32_t(v1) >= vertexCount_ || !mesh_.verts[std::size_t(v1)].alive();
@@ -507,6 +545,7 @@ private:
     Mesh& mesh_;
     const uint32_t vertexCount_;
     std::vector<std::vector<int32_t>> later_; // per span
+    std::optional<ScratchLease<ScratchPad1>> starts_;
     std::atomic<bool> fault_{false};
 };
 
@@ -605,7 +644,7 @@ void Mesh::read(IFile& in)
         LinkPass links(*this, vertexCount);
         ok = readHalfEdges(*this, in, version, kind, links);
         if (ok)
-            rebuildFromEdges(EdgeLinks::Set);
+            rebuildFromEdges(EdgeLinks::Set, links.loopStarts());
     }
 
     if (!ok) {
