@@ -1,5 +1,6 @@
 #include "io/FileStream.h"
 
+#include "memory/MemoryPolicy.h"
 #include "util/Parallel.h"
 
 #include <algorithm>
@@ -46,6 +47,8 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std:
     if (ok) {
         bytes.reset(new (std::nothrow) char[total]);
         ok = bool(bytes);
+        if (ok)
+            adviseHugePages(bytes.get(), total);
     }
     constexpr std::size_t kPiece = std::size_t(8) << 20;
     std::atomic<bool> failed{false};

@@ -1,7 +1,12 @@
 #include "memory/MemoryPolicy.h"
 
+#include <cstdint>
+
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
 #endif
 
 namespace tam {
@@ -30,6 +35,22 @@ void giveBackFreedMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
+#endif
+}
+
+void adviseHugePages(void* block, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+    if (!block || bytes < 4 * kHugePage)
+        return;
+    const std::uintptr_t first = (std::uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (std::uintptr_t(block) + bytes) & ~(kHugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
 #endif
 }
 

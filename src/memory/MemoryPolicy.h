@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 namespace tam {
 
@@ -20,5 +21,13 @@ void keepFreedMemoryForReuse();
 // the view's render targets after a resize (the window settles through a few
 // sizes at start-up, and each earlier set would otherwise stay resident).
 void giveBackFreedMemory();
+
+// Advice that the whole 2 MiB pages inside a large block (a record list, a
+// file's bytes) be backed by huge pages where the system allows them: a
+// first touch of such a page then costs one fault instead of 512. Only
+// advice, on the block as malloc gave it (so that freed blocks are still
+// reused under the policy above, and the advice stays with their pages);
+// blocks below a few huge pages are left alone.
+void adviseHugePages(void* block, std::size_t bytes);
 
 } // namespace tam

@@ -1,4 +1,6 @@
 #pragma once
+#include "memory/MemoryPolicy.h"
+
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -21,7 +23,12 @@ struct UnwrittenAllocator {
     {
     }
 
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    T* allocate(std::size_t n)
+    {
+        T* block = static_cast<T*>(::operator new(n * sizeof(T)));
+        adviseHugePages(block, n * sizeof(T));
+        return block;
+    }
     void deallocate(T* p, std::size_t) { ::operator delete(p); }
 
     template <class U>

@@ -290,6 +290,43 @@ TEST_F(MeshRecordTest, LargeRecordIsEveryEntryInTurn)
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 
+// Half-edges stored in any order, with loops strewn over the whole list
+// (so that nearly every link leads to another part of the reading), read as
+// the mesh they were taken from, renumbered.
+TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
+{
+    const Mesh grid = builtGrid(100); // 40,000 half-edges
+    const std::vector<char> bytes = written(grid);
+    const std::size_t V = grid.verts.size(), E = grid.edges.size();
+    const auto moved = [E](int h) { return int((std::size_t(h) * 7919u) % E); }; // 7919 is prime to 40,000
+    std::vector<int> from(E);
+    for (std::size_t h = 0; h < E; ++h)
+        from[std::size_t(moved(int(h)))] = int(h);
+    std::vector<char> body(bytes.begin() + 8, bytes.begin() + 8 + 21 + 13 * std::ptrdiff_t(V) + 4);
+    uint8_t entry[29];
+    for (std::size_t k = 0; k < E; ++k) {
+        const std::size_t n = grid.writeHalfEdge(from[k], entry);
+        const int32_t prev = moved(grid.edges[std::size_t(from[k])].prev);
+        std::memcpy(entry + 4, &prev, 4);
+        body.insert(body.end(), entry, entry + n);
+    }
+    Mesh r;
+    readBody(r, body, 20210211);
+    ASSERT_FALSE(r.Invalid);
+    ASSERT_EQ(r.edges.size(), E);
+    EXPECT_EQ(r.faces.size(), grid.faces.size());
+    EXPECT_EQ(r.TriangleTotal, grid.TriangleTotal);
+    EXPECT_EQ(r.ComponentCount, grid.ComponentCount);
+    std::size_t differing = 0;
+    for (std::size_t h = 0; h < E; ++h) {
+        const Mesh::Edge &a = r.edges[std::size_t(moved(int(h)))], &b = grid.edges[h];
+        differing += a.v0 != b.v0 || a.v1 != b.v1 || a.next != moved(b.next) ||
+                     a.twin != (b.twin < 0 ? -1 : moved(b.twin)); // border half-edges have none
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
 // Loops of many half-edges (the caps of a prism of 100 sides) come back
 // as they were written.
 TEST_F(MeshRecordTest, LongLoopsReadAsWritten)

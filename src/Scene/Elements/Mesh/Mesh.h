@@ -334,9 +334,15 @@ public:
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
     // After a record was read: links from prev and v1 (unless the reader
-    // set them already), one face per loop.
+    // set them already), one face per loop. loopStarts, when the reader
+    // found them on the way (one per half-edge): the loop's size at its
+    // lowest half-edge, 0 at the others, kLoopStartUnknown where it is not
+    // known; the rebuild may overwrite it.
     enum class EdgeLinks { FromPrev, Set };
-    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev);
+    static constexpr int8_t kLoopStartUnknown = -1;
+    // Loops longer than this are claimed one at a time.
+    static constexpr int kShortLoop = 64;
+    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr);
     // The (start, end) normal indices an imported file gives half-edge edge
     // at its corners; false when it gives none.
     using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;
@@ -542,7 +548,7 @@ private:
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
     // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.
-    bool claimLoopsInParts();
+    bool claimLoopsInParts(int8_t* loopStarts);
     void linkLoopsFromPrev();
     void finishLoopRebuild();
     // The patch unions (when a pair is sharp) and the numbering of

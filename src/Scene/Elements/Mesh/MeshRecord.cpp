@@ -12,6 +12,7 @@
 #include "util/Assert.h"
 #include "util/Log.h"
 #include "io/FileStream.h"
+#include "memory/ScratchLease.h"
 #include "util/Parallel.h"
 
 #include <QString>
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -146,9 +148,11 @@ bool readEntries(IFile& in, std::size_t count, std::size_t entrySize, Parse pars
 }
 
 // The same, the entries parsed side by side on the cores: parse(k, p) may
-// touch only what entry k owns.
-template <class Parse>
-bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse)
+// touch only what entry k owns. finish(begin, end) follows on each span
+// while its records are still in the cache, and may touch only the
+// records of its span.
+template <class Parse, class Finish>
+bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse, const Finish& finish)
 {
     const uint8_t* p = in.view(count * entrySize);
     if (!p)
@@ -156,8 +160,15 @@ bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, cons
     forSpans(count, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k)
             parse(k, p + k * entrySize);
+        finish(begin, end);
     });
     return true;
+}
+
+template <class Parse>
+bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse)
+{
+    return readEntriesAtOnce(in, count, entrySize, parse, [](std::size_t, std::size_t) {});
 }
 
 // True when the stream still holds count entries of entrySize bytes.
@@ -287,56 +298,6 @@ bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
     return ok || damaged("it ends early");
 }
 
-// The half-edge list with its corner data, and the trailer of older files
-// (skipped); false, reported, when it does not fit or ends early.
-bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind)
-{
-    const uint32_t edgeCount = in.get<uint32_t>();
-    const bool current = version >= kAttributeKindVersion;
-    const std::size_t entry = current ? halfEdgeEntrySize(kind) : 9 + kLegacyCorner;
-    if (!in.good())
-        return damaged("it ends early");
-    if (!mesh.roomFor(edgeCount, edgeCount / 3, "Reading the mesh record"))
-        return false;
-    if (!holds(in, edgeCount, entry))
-        return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
-    mesh.resizeEdges(int(edgeCount), Mesh::NewRecords::Unwritten);
-    const bool ok = readEntriesAtOnce(in, edgeCount, entry, [&](std::size_t i, const uint8_t* p) {
-        Mesh::Edge& e = mesh.edges[i];
-        e.v0 = 0;
-        e.v1 = loadAs<int32_t>(p);
-        e.prev = loadAs<int32_t>(p + 4);
-        e.next = kUnclaimed;
-        e.twin = -1;
-        e.normal[0] = e.normal[1] = e.normal[2] = 0;
-        e.face = Mesh::None;
-        const uint8_t b = p[8];
-        if (!current) {
-            e.flags = Mesh::efAlive | ((b & 0x04u) ? Mesh::efSharp : 0u);
-            return; // the corner image is not kept
-        }
-        e.flags = b & 0x1Fu;
-        if (kind == AttributeLayout::Materials) {
-            Mesh::CornerMaterial& c = mesh.cornerMaterials[i];
-            c.Color = loadAs<wvec4>(p + 9);
-            c.Light = loadAs<wvec4>(p + 17);
-            c.Metal = loadAs<int16_t>(p + 25);
-            c.Rough = loadAs<int16_t>(p + 27);
-        } else if (kind == AttributeLayout::Values) {
-            mesh.cornerValues[i] = loadAs<uint32_t>(p + 9);
-        }
-    });
-    if (!ok)
-        return damaged("it ends early");
-
-    if (!current) {
-        const int32_t n = in.get<int32_t>();
-        if (!in.good() || n < 0 || !holds(in, uint64_t(n), 5) || !in.skip(5 * std::size_t(n)))
-            return damaged("its trailer does not fit in the bytes left");
-    }
-    return true;
-}
-
 // The links must describe closed loops of alive half-edges between alive
 // vertices before the rebuild follows them: every alive half-edge is the
 // previous one of exactly one alive half-edge (a permutation), and each loop
@@ -449,6 +410,198 @@ bool checkLinks(Mesh& mesh, uint32_t vertexCount)
     return reportFaults(mesh, faults, vertexCount);
 }
 
+// 7c. The checks and links of 7a and 7b, made on each span of half-edges as
+// soon as it is read, while its records are in the cache, instead of in
+// passes of their own over the whole list. A span claims and checks the
+// half-edges whose previous one lies in the same span (nearly all: a loop's
+// half-edges are written side by side); the others are left to finish,
+// which claims across spans with a compare-and-swap. Any claim of a
+// half-edge already claimed, a link out of the list or to a dead half-edge,
+// a bad end vertex or a loop of one or two is a fault; with none, every
+// alive half-edge is claimed once, which is what checkLinks makes sure of.
+// On a fault, the claims are undone and checkLinks runs, so that the fault
+// reported is the one it reports.
+class LinkPass {
+public:
+    LinkPass(Mesh& mesh, uint32_t vertexCount) : mesh_(mesh), vertexCount_(vertexCount) { }
+
+    // Once the list has its size, before the spans.
+    void start()
+    {
+        later_.assign((mesh_.edges.size() + kSpan - 1) / kSpan, {});
+        starts_.emplace(mesh_.edges.size());
+    }
+
+    // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
+    int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_->as<int8_t>() : nullptr; }
+
+    void span(std::size_t begin, std::size_t end)
+    {
+        Mesh::Edge* edges = mesh_.edges.data();
+        std::vector<int32_t>& later = later_[begin / kSpan];
+        bool fault = false;
+        for (std::size_t h = begin; h < end; ++h) {
+            const Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const std::size_t prev = std::size_t(uint32_t(e.prev));
+            if (prev < begin || prev >= end) {
+                later.push_back(int32_t(h));
+                continue;
+            }
+            int32_t& next = edges[prev].next;
+            fault = fault || next != kUnclaimed;
+            next = int32_t(h);
+        }
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive()) {
+                e.v1 = e.prev = 0;
+                e.next = -1;
+                continue;
+            }
+            const std::size_t prev = std::size_t(uint32_t(e.prev));
+            if (prev < begin || prev >= end)
+                continue;
+            const Mesh::Edge& p = edges[prev];
+            fault = fault || badEnd(e.v1) || !p.alive() || prev == h || std::size_t(p.prev) == h;
+            e.v0 = p.v1;
+        }
+        if (fault)
+            fault_.store(true, std::memory_order_relaxed);
+        else
+            findLoopStarts(begin, end);
+    }
+
+    // The half-edges left for later; true when every link holds (or,
+    // after a fault, what checkLinks finds).
+    bool finish()
+    {
+        Mesh::Edge* edges = mesh_.edges.data();
+        const std::size_t E = mesh_.edges.size();
+        parallelFor(later_.size(), [&](std::size_t s) {
+            bool fault = false;
+            for (const int32_t h : later_[s]) {
+                Mesh::Edge& e = edges[h];
+                const std::size_t prev = std::size_t(uint32_t(e.prev));
+                // Fields of the previous half-edge other than its next link
+                // are only read here; its next is claimed atomically.
+                if (prev >= E || !edges[prev].alive() || badEnd(e.v1) ||
+                    std::size_t(edges[prev].prev) == std::size_t(h)) {
+                    fault = true;
+                    continue;
+                }
+                int32_t unclaimed = kUnclaimed;
+                fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
+                                                              __ATOMIC_RELAXED);
+                e.v0 = edges[prev].v1;
+            }
+            if (fault)
+                fault_.store(true, std::memory_order_relaxed);
+        });
+        later_.clear();
+        if (!fault_.load())
+            return true;
+        forBlocks(E, [edges](std::size_t begin, std::size_t end) {
+            for (std::size_t h = begin; h < end; ++h)
+                edges[h].next = kUnclaimed;
+        });
+        return checkLinks(mesh_, vertexCount_);
+    }
+
+private:
+    // Whether each half-edge of the span is the lowest of its loop, where
+    // the loop can be walked within the span; the rebuild walks the others.
+    void findLoopStarts(std::size_t begin, std::size_t end)
+    {
+        const Mesh::Edge* edges = mesh_.edges.data();
+        int8_t* starts = starts_->as<int8_t>();
+        for (std::size_t h = begin; h < end; ++h) {
+            int8_t found = 0;
+            if (edges[h].alive()) {
+                int size = 1;
+                std::size_t g = std::size_t(uint32_t(edges[h].next));
+                found = Mesh::kLoopStartUnknown;
+                while (size <= Mesh::kShortLoop) {
+                    if (g == h)
+                        found = int8_t(size);
+                    else if (g < h)
+                        found = 0;
+                    if (g <= h || g >= end) // out of the span: unclaimed yet, or another span's
+                        break;
+                    g = std::size_t(uint32_t(edges[g].next));
+                    ++size;
+                }
+            }
+            starts[h] = found;
+        }
+    }
+
+    bool badEnd(int v1) const
+    {
+        return v1 < 0 || uint32_t(v1) >= vertexCount_ || !mesh_.verts[std::size_t(v1)].alive();
+    }
+
+    Mesh& mesh_;
+    const uint32_t vertexCount_;
+    std::vector<std::vector<int32_t>> later_; // per span
+    std::optional<ScratchLease<ScratchPad1>> starts_;
+    std::atomic<bool> fault_{false};
+};
+
+// The half-edge list with its corner data, and the trailer of older files
+// (skipped); false, reported, when it does not fit or ends early.
+bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind, LinkPass& links)
+{
+    const uint32_t edgeCount = in.get<uint32_t>();
+    const bool current = version >= kAttributeKindVersion;
+    const std::size_t entry = current ? halfEdgeEntrySize(kind) : 9 + kLegacyCorner;
+    if (!in.good())
+        return damaged("it ends early");
+    if (!mesh.roomFor(edgeCount, edgeCount / 3, "Reading the mesh record"))
+        return false;
+    if (!holds(in, edgeCount, entry))
+        return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
+    mesh.resizeEdges(int(edgeCount), Mesh::NewRecords::Unwritten);
+    links.start();
+    const auto parse = [&](std::size_t i, const uint8_t* p) {
+        Mesh::Edge& e = mesh.edges[i];
+        e.v0 = 0;
+        e.v1 = loadAs<int32_t>(p);
+        e.prev = loadAs<int32_t>(p + 4);
+        e.next = kUnclaimed;
+        e.twin = -1;
+        e.normal[0] = e.normal[1] = e.normal[2] = 0;
+        e.face = Mesh::None;
+        const uint8_t b = p[8];
+        if (!current) {
+            e.flags = Mesh::efAlive | ((b & 0x04u) ? Mesh::efSharp : 0u);
+            return; // the corner image is not kept
+        }
+        e.flags = b & 0x1Fu;
+        if (kind == AttributeLayout::Materials) {
+            Mesh::CornerMaterial& c = mesh.cornerMaterials[i];
+            c.Color = loadAs<wvec4>(p + 9);
+            c.Light = loadAs<wvec4>(p + 17);
+            c.Metal = loadAs<int16_t>(p + 25);
+            c.Rough = loadAs<int16_t>(p + 27);
+        } else if (kind == AttributeLayout::Values) {
+            mesh.cornerValues[i] = loadAs<uint32_t>(p + 9);
+        }
+    };
+    const bool ok = readEntriesAtOnce(in, edgeCount, entry, parse,
+                                      [&](std::size_t begin, std::size_t end) { links.span(begin, end); });
+    if (!ok)
+        return damaged("it ends early");
+
+    if (!current) {
+        const int32_t n = in.get<int32_t>();
+        if (!in.good() || n < 0 || !holds(in, uint64_t(n), 5) || !in.skip(5 * std::size_t(n)))
+            return damaged("its trailer does not fit in the bytes left");
+    }
+    return links.finish();
+}
+
 } // namespace
 
 void Mesh::read(IFile& in)
@@ -488,9 +641,10 @@ void Mesh::read(IFile& in)
     if (ok && version < kHalfEdgeVersion) {
         ok = readLegacyTriangles(in);
     } else if (ok) {
-        ok = readHalfEdges(*this, in, version, kind) && checkLinks(*this, vertexCount);
+        LinkPass links(*this, vertexCount);
+        ok = readHalfEdges(*this, in, version, kind, links);
         if (ok)
-            rebuildFromEdges(EdgeLinks::Set);
+            rebuildFromEdges(EdgeLinks::Set, links.loopStarts());
     }
 
     if (!ok) {

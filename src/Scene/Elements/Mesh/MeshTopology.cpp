@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -469,20 +470,35 @@ template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
                         uint8_t* hard, int* component, bool& sharpPairs)
 {
-    // Backwards, so that a part raises each vertex's slot about once: its
-    // later half-edges come first.
-    for (std::size_t h = end; h-- > begin;) {
-        Mesh::Edge& e = edges[h];
-        if (!e.alive())
-            continue;
-        const uint32_t word = twins[h];
-        const bool sharp = word & kSharpTwin;
-        e.twin = twinOf(word);
-        e.set(Mesh::efSharp, sharp);
-        raiseTo<Shared>(&lastIn[e.v1], int(h));
-        if (sharp || e.twin < 0)
-            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
-        if constexpr (!Shared) {
+    if constexpr (Shared) {
+        // Backwards, so that a part raises each vertex's slot about once:
+        // its later half-edges come first.
+        for (std::size_t h = end; h-- > begin;) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const uint32_t word = twins[h];
+            const bool sharp = word & kSharpTwin;
+            e.twin = twinOf(word);
+            e.set(Mesh::efSharp, sharp);
+            raiseTo<true>(&lastIn[e.v1], int(h));
+            if (sharp || e.twin < 0)
+                __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        }
+    } else {
+        // Forwards: the sets grow from their lowest faces, the roots, so
+        // that the unions find short paths to them.
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const uint32_t word = twins[h];
+            const bool sharp = word & kSharpTwin;
+            e.twin = twinOf(word);
+            e.set(Mesh::efSharp, sharp);
+            raiseTo<false>(&lastIn[e.v1], int(h));
+            if (sharp || e.twin < 0)
+                hard[e.v1] = 1;
             if (component && e.twin > int(h) && e.face >= 0) {
                 const int other = edges[e.twin].face;
                 if (other >= 0) {
@@ -685,7 +701,7 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges(EdgeLinks links)
+void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
@@ -703,7 +719,7 @@ void Mesh::rebuildFromEdges(EdgeLinks links)
             }
         });
     TriangleTotal = 0;
-    if (!claimLoopsInParts()) {
+    if (!claimLoopsInParts(loopStarts)) {
         const int edgeCount = int(edges.size());
         for (int i = 0; i < edgeCount; ++i) {
             if (!edges[i].alive() || edges[i].face != None)
@@ -716,42 +732,57 @@ void Mesh::rebuildFromEdges(EdgeLinks links)
 
 // One face per loop, numbered in the order of each loop's lowest index as
 // the serial claim numbers them: first every half-edge finds out whether it
-// is the lowest of its loop (walking at most kShortLoop links), then each
-// part numbers its lowest ones from the count of the parts before it and
-// claims their loops. Only the loop's lowest half-edge writes its loop's
-// records. False, with nothing changed, when a face is already claimed or a
-// loop is longer: the serial claim then handles everything.
-bool Mesh::claimLoopsInParts()
+// is the lowest of its loop (walking at most kShortLoop links; the reader
+// may have found it out already), then each part numbers its lowest ones
+// from the count of the parts before it and claims their loops. Only the
+// loop's lowest half-edge writes its loop's records. False, with nothing
+// changed, when a face is already claimed or a loop is longer: the serial
+// claim then handles everything.
+bool Mesh::claimLoopsInParts(int8_t* loopStarts)
 {
-    constexpr int kShortLoop = 64;
     const std::size_t edgeCount = edges.size();
     if (!faces.empty() || partsFor(edgeCount) == 1)
         return false;
-    ScratchLease<ScratchPad0> lease(edgeCount * sizeof(int8_t));
-    int8_t* lowest = lease.as<int8_t>(); // loop size at the lowest half-edge, 0 elsewhere, -1: cannot
+    // The loop's size at its lowest half-edge, 0 at the others.
+    std::optional<ScratchLease<ScratchPad0>> lease;
+    if (!loopStarts)
+        lease.emplace(edgeCount * sizeof(int8_t));
+    int8_t* lowest = loopStarts ? loopStarts : lease->as<int8_t>();
     const Edge* records = edges.data();
     std::vector<int> counts(partsFor(edgeCount), 0);
     std::atomic<bool> serial{false};
+    const auto findLowest = [&](std::size_t h) {
+        int size = 1;
+        int g = records[h].next;
+        while (g != int(h) && g > int(h) && size <= kShortLoop) {
+            g = records[g].next;
+            ++size;
+        }
+        if (size > kShortLoop)
+            serial = true;
+        lowest[h] = size <= kShortLoop && g == int(h) ? int8_t(size) : int8_t(0);
+    };
     forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
         int count = 0;
-        for (std::size_t h = begin; h < end; ++h) {
-            lowest[h] = 0;
-            if (!records[h].alive())
-                continue;
-            if (records[h].face != None) {
-                serial = true;
-                continue;
+        if (loopStarts) {
+            // The reader's half-edges have no face yet.
+            for (std::size_t h = begin; h < end; ++h) {
+                if (lowest[h] == kLoopStartUnknown)
+                    findLowest(h);
+                count += lowest[h] > 0;
             }
-            int size = 1;
-            int g = records[h].next;
-            while (g != int(h) && g > int(h) && size <= kShortLoop) {
-                g = records[g].next;
-                ++size;
+        } else {
+            for (std::size_t h = begin; h < end; ++h) {
+                lowest[h] = 0;
+                if (!records[h].alive())
+                    continue;
+                if (records[h].face != None) {
+                    serial = true;
+                    continue;
+                }
+                findLowest(h);
+                count += lowest[h] > 0;
             }
-            if (size > kShortLoop)
-                serial = true;
-            else if (g == int(h))
-                lowest[h] = int8_t(size), ++count;
         }
         counts[part] = count;
     });
