@@ -13,20 +13,22 @@
 # their pages must only be committed when first written: they add nothing.
 #
 # What the figures were when this was written (llvmpipe, 8 cores, Xvfb
-# 1920 x 1080, the viewport 976 x 677 in the 1280 x 720 window):
+# 1600 x 1000, the viewport in the 1280 x 720 window):
 #   platform alone                     ~126 MiB (libraries' code ~80, X
 #                                      shared images 7, heap and maps ~30)
-#   Tamvoral                           ~236 MiB
-#   of which the first frame's targets  ~88 MiB (the layer's seven targets and
-#                                      depth-stencil, the two composite targets
-#                                      and, when idle, the accumulation image;
-#                                      llvmpipe keeps them in process memory)
-# The render targets scale with the viewport, so the total depends on the
-# window's size; the target below is the absolute one.
+#   Tamvoral                           ~226 MiB, 1.79 times the platform
+#   of which render targets            ~70 MiB that the default style writes
+#                                      every frame (both composite targets,
+#                                      the layer's draw targets and its
+#                                      depth-stencil; llvmpipe keeps them in
+#                                      process memory)
+# The render targets scale with the viewport, so both programs open the same
+# window and the bound is a ratio: Tamvoral at most 1.5 times the platform.
 # Usage: bench/startup_memory.sh [path-to-Tamvoral]   (builds it when omitted)
 set -euo pipefail
 source "$(dirname "$0")/window_bench.sh"
-target_mib=200
+# The bound, in hundredths of the platform alone.
+bound_percent=150
 runs=5
 
 rss_mib() { awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$1/status"; }
@@ -64,5 +66,6 @@ ensure_display
 read -r ours_early ours < <(measure "$app" "Tamvoral 2.1.3")
 read -r _ platform < <(measure "$baseline" "Tamvoral startup baseline")
 echo "resident once the window shows (median of $runs): Tamvoral $ours MiB (${ours_early} MiB 0.5 s after it shows);" \
-  "the platform alone $platform MiB, so Tamvoral's own share is $((ours - platform)) MiB; target < $target_mib MiB"
-[ "$ours" -lt "$target_mib" ]
+  "the platform alone $platform MiB, so Tamvoral's own share is $((ours - platform)) MiB;" \
+  "ratio $(awk -v a="$ours" -v b="$platform" 'BEGIN {printf "%.2f", a / b}'), bound $(awk -v p="$bound_percent" 'BEGIN {printf "%.2f", p / 100}')"
+[ $((ours * 100)) -le $((platform * bound_percent)) ]

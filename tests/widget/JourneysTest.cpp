@@ -382,6 +382,17 @@ protected:
         return false;
     }
 
+    // Started, with the pointer over the view and the view in Assemble mode,
+    // where objects are placed and combined.
+    bool startInAssembleMode()
+    {
+        if (!start() || !h->enter(at(0.4, 0.4)))
+            return false;
+        if (h->view().Mode != ViewMode::vmAssemble && !h->keyClick(Qt::Key_A))
+            return false;
+        return h->view().Mode == ViewMode::vmAssemble;
+    }
+
     // A few frames for what a click started; the pointer comes back over the
     // viewport later, when the next gesture moves it there.
     bool settle() { return h->stepFrames(2); }
@@ -632,12 +643,7 @@ TEST_F(JourneysTest, UniteACubeAndASphereExportAndImportTheObj)
 {
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    if (h->view().Mode != ViewMode::vmAssemble) {
-        ASSERT_TRUE(h->keyClick(Qt::Key_A));
-    }
-    ASSERT_EQ(h->view().Mode, ViewMode::vmAssemble);
+    ASSERT_TRUE(startInAssembleMode());
     // Inserted objects take their size from the brush: a smaller one.
     ASSERT_TRUE(h->wheel(8, Qt::ControlModifier));
 
@@ -739,11 +745,7 @@ TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
 {
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(start());
-    ASSERT_TRUE(h->enter(at(0.4, 0.4)));
-    if (h->view().Mode != ViewMode::vmAssemble) {
-        ASSERT_TRUE(h->keyClick(Qt::Key_A));
-    }
+    ASSERT_TRUE(startInAssembleMode());
     ASSERT_TRUE(h->wheel(10, Qt::ControlModifier));
 
     // The Curve entry makes the Tool slot draw curves: one stroke.
