@@ -7,6 +7,7 @@
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
+#include "OpenGL/ReadPixel.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -80,19 +81,6 @@ std::unique_ptr<GLView> viewOverACube(bool withCurves = false)
     view->MouseY = (box[1] + box[3]) / 2;
     return view;
 }
-
-template <class T>
-T readPixel(int x, int y, GLenum format, GLenum type)
-{
-    T value{};
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glReadPixels(x, y, 1, 1, format, type, &value);
-    return value;
-}
-
-struct Ints4 {
-    int32_t v[4];
-};
 
 // Without a curve pixel near the cursor the pick reads the layers only; with
 // one, the search window is drawn as well.

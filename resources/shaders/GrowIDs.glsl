@@ -6,6 +6,8 @@
 ##VERTEX
 #include "Common/FullScreen.glsl"
 ##FRAGMENT
+#include "Common/StyleFlags.glsl"
+
 uniform sampler2D iDepth;
 uniform sampler2D iNormal;
 // The layer pixel of the window's corner (0, 0).
@@ -13,7 +15,6 @@ uniform ivec2 iMouse;
 layout(location = 0) out ivec2 oPixel;
 
 const int RADIUS = 8;
-const int CURVE_FLAG = 1 << 20;
 
 // Reads stay on the layer when the window reaches past its edge.
 ivec2 onLayer(ivec2 p)
@@ -30,7 +31,7 @@ void main()
         for (int j = -RADIUS; j <= RADIUS; ++j) {
             ivec2 p = clamp(w + ivec2(i, j), ivec2(0), ivec2(2 * RADIUS)) + iMouse;
             int flags = floatBitsToInt(texelFetch(iNormal, onLayer(p), 0).w);
-            if ((flags & CURVE_FLAG) != 0) {
+            if ((flags & FLAG_CURVE) != 0) {
                 float d = texelFetch(iDepth, onLayer(p), 0).r;
                 if (d < depth) {
                     depth = d;

@@ -4,6 +4,7 @@
 #include "Interaction/CursorProjections.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/Passes.h"
+#include "OpenGL/ReadPixel.h"
 #include "OpenGL/Shader.h"
 #include "OpenGL/ShaderManager.h"
 #include "Scene/Scene.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tam {
 
@@ -35,22 +37,6 @@ bool isPlacementType(int type)
 {
     return isObjectAdding(static_cast<InteractionType>(type));
 }
-
-template <class T>
-T readPixel(int x, int y, GLenum format, GLenum type)
-{
-    T value{};
-    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl->glReadPixels(x, y, 1, 1, format, type, &value);
-    return value;
-}
-
-struct Ints4 {
-    int32_t v[4];
-};
-struct Floats4 {
-    float v[4];
-};
 
 } // namespace
 
@@ -133,23 +119,23 @@ GLLayer* GLView::pickLayer(const PickSample* reference)
 // it would take (the driver waking all its threads for one pixel) is saved.
 bool GLView::curveNearCursor(GLLayer& layer)
 {
-    constexpr uint32_t kCurveFlag = 1u << 20;
-    // The reach of the GrowIDs program's search around the centre.
-    constexpr int r = 8;
-    constexpr int kMaxSide = 2 * r + 1;
+    // The GrowIDs program searches as far as the window's half size.
+    const int r = SelectionRadius;
     const int x0 = std::clamp(MouseX - r, 0, Width - 1), x1 = std::clamp(MouseX + r, 0, Width - 1);
     const int y0 = std::clamp(MouseY - r, 0, Height - 1), y1 = std::clamp(MouseY + r, 0, Height - 1);
-    float texels[kMaxSide * kMaxSide * 4];
+    // Kept between picks: the pick runs every frame the cursor moves.
+    static std::vector<float> texels;
+    texels.resize(std::size_t(4 * (2 * r + 1) * (2 * r + 1)));
     TAM_ASSERT(layer.enableRead());
     gl->glReadBuffer(GLenum(layer.Normal->attachment));
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, GL_FLOAT, texels);
+    gl->glReadPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, GL_FLOAT, texels.data());
     FBO::bindDefault(FboBind::Read);
     const int count = (x1 - x0 + 1) * (y1 - y0 + 1);
     for (int i = 0; i < count; ++i) {
         uint32_t flags;
         std::memcpy(&flags, &texels[4 * i + 3], sizeof flags);
-        if (flags & kCurveFlag)
+        if (flags & GLLayer::rfCurve)
             return true;
     }
     return false;

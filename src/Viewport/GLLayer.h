@@ -1,6 +1,7 @@
 #pragma once
 #include "Viewport/Projection.h"
 #include "OpenGL/FBO.h"
+#include "Scene/DrawUniforms.h"
 #include "Scene/RenderState.h"
 #include "math/Matrix4.h"
 #include "math/Vector3.h"
@@ -26,14 +27,15 @@ class InstanceList;
 // 5 Light.
 class GLLayer : public FBO {
 public:
-    // Render-flag bits in the w channel of Normal.
-    enum : int {
-        rfLit = 1,               // shaded by the physically based composite
-        rfGlowTinted = 2,        // the glow light is tinted by the albedo
-        rfBackFace = 4,          // back face
-        rfCurve = 0x100000,      // curve: shown pure green by the lit styles
-        rfFeatures = 0x20000000, // patch and component borders give contours
-        rfContours = 0x40000000, // object borders give contours
+    // Render-flag bits in the w channel of Normal: the bits every element
+    // draw writes (RenderFlagBit), under the layer's names.
+    enum : uint32_t {
+        rfLit = kFlagLit,
+        rfGlowTinted = kFlagColorGlows,
+        rfBackFace = kFlagBackFace,
+        rfCurve = kFlagCurve,
+        rfFeatures = kFlagFeatures,
+        rfContours = kFlagContours,
     };
 
     ProjectionKind Projection = ProjectionKind::pkOrthographic;
