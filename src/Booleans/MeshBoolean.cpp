@@ -238,8 +238,9 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
 
 // Stage 9: what the op does not keep goes. The half-edges of a face share
 // its class and its operand, so a face goes with its first half-edge. The
-// classes are cleared on the way, each record's after it was read: the
-// faces' pass reads the half-edges' classes, so it comes first.
+// faces' classes are cleared on the way; the half-edges that stay keep
+// theirs until the stored half-edges are chosen, a pass that writes every
+// alive half-edge anyway, and those that go are left out with their marks.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
     const auto drop = [&](int h) {
@@ -264,11 +265,11 @@ void selectKept(Mesh& mesh, int firstB, BooleanOp op)
         }
     });
     forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            if (drop(int(h)))
+        for (std::size_t h = begin; h < end; ++h)
+            if (drop(int(h))) {
                 mesh.edges[h].set(Mesh::efAlive, false);
-            mesh.edges[h].set(Mesh::efInside | Mesh::efOutside, false);
-        }
+                dropped.store(true, std::memory_order_relaxed);
+            }
     });
     if (dropped.load())
         mesh.NeedsCompaction = true;
