@@ -38,6 +38,7 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
             return false;
         const bool sharp = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
         e.set(Mesh::efSharp, sharp);
+        e.set(Mesh::efInside | Mesh::efOutside, false);
         last[std::size_t(e.v1)] = int(h);
         if (sharp)
             hard[std::size_t(e.v1)] = 1;
@@ -48,8 +49,8 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
 }
 
 // Each vertex stores the last alive half-edge that ends at it; the two sides
-// of an edge share its sharp mark; hard marks the vertices a sharp edge
-// meets. On several threads the marks are read in one pass and written in
+// of an edge share its sharp mark; the classes' marks go; hard marks the
+// vertices a sharp edge meets. On several threads the marks are read in one pass and written in
 // the next, so that no record is read while another block writes it.
 // False when an alive half-edge names a twin or an end vertex outside the
 // lists (the only links these passes follow before the full check); the
@@ -90,6 +91,7 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
             if (!e.alive())
                 continue;
             e.set(Mesh::efSharp, sharp[h] != 0);
+            e.set(Mesh::efInside | Mesh::efOutside, false);
             std::atomic<int>& stored = last[std::size_t(e.v1)];
             int seen = stored.load(std::memory_order_relaxed);
             while (seen < int(h) && !stored.compare_exchange_weak(seen, int(h), std::memory_order_relaxed)) { }

@@ -739,10 +739,8 @@ bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const 
     return rekeyOneWay(hitsAB, ca, cb, a, b) && rekeyOneWay(hitsBA, cb, ca, b, a);
 }
 
-int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y)
+int rayCrossings(const dvec3& p, const dvec3& dir, const Mesh& ym, const std::vector<dvec3>& py)
 {
-    const Mesh& ym = *y.mesh;
-    const auto& py = y.positions;
     // Barycentric margin of a clean crossing or miss; the triangles of the
     // working frame are about unit size or smaller, so it is conservative.
     constexpr double kMargin = 1e-9;
@@ -784,7 +782,7 @@ int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y)
     return unclear.load() ? -1 : count.load();
 }
 
-bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, const BooleanOperand& y)
+bool classifyComponents(BooleanSide& x, int components, const BooleanSide& y)
 {
     // The first along an axis; the rest in directions that no face of an
     // axis-aligned or grid-snapped model contains.
@@ -793,17 +791,26 @@ bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, con
                                        normalized(dvec3(0.2836286349, -0.3517457593, 0.8921796015)),
                                        normalized(dvec3(-0.6180339887, -0.5284727557, -0.5819388306))};
     const Mesh& m = *x.mesh;
-    std::set<int> seen;
-    // The copies' component ids are fresh: once every component has its
-    // representative, the vertices left add none.
-    for (int i = 0; i < x.oldVertices && int(seen.size()) < m.ComponentCount; ++i) {
-        const int c = m.faces[m.edges[m.verts[i].e].face].component;
-        if (!seen.insert(c).second)
+    std::vector<uint8_t> seen(m.faces.size(), 0);
+    // Once every component has its representative, the vertices left add
+    // none.
+    int found = 0;
+    for (int i = 0; i < x.oldVertices && found < components; ++i) {
+        const int e = m.verts[i].e;
+        if (e < 0 || std::size_t(e) >= m.edges.size())
+            return false;
+        const Mesh::Face& face = m.faces[m.edges[e].face];
+        const int c = face.component;
+        if (!face.alive() || c < 0 || std::size_t(c) >= seen.size())
+            return false;
+        if (seen[std::size_t(c)])
             continue;
-        const dvec3 p = positions[std::size_t(i)];
+        seen[std::size_t(c)] = 1;
+        ++found;
+        const dvec3 p = x.positions[std::size_t(i)];
         int count = -1;
         for (const dvec3& dir : directions)
-            if ((count = rayCrossings(p, dir, y)) >= 0)
+            if ((count = rayCrossings(p, dir, *y.searched, y.positions)) >= 0)
                 break;
         if (count < 0)
             return false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 namespace tam {
 
@@ -111,7 +112,7 @@ void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls)
 
 } // namespace
 
-bool floodBooleanClasses(BooleanSide& m)
+bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other)
 {
     Mesh& mesh = *m.mesh;
     std::vector<uint8_t> cut(mesh.edges.size(), 0);
@@ -121,32 +122,44 @@ bool floodBooleanClasses(BooleanSide& m)
     ClassSets sets(faceCount);
     if (!joinAcrossEdges(mesh, cut, sets))
         return false;
-    // The representatives give their sets' roots a class; cls holds the
-    // roots' classes until the last pass.
-    std::vector<uint8_t> cls(faceCount, fcNone);
-    for (const auto& entry : m.inside) {
-        const int start = mesh.verts[entry.first].e;
-        if (start < 0)
-            return false;
-        uint8_t parity;
-        const int root = sets.find(mesh.edges[start].face, parity);
-        const uint8_t c = entry.second ? fcInside : fcOutside;
-        const uint8_t rootClass = parity ? uint8_t(3 - c) : c;
-        if (cls[std::size_t(root)] != fcNone && cls[std::size_t(root)] != rootClass)
-            return false;
-        cls[std::size_t(root)] = rootClass;
-    }
-    // Every face is reached from its component's representative. Roots keep
-    // their slots: only faces below a root are written.
+    // Each alive face names its set's root, the set's lowest face, as its
+    // component; until the last pass cls holds each face's parity to its
+    // root (bit 0) and marks the roots (bit 1).
+    std::vector<uint8_t> cls(faceCount, 0);
+    int components = 0;
     for (std::size_t f = 0; f < faceCount; ++f) {
         if (!mesh.faces[f].alive())
             continue;
         uint8_t parity;
         const int root = sets.find(int(f), parity);
-        const uint8_t rootClass = cls[std::size_t(root)];
-        if (rootClass == fcNone)
+        mesh.faces[f].component = root;
+        cls[f] = uint8_t(cls[f] | parity);
+        if (!(cls[std::size_t(root)] & 2)) {
+            cls[std::size_t(root)] = uint8_t(cls[std::size_t(root)] | 2);
+            ++components;
+        }
+    }
+    mesh.ComponentCount = components;
+    if (!classifyComponents(m, components, other))
+        return false;
+    // The representatives give their sets' roots a class.
+    std::unordered_map<int, uint8_t> rootClass;
+    for (const auto& entry : m.inside) {
+        const int start = mesh.verts[entry.first].e;
+        if (start < 0)
             return false;
-        cls[f] = parity ? uint8_t(3 - rootClass) : rootClass;
+        const std::size_t face = std::size_t(mesh.edges[start].face);
+        const uint8_t c = entry.second ? fcInside : fcOutside;
+        rootClass[mesh.faces[face].component] = (cls[face] & 1) ? uint8_t(3 - c) : c;
+    }
+    // Every face is reached from its component's representative.
+    for (std::size_t f = 0; f < faceCount; ++f) {
+        if (!mesh.faces[f].alive())
+            continue;
+        const auto found = rootClass.find(mesh.faces[f].component);
+        if (found == rootClass.end())
+            return false;
+        cls[f] = (cls[f] & 1) ? uint8_t(3 - found->second) : found->second;
     }
     writeClasses(mesh, cls);
     return true;

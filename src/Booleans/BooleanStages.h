@@ -166,6 +166,14 @@ void collectBooleanHits(const BooleanOperand& a, const BooleanOperand& b, const 
 // Everything one operand carries through the call.
 struct BooleanSide {
     Mesh* mesh = nullptr;
+    // The operand as it came when mesh is a record-for-record copy of it,
+    // else null.
+    const Mesh* source = nullptr;
+    // The triangles the search saw (the triangulated clone, source, or a
+    // copy made before the stages changed mesh): rays from the other side
+    // are cast against them once the cutting is done.
+    const Mesh* searched = nullptr;
+    std::unique_ptr<Mesh> searchedCopy;
     int oldVertices = 0, oldEdges = 0, oldFaces = 0;
     std::vector<dvec3> positions; // old vertices, working frame
     bool moved = false;           // positions are moved from where the operand is
@@ -191,18 +199,21 @@ struct BooleanSide {
 bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const HitMap& hitsAB, const HitMap& hitsBA,
                       BooleanSide& a, BooleanSide& b);
 
-// Inside or outside for one vertex of each component of x (its old
-// vertices at positions, in the working frame) against y's copy, by ray
-// parity; a ray that passes within the tolerance of a side or
-// corner of a triangle, or lies in a triangle's plane, is cast again in the
-// next direction of a fixed sequence. False when no direction gives a clear
-// count (the vertex lies on y's surface).
-bool classifyComponents(BooleanSide& x, const std::vector<dvec3>& positions, const BooleanOperand& y);
+// Inside or outside for one vertex of each of the components of x (the
+// first old vertex of each; every alive face of x names its component by a
+// face index, and there are components of them) against the triangles y's
+// search saw, by ray parity, with the old positions of both in the working
+// frame; a ray
+// that passes within the tolerance of a side or corner of a triangle, or
+// lies in a triangle's plane, is cast again in the next direction of a
+// fixed sequence. False when no direction gives a clear count (the vertex
+// lies on y's surface).
+bool classifyComponents(BooleanSide& x, int components, const BooleanSide& y);
 
-// The crossings of a ray from p along dir with the triangles of y: the
-// count, or -1 when the ray touches a side, a corner or a plane within the
-// tolerance, or p lies on a triangle.
-int rayCrossings(const dvec3& p, const dvec3& dir, const BooleanOperand& y);
+// The crossings of a ray from p along dir with the triangles of mesh (at
+// positions): the count, or -1 when the ray touches a side, a corner or a
+// plane within the tolerance, or p lies on a triangle.
+int rayCrossings(const dvec3& p, const dvec3& dir, const Mesh& mesh, const std::vector<dvec3>& positions);
 
 // Traces every curve from x's unvisited hits. ma, mb: the operands'
 // placements. False when a walk breaks.
@@ -212,8 +223,10 @@ bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const ma
 // pairing the new half-edges. False when a face cannot be cut cleanly.
 bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 
-// Floods the inside/outside classes over m from its representatives.
-bool floodBooleanClasses(BooleanSide& m);
+// Floods the inside/outside classes over m from its representatives,
+// classified against other. Every alive face of m then names its
+// component by the component's lowest face.
+bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other);
 
 // Appends b to a (b's old vertices brought into a's frame by inverse(ma),
 // from where they are, without b's move) and sews the two along the

@@ -118,7 +118,8 @@ namespace {
 
 // A compacted copy of an operand the stages can take (closed, consistent
 // and finite, as closedAndDead found it, dead telling whether any record
-// is dead) with fresh component ids; null when it has no face. The lists
+// is dead); null when it has no face. Its component ids are the operand's:
+// the classes' flood names the components again. The lists
 // have room for room more records of each kind beyond the operand's own and
 // an eighth for the cutting, so that neither the cutting nor the appending
 // of the tool moves them.
@@ -144,7 +145,6 @@ std::unique_ptr<Mesh> operandCopy(const Mesh& operand, bool dead, const Mesh* ro
         copy->compactMesh(true);
     if (copy->faces.empty())
         return nullptr;
-    copy->updateComponents();
     return copy;
 }
 
@@ -160,9 +160,10 @@ void clearClasses(Mesh& mesh)
     });
 }
 
-void startSide(BooleanSide& side, Mesh* mesh)
+void startSide(BooleanSide& side, Mesh* mesh, const Mesh* source)
 {
     side.mesh = mesh;
+    side.source = source;
     side.oldVertices = int(mesh->verts.size());
     side.oldEdges = int(mesh->edges.size());
     side.oldFaces = int(mesh->faces.size());
@@ -174,16 +175,35 @@ struct WorkingFrame {
     mat34 ma, mb;
 };
 
-// Stages 1 to 4: hits on the operands' own records, the inside map, and
-// the working copies gone. False when the search meets a contact it cannot
-// decide cleanly (or a hit it cannot carry over); the operands are then
-// still untouched.
+// What a side's rays are cast against once the stages have changed its
+// mesh: an operand of triangles alone is searched in place, so unless its
+// mesh is a copy of the operand as it came, the triangles are kept aside.
+void keepSearchedCopy(BooleanSide& side, const BooleanOperand& searched)
+{
+    if (!searched.copy && !side.source)
+        side.searchedCopy.reset(new Mesh(*side.mesh));
+}
+
+// The triangulated clone of the search, kept for the rays.
+void keepSearched(BooleanSide& side, BooleanOperand& searched)
+{
+    if (searched.copy)
+        side.searchedCopy = std::move(searched.copy);
+    side.searched = side.searchedCopy ? side.searchedCopy.get() : side.source;
+}
+
+// Stages 1 to 4 but the inside test, which waits for the flood: hits on
+// the operands' own records, and the working copies gone. False when the search meets a contact it cannot decide
+// cleanly (or a hit it cannot carry over); the operands are then still
+// untouched.
 bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, const BooleanMove& move,
-                bool classify, WorkingFrame& frame)
+                WorkingFrame& frame)
 {
     BooleanOperand ca, cb;
     prepareBooleanOperand(*a.mesh, ca, ma);
     prepareBooleanOperand(*b.mesh, cb, mb);
+    keepSearchedCopy(a, ca);
+    keepSearchedCopy(b, cb);
     mat34 moved;
     const mat34 toWorking = normaliseBooleanOperands(ca, cb, move, moved);
     frame.ma = composeTransforms(ma, toWorking);
@@ -206,22 +226,21 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     }
     if (degenerate)
         return false;
-    // Before the operands are triangulated in place, so that an undecided
-    // vertex leaves them as they came.
-    if (classify && (!classifyComponents(a, ca.positions, cb) || !classifyComponents(b, cb.positions, ca)))
-        return false;
     if (!rekeyBooleanHits(ca, cb, hitsAB, hitsBA, a, b))
         return false;
-    // The working copies are done with: the sides take their positions over.
+    // The sides take the working copies' positions and triangles over.
     a.positions = std::move(ca.positions);
     b.positions = std::move(cb.positions);
+    keepSearched(a, ca);
+    keepSearched(b, cb);
     return true;
 }
 
 // Stage 9: what the op does not keep goes. The half-edges of a face share
 // its class and its operand, so a face goes with its first half-edge. The
-// classes are cleared on the way, each record's after it was read: the
-// faces' pass reads the half-edges' classes, so it comes first.
+// faces' classes are cleared on the way; the half-edges that stay keep
+// theirs until the stored half-edges are chosen, a pass that writes every
+// alive half-edge anyway, and those that go are left out with their marks.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
     const auto drop = [&](int h) {
@@ -246,11 +265,11 @@ void selectKept(Mesh& mesh, int firstB, BooleanOp op)
         }
     });
     forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            if (drop(int(h)))
+        for (std::size_t h = begin; h < end; ++h)
+            if (drop(int(h))) {
                 mesh.edges[h].set(Mesh::efAlive, false);
-            mesh.edges[h].set(Mesh::efInside | Mesh::efOutside, false);
-        }
+                dropped.store(true, std::memory_order_relaxed);
+            }
     });
     if (dropped.load())
         mesh.NeedsCompaction = true;
@@ -268,7 +287,7 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
                WorkingFrame& frame)
 {
     const bool cutOnly = op == BooleanOp::Contour || op == BooleanOp::Cut;
-    if (!searchHits(a, b, ma, mb, move, !cutOnly, frame))
+    if (!searchHits(a, b, ma, mb, move, frame))
         return false;
     if (!traceBooleanCurves(a, b, a, frame.ma, frame.mb))
         return false;
@@ -283,9 +302,9 @@ bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb,
     }
     if (!cutBooleanOperand(b, false))
         return false;
-    // The two floods share nothing.
+    // The two floods write nothing the other reads.
     bool flooded[2] = {false, false};
-    parallelFor(2, [&](std::size_t i) { flooded[i] = floodBooleanClasses(i == 0 ? a : b); });
+    parallelFor(2, [&](std::size_t i) { flooded[i] = i == 0 ? floodBooleanClasses(a, b) : floodBooleanClasses(b, a); });
     if (!flooded[0] || !flooded[1])
         return false;
     const int firstB = int(a.mesh->edges.size());
@@ -410,11 +429,12 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, b
     std::unique_ptr<Mesh> ra = operandCopy(a, deadA, &b), rb = operandCopy(b, deadB, nullptr);
     if (!ra || !rb)
         return nullptr;
-    if ((determinant3x3(ma) < 0) != (determinant3x3(mb) < 0))
+    const bool turned = (determinant3x3(ma) < 0) != (determinant3x3(mb) < 0);
+    if (turned)
         turnRound(*rb);
     BooleanSide sa, sb;
-    startSide(sa, ra.get());
-    startSide(sb, rb.get());
+    startSide(sa, ra.get(), deadA ? nullptr : &a);
+    startSide(sb, rb.get(), deadB || turned ? nullptr : &b);
     WorkingFrame frame;
     if (!runStages(sa, sb, ma, mb, move, op, frame))
         return nullptr;

@@ -4,6 +4,7 @@
 #include "Booleans/BooleanStages.h"
 #include "MeshBuilders.h"
 #include "MeshRecords.h"
+#include "Scene/Elements/Mesh/MeshMerge.h"
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "math/Random.h"
 #include "math/Rotation.h"
@@ -704,6 +705,38 @@ TEST_F(MeshBooleanTest, SmallDenseSpheresKeepTheVolumeIdentities)
     const double v = meshVolume(*a);
     EXPECT_EQ(volumeOracle(v, v, meshVolume(*u), meshVolume(*i), meshVolume(*s), 1e-6 * v), std::string());
     EXPECT_GT(meshVolume(*i), 0.1 * v);
+}
+
+// The inside test runs once the operands are cut, against the triangles as
+// the search saw them: a tool of triangles placed mirrored (turned round in
+// its copy) and a target whose dead records its copy leaves out give the
+// volumes of the same solids placed plainly.
+TEST_F(MeshBooleanTest, MirroredToolAndTargetWithDeadRecordsGiveThePlainVolumes)
+{
+    auto plain = sphere(2), tool = sphere(2);
+    // A far copy whose records all die, then the sphere.
+    Mesh target;
+    appendMesh(target, *plain, shift(9, 0, 0));
+    appendMesh(target, *plain, mat34());
+    target.rebuild(BoundsMode::BoxOnly);
+    for (int f = 0; f < int(plain->faces.size()); ++f) {
+        for (int h : target.loopEdges(target.faces[f].edge)) {
+            target.edges[h].set(Mesh::efAlive, false);
+            target.verts[target.edges[h].v1].set(Mesh::vfAlive, false);
+        }
+        target.faces[f].set(Mesh::ffAlive, false);
+    }
+    target.NeedsCompaction = true;
+    // The icosahedron's spheres are symmetric in x = 0.
+    const mat34 mb = shift(1.3, 0.4, 0.2);
+    mat34 mirrored = mb;
+    mirrored.setAxis(0, dvec3(-1, 0, 0));
+    for (BooleanOp op : {BooleanOp::Union, BooleanOp::Intersection, BooleanOp::Subtraction}) {
+        auto expected = combine(*plain, *tool, mb, op);
+        auto got = combine(target, *tool, mirrored, op);
+        ASSERT_TRUE(expected && got) << booleanHistoryName(op);
+        EXPECT_NEAR(meshVolume(*got), meshVolume(*expected), 1e-9) << booleanHistoryName(op);
+    }
 }
 
 // Copies of symmetric solids turned onto themselves (every vertex on a
