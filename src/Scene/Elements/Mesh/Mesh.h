@@ -542,7 +542,8 @@ private:
     void copyCorner(int dst, int src);
     void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
     // The import rebuild around marks(walk), which sets the sharp marks the
-    // file gives and flags in walk the vertices whose flags they may change.
+    // file gives and flags in walk the vertices whose flags they may change,
+    // and returns whether it set any.
     template <class Marks>
     void rebuildImported(BoundsMode boundsMode, const Marks& marks);
     // Gives every half-edge of the loop from edge the face; returns its length.
@@ -555,6 +556,12 @@ private:
     // updateComponents, once the components' unions are made: component and
     // patch hold one parent per face.
     void finishFaceSets(int* component, int* patch, bool sharpPairs);
+    // The patches of finishFaceSets alone, the components being numbered
+    // already: patch holds one parent per face, joined where sharpPairs.
+    void finishPatches(int* patch, bool sharpPairs);
+    // The patches again after the sharp marks changed, the components
+    // standing as updateComponents left them.
+    void updatePatches();
 };
 
 } // namespace tam

@@ -465,7 +465,42 @@ void unite(int* parent, int a, int b);
 // With component given (one parent a face), each pair also joins its two
 // faces there, as updateComponents would, and sharpPairs tells whether any
 // pair is sharp: one pass instead of a second one over every half-edge.
-// Only alone: the faces are read from records other parts write.
+// Only alone: the faces are read from records other parts write. A pair is
+// joined at its later half-edge, whose twin this pass has just passed and
+// most likely left in the cache; the record's face is read before its flags
+// are written, since a word read straight after a byte of it was stored
+// waits for the store.
+template <bool Shared>
+void storeTwinAndMark(Mesh::Edge* edges, std::size_t h, const uint32_t* twins, int* lastIn, uint8_t* hard,
+                      int* component, bool& sharpPairs)
+{
+    Mesh::Edge& e = edges[h];
+    if (!e.alive())
+        return;
+    const int face = e.face;
+    const uint32_t word = twins[h];
+    const bool sharp = word & kSharpTwin;
+    const int twin = twinOf(word);
+    e.twin = twin;
+    e.set(Mesh::efSharp, sharp);
+    raiseTo<Shared>(&lastIn[e.v1], int(h));
+    if (sharp || twin < 0) {
+        if constexpr (Shared)
+            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        else
+            hard[e.v1] = 1;
+    }
+    if constexpr (!Shared) {
+        if (component && twin >= 0 && twin < int(h) && face >= 0) {
+            const int other = edges[twin].face;
+            if (other >= 0) {
+                unite<false>(component, face, other);
+                sharpPairs = sharpPairs || sharp;
+            }
+        }
+    }
+}
+
 template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
                         uint8_t* hard, int* component, bool& sharpPairs)
@@ -473,40 +508,13 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, c
     if constexpr (Shared) {
         // Backwards, so that a part raises each vertex's slot about once:
         // its later half-edges come first.
-        for (std::size_t h = end; h-- > begin;) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive())
-                continue;
-            const uint32_t word = twins[h];
-            const bool sharp = word & kSharpTwin;
-            e.twin = twinOf(word);
-            e.set(Mesh::efSharp, sharp);
-            raiseTo<true>(&lastIn[e.v1], int(h));
-            if (sharp || e.twin < 0)
-                __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
-        }
+        for (std::size_t h = end; h-- > begin;)
+            storeTwinAndMark<true>(edges, h, twins, lastIn, hard, nullptr, sharpPairs);
     } else {
         // Forwards: the sets grow from their lowest faces, the roots, so
         // that the unions find short paths to them.
-        for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive())
-                continue;
-            const uint32_t word = twins[h];
-            const bool sharp = word & kSharpTwin;
-            e.twin = twinOf(word);
-            e.set(Mesh::efSharp, sharp);
-            raiseTo<false>(&lastIn[e.v1], int(h));
-            if (sharp || e.twin < 0)
-                hard[e.v1] = 1;
-            if (component && e.twin > int(h) && e.face >= 0) {
-                const int other = edges[e.twin].face;
-                if (other >= 0) {
-                    unite<false>(component, int(e.face), other);
-                    sharpPairs = sharpPairs || sharp;
-                }
-            }
-        }
+        for (std::size_t h = begin; h < end; ++h)
+            storeTwinAndMark<false>(edges, h, twins, lastIn, hard, component, sharpPairs);
     }
 }
 
@@ -930,7 +938,10 @@ void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 
 void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
 {
-    rebuildImported(boundsMode, [&](uint8_t* walk) { markSharpAfterRebuild(*this, normalIndices, walk); });
+    rebuildImported(boundsMode, [&](uint8_t* walk) {
+        markSharpAfterRebuild(*this, normalIndices, walk);
+        return true;
+    });
 }
 
 void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMode boundsMode)
@@ -939,15 +950,19 @@ void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMo
     rebuildImported(boundsMode, [&](uint8_t* walk) {
         // The repair moves no half-edge or face of a fresh import (none is
         // dead), so the list still matches the records.
-        if (count > 0 && count == edges.size() && faces.size() == faceCount)
-            markSharpAfterRebuild(*this, cornerNormals, walk);
+        if (count == 0 || count != edges.size() || faces.size() != faceCount)
+            return false;
+        markSharpAfterRebuild(*this, cornerNormals, walk);
+        return true;
     });
 }
 
 template <class Marks>
 void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
 {
-    Invalid = !rebuildTopology();
+    // The components do not depend on the marks: the rebuild joins them on
+    // its way, and only the patches follow the marks afterwards.
+    Invalid = !rebuildTopology(FaceIds::Derive);
     updateBounds(boundsMode);
     // The vertex flags change only around the edges the marks touch: the
     // walks run where a flag is set or a sharp or border edge ends, and
@@ -957,7 +972,7 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
         for (std::size_t v = begin; v < end; ++v)
             walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
     });
-    marks(walk.data());
+    const bool marked = marks(walk.data());
     forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             if (!walk[v] || !verts[v].alive() || verts[v].e == None)
@@ -966,7 +981,8 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
             updateVertexAnchor(int(v));
         }
     });
-    updateComponents();
+    if (marked)
+        updatePatches();
     touch();
     resetBuffers();
 }
@@ -1191,7 +1207,30 @@ void Mesh::updateComponents()
     finishFaceSets(component, patch, sharpPairs);
 }
 
+void Mesh::updatePatches()
+{
+    const std::size_t faceCount = faces.size();
+    ScratchLease<ScratchPad0> lease(faceCount * sizeof(int));
+    int* patch = lease.as<int>();
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            patch[f] = int(f);
+    });
+    std::atomic<bool> sharpPairs{false};
+    forEachTwinPair(edges, [&](int, int, bool sharp) {
+        if (sharp)
+            sharpPairs.store(true, std::memory_order_relaxed);
+    });
+    finishPatches(patch, sharpPairs);
+}
+
 void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
+{
+    numberSets<SetKind::Component>(faces, component, ComponentCount);
+    finishPatches(patch, sharpPairs);
+}
+
+void Mesh::finishPatches(int* patch, bool sharpPairs)
 {
     // Without a sharp pair the patches are the components, ids included.
     const bool shared = threadCount() > 1;
@@ -1200,7 +1239,6 @@ void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
             if (!sharp)
                 join(shared, patch, a, b);
         });
-    numberSets<SetKind::Component>(faces, component, ComponentCount);
     if (sharpPairs) {
         numberSets<SetKind::Patch>(faces, patch, PatchCount);
     } else {
