@@ -543,7 +543,8 @@ private:
     void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
     // The import rebuild around marks(walk), which sets the sharp marks the
     // file gives and flags in walk the vertices whose flags they may change,
-    // and returns whether it set any.
+    // and tells whether twin pairs are sharp once it is done.
+    enum class SharpPairs { Unchanged, None, Some };
     template <class Marks>
     void rebuildImported(BoundsMode boundsMode, const Marks& marks);
     // Gives every half-edge of the loop from edge the face; returns its length.
@@ -560,8 +561,9 @@ private:
     // already: patch holds one parent per face, joined where sharpPairs.
     void finishPatches(int* patch, bool sharpPairs);
     // The patches again after the sharp marks changed, the components
-    // standing as updateComponents left them.
-    void updatePatches();
+    // standing as updateComponents left them; sharpPairs: whether any twin
+    // pair is sharp now.
+    void updatePatches(bool sharpPairs);
 };
 
 } // namespace tam

@@ -856,27 +856,34 @@ NormalMark markOf(const std::pair<int, int>& a, const std::pair<int, int>& b)
 // The marks set on a freshly rebuilt mesh (every record alive, every twin
 // pair running both ways), in parts on the cores; mark(h) reads nothing the
 // pass writes. walk[v] is set for the vertices a sharp or border half-edge
-// ends at.
+// ends at. True when a twin pair ends up sharp.
 template <class Mark>
-void applyNormalMarks(Mesh& mesh, const Mark& mark, uint8_t* walk)
+bool applyNormalMarks(Mesh& mesh, const Mark& mark, uint8_t* walk)
 {
     Mesh::Edge* edges = mesh.edges.data();
+    std::atomic<bool> sharpPairs{false};
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        bool sharpPair = false;
         for (std::size_t h = begin; h < end; ++h) {
             Mesh::Edge& e = edges[h];
             const NormalMark m = mark(h);
             if (m != NormalMark::Keep)
                 e.set(Mesh::efSharp, m == NormalMark::Sharp);
-            if (e.alive() && e.isSharpOrBorder())
+            if (e.alive() && e.isSharpOrBorder()) {
                 __atomic_store_n(&walk[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+                sharpPair = sharpPair || e.twin >= 0;
+            }
         }
+        if (sharpPair)
+            sharpPairs.store(true, std::memory_order_relaxed);
     });
+    return sharpPairs;
 }
 
 // markSharpFromNormalIndices after a rebuild: each half-edge decides its own
 // mark from both sides of its pair, looked up in the same roles as the
 // serial pass gives them, before any record changes.
-void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
+bool markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
 {
     std::vector<NormalMark> marks(mesh.edges.size(), NormalMark::Keep);
     const Mesh::Edge* records = mesh.edges.data();
@@ -891,7 +898,7 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
                 marks[h] = markOf(a, b);
         }
     });
-    applyNormalMarks(
+    return applyNormalMarks(
         mesh, [&](std::size_t h) { return marks[h]; }, walk);
 }
 
@@ -901,7 +908,7 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
 // half-edge starts at the corner it ended at. The (start, end) pair of every
 // half-edge is gathered first, so that deciding a pair reads one entry of
 // the far side.
-void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
+bool markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 {
     constexpr uint64_t kNone = ~uint64_t(0);
     // Every entry is written below: no need to clear them first.
@@ -923,7 +930,7 @@ void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
         }
     });
     const auto pairOf = [](uint64_t packed) { return std::pair<int, int>(int(packed >> 32), int(uint32_t(packed))); };
-    applyNormalMarks(
+    return applyNormalMarks(
         mesh,
         [&](std::size_t h) {
             const int t = records[h].twin;
@@ -939,8 +946,7 @@ void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
 {
     rebuildImported(boundsMode, [&](uint8_t* walk) {
-        markSharpAfterRebuild(*this, normalIndices, walk);
-        return true;
+        return markSharpAfterRebuild(*this, normalIndices, walk) ? SharpPairs::Some : SharpPairs::None;
     });
 }
 
@@ -951,9 +957,8 @@ void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMo
         // The repair moves no half-edge or face of a fresh import (none is
         // dead), so the list still matches the records.
         if (count == 0 || count != edges.size() || faces.size() != faceCount)
-            return false;
-        markSharpAfterRebuild(*this, cornerNormals, walk);
-        return true;
+            return SharpPairs::Unchanged;
+        return markSharpAfterRebuild(*this, cornerNormals, walk) ? SharpPairs::Some : SharpPairs::None;
     });
 }
 
@@ -972,7 +977,7 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
         for (std::size_t v = begin; v < end; ++v)
             walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
     });
-    const bool marked = marks(walk.data());
+    const SharpPairs marked = marks(walk.data());
     forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             if (!walk[v] || !verts[v].alive() || verts[v].e == None)
@@ -981,8 +986,8 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
             updateVertexAnchor(int(v));
         }
     });
-    if (marked)
-        updatePatches();
+    if (marked != SharpPairs::Unchanged)
+        updatePatches(marked == SharpPairs::Some);
     touch();
     resetBuffers();
 }
@@ -1207,8 +1212,12 @@ void Mesh::updateComponents()
     finishFaceSets(component, patch, sharpPairs);
 }
 
-void Mesh::updatePatches()
+void Mesh::updatePatches(bool sharpPairs)
 {
+    if (!sharpPairs) {
+        finishPatches(nullptr, false);
+        return;
+    }
     const std::size_t faceCount = faces.size();
     ScratchLease<ScratchPad0> lease(faceCount * sizeof(int));
     int* patch = lease.as<int>();
@@ -1216,12 +1225,7 @@ void Mesh::updatePatches()
         for (std::size_t f = begin; f < end; ++f)
             patch[f] = int(f);
     });
-    std::atomic<bool> sharpPairs{false};
-    forEachTwinPair(edges, [&](int, int, bool sharp) {
-        if (sharp)
-            sharpPairs.store(true, std::memory_order_relaxed);
-    });
-    finishPatches(patch, sharpPairs);
+    finishPatches(patch, true);
 }
 
 void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
