@@ -329,20 +329,24 @@ public:
     // picks stored half-edges, derives vertex flags and removes dead records;
     // with FaceIds::Derive also the component and patch ids, as
     // updateComponents gives them (joined on the way where it can). Never fails.
+    // lowerCounts, when the caller counted them on its way (one per vertex):
+    // the alive half-edges whose lower vertex each vertex is, given only
+    // when no record is dead.
     enum class FaceIds { Leave, Derive };
-    bool rebuildTopology(FaceIds ids = FaceIds::Leave);
+    bool rebuildTopology(FaceIds ids = FaceIds::Leave, const int* lowerCounts = nullptr);
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
     // After a record was read: links from prev and v1 (unless the reader
     // set them already), one face per loop. loopStarts, when the reader
     // found them on the way (one per half-edge): the loop's size at its
     // lowest half-edge, 0 at the others, kLoopStartUnknown where it is not
-    // known; the rebuild may overwrite it.
+    // known; the rebuild may overwrite it. lowerCounts: see rebuildTopology.
     enum class EdgeLinks { FromPrev, Set };
     static constexpr int8_t kLoopStartUnknown = -1;
     // Loops longer than this are claimed one at a time.
     static constexpr int kShortLoop = 64;
-    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr);
+    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr,
+                          const int* lowerCounts = nullptr);
     // The (start, end) normal indices an imported file gives half-edge edge
     // at its corners; false when it gives none.
     using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;
@@ -552,7 +556,7 @@ private:
     // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.
     bool claimLoopsInParts(int8_t* loopStarts);
     void linkLoopsFromPrev();
-    void finishLoopRebuild();
+    void finishLoopRebuild(const int* lowerCounts = nullptr);
     // The patch unions (when a pair is sharp) and the numbering of
     // updateComponents, once the components' unions are made: component and
     // patch hold one parent per face.

@@ -213,6 +213,21 @@ uint32_t lowerVertex(const Mesh::Edge& e)
     return uint32_t(std::min(e.v0, e.v1));
 }
 
+// The prefix sums of the bucket sizes at bucketEnd[v + 1], and every alive
+// half-edge's key into its bucket.
+void placeKeys(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, int* bucketEnd, uint64_t* keys)
+{
+    for (int v = 0; v < vertexCount; ++v)
+        bucketEnd[v + 1] += bucketEnd[v];
+    for (std::size_t h = 0; h < edgeCount; ++h) {
+        if (!edges[h].alive())
+            continue;
+        uint32_t lo;
+        const uint64_t key = bucketKey(edges[h], h, lo);
+        keys[bucketEnd[lo]++] = key;
+    }
+}
+
 // 1a. One thread: bucket sizes by lower vertex, at bucketEnd[v + 1], their
 // prefix sums, then each alive half-edge's key into its bucket. Keys of
 // one bucket may arrive in any order: the pairing orders them. Leaves
@@ -227,16 +242,19 @@ bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
         else
             dead = true;
     }
-    for (int v = 0; v < vertexCount; ++v)
-        bucketEnd[v + 1] += bucketEnd[v];
-    for (std::size_t h = 0; h < edgeCount; ++h) {
-        if (!edges[h].alive())
-            continue;
-        uint32_t lo;
-        const uint64_t key = bucketKey(edges[h], h, lo);
-        keys[bucketEnd[lo]++] = key;
-    }
+    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
     return dead;
+}
+
+// 1a with the bucket sizes counted by the caller (every record alive): the
+// keys placed in one pass over the records.
+bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, const int* lowerCounts,
+                  int* bucketEnd, uint64_t* keys)
+{
+    bucketEnd[0] = 0;
+    std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
+    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+    return false;
 }
 
 // How many parts the bucketing splits the half-edges into; each part counts
@@ -319,14 +337,16 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
 // several.
-void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, uint32_t* twins,
-               RepairState& state)
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
+               uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = bucketing > 1 ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
-                                    : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
+    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+                      : bucketing > 1
+                          ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
+                          : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
     if (dead)
         mesh.NeedsCompaction = true;
     // bucketEnd[v] is now the end of v's bucket. Flips are kept in vertex
@@ -607,7 +627,7 @@ void startFaceSets(std::size_t faceCount, int* component, int* patch)
 
 } // namespace
 
-bool Mesh::rebuildTopology(FaceIds ids)
+bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
 {
     bool numbered = false;
     {
@@ -631,7 +651,7 @@ bool Mesh::rebuildTopology(FaceIds ids)
         int* counts = bucketEnd + vertexCount + 1;
         int* component = counts + countWords;
         uint8_t* hard = reinterpret_cast<uint8_t*>(component + 2 * faceCount);
-        pairTwins(*this, keys, bucketEnd, parts, counts, twins, state);
+        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
             storeTwins(edges, twins);
@@ -689,9 +709,9 @@ void Mesh::linkLoopsFromPrev()
     }
 }
 
-void Mesh::finishLoopRebuild()
+void Mesh::finishLoopRebuild(const int* lowerCounts)
 {
-    rebuildTopology(FaceIds::Derive);
+    rebuildTopology(FaceIds::Derive, lowerCounts);
     touch();
     resetBuffers();
 }
@@ -709,7 +729,7 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts)
+void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowerCounts)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
@@ -735,7 +755,7 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts)
             TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
         }
     }
-    finishLoopRebuild();
+    finishLoopRebuild(lowerCounts);
 }
 
 // One face per loop, numbered in the order of each loop's lowest index as
