@@ -6,6 +6,8 @@
 #include "io/FileStream.h"
 #include "Scene/Scene.h"
 
+#include "util/Parallel.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -293,12 +295,12 @@ TEST_F(MeshRecordTest, LargeRecordIsEveryEntryInTurn)
 // Half-edges stored in any order, with loops strewn over the whole list
 // (so that nearly every link leads to another part of the reading), read as
 // the mesh they were taken from, renumbered.
-TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
+// The body of a record of grid (written as bytes) with half-edge h stored
+// at moved(h).
+template <class Moved>
+std::vector<char> strewnBody(const Mesh& grid, const std::vector<char>& bytes, const Moved& moved)
 {
-    const Mesh grid = builtGrid(100); // 40,000 half-edges
-    const std::vector<char> bytes = written(grid);
     const std::size_t V = grid.verts.size(), E = grid.edges.size();
-    const auto moved = [E](int h) { return int((std::size_t(h) * 7919u) % E); }; // 7919 is prime to 40,000
     std::vector<int> from(E);
     for (std::size_t h = 0; h < E; ++h)
         from[std::size_t(moved(int(h)))] = int(h);
@@ -310,6 +312,20 @@ TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
         std::memcpy(entry + 4, &prev, 4);
         body.insert(body.end(), entry, entry + n);
     }
+    return body;
+}
+
+int strewn(std::size_t h, std::size_t E)
+{
+    return int((h * 7919u) % E); // 7919 is prime to the grids' 40,000
+}
+
+TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
+{
+    const Mesh grid = builtGrid(100); // 40,000 half-edges
+    const std::size_t E = grid.edges.size();
+    const auto moved = [E](int h) { return strewn(std::size_t(h), E); };
+    const std::vector<char> body = strewnBody(grid, written(grid), moved);
     Mesh r;
     readBody(r, body, 20210211);
     ASSERT_FALSE(r.Invalid);
@@ -325,6 +341,57 @@ TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
+}
+
+// Alone on one thread the reader counts on its way what the rebuild would
+// count again: every record it reads, whole, with dead records or damaged,
+// must give what the reading on every core gives.
+TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
+{
+    const Mesh grid = builtGrid(100);
+    const std::vector<char> good = bodyOf(written(grid));
+    const std::size_t edge0 = 21 + 13 * grid.verts.size() + 4;
+    const std::vector<char> scattered =
+        strewnBody(grid, written(grid), [&](int h) { return strewn(std::size_t(h), grid.edges.size()); });
+    std::vector<char> badEnd = good, badLink = good;
+    const int32_t outside = int32_t(grid.verts.size()) + 5, nowhere = -7;
+    std::memcpy(&badEnd[edge0 + 9 * 30000], &outside, 4);
+    std::memcpy(&badLink[edge0 + 9 * 20000 + 4], &nowhere, 4);
+    Mesh cube;
+    addCube(cube);
+    cube.rebuild(tam::BoundsMode::BoxOnly);
+    for (int h : cube.loopEdges(cube.faces[0].edge))
+        cube.edges[std::size_t(h)].set(Mesh::efAlive, false);
+    cube.faces[0].set(Mesh::ffAlive, false);
+    const std::vector<char> dead = bodyOf(written(cube));
+    for (const std::vector<char>* body :
+         std::vector<const std::vector<char>*>{&good, &scattered, &badEnd, &badLink, &dead}) {
+        Mesh all, one;
+        logs.clear();
+        readBody(all, *body, 20210211);
+        const QStringList allLogs = logs;
+        logs.clear();
+        tbb::task_arena(1).execute([&] { readBody(one, *body, 20210211); });
+        EXPECT_EQ(logs, allLogs);
+        ASSERT_EQ(one.Invalid, all.Invalid);
+        ASSERT_EQ(one.edges.size(), all.edges.size());
+        ASSERT_EQ(one.faces.size(), all.faces.size());
+        ASSERT_EQ(one.verts.size(), all.verts.size());
+        EXPECT_EQ(one.ComponentCount, all.ComponentCount);
+        EXPECT_EQ(one.PatchCount, all.PatchCount);
+        std::size_t differing = 0;
+        for (std::size_t h = 0; h < all.edges.size(); ++h) {
+            const Mesh::Edge &a = one.edges[h], &b = all.edges[h];
+            differing += a.v0 != b.v0 || a.v1 != b.v1 || a.prev != b.prev || a.next != b.next || a.twin != b.twin ||
+                         a.face != b.face || a.flags != b.flags;
+        }
+        for (std::size_t f = 0; f < all.faces.size(); ++f)
+            differing += one.faces[f].edge != all.faces[f].edge || one.faces[f].component != all.faces[f].component ||
+                         one.faces[f].patch != all.faces[f].patch;
+        for (std::size_t v = 0; v < all.verts.size(); ++v)
+            differing += one.verts[v].e != all.verts[v].e || one.verts[v].flags != all.verts[v].flags;
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 // Loops of many half-edges (the caps of a prism of 100 sides) come back

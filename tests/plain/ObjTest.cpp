@@ -290,6 +290,45 @@ TEST_F(ObjTest, SurfacesThatCannotBeOrientedImportConsistently)
     }
 }
 
+// The import numbers components and patches on its way, before the normal
+// indices mark the seams: its ids and counts must be what a count over the
+// finished mesh gives, with and without seams, for meshes in several pieces
+// and for ones the repair turned round.
+TEST_F(ObjTest, ComponentsAndPatchesMatchACountOfTheFinishedMesh)
+{
+    std::string grids;
+    addGridText(grids, 4);
+    grids += "v 0 0 5\nv 1 0 5\nv 0 1 5\nf -3 -2 -1\nv 0 0 7\nv 1 0 7\nv 0 1 7\nv 1 1 7\nf -4//1 -3//1 -2//1\n"
+             "f -3//2 -2//2 -1//2\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool ignoreNormals;
+        int components, patches;
+    } cases[] = {
+        {"seams", grids, false, 3, 7},
+        {"normals ignored", grids, true, 3, 3},
+        {"a face turned round", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1//1 2//1 3//1\nf 2//2 3//2 4//2\n", false, 1,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        ASSERT_TRUE(import(m, c.text, c.ignoreNormals));
+        EXPECT_MESH_VALID(m);
+        EXPECT_EQ(m.ComponentCount, c.components);
+        EXPECT_EQ(m.PatchCount, c.patches);
+        Mesh counted(m);
+        counted.updateComponents();
+        EXPECT_EQ(m.ComponentCount, counted.ComponentCount);
+        EXPECT_EQ(m.PatchCount, counted.PatchCount);
+        for (std::size_t f = 0; f < m.faces.size(); ++f)
+            ASSERT_TRUE(m.faces[f].component == counted.faces[f].component &&
+                        m.faces[f].patch == counted.faces[f].patch)
+                << f;
+    }
+}
+
 // Faces that cannot be built are skipped with a warning; the rest imports.
 TEST_F(ObjTest, BadFacesAreSkippedWithAWarning)
 {

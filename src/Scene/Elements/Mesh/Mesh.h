@@ -329,20 +329,24 @@ public:
     // picks stored half-edges, derives vertex flags and removes dead records;
     // with FaceIds::Derive also the component and patch ids, as
     // updateComponents gives them (joined on the way where it can). Never fails.
+    // lowerCounts, when the caller counted them on its way (one per vertex):
+    // the alive half-edges whose lower vertex each vertex is, given only
+    // when no record is dead.
     enum class FaceIds { Leave, Derive };
-    bool rebuildTopology(FaceIds ids = FaceIds::Leave);
+    bool rebuildTopology(FaceIds ids = FaceIds::Leave, const int* lowerCounts = nullptr);
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
     // After a record was read: links from prev and v1 (unless the reader
     // set them already), one face per loop. loopStarts, when the reader
     // found them on the way (one per half-edge): the loop's size at its
     // lowest half-edge, 0 at the others, kLoopStartUnknown where it is not
-    // known; the rebuild may overwrite it.
+    // known; the rebuild may overwrite it. lowerCounts: see rebuildTopology.
     enum class EdgeLinks { FromPrev, Set };
     static constexpr int8_t kLoopStartUnknown = -1;
     // Loops longer than this are claimed one at a time.
     static constexpr int kShortLoop = 64;
-    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr);
+    void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr,
+                          const int* lowerCounts = nullptr);
     // The (start, end) normal indices an imported file gives half-edge edge
     // at its corners; false when it gives none.
     using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;
@@ -542,7 +546,9 @@ private:
     void copyCorner(int dst, int src);
     void fillFace(const int* indices, int n, int a, int face, Edge* out, Face& record);
     // The import rebuild around marks(walk), which sets the sharp marks the
-    // file gives and flags in walk the vertices whose flags they may change.
+    // file gives and flags in walk the vertices whose flags they may change,
+    // and tells whether twin pairs are sharp once it is done.
+    enum class SharpPairs { Unchanged, None, Some };
     template <class Marks>
     void rebuildImported(BoundsMode boundsMode, const Marks& marks);
     // Gives every half-edge of the loop from edge the face; returns its length.
@@ -550,11 +556,18 @@ private:
     // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.
     bool claimLoopsInParts(int8_t* loopStarts);
     void linkLoopsFromPrev();
-    void finishLoopRebuild();
+    void finishLoopRebuild(const int* lowerCounts = nullptr);
     // The patch unions (when a pair is sharp) and the numbering of
     // updateComponents, once the components' unions are made: component and
     // patch hold one parent per face.
     void finishFaceSets(int* component, int* patch, bool sharpPairs);
+    // The patches of finishFaceSets alone, the components being numbered
+    // already: patch holds one parent per face, joined where sharpPairs.
+    void finishPatches(int* patch, bool sharpPairs);
+    // The patches again after the sharp marks changed, the components
+    // standing as updateComponents left them; sharpPairs: whether any twin
+    // pair is sharp now.
+    void updatePatches(bool sharpPairs);
 };
 
 } // namespace tam

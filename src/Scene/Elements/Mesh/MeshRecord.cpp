@@ -430,10 +430,14 @@ public:
     {
         later_.assign((mesh_.edges.size() + kSpan - 1) / kSpan, {});
         starts_.emplace(mesh_.edges.size());
+        counting_ = threadCount() == 1;
+        if (counting_)
+            counts_.assign(vertexCount_, 0);
     }
 
     // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
     int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_->as<int8_t>() : nullptr; }
+    const int* lowerCounts() const { return counting_ && !dead_ && !fault_.load() ? counts_.data() : nullptr; }
 
     void span(std::size_t begin, std::size_t end)
     {
@@ -458,6 +462,7 @@ public:
             if (!e.alive()) {
                 e.v1 = e.prev = 0;
                 e.next = -1;
+                dead_ = dead_ || counting_;
                 continue;
             }
             const std::size_t prev = std::size_t(uint32_t(e.prev));
@@ -466,6 +471,7 @@ public:
             const Mesh::Edge& p = edges[prev];
             fault = fault || badEnd(e.v1) || !p.alive() || prev == h || std::size_t(p.prev) == h;
             e.v0 = p.v1;
+            count(e);
         }
         if (fault)
             fault_.store(true, std::memory_order_relaxed);
@@ -495,6 +501,7 @@ public:
                 fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
                                                               __ATOMIC_RELAXED);
                 e.v0 = edges[prev].v1;
+                count(e);
             }
             if (fault)
                 fault_.store(true, std::memory_order_relaxed);
@@ -537,6 +544,17 @@ private:
         }
     }
 
+    // Alone on one thread, the bucket sizes of the rebuild's twin pairing
+    // (see Mesh::rebuildTopology) are counted while the records are in the
+    // cache, instead of in a pass of their own. An end out of the list is a
+    // fault reported later: it is only kept from writing out of bounds.
+    void count(const Mesh::Edge& e)
+    {
+        const uint32_t lower = std::min(uint32_t(e.v0), uint32_t(e.v1));
+        if (counting_ && lower < vertexCount_)
+            ++counts_[lower];
+    }
+
     bool badEnd(int v1) const
     {
         return v1 < 0 || uint32_t(v1) >= vertexCount_ || !mesh_.verts[std::size_t(v1)].alive();
@@ -547,6 +565,9 @@ private:
     std::vector<std::vector<int32_t>> later_; // per span
     std::optional<ScratchLease<ScratchPad1>> starts_;
     std::atomic<bool> fault_{false};
+    bool counting_ = false;
+    bool dead_ = false; // met while counting
+    std::vector<int> counts_;
 };
 
 // The half-edge list with its corner data, and the trailer of older files
@@ -644,7 +665,7 @@ void Mesh::read(IFile& in)
         LinkPass links(*this, vertexCount);
         ok = readHalfEdges(*this, in, version, kind, links);
         if (ok)
-            rebuildFromEdges(EdgeLinks::Set, links.loopStarts());
+            rebuildFromEdges(EdgeLinks::Set, links.loopStarts(), links.lowerCounts());
     }
 
     if (!ok) {

@@ -213,6 +213,21 @@ uint32_t lowerVertex(const Mesh::Edge& e)
     return uint32_t(std::min(e.v0, e.v1));
 }
 
+// The prefix sums of the bucket sizes at bucketEnd[v + 1], and every alive
+// half-edge's key into its bucket.
+void placeKeys(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, int* bucketEnd, uint64_t* keys)
+{
+    for (int v = 0; v < vertexCount; ++v)
+        bucketEnd[v + 1] += bucketEnd[v];
+    for (std::size_t h = 0; h < edgeCount; ++h) {
+        if (!edges[h].alive())
+            continue;
+        uint32_t lo;
+        const uint64_t key = bucketKey(edges[h], h, lo);
+        keys[bucketEnd[lo]++] = key;
+    }
+}
+
 // 1a. One thread: bucket sizes by lower vertex, at bucketEnd[v + 1], their
 // prefix sums, then each alive half-edge's key into its bucket. Keys of
 // one bucket may arrive in any order: the pairing orders them. Leaves
@@ -227,16 +242,19 @@ bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
         else
             dead = true;
     }
-    for (int v = 0; v < vertexCount; ++v)
-        bucketEnd[v + 1] += bucketEnd[v];
-    for (std::size_t h = 0; h < edgeCount; ++h) {
-        if (!edges[h].alive())
-            continue;
-        uint32_t lo;
-        const uint64_t key = bucketKey(edges[h], h, lo);
-        keys[bucketEnd[lo]++] = key;
-    }
+    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
     return dead;
+}
+
+// 1a with the bucket sizes counted by the caller (every record alive): the
+// keys placed in one pass over the records.
+bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, const int* lowerCounts,
+                  int* bucketEnd, uint64_t* keys)
+{
+    bucketEnd[0] = 0;
+    std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
+    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+    return false;
 }
 
 // How many parts the bucketing splits the half-edges into; each part counts
@@ -319,14 +337,16 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
 // several.
-void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, uint32_t* twins,
-               RepairState& state)
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
+               uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = bucketing > 1 ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
-                                    : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
+    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+                      : bucketing > 1
+                          ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
+                          : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
     if (dead)
         mesh.NeedsCompaction = true;
     // bucketEnd[v] is now the end of v's bucket. Flips are kept in vertex
@@ -465,7 +485,42 @@ void unite(int* parent, int a, int b);
 // With component given (one parent a face), each pair also joins its two
 // faces there, as updateComponents would, and sharpPairs tells whether any
 // pair is sharp: one pass instead of a second one over every half-edge.
-// Only alone: the faces are read from records other parts write.
+// Only alone: the faces are read from records other parts write. A pair is
+// joined at its later half-edge, whose twin this pass has just passed and
+// most likely left in the cache; the record's face is read before its flags
+// are written, since a word read straight after a byte of it was stored
+// waits for the store.
+template <bool Shared>
+void storeTwinAndMark(Mesh::Edge* edges, std::size_t h, const uint32_t* twins, int* lastIn, uint8_t* hard,
+                      int* component, bool& sharpPairs)
+{
+    Mesh::Edge& e = edges[h];
+    if (!e.alive())
+        return;
+    const int face = e.face;
+    const uint32_t word = twins[h];
+    const bool sharp = word & kSharpTwin;
+    const int twin = twinOf(word);
+    e.twin = twin;
+    e.set(Mesh::efSharp, sharp);
+    raiseTo<Shared>(&lastIn[e.v1], int(h));
+    if (sharp || twin < 0) {
+        if constexpr (Shared)
+            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+        else
+            hard[e.v1] = 1;
+    }
+    if constexpr (!Shared) {
+        if (component && twin >= 0 && twin < int(h) && face >= 0) {
+            const int other = edges[twin].face;
+            if (other >= 0) {
+                unite<false>(component, face, other);
+                sharpPairs = sharpPairs || sharp;
+            }
+        }
+    }
+}
+
 template <bool Shared>
 void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
                         uint8_t* hard, int* component, bool& sharpPairs)
@@ -473,40 +528,13 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, c
     if constexpr (Shared) {
         // Backwards, so that a part raises each vertex's slot about once:
         // its later half-edges come first.
-        for (std::size_t h = end; h-- > begin;) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive())
-                continue;
-            const uint32_t word = twins[h];
-            const bool sharp = word & kSharpTwin;
-            e.twin = twinOf(word);
-            e.set(Mesh::efSharp, sharp);
-            raiseTo<true>(&lastIn[e.v1], int(h));
-            if (sharp || e.twin < 0)
-                __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
-        }
+        for (std::size_t h = end; h-- > begin;)
+            storeTwinAndMark<true>(edges, h, twins, lastIn, hard, nullptr, sharpPairs);
     } else {
         // Forwards: the sets grow from their lowest faces, the roots, so
         // that the unions find short paths to them.
-        for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive())
-                continue;
-            const uint32_t word = twins[h];
-            const bool sharp = word & kSharpTwin;
-            e.twin = twinOf(word);
-            e.set(Mesh::efSharp, sharp);
-            raiseTo<false>(&lastIn[e.v1], int(h));
-            if (sharp || e.twin < 0)
-                hard[e.v1] = 1;
-            if (component && e.twin > int(h) && e.face >= 0) {
-                const int other = edges[e.twin].face;
-                if (other >= 0) {
-                    unite<false>(component, int(e.face), other);
-                    sharpPairs = sharpPairs || sharp;
-                }
-            }
-        }
+        for (std::size_t h = begin; h < end; ++h)
+            storeTwinAndMark<false>(edges, h, twins, lastIn, hard, component, sharpPairs);
     }
 }
 
@@ -599,7 +627,7 @@ void startFaceSets(std::size_t faceCount, int* component, int* patch)
 
 } // namespace
 
-bool Mesh::rebuildTopology(FaceIds ids)
+bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
 {
     bool numbered = false;
     {
@@ -623,7 +651,7 @@ bool Mesh::rebuildTopology(FaceIds ids)
         int* counts = bucketEnd + vertexCount + 1;
         int* component = counts + countWords;
         uint8_t* hard = reinterpret_cast<uint8_t*>(component + 2 * faceCount);
-        pairTwins(*this, keys, bucketEnd, parts, counts, twins, state);
+        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
             storeTwins(edges, twins);
@@ -681,9 +709,9 @@ void Mesh::linkLoopsFromPrev()
     }
 }
 
-void Mesh::finishLoopRebuild()
+void Mesh::finishLoopRebuild(const int* lowerCounts)
 {
-    rebuildTopology(FaceIds::Derive);
+    rebuildTopology(FaceIds::Derive, lowerCounts);
     touch();
     resetBuffers();
 }
@@ -701,7 +729,7 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts)
+void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowerCounts)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
@@ -727,7 +755,7 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts)
             TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
         }
     }
-    finishLoopRebuild();
+    finishLoopRebuild(lowerCounts);
 }
 
 // One face per loop, numbered in the order of each loop's lowest index as
@@ -848,27 +876,34 @@ NormalMark markOf(const std::pair<int, int>& a, const std::pair<int, int>& b)
 // The marks set on a freshly rebuilt mesh (every record alive, every twin
 // pair running both ways), in parts on the cores; mark(h) reads nothing the
 // pass writes. walk[v] is set for the vertices a sharp or border half-edge
-// ends at.
+// ends at. True when a twin pair ends up sharp.
 template <class Mark>
-void applyNormalMarks(Mesh& mesh, const Mark& mark, uint8_t* walk)
+bool applyNormalMarks(Mesh& mesh, const Mark& mark, uint8_t* walk)
 {
     Mesh::Edge* edges = mesh.edges.data();
+    std::atomic<bool> sharpPairs{false};
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+        bool sharpPair = false;
         for (std::size_t h = begin; h < end; ++h) {
             Mesh::Edge& e = edges[h];
             const NormalMark m = mark(h);
             if (m != NormalMark::Keep)
                 e.set(Mesh::efSharp, m == NormalMark::Sharp);
-            if (e.alive() && e.isSharpOrBorder())
+            if (e.alive() && e.isSharpOrBorder()) {
                 __atomic_store_n(&walk[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+                sharpPair = sharpPair || e.twin >= 0;
+            }
         }
+        if (sharpPair)
+            sharpPairs.store(true, std::memory_order_relaxed);
     });
+    return sharpPairs;
 }
 
 // markSharpFromNormalIndices after a rebuild: each half-edge decides its own
 // mark from both sides of its pair, looked up in the same roles as the
 // serial pass gives them, before any record changes.
-void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
+bool markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndices, uint8_t* walk)
 {
     std::vector<NormalMark> marks(mesh.edges.size(), NormalMark::Keep);
     const Mesh::Edge* records = mesh.edges.data();
@@ -883,7 +918,7 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
                 marks[h] = markOf(a, b);
         }
     });
-    applyNormalMarks(
+    return applyNormalMarks(
         mesh, [&](std::size_t h) { return marks[h]; }, walk);
 }
 
@@ -893,7 +928,7 @@ void markSharpAfterRebuild(Mesh& mesh, const Mesh::NormalIndexLookup& normalIndi
 // half-edge starts at the corner it ended at. The (start, end) pair of every
 // half-edge is gathered first, so that deciding a pair reads one entry of
 // the far side.
-void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
+bool markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 {
     constexpr uint64_t kNone = ~uint64_t(0);
     // Every entry is written below: no need to clear them first.
@@ -915,7 +950,7 @@ void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
         }
     });
     const auto pairOf = [](uint64_t packed) { return std::pair<int, int>(int(packed >> 32), int(uint32_t(packed))); };
-    applyNormalMarks(
+    return applyNormalMarks(
         mesh,
         [&](std::size_t h) {
             const int t = records[h].twin;
@@ -930,7 +965,9 @@ void markSharpAfterRebuild(Mesh& mesh, const int* cornerNormals, uint8_t* walk)
 
 void Mesh::rebuildImported(const NormalIndexLookup& normalIndices, BoundsMode boundsMode)
 {
-    rebuildImported(boundsMode, [&](uint8_t* walk) { markSharpAfterRebuild(*this, normalIndices, walk); });
+    rebuildImported(boundsMode, [&](uint8_t* walk) {
+        return markSharpAfterRebuild(*this, normalIndices, walk) ? SharpPairs::Some : SharpPairs::None;
+    });
 }
 
 void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMode boundsMode)
@@ -939,15 +976,18 @@ void Mesh::rebuildImported(const int* cornerNormals, std::size_t count, BoundsMo
     rebuildImported(boundsMode, [&](uint8_t* walk) {
         // The repair moves no half-edge or face of a fresh import (none is
         // dead), so the list still matches the records.
-        if (count > 0 && count == edges.size() && faces.size() == faceCount)
-            markSharpAfterRebuild(*this, cornerNormals, walk);
+        if (count == 0 || count != edges.size() || faces.size() != faceCount)
+            return SharpPairs::Unchanged;
+        return markSharpAfterRebuild(*this, cornerNormals, walk) ? SharpPairs::Some : SharpPairs::None;
     });
 }
 
 template <class Marks>
 void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
 {
-    Invalid = !rebuildTopology();
+    // The components do not depend on the marks: the rebuild joins them on
+    // its way, and only the patches follow the marks afterwards.
+    Invalid = !rebuildTopology(FaceIds::Derive);
     updateBounds(boundsMode);
     // The vertex flags change only around the edges the marks touch: the
     // walks run where a flag is set or a sharp or border edge ends, and
@@ -957,7 +997,7 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
         for (std::size_t v = begin; v < end; ++v)
             walk[v] = verts[v].has(vfSharp | vfBorder | vfAnchor);
     });
-    marks(walk.data());
+    const SharpPairs marked = marks(walk.data());
     forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v) {
             if (!walk[v] || !verts[v].alive() || verts[v].e == None)
@@ -966,7 +1006,8 @@ void Mesh::rebuildImported(BoundsMode boundsMode, const Marks& marks)
             updateVertexAnchor(int(v));
         }
     });
-    updateComponents();
+    if (marked != SharpPairs::Unchanged)
+        updatePatches(marked == SharpPairs::Some);
     touch();
     resetBuffers();
 }
@@ -1191,7 +1232,29 @@ void Mesh::updateComponents()
     finishFaceSets(component, patch, sharpPairs);
 }
 
+void Mesh::updatePatches(bool sharpPairs)
+{
+    if (!sharpPairs) {
+        finishPatches(nullptr, false);
+        return;
+    }
+    const std::size_t faceCount = faces.size();
+    ScratchLease<ScratchPad0> lease(faceCount * sizeof(int));
+    int* patch = lease.as<int>();
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            patch[f] = int(f);
+    });
+    finishPatches(patch, true);
+}
+
 void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
+{
+    numberSets<SetKind::Component>(faces, component, ComponentCount);
+    finishPatches(patch, sharpPairs);
+}
+
+void Mesh::finishPatches(int* patch, bool sharpPairs)
 {
     // Without a sharp pair the patches are the components, ids included.
     const bool shared = threadCount() > 1;
@@ -1200,7 +1263,6 @@ void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
             if (!sharp)
                 join(shared, patch, a, b);
         });
-    numberSets<SetKind::Component>(faces, component, ComponentCount);
     if (sharpPairs) {
         numberSets<SetKind::Patch>(faces, patch, PatchCount);
     } else {
