@@ -9,19 +9,15 @@
 #include "memory/ScratchLease.h"
 
 #include <atomic>
+#include <cmath>
 
 namespace tam {
 
 namespace {
 
-bool inRange(int i, std::size_t n)
-{
-    return i >= 0 && std::size_t(i) < n;
-}
-
 // storeHalfEdges on one thread: one pass in record order. A twin met
 // earlier already holds the joint mark this half-edge computes (its own
-// twin being this one, as the full check then requires), so reading it
+// twin being this one, as the check of that twin required), so reading it
 // after its write gives the same mark; the last write to a vertex comes
 // from the half-edge with the largest index.
 bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
@@ -34,7 +30,7 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
         Mesh::Edge& e = edges[h];
         if (!e.alive())
             continue;
-        if (!inRange(e.twin, ne) || !inRange(e.v1, nv))
+        if (!closedHalfEdgeHolds(mesh, e, int(h)))
             return false;
         const bool sharp = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
         e.set(Mesh::efSharp, sharp);
@@ -52,9 +48,12 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
 // of an edge share its sharp mark; the classes' marks go; hard marks the
 // vertices a sharp edge meets. On several threads the marks are read in one pass and written in
 // the next, so that no record is read while another block writes it.
-// False when an alive half-edge names a twin or an end vertex outside the
-// lists (the only links these passes follow before the full check); the
-// records may then be half written, and the working result is dropped.
+// The pass that reads each half-edge and its twin also makes the closed
+// mesh's check of the half-edge, which reads neither the marks written
+// here nor the vertices' stored half-edges, and finds a vertex alive just
+// when dropUnusedVertices leaves it so (an alive half-edge ends at it).
+// False when an alive half-edge fails it; the records may then be half
+// written, and the working result is dropped.
 bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
 {
     if (threadCount() == 1)
@@ -68,7 +67,7 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
             const Mesh::Edge& e = edges[h];
             if (!e.alive())
                 continue;
-            if (!inRange(e.twin, ne) || !inRange(e.v1, nv)) {
+            if (!closedHalfEdgeHolds(mesh, e, int(h))) {
                 linked.store(false, std::memory_order_relaxed);
                 continue;
             }
@@ -109,17 +108,27 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
     return true;
 }
 
-// A vertex no alive half-edge ends at goes (the removed pieces' own). True
-// when a vertex is dead.
-bool dropUnusedVertices(Mesh& mesh)
+bool finite(const vec3& p)
 {
-    bool dead = false;
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A vertex no alive half-edge ends at goes (the removed pieces' own); every
+// vertex that stays stores one that ends at it, as the closed mesh's check
+// requires, and must be finite, which finite tells. dead tells whether a
+// vertex is dead.
+void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll)
+{
+    dead = false;
+    finiteAll = true;
     for (Mesh::Vertex& v : mesh.verts) {
         if (v.alive() && v.e == Mesh::None)
             v.set(Mesh::vfAlive, false);
-        dead = dead || !v.alive();
+        if (!v.alive())
+            dead = true;
+        else if (!finite(v.position))
+            finiteAll = false;
     }
-    return dead;
 }
 
 // New indices of the alive records in order, -1 for the dead; returns how
@@ -197,14 +206,20 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
 bool finishBooleanResult(Mesh& mesh)
 {
     std::vector<uint8_t> hard;
-    if (!storeHalfEdges(mesh, hard))
+    // The closed mesh's check, made in the passes below and the faces' own
+    // one, before the compaction: it passes over dead records and fails a
+    // link from an alive record to a dead one, so the compaction then
+    // renames only links between alive records, which keeps a closed mesh
+    // closed. The walks below trust the links.
+    const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
+        const Mesh::Face& f = mesh.faces[i];
+        return !f.alive() || closedFaceHolds(mesh, f, int(i));
+    });
+    if (!facesHold || !storeHalfEdges(mesh, hard))
         return false;
-    const bool dead = dropUnusedVertices(mesh);
-    // The one full check, before the compaction: it passes over dead
-    // records and fails a link from an alive record to a dead one, so the
-    // compaction then renames only links between alive records, which keeps
-    // a closed mesh closed. The walks below trust the links.
-    if (!isClosedMesh(mesh))
+    bool dead = false, finiteAll = true;
+    dropUnusedVertices(mesh, dead, finiteAll);
+    if (!finiteAll)
         return false;
     if (dead || mesh.NeedsCompaction)
         compactResult(mesh, hard);

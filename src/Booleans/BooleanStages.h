@@ -233,6 +233,12 @@ bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other);
 // curves; settled curve vertices take their settled places.
 bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, BooleanOp op);
 
+// The checks isClosedMesh makes of one alive record: a face's stored
+// half-edge is alive and names it; a half-edge's links point at alive
+// records that point back, and its loop has at least three half-edges.
+bool closedFaceHolds(const Mesh& mesh, const Mesh::Face& f, int index);
+bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h);
+
 // The sewn result as a topology rebuild would leave it, without pairing the
 // twins again: stored half-edges, vertex flags, compaction and ids. False
 // when the result is not closed.

@@ -58,12 +58,14 @@ bool finite(const vec3& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+} // namespace
+
 // The links of one alive half-edge point at alive records that point back;
 // its loop has at least three half-edges (prev and next differ). The start
 // vertex is the end of the half-edge before, whose own check finds it alive:
 // with every next pointing back, each alive half-edge is some alive one's
 // next.
-bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
+bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
 {
     const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size();
     if (!linkInRange(e.v0, nv) || !linkInRange(e.v1, nv) || e.v0 == e.v1 || !linkInRange(e.next, ne) ||
@@ -76,7 +78,11 @@ bool halfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h)
            mesh.verts[std::size_t(e.v1)].alive();
 }
 
-} // namespace
+bool closedFaceHolds(const Mesh& mesh, const Mesh::Face& f, int index)
+{
+    return linkInRange(f.edge, mesh.edges.size()) && mesh.edges[std::size_t(f.edge)].alive() &&
+           mesh.edges[std::size_t(f.edge)].face == index;
+}
 
 namespace {
 
@@ -90,12 +96,11 @@ bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead)
     };
     const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
         const Mesh::Face& f = mesh.faces[i];
-        return !f.alive() ? deadOne()
-                          : linkInRange(f.edge, ne) && mesh.edges[f.edge].alive() && mesh.edges[f.edge].face == int(i);
+        return !f.alive() ? deadOne() : closedFaceHolds(mesh, f, int(i));
     });
     const bool edgesHold = facesHold && allHold(ne, [&](std::size_t h) {
                                const Mesh::Edge& e = mesh.edges[h];
-                               return !e.alive() ? deadOne() : halfEdgeHolds(mesh, e, int(h));
+                               return !e.alive() ? deadOne() : closedHalfEdgeHolds(mesh, e, int(h));
                            });
     // Every alive vertex is finite and its stored half-edge ends at it.
     return edgesHold && allHold(mesh.verts.size(), [&](std::size_t i) {
