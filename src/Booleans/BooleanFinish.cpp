@@ -108,11 +108,6 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
     return true;
 }
 
-bool finite(const vec3& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // A vertex no alive half-edge ends at goes (the removed pieces' own); every
 // vertex that stays stores one that ends at it, as the closed mesh's check
 // requires, and must be finite, which finite tells. dead tells whether a
@@ -126,7 +121,7 @@ void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll)
             v.set(Mesh::vfAlive, false);
         if (!v.alive())
             dead = true;
-        else if (!finite(v.position))
+        else if (!isFinite(v.position))
             finiteAll = false;
     }
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
 
 namespace tam {
 
@@ -123,8 +122,9 @@ bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other)
     if (!joinAcrossEdges(mesh, cut, sets))
         return false;
     // Each alive face names its set's root, the set's lowest face, as its
-    // component; until the last pass cls holds each face's parity to its
-    // root (bit 0) and marks the roots (bit 1).
+    // component. cls holds each face's parity to its root (bit 0), marks
+    // the roots (bit 1) and gives a root its class (bits 2 and 3) until the
+    // last pass.
     std::vector<uint8_t> cls(faceCount, 0);
     int components = 0;
     for (std::size_t f = 0; f < faceCount; ++f) {
@@ -143,23 +143,25 @@ bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other)
     if (!classifyComponents(m, components, other))
         return false;
     // The representatives give their sets' roots a class.
-    std::unordered_map<int, uint8_t> rootClass;
     for (const auto& entry : m.inside) {
         const int start = mesh.verts[entry.first].e;
         if (start < 0)
             return false;
         const std::size_t face = std::size_t(mesh.edges[start].face);
         const uint8_t c = entry.second ? fcInside : fcOutside;
-        rootClass[mesh.faces[face].component] = (cls[face] & 1) ? uint8_t(3 - c) : c;
+        uint8_t& root = cls[std::size_t(mesh.faces[face].component)];
+        root = uint8_t((root & 3) | (((cls[face] & 1) ? 3 - c : c) << 2));
     }
-    // Every face is reached from its component's representative.
-    for (std::size_t f = 0; f < faceCount; ++f) {
+    // Every face is reached from its component's representative. Downwards,
+    // so that a root, its set's lowest face, is written after the faces
+    // that read its class.
+    for (std::size_t f = faceCount; f-- > 0;) {
         if (!mesh.faces[f].alive())
             continue;
-        const auto found = rootClass.find(mesh.faces[f].component);
-        if (found == rootClass.end())
+        const uint8_t rootClass = uint8_t(cls[std::size_t(mesh.faces[f].component)] >> 2);
+        if (rootClass == fcNone)
             return false;
-        cls[f] = (cls[f] & 1) ? uint8_t(3 - found->second) : found->second;
+        cls[f] = (cls[f] & 1) ? uint8_t(3 - rootClass) : rootClass;
     }
     writeClasses(mesh, cls);
     return true;

@@ -53,11 +53,6 @@ bool linkInRange(int i, std::size_t n)
     return i >= 0 && std::size_t(i) < n;
 }
 
-bool finite(const vec3& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 } // namespace
 
 // The links of one alive half-edge point at alive records that point back;
@@ -107,7 +102,7 @@ bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead)
                const Mesh::Vertex& v = mesh.verts[i];
                return !v.alive() ? deadOne()
                                  : linkInRange(v.e, ne) && mesh.edges[v.e].alive() && mesh.edges[v.e].v1 == int(i) &&
-                                       finite(v.position);
+                                       isFinite(v.position);
            });
 }
 
