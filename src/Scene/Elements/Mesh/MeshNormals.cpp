@@ -55,6 +55,21 @@ vec3 unitGroupNormal(const vec3& sum)
     return normalized(sum);
 }
 
+// A face's normal and centre worked out again and stored in half floats;
+// the normal in float for the corners that follow, zero for a dead face.
+vec3 refreshFaceNormal(const Mesh& mesh, Mesh::Face& face)
+{
+    if (!face.alive())
+        return vec3();
+    vec3 centre;
+    const vec3 normal = mesh.faceNormal(face, &centre);
+    for (int i = 0; i < 3; ++i) {
+        face.normal[i] = floatToHalf(normal[i]);
+        face.centre[i] = floatToHalf(centre[i]);
+    }
+    return normal;
+}
+
 } // namespace
 
 vec3 polygonNormal(const vec3* points, int n)
@@ -82,22 +97,8 @@ void Mesh::updateNormals()
     const std::size_t faceCount = faces.size();
     ScratchLease<ScratchPad0> lease(faceCount * sizeof(vec3));
     vec3* working = lease.as<vec3>();
-    for (std::size_t f = 0; f < faceCount; ++f) {
-        Face& face = faces[f];
-        if (!face.alive()) {
-            working[f] = vec3();
-            continue;
-        }
-        vec3 centre;
-        const vec3 n = faceNormal(face, &centre);
-        working[f] = n;
-        face.normal[0] = floatToHalf(n.x);
-        face.normal[1] = floatToHalf(n.y);
-        face.normal[2] = floatToHalf(n.z);
-        face.centre[0] = floatToHalf(centre.x);
-        face.centre[1] = floatToHalf(centre.y);
-        face.centre[2] = floatToHalf(centre.z);
-    }
+    for (std::size_t f = 0; f < faceCount; ++f)
+        working[f] = refreshFaceNormal(*this, faces[f]);
     // Each vertex's stored half-edge opens one fan of corners; where solids
     // touch at a vertex the other fans are found by elimination.
     int corners = 0;
@@ -181,20 +182,8 @@ bool Mesh::updateRegionNormals()
         facesAround(v, around);
     ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
-    for (int f : around.list) {
-        Face& face = faces[std::size_t(f)];
-        if (!face.alive()) {
-            working[f] = vec3();
-            continue;
-        }
-        vec3 centre;
-        const vec3 normal = faceNormal(face, &centre);
-        working[f] = normal;
-        for (int i = 0; i < 3; ++i) {
-            face.normal[i] = floatToHalf(normal[i]);
-            face.centre[i] = floatToHalf(centre[i]);
-        }
-    }
+    for (int f : around.list)
+        working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]);
     for (int v : corners.list) {
         const Vertex& vertex = verts[std::size_t(v)];
         if (vertex.alive() && vertex.e >= 0)
