@@ -295,14 +295,6 @@ void cellRange(const BooleanGrid& grid, const dvec3& lo, const dvec3& hi, int lo
 
 namespace {
 
-bool boxesMeet(const dvec3& lo, const dvec3& hi, const double clip[6])
-{
-    for (int k = 0; k < 3; ++k)
-        if (hi[k] < clip[k] || lo[k] > clip[k + 3])
-            return false;
-    return true;
-}
-
 dvec3 lowerCorner(const dvec3& a, const dvec3& b)
 {
     return dvec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
@@ -369,6 +361,25 @@ void sortCells(CellMap& cells)
 
 } // namespace
 
+void booleanVertexSides(const BooleanOperand& operand, const double clip[6], VertexSides& sides)
+{
+    const auto& p = operand.positions;
+    sides.resize(p.size());
+    forBlocks(p.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            unsigned beyond = 0;
+            for (int k = 0; k < 3; ++k) {
+                // As the boxes of the items are grown.
+                if (p[i][k] + kContactTolerance < clip[k])
+                    beyond |= 1u << k;
+                if (p[i][k] - kContactTolerance > clip[k + 3])
+                    beyond |= 8u << k;
+            }
+            sides[i] = uint8_t(beyond);
+        }
+    });
+}
+
 namespace {
 
 // The box of triangle f of the searched copy.
@@ -386,16 +397,24 @@ void triangleBox(const BooleanOperand& operand, int f, dvec3& lo, dvec3& hi)
     hi = upperCorner(upperCorner(a, b), c) + grow;
 }
 
-// Marks the coarse cells the triangles of one operand reach that meet clip.
-void markReached(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+// Whether triangle f's box meets the clip box of the vertex sides.
+bool triangleMeetsClip(const Mesh& copy, int f, const VertexSides& sides)
+{
+    const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
+    return (sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)] & sides[std::size_t(copy.edges[e.next].v1)]) == 0;
+}
+
+// Marks the coarse cells the triangles of one operand reach that meet the
+// clip box of its vertex sides.
+void markReached(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                  const BooleanMeeting& meeting, std::vector<std::atomic<uint8_t>>& reached)
 {
     forBlocks(operand.mesh->faces.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f) {
+            if (!triangleMeetsClip(*operand.mesh, int(f), sides))
+                continue;
             dvec3 lo, hi;
             triangleBox(operand, int(f), lo, hi);
-            if (!boxesMeet(lo, hi, clip))
-                continue;
             int fineLow[3], fineHigh[3], cl[3], ch[3];
             cellRange(grid, lo, hi, fineLow, fineHigh);
             meeting.coarseRange(fineLow, fineHigh, cl, ch);
@@ -439,6 +458,13 @@ bool BooleanMeeting::reaches(const int fineLow[3], const int fineHigh[3]) const
 
 BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid, int limit)
 {
+    VertexSides sidesA, sidesB;
+    return booleanMeeting(a, b, grid, limit, sidesA, sidesB);
+}
+
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid, int limit,
+                              VertexSides& sidesA, VertexSides& sidesB)
+{
     BooleanMeeting meeting;
     dvec3 lo, hi;
     for (int k = 0; k < 3; ++k) {
@@ -461,8 +487,10 @@ BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, 
         reachedA[i].store(0, std::memory_order_relaxed);
         reachedB[i].store(0, std::memory_order_relaxed);
     }
-    markReached(a, grid, b.box, meeting, reachedA);
-    markReached(b, grid, a.box, meeting, reachedB);
+    booleanVertexSides(a, b.box, sidesA);
+    booleanVertexSides(b, a.box, sidesB);
+    markReached(a, grid, sidesA, meeting, reachedA);
+    markReached(b, grid, sidesB, meeting, reachedB);
     meeting.shared.resize(cells);
     for (std::size_t i = 0; i < cells; ++i)
         meeting.shared[i] = reachedA[i].load(std::memory_order_relaxed) & reachedB[i].load(std::memory_order_relaxed);
@@ -471,13 +499,11 @@ BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, 
 
 namespace {
 
-// The grid cells of an item with box lo-hi, false when it does not meet
-// clip or reaches no shared cell.
-bool itemCells(const BooleanGrid& grid, const double clip[6], const BooleanMeeting* meeting, const dvec3& lo,
-               const dvec3& hi, int low[3], int high[3])
+// The grid cells of an item with box lo-hi that meets the clip box, false
+// when it reaches no shared cell.
+bool itemCells(const BooleanGrid& grid, const BooleanMeeting* meeting, const dvec3& lo, const dvec3& hi, int low[3],
+               int high[3])
 {
-    if (!boxesMeet(lo, hi, clip))
-        return false;
     cellRange(grid, lo, hi, low, high);
     return !meeting || meeting->reaches(low, high);
 }
@@ -485,7 +511,7 @@ bool itemCells(const BooleanGrid& grid, const double clip[6], const BooleanMeeti
 // Calls enter(item, low, high) for every entered item of one block: blocks
 // of half-edges first, then blocks of triangles, each in index order.
 template <class Enter>
-void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                 const BooleanMeeting* meeting, std::size_t block, std::size_t edgeBlocks, const Enter& enter)
 {
     const Mesh& copy = *operand.mesh;
@@ -495,20 +521,22 @@ void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const do
         const std::size_t end = std::min(copy.edges.size(), (block + 1) * kBooleanBlock);
         for (std::size_t h = block * kBooleanBlock; h < end; ++h) {
             const Mesh::Edge& e = copy.edges[h];
-            if (e.twin > int(h))
+            if (e.twin > int(h) || (sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)]) != 0)
                 continue;
             const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
             const dvec3 grow(kContactTolerance, kContactTolerance, kContactTolerance);
-            if (itemCells(grid, clip, meeting, lowerCorner(a, b) - grow, upperCorner(a, b) + grow, low, high))
+            if (itemCells(grid, meeting, lowerCorner(a, b) - grow, upperCorner(a, b) + grow, low, high))
                 enter(int(h), low, high);
         }
     } else {
         const std::size_t first = (block - edgeBlocks) * kBooleanBlock;
         const std::size_t end = std::min(copy.faces.size(), first + kBooleanBlock);
         for (std::size_t f = first; f < end; ++f) {
+            if (!triangleMeetsClip(copy, int(f), sides))
+                continue;
             dvec3 lo, hi;
             triangleBox(operand, int(f), lo, hi);
-            if (itemCells(grid, clip, meeting, lo, hi, low, high))
+            if (itemCells(grid, meeting, lo, hi, low, high))
                 enter(int(f), low, high);
         }
     }
@@ -517,6 +545,14 @@ void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const do
 } // namespace
 
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
+                          CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
+{
+    VertexSides sides;
+    booleanVertexSides(operand, clip, sides);
+    bucketBooleanOperand(operand, grid, sides, edgeCells, triangleCells, meeting);
+}
+
+void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
 {
     const Mesh& copy = *operand.mesh;
@@ -534,7 +570,7 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
     std::vector<std::size_t> offset(blocks + 1, 0);
     parallelFor(blocks, [&](std::size_t block) {
         std::size_t n = 0;
-        visitBlock(operand, grid, clip, meeting, block, edgeBlocks, [&](int item, const int* low, const int* high) {
+        visitBlock(operand, grid, sides, meeting, block, edgeBlocks, [&](int item, const int* low, const int* high) {
             entered[block].push_back({item, {low[0], low[1], low[2]}, {high[0], high[1], high[2]}});
             n += std::size_t(high[0] - low[0] + 1) * std::size_t(high[1] - low[1] + 1) *
                  std::size_t(high[2] - low[2] + 1);

@@ -150,11 +150,26 @@ constexpr int kCoarseCells = 128;
 BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid,
                               int limit = kCoarseCells);
 
+// Of each vertex of an operand, the sides of a clip box (min then max) its
+// point grown by the contact tolerance lies wholly beyond: bit k below the
+// minimum on axis k, bit 3 + k above the maximum. An item's box, grown
+// alike, misses the clip box exactly when all its corners lie beyond one
+// side, which the bits tell without building the box.
+using VertexSides = std::vector<uint8_t>;
+void booleanVertexSides(const BooleanOperand& operand, const double clip[6], VertexSides& sides);
+// booleanMeeting that keeps each operand's vertex sides against the other's
+// box for the bucketing.
+BooleanMeeting booleanMeeting(const BooleanOperand& a, const BooleanOperand& b, const BooleanGrid& grid, int limit,
+                              VertexSides& sidesA, VertexSides& sidesB);
+
 // Enters the key half-edges and the triangles of the copy whose boxes meet
 // clip (min then max; the other operand's box), and that reach a shared cell
 // of meeting when given, into the cell maps.
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const double clip[6],
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting = nullptr);
+// The same with the operand's vertex sides against clip already known.
+void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
+                          CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting);
 
 // Hits of a's edges with b's triangles and of b's edges with a's triangles,
 // keyed by pairKey(edge, face) of the copies. degenerate is set when any

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace tam {
@@ -81,29 +83,121 @@ bool closedFaceHolds(const Mesh& mesh, const Mesh::Face& f, int index)
 
 namespace {
 
-// isClosedMesh, telling on the way whether any record is dead.
-bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead)
+// Records [begin, end) of a list into the same places of to, when there is
+// one: a check that reads every record leaves a copy on the way.
+template <class List>
+void copyBlock(const List& from, List* to, std::size_t begin, std::size_t end)
+{
+    if (to && end > begin)
+        std::memcpy(static_cast<void*>(to->data() + begin), from.data() + begin, (end - begin) * sizeof(from[0]));
+}
+
+// What the passes of closedAndDead count. A face or a vertex is named when
+// its stored half-edge is alive and points back at it (ends at it, for a
+// vertex); each half-edge names at most its own face and its own end, and
+// an alive one's face and end are alive, so every alive face and vertex is
+// named exactly when as many are named as are alive. Twins are paired from
+// the later half-edge of each pair, whose partner was read a little before;
+// each pairing takes a distinct earlier half-edge (twins differ), so every
+// earlier one has its partner exactly when as many are paired as wait.
+struct ClosedCounts {
+    long aliveFaces = 0, aliveVertices = 0;
+    long namedFaces = 0, namedVertices = 0;
+    long waiting = 0, paired = 0;
+
+    void add(const ClosedCounts& o)
+    {
+        aliveFaces += o.aliveFaces;
+        aliveVertices += o.aliveVertices;
+        namedFaces += o.namedFaces;
+        namedVertices += o.namedVertices;
+        waiting += o.waiting;
+        paired += o.paired;
+    }
+    bool balanced() const { return namedFaces == aliveFaces && namedVertices == aliveVertices && paired == waiting; }
+};
+
+// A pass over one record list in blocks: check(i, counts) for each record
+// until one fails, dead set when any record is dead, the records copied
+// into into's list; false when a check failed.
+template <class List, class Check>
+bool passHolds(const List& list, List* into, std::atomic<bool>& dead, std::mutex& sumLock, ClosedCounts& sum,
+               const Check& check)
+{
+    std::atomic<bool> holds{true};
+    forBlocks(list.size(), [&](std::size_t begin, std::size_t end) {
+        ClosedCounts counts;
+        bool blockHolds = true, blockDead = false;
+        for (std::size_t i = begin; i < end && blockHolds && holds.load(std::memory_order_relaxed); ++i) {
+            if (!list[i].alive())
+                blockDead = true;
+            else
+                blockHolds = check(i, counts);
+        }
+        if (blockDead)
+            dead.store(true, std::memory_order_relaxed);
+        if (!blockHolds)
+            holds.store(false, std::memory_order_relaxed);
+        copyBlock(list, into, begin, end);
+        std::lock_guard<std::mutex> lock(sumLock);
+        sum.add(counts);
+    });
+    return holds.load();
+}
+
+// closedHalfEdgeHolds but for the pairing of twins, which only the later
+// half-edge of a pair checks, with the end's stored half-edge taken from
+// stored (-1 for a dead vertex).
+bool ownLinksHold(const Mesh& mesh, const std::vector<int>& stored, const Mesh::Edge& e, int h, ClosedCounts& counts)
+{
+    const std::size_t ne = mesh.edges.size(), nv = mesh.verts.size();
+    if (!linkInRange(e.v0, nv) || !linkInRange(e.v1, nv) || e.v0 == e.v1 || !linkInRange(e.next, ne) ||
+        !linkInRange(e.prev, ne) || !linkInRange(e.face, mesh.faces.size()) || !linkInRange(e.twin, ne) ||
+        e.next == h || e.next == e.prev || e.twin == h)
+        return false;
+    const Mesh::Edge& next = mesh.edges[e.next];
+    const Mesh::Face& face = mesh.faces[std::size_t(e.face)];
+    const int end = stored[std::size_t(e.v1)];
+    if (!(next.alive() && next.prev == h && next.v0 == e.v1 && next.face == e.face && face.alive() && end >= 0))
+        return false;
+    counts.namedFaces += face.edge == h ? 1 : 0;
+    counts.namedVertices += end == h ? 1 : 0;
+    if (e.twin > h) {
+        ++counts.waiting;
+        return true;
+    }
+    const Mesh::Edge& twin = mesh.edges[e.twin];
+    ++counts.paired;
+    return twin.alive() && twin.twin == h && twin.v0 == e.v1 && twin.v1 == e.v0;
+}
+
+// isClosedMesh, telling on the way whether any record is dead; into, when
+// given, has lists of the mesh's sizes and receives its records.
+bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead, Mesh* into = nullptr)
 {
     const std::size_t ne = mesh.edges.size();
-    const auto deadOne = [&dead] {
-        dead.store(true, std::memory_order_relaxed);
-        return true;
-    };
-    const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
-        const Mesh::Face& f = mesh.faces[i];
-        return !f.alive() ? deadOne() : closedFaceHolds(mesh, f, int(i));
-    });
-    const bool edgesHold = facesHold && allHold(ne, [&](std::size_t h) {
-                               const Mesh::Edge& e = mesh.edges[h];
-                               return !e.alive() ? deadOne() : closedHalfEdgeHolds(mesh, e, int(h));
-                           });
-    // Every alive vertex is finite and its stored half-edge ends at it.
-    return edgesHold && allHold(mesh.verts.size(), [&](std::size_t i) {
-               const Mesh::Vertex& v = mesh.verts[i];
-               return !v.alive() ? deadOne()
-                                 : linkInRange(v.e, ne) && mesh.edges[v.e].alive() && mesh.edges[v.e].v1 == int(i) &&
-                                       isFinite(v.position);
-           });
+    std::mutex sumLock;
+    ClosedCounts sum;
+    // Each vertex's stored half-edge, where the half-edges look their ends
+    // up: a short list read in place of the vertex records.
+    std::vector<int> stored(mesh.verts.size(), -1);
+    const bool verticesHold =
+        passHolds(mesh.verts, into ? &into->verts : nullptr, dead, sumLock, sum, [&](std::size_t i, ClosedCounts& c) {
+            const Mesh::Vertex& v = mesh.verts[i];
+            ++c.aliveVertices;
+            stored[i] = v.e;
+            return linkInRange(v.e, ne) && isFinite(v.position);
+        });
+    const bool facesHold = verticesHold && passHolds(mesh.faces, into ? &into->faces : nullptr, dead, sumLock, sum,
+                                                     [&](std::size_t, ClosedCounts& c) {
+                                                         ++c.aliveFaces;
+                                                         return true;
+                                                     });
+    return facesHold &&
+           passHolds(
+               mesh.edges, into ? &into->edges : nullptr, dead, sumLock, sum,
+               [&](std::size_t h, ClosedCounts& c) { return ownLinksHold(mesh, stored, mesh.edges[h], int(h), c); }) &&
+           sum.balanced();
 }
 
 } // namespace
@@ -116,36 +210,51 @@ bool isClosedMesh(const Mesh& mesh)
 
 namespace {
 
-// A compacted copy of an operand the stages can take (closed, consistent
-// and finite, as closedAndDead found it, dead telling whether any record
-// is dead); null when it has no face. Its component ids are the operand's:
-// the classes' flood names the components again. The lists
-// have room for room more records of each kind beyond the operand's own and
-// an eighth for the cutting, so that neither the cutting nor the appending
-// of the tool moves them.
-std::unique_ptr<Mesh> operandCopy(const Mesh& operand, bool dead, const Mesh* room)
+// A copy of an operand with lists of its sizes whose records are not
+// written yet. The lists have room for room more records of each kind
+// beyond the operand's own and an eighth for the cutting, so that neither
+// the cutting nor the appending of the tool moves them.
+std::unique_ptr<Mesh> unwrittenCopy(const Mesh& operand, const Mesh* room)
 {
     const auto capacity = [&](std::size_t own, std::size_t more) { return own + own / 8 + more + (more / 8) + 4096; };
     std::unique_ptr<Mesh> copy(new Mesh(operand.AttributeKind));
     copy->reserve(capacity(operand.verts.size(), room ? room->verts.size() : 0),
                   capacity(operand.edges.size(), room ? room->edges.size() : 0),
                   capacity(operand.faces.size(), room ? room->faces.size() : 0));
-    copy->verts.assign(operand.verts.begin(), operand.verts.end());
-    copy->edges.assign(operand.edges.begin(), operand.edges.end());
+    copy->verts.resizeUnwritten(operand.verts.size());
+    copy->edges.resizeUnwritten(operand.edges.size());
+    copy->faces.resizeUnwritten(operand.faces.size());
     copy->cornerMaterials.assign(operand.cornerMaterials.begin(), operand.cornerMaterials.end());
     copy->cornerValues.assign(operand.cornerValues.begin(), operand.cornerValues.end());
-    copy->faces.assign(operand.faces.begin(), operand.faces.end());
     copy->AutoNormals = operand.AutoNormals;
     copy->TriangleTotal = operand.TriangleTotal;
     copy->ComponentCount = operand.ComponentCount;
     copy->PatchCount = operand.PatchCount;
     copy->NeedsCompaction = operand.NeedsCompaction;
     copy->copyPlacement(operand);
+    return copy;
+}
+
+// A copy of an operand the stages can take (closed, consistent and finite,
+// as closedAndDead found it, dead telling whether any record is dead), its
+// records written: compacted, or null when it has no face. Its component
+// ids are the operand's: the classes' flood names the components again.
+std::unique_ptr<Mesh> finishedCopy(std::unique_ptr<Mesh> copy, bool dead)
+{
     if (dead)
         copy->compactMesh(true);
     if (copy->faces.empty())
         return nullptr;
     return copy;
+}
+
+std::unique_ptr<Mesh> operandCopy(const Mesh& operand, bool dead, const Mesh* room)
+{
+    std::unique_ptr<Mesh> copy = unwrittenCopy(operand, room);
+    copyBlock(operand.verts, &copy->verts, 0, operand.verts.size());
+    copyBlock(operand.edges, &copy->edges, 0, operand.edges.size());
+    copyBlock(operand.faces, &copy->faces, 0, operand.faces.size());
+    return finishedCopy(std::move(copy), dead);
 }
 
 void clearClasses(Mesh& mesh)
@@ -219,9 +328,10 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
         // marks would cost more to clear than they save.
         const double triangles = double(ca.mesh->faces.size() + cb.mesh->faces.size());
         const int limit = std::max(8, std::min(kCoarseCells, int(std::cbrt(triangles))));
-        const BooleanMeeting meeting = booleanMeeting(ca, cb, grid, limit);
-        bucketBooleanOperand(ca, grid, cb.box, aEdges, aTriangles, &meeting);
-        bucketBooleanOperand(cb, grid, ca.box, bEdges, bTriangles, &meeting);
+        VertexSides sidesA, sidesB;
+        const BooleanMeeting meeting = booleanMeeting(ca, cb, grid, limit, sidesA, sidesB);
+        bucketBooleanOperand(ca, grid, sidesA, aEdges, aTriangles, &meeting);
+        bucketBooleanOperand(cb, grid, sidesB, bEdges, bTriangles, &meeting);
         collectBooleanHits(ca, cb, aEdges, aTriangles, bEdges, bTriangles, hitsAB, hitsBA, &degenerate);
     }
     if (degenerate)
@@ -420,13 +530,12 @@ double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
 
 namespace {
 
-// One run of every stage with the tool moved by move; the closed result,
-// or null.
-std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, bool deadB, const mat34& ma,
-                                     const mat34& mb, BooleanOp op, const BooleanMove& move)
+// One run of every stage on the operands' copies ra and rb with the tool
+// moved by move; the closed result, or null.
+std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<Mesh> rb, const Mesh& a, bool deadA,
+                                     const Mesh& b, bool deadB, const mat34& ma, const mat34& mb, BooleanOp op,
+                                     const BooleanMove& move)
 {
-    // The target's copy has room for the tool, which is appended to it.
-    std::unique_ptr<Mesh> ra = operandCopy(a, deadA, &b), rb = operandCopy(b, deadB, nullptr);
     if (!ra || !rb)
         return nullptr;
     const bool turned = (determinant3x3(ma) < 0) != (determinant3x3(mb) < 0);
@@ -455,17 +564,32 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, b
 
 bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
-    // Checked before any copy is compacted, which trusts the links it moves.
-    std::atomic<bool> deadA{false}, deadB{false};
-    if (!invertible(ma) || !invertible(mb) || !closedAndDead(a, deadA) || !closedAndDead(b, deadB))
+    if (!invertible(ma) || !invertible(mb))
         return false;
+    // The checks read every record and copy the operands on the way; a copy
+    // is compacted only once checked, as compaction trusts the links it
+    // moves. The target's copy has room for the tool, which is appended to
+    // it.
+    std::atomic<bool> deadA{false}, deadB{false};
+    std::unique_ptr<Mesh> ra = unwrittenCopy(a, &b), rb = unwrittenCopy(b, nullptr);
+    if (!closedAndDead(a, deadA, ra.get()) || !closedAndDead(b, deadB, rb.get()))
+        return false;
+    ra = finishedCopy(std::move(ra), deadA.load());
+    rb = finishedCopy(std::move(rb), deadB.load());
     // Where the operands touch (an intersection on an edge or a corner,
     // faces in one plane, a vertex on a face) the run is refused before it
-    // changes anything, and made again with the tool moved a little; the
-    // curve vertices are then put back on the operands where they are.
+    // changes anything, and made again on fresh copies with the tool moved
+    // a little; the curve vertices are then put back on the operands where
+    // they are.
     std::unique_ptr<Mesh> done;
-    for (int attempt = 0; attempt < kAttempts && !done; ++attempt)
-        done = attemptBoolean(a, deadA.load(), b, deadB.load(), ma, mb, op, toolMove(attempt));
+    for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
+        if (attempt > 0) {
+            ra = operandCopy(a, deadA.load(), &b);
+            rb = operandCopy(b, deadB.load(), nullptr);
+        }
+        done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
+                              toolMove(attempt));
+    }
     if (!done)
         return false;
     Mesh& result = *done;

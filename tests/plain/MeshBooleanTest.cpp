@@ -589,6 +589,55 @@ TEST_F(MeshBooleanTest, OpenBoxIsRefusedWithBothOperandsUnchanged)
     EXPECT_TRUE(sameRecords(open, before));
 }
 
+// Single broken links of closed meshes, each of which some record's own
+// check refuses: the closedness test refuses every one too, including those
+// it finds by counting (a face or vertex whose stored half-edge is not its
+// own, a twin that does not point back).
+TEST_F(MeshBooleanTest, EveryBrokenLinkOfAClosedMeshIsRefused)
+{
+    const auto twinOfLater = [](const Mesh& m, bool later) {
+        for (int h = 0; h < int(m.edges.size()); ++h)
+            if ((m.edges[h].twin < h) == later)
+                return h;
+        return -1;
+    };
+    using Break = void (*)(Mesh&, int, int);
+    const std::pair<const char*, Break> breaks[] = {
+        {"face names another face's half-edge", [](Mesh& m, int, int) { m.faces[0].edge = m.faces[1].edge; }},
+        {"vertex stores a half-edge starting at it",
+         [](Mesh& m, int, int) { m.verts[std::size_t(m.edges[0].v0)].e = 0; }},
+        {"earlier twin not pointing back", [](Mesh& m, int early, int) { m.edges[early].twin = m.faces[2].edge; }},
+        {"later twin not pointing back", [](Mesh& m, int, int late) { m.edges[late].twin = m.faces[2].edge; }},
+        {"half-edge its own twin", [](Mesh& m, int early, int) { m.edges[early].twin = early; }},
+        {"end vertex dead", [](Mesh& m, int, int) { m.verts[std::size_t(m.edges[5].v1)].set(Mesh::vfAlive, false); }},
+        {"face dead under its half-edges", [](Mesh& m, int, int) { m.faces[1].set(Mesh::ffAlive, false); }},
+        {"half-edge dead inside a loop", [](Mesh& m, int, int) { m.edges[4].set(Mesh::efAlive, false); }},
+        {"vertex stored half-edge out of range", [](Mesh& m, int, int) { m.verts[3].e = int(m.edges.size()); }},
+    };
+    std::unique_ptr<Mesh> sphere(createIcosahedron());
+    sphere->subdivide(true);
+    for (const Mesh* closed : {cube().release(), sphere.release()}) {
+        const std::unique_ptr<const Mesh> owned(closed);
+        ASSERT_TRUE(isClosedMesh(*closed));
+        for (const auto& b : breaks) {
+            Mesh m(*closed);
+            b.second(m, twinOfLater(m, false), twinOfLater(m, true));
+            bool recordRefuses = false;
+            for (int h = 0; h < int(m.edges.size()); ++h)
+                recordRefuses |= m.edges[h].alive() && !closedHalfEdgeHolds(m, m.edges[h], h);
+            for (int f = 0; f < int(m.faces.size()); ++f)
+                recordRefuses |= m.faces[f].alive() && !closedFaceHolds(m, m.faces[f], f);
+            for (int v = 0; v < int(m.verts.size()); ++v) {
+                const int e = m.verts[v].e;
+                recordRefuses |=
+                    m.verts[v].alive() && (e < 0 || e >= int(m.edges.size()) || m.edges[std::size_t(e)].v1 != v);
+            }
+            EXPECT_TRUE(recordRefuses) << b.first;
+            EXPECT_FALSE(isClosedMesh(m)) << b.first;
+        }
+    }
+}
+
 std::unique_ptr<Mesh> platonic(int kind)
 {
     Mesh* m = nullptr;
