@@ -46,12 +46,34 @@ int segmentTriangleCode(const dvec3& p0, const dvec3& p1, const dvec3& a, const 
 
 namespace {
 
-bool allTriangles(const Mesh& mesh)
+// The corners of every face of a mesh of triangles, from its stored
+// half-edge on.
+void triangleCorners(const Mesh& mesh, std::vector<int>& corners)
 {
+    corners.resize(3 * mesh.faces.size());
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Mesh::Edge& first = mesh.edges[mesh.faces[i].edge];
+            corners[3 * i] = first.v0;
+            corners[3 * i + 1] = first.v1;
+            corners[3 * i + 2] = mesh.edges[first.next].v1;
+        }
+    });
+}
+
+// triangleCorners on the way to telling whether every face is an alive
+// triangle; when one is not, the corners are not all written.
+bool cornersOfTriangles(const Mesh& mesh, std::vector<int>& corners)
+{
+    corners.resize(3 * mesh.faces.size());
     return allHold(mesh.faces.size(), [&](std::size_t i) {
         const Mesh::Face& f = mesh.faces[i];
-        const int second = mesh.edges[f.edge].next, third = mesh.edges[second].next;
-        return f.alive() && mesh.edges[third].next == f.edge;
+        const Mesh::Edge& first = mesh.edges[f.edge];
+        const Mesh::Edge& second = mesh.edges[first.next];
+        corners[3 * i] = first.v0;
+        corners[3 * i + 1] = first.v1;
+        corners[3 * i + 2] = second.v1;
+        return f.alive() && mesh.edges[second.next].next == f.edge;
     });
 }
 
@@ -82,7 +104,7 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
         for (std::size_t i = begin; i < end; ++i)
             out.positions[i] = transform.transformPoint(dvec3(operand.verts[i].position));
     });
-    if (allTriangles(operand)) {
+    if (cornersOfTriangles(operand, out.corners)) {
         out.copy.reset();
         out.mesh = &operand;
     } else {
@@ -90,6 +112,7 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
         out.copy->verts.clear();
         out.copy->triangulate(true);
         out.mesh = out.copy.get();
+        triangleCorners(*out.mesh, out.corners);
     }
     const Mesh& copy = *out.mesh;
     const auto& p = out.positions;
@@ -98,6 +121,7 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     const std::size_t edgeCount = copy.edges.size();
     const std::size_t blockCount = (std::max(vertexCount, edgeCount) + kBooleanBlock - 1) / kBooleanBlock;
     std::vector<Extremes> blocks(blockCount);
+    std::vector<std::vector<BooleanOperand::KeyEdge>> keys(blockCount);
     parallelFor(blockCount, [&](std::size_t block) {
         Extremes& x = blocks[block];
         const std::size_t begin = block * kBooleanBlock;
@@ -110,6 +134,7 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
             const Mesh::Edge& e = copy.edges[h];
             if (e.twin > int(h))
                 continue;
+            keys[block].push_back({int(h), e.v0, e.v1});
             const dvec3 d = p[std::size_t(e.v1)] - p[std::size_t(e.v0)];
             for (int k = 0; k < 3; ++k) {
                 x.smallest[k] = std::min(x.smallest[k], std::abs(d[k]));
@@ -120,6 +145,13 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     Extremes all;
     for (const Extremes& x : blocks)
         all.join(x);
+    std::vector<std::size_t> keyStart(blockCount + 1, 0);
+    for (std::size_t b = 0; b < blockCount; ++b)
+        keyStart[b + 1] = keyStart[b] + keys[b].size();
+    out.keyEdges.resize(keyStart[blockCount]);
+    parallelFor(blockCount, [&](std::size_t block) {
+        std::copy(keys[block].begin(), keys[block].end(), out.keyEdges.begin() + std::ptrdiff_t(keyStart[block]));
+    });
     for (int k = 0; k < 3; ++k) {
         out.box[k] = std::min(double(FLT_MAX), all.low[k]);
         out.box[k + 3] = std::max(-double(FLT_MAX), all.high[k]);
@@ -385,11 +417,9 @@ namespace {
 // The box of triangle f of the searched copy.
 void triangleBox(const BooleanOperand& operand, int f, dvec3& lo, dvec3& hi)
 {
-    const Mesh& copy = *operand.mesh;
     const auto& p = operand.positions;
-    const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
-    const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
-    const dvec3& c = p[std::size_t(copy.edges[e.next].v1)];
+    const int* corner = &operand.corners[3 * std::size_t(f)];
+    const dvec3 &a = p[std::size_t(corner[0])], &b = p[std::size_t(corner[1])], &c = p[std::size_t(corner[2])];
     // Grown by the contact tolerance, so that an item that only touches
     // another still shares a cell with it and has its contact seen.
     const dvec3 grow(kContactTolerance, kContactTolerance, kContactTolerance);
@@ -398,10 +428,10 @@ void triangleBox(const BooleanOperand& operand, int f, dvec3& lo, dvec3& hi)
 }
 
 // Whether triangle f's box meets the clip box of the vertex sides.
-bool triangleMeetsClip(const Mesh& copy, int f, const VertexSides& sides)
+bool triangleMeetsClip(const BooleanOperand& operand, int f, const VertexSides& sides)
 {
-    const Mesh::Edge& e = copy.edges[copy.faces[f].edge];
-    return (sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)] & sides[std::size_t(copy.edges[e.next].v1)]) == 0;
+    const int* corner = &operand.corners[3 * std::size_t(f)];
+    return (sides[std::size_t(corner[0])] & sides[std::size_t(corner[1])] & sides[std::size_t(corner[2])]) == 0;
 }
 
 // Marks the coarse cells the triangles of one operand reach that meet the
@@ -411,7 +441,7 @@ void markReached(const BooleanOperand& operand, const BooleanGrid& grid, const V
 {
     forBlocks(operand.mesh->faces.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f) {
-            if (!triangleMeetsClip(*operand.mesh, int(f), sides))
+            if (!triangleMeetsClip(operand, int(f), sides))
                 continue;
             dvec3 lo, hi;
             triangleBox(operand, int(f), lo, hi);
@@ -514,25 +544,24 @@ template <class Enter>
 void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                 const BooleanMeeting* meeting, std::size_t block, std::size_t edgeBlocks, const Enter& enter)
 {
-    const Mesh& copy = *operand.mesh;
     const auto& p = operand.positions;
     int low[3], high[3];
     if (block < edgeBlocks) {
-        const std::size_t end = std::min(copy.edges.size(), (block + 1) * kBooleanBlock);
-        for (std::size_t h = block * kBooleanBlock; h < end; ++h) {
-            const Mesh::Edge& e = copy.edges[h];
-            if (e.twin > int(h) || (sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)]) != 0)
+        const std::size_t end = std::min(operand.keyEdges.size(), (block + 1) * kBooleanBlock);
+        for (std::size_t k = block * kBooleanBlock; k < end; ++k) {
+            const BooleanOperand::KeyEdge& e = operand.keyEdges[k];
+            if ((sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)]) != 0)
                 continue;
             const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
             const dvec3 grow(kContactTolerance, kContactTolerance, kContactTolerance);
             if (itemCells(grid, meeting, lowerCorner(a, b) - grow, upperCorner(a, b) + grow, low, high))
-                enter(int(h), low, high);
+                enter(e.h, low, high);
         }
     } else {
         const std::size_t first = (block - edgeBlocks) * kBooleanBlock;
-        const std::size_t end = std::min(copy.faces.size(), first + kBooleanBlock);
+        const std::size_t end = std::min(operand.mesh->faces.size(), first + kBooleanBlock);
         for (std::size_t f = first; f < end; ++f) {
-            if (!triangleMeetsClip(copy, int(f), sides))
+            if (!triangleMeetsClip(operand, int(f), sides))
                 continue;
             dvec3 lo, hi;
             triangleBox(operand, int(f), lo, hi);
@@ -555,9 +584,8 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
 {
-    const Mesh& copy = *operand.mesh;
-    const std::size_t edgeBlocks = (copy.edges.size() + kBooleanBlock - 1) / kBooleanBlock;
-    const std::size_t faceBlocks = (copy.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t edgeBlocks = (operand.keyEdges.size() + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t faceBlocks = (operand.mesh->faces.size() + kBooleanBlock - 1) / kBooleanBlock;
     const std::size_t blocks = edgeBlocks + faceBlocks;
     // The entered items of each block are kept (few blocks have any), then
     // their cells written in place: in block order the entries are those of
@@ -624,14 +652,12 @@ void testCell(const BooleanOperand& edgeSide, const BooleanOperand& faceSide, co
               bool* degenerate)
 {
     const Mesh& em = *edgeSide.mesh;
-    const Mesh& fm = *faceSide.mesh;
     const auto& pe = edgeSide.positions;
     const auto& pf = faceSide.positions;
     for (std::size_t j = t0; j < t1; ++j) {
         const int f = triangleCells[j].second;
-        const Mesh::Edge& first = fm.edges[fm.faces[f].edge];
-        const dvec3 &a = pf[std::size_t(first.v0)], &b = pf[std::size_t(first.v1)];
-        const dvec3& c = pf[std::size_t(fm.edges[first.next].v1)];
+        const int* corner = &faceSide.corners[3 * std::size_t(f)];
+        const dvec3 &a = pf[std::size_t(corner[0])], &b = pf[std::size_t(corner[1])], &c = pf[std::size_t(corner[2])];
         const dvec3 n = cross(b - a, c - a);
         const double apart = kContactTolerance * kContactTolerance * dot(n, n);
         for (std::size_t i = e0; i < e1; ++i) {
@@ -775,19 +801,19 @@ bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const 
     return rekeyOneWay(hitsAB, ca, cb, a, b) && rekeyOneWay(hitsBA, cb, ca, b, a);
 }
 
-int rayCrossings(const dvec3& p, const dvec3& dir, const Mesh& ym, const std::vector<dvec3>& py)
+int rayCrossings(const dvec3& p, const dvec3& dir, const std::vector<int>& corners, const std::vector<dvec3>& py)
 {
     // Barycentric margin of a clean crossing or miss; the triangles of the
     // working frame are about unit size or smaller, so it is conservative.
     constexpr double kMargin = 1e-9;
     std::atomic<int> count{0};
     std::atomic<bool> unclear{false};
-    forBlocks(ym.faces.size(), [&](std::size_t begin, std::size_t end) {
+    forBlocks(corners.size() / 3, [&](std::size_t begin, std::size_t end) {
         int blockCount = 0;
         for (std::size_t f = begin; f < end && !unclear.load(std::memory_order_relaxed); ++f) {
-            const Mesh::Edge& first = ym.edges[ym.faces[f].edge];
-            const dvec3 &a = py[std::size_t(first.v0)], &b = py[std::size_t(first.v1)];
-            const dvec3& c = py[std::size_t(ym.edges[first.next].v1)];
+            const int* corner = &corners[3 * f];
+            const dvec3 &a = py[std::size_t(corner[0])], &b = py[std::size_t(corner[1])],
+                        &c = py[std::size_t(corner[2])];
             const dvec3 u = b - a, v = c - a, n = cross(u, v);
             const double nn = dot(n, n);
             if (nn < 1e-30)
@@ -846,7 +872,7 @@ bool classifyComponents(BooleanSide& x, int components, const BooleanSide& y)
         const dvec3 p = x.positions[std::size_t(i)];
         int count = -1;
         for (const dvec3& dir : directions)
-            if ((count = rayCrossings(p, dir, *y.searched, y.positions)) >= 0)
+            if ((count = rayCrossings(p, dir, y.searchedCorners, y.positions)) >= 0)
                 break;
         if (count < 0)
             return false;

@@ -76,6 +76,15 @@ struct BooleanOperand {
     std::vector<dvec3> positions;
     double box[6];
     dvec3 smallest, largest; // per-axis extents of the key half-edges
+    // The corners of each searched triangle from its stored half-edge on,
+    // three a triangle, and the key half-edges with their ends in index
+    // order: the passes over every item read these short lists rather than
+    // the records.
+    struct KeyEdge {
+        int h, v0, v1;
+    };
+    std::vector<int> corners;
+    std::vector<KeyEdge> keyEdges;
 
     // The operand face a searched triangle came from.
     int sourceFace(int f) const { return copy ? int(mesh->faces[f].patch) : f; }
@@ -189,6 +198,7 @@ struct BooleanSide {
     // are cast against them once the cutting is done.
     const Mesh* searched = nullptr;
     std::unique_ptr<Mesh> searchedCopy;
+    std::vector<int> searchedCorners; // of the searched triangles, as BooleanOperand::corners
     int oldVertices = 0, oldEdges = 0, oldFaces = 0;
     std::vector<dvec3> positions; // old vertices, working frame
     bool moved = false;           // positions are moved from where the operand is
@@ -225,10 +235,12 @@ bool rekeyBooleanHits(const BooleanOperand& ca, const BooleanOperand& cb, const 
 // lies on y's surface).
 bool classifyComponents(BooleanSide& x, int components, const BooleanSide& y);
 
-// The crossings of a ray from p along dir with the triangles of mesh (at
-// positions): the count, or -1 when the ray touches a side, a corner or a
-// plane within the tolerance, or p lies on a triangle.
-int rayCrossings(const dvec3& p, const dvec3& dir, const Mesh& mesh, const std::vector<dvec3>& positions);
+// The crossings of a ray from p along dir with the triangles of a corner
+// list (three corners a triangle, at positions): the count, or -1 when the
+// ray touches a side, a corner or a plane within the tolerance, or p lies on
+// a triangle.
+int rayCrossings(const dvec3& p, const dvec3& dir, const std::vector<int>& corners,
+                 const std::vector<dvec3>& positions);
 
 // Traces every curve from x's unvisited hits. ma, mb: the operands'
 // placements. False when a walk breaks.

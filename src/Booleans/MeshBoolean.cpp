@@ -299,6 +299,7 @@ void keepSearched(BooleanSide& side, BooleanOperand& searched)
     if (searched.copy)
         side.searchedCopy = std::move(searched.copy);
     side.searched = side.searchedCopy ? side.searchedCopy.get() : side.source;
+    side.searchedCorners = std::move(searched.corners);
 }
 
 // Stages 1 to 4 but the inside test, which waits for the flood: hits on
