@@ -121,10 +121,13 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     const std::size_t edgeCount = copy.edges.size();
     const std::size_t blockCount = (std::max(vertexCount, edgeCount) + kBooleanBlock - 1) / kBooleanBlock;
     std::vector<Extremes> blocks(blockCount);
-    std::vector<std::vector<BooleanOperand::KeyEdge>> keys(blockCount);
+    auto& keys = out.keyBlocks;
+    keys.assign((edgeCount + kBooleanBlock - 1) / kBooleanBlock, {});
     parallelFor(blockCount, [&](std::size_t block) {
         Extremes& x = blocks[block];
         const std::size_t begin = block * kBooleanBlock;
+        if (block < keys.size()) // one of each pair of twins is a key
+            keys[block].reserve(kBooleanBlock / 2 + kBooleanBlock / 16);
         for (std::size_t i = begin; i < std::min(vertexCount, begin + kBooleanBlock); ++i)
             for (int k = 0; k < 3; ++k) {
                 x.low[k] = std::min(x.low[k], p[i][k]);
@@ -145,13 +148,6 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
     Extremes all;
     for (const Extremes& x : blocks)
         all.join(x);
-    std::vector<std::size_t> keyStart(blockCount + 1, 0);
-    for (std::size_t b = 0; b < blockCount; ++b)
-        keyStart[b + 1] = keyStart[b] + keys[b].size();
-    out.keyEdges.resize(keyStart[blockCount]);
-    parallelFor(blockCount, [&](std::size_t block) {
-        std::copy(keys[block].begin(), keys[block].end(), out.keyEdges.begin() + std::ptrdiff_t(keyStart[block]));
-    });
     for (int k = 0; k < 3; ++k) {
         out.box[k] = std::min(double(FLT_MAX), all.low[k]);
         out.box[k + 3] = std::max(-double(FLT_MAX), all.high[k]);
@@ -547,9 +543,7 @@ void visitBlock(const BooleanOperand& operand, const BooleanGrid& grid, const Ve
     const auto& p = operand.positions;
     int low[3], high[3];
     if (block < edgeBlocks) {
-        const std::size_t end = std::min(operand.keyEdges.size(), (block + 1) * kBooleanBlock);
-        for (std::size_t k = block * kBooleanBlock; k < end; ++k) {
-            const BooleanOperand::KeyEdge& e = operand.keyEdges[k];
+        for (const BooleanOperand::KeyEdge& e : operand.keyBlocks[block]) {
             if ((sides[std::size_t(e.v0)] & sides[std::size_t(e.v1)]) != 0)
                 continue;
             const dvec3 &a = p[std::size_t(e.v0)], &b = p[std::size_t(e.v1)];
@@ -584,7 +578,7 @@ void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid
 void bucketBooleanOperand(const BooleanOperand& operand, const BooleanGrid& grid, const VertexSides& sides,
                           CellMap& edgeCells, CellMap& triangleCells, const BooleanMeeting* meeting)
 {
-    const std::size_t edgeBlocks = (operand.keyEdges.size() + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t edgeBlocks = operand.keyBlocks.size();
     const std::size_t faceBlocks = (operand.mesh->faces.size() + kBooleanBlock - 1) / kBooleanBlock;
     const std::size_t blocks = edgeBlocks + faceBlocks;
     // The entered items of each block are kept (few blocks have any), then

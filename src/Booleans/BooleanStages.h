@@ -78,13 +78,13 @@ struct BooleanOperand {
     dvec3 smallest, largest; // per-axis extents of the key half-edges
     // The corners of each searched triangle from its stored half-edge on,
     // three a triangle, and the key half-edges with their ends in index
-    // order: the passes over every item read these short lists rather than
-    // the records.
+    // order, a list for each block of kBooleanBlock half-edges: the passes
+    // over every item read these short lists rather than the records.
     struct KeyEdge {
         int h, v0, v1;
     };
     std::vector<int> corners;
-    std::vector<KeyEdge> keyEdges;
+    std::vector<std::vector<KeyEdge>> keyBlocks;
 
     // The operand face a searched triangle came from.
     int sourceFace(int f) const { return copy ? int(mesh->faces[f].patch) : f; }
