@@ -9,6 +9,9 @@
 namespace tam {
 
 constexpr std::size_t kBooleanBlock = kRecordBlock;
+// Room kept for the key half-edges of a block: one of each pair of twins is
+// a key.
+constexpr std::size_t kBooleanKeysPerBlock = kBooleanBlock / 2 + kBooleanBlock / 16;
 
 // True when check(i) holds for every i in [0, count); blocks stop early once
 // one fails.

@@ -96,7 +96,28 @@ struct Extremes {
 
 } // namespace
 
-void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform)
+namespace {
+
+// The key half-edges of a mesh with their ends, a list for each block of
+// kBooleanBlock half-edges.
+void gatherKeyEdges(const Mesh& mesh, std::vector<std::vector<BooleanOperand::KeyEdge>>& keys)
+{
+    const std::size_t edgeCount = mesh.edges.size();
+    keys.assign((edgeCount + kBooleanBlock - 1) / kBooleanBlock, {});
+    parallelFor(keys.size(), [&](std::size_t block) {
+        keys[block].reserve(kBooleanKeysPerBlock);
+        const std::size_t begin = block * kBooleanBlock;
+        for (std::size_t h = begin; h < std::min(edgeCount, begin + kBooleanBlock); ++h) {
+            const Mesh::Edge& e = mesh.edges[h];
+            if (e.twin <= int(h))
+                keys[block].push_back({int(h), e.v0, e.v1});
+        }
+    });
+}
+
+} // namespace
+
+void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform, bool itemsKnown)
 {
     const std::size_t vertexCount = operand.verts.size();
     out.positions.resize(vertexCount);
@@ -104,40 +125,39 @@ void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34
         for (std::size_t i = begin; i < end; ++i)
             out.positions[i] = transform.transformPoint(dvec3(operand.verts[i].position));
     });
-    if (cornersOfTriangles(operand, out.corners)) {
+    if (itemsKnown) {
         out.copy.reset();
         out.mesh = &operand;
     } else {
-        out.copy.reset(new Mesh(operand));
-        out.copy->verts.clear();
-        out.copy->triangulate(true);
-        out.mesh = out.copy.get();
-        triangleCorners(*out.mesh, out.corners);
+        if (cornersOfTriangles(operand, out.corners)) {
+            out.copy.reset();
+            out.mesh = &operand;
+        } else {
+            out.copy.reset(new Mesh(operand));
+            out.copy->verts.clear();
+            out.copy->triangulate(true);
+            out.mesh = out.copy.get();
+            triangleCorners(*out.mesh, out.corners);
+        }
+        gatherKeyEdges(*out.mesh, out.keyBlocks);
     }
-    const Mesh& copy = *out.mesh;
     const auto& p = out.positions;
+    const auto& keys = out.keyBlocks;
 
     // Minima and maxima do not depend on the order they are taken in.
-    const std::size_t edgeCount = copy.edges.size();
-    const std::size_t blockCount = (std::max(vertexCount, edgeCount) + kBooleanBlock - 1) / kBooleanBlock;
+    const std::size_t blockCount = std::max((vertexCount + kBooleanBlock - 1) / kBooleanBlock, keys.size());
     std::vector<Extremes> blocks(blockCount);
-    auto& keys = out.keyBlocks;
-    keys.assign((edgeCount + kBooleanBlock - 1) / kBooleanBlock, {});
     parallelFor(blockCount, [&](std::size_t block) {
         Extremes& x = blocks[block];
         const std::size_t begin = block * kBooleanBlock;
-        if (block < keys.size()) // one of each pair of twins is a key
-            keys[block].reserve(kBooleanBlock / 2 + kBooleanBlock / 16);
         for (std::size_t i = begin; i < std::min(vertexCount, begin + kBooleanBlock); ++i)
             for (int k = 0; k < 3; ++k) {
                 x.low[k] = std::min(x.low[k], p[i][k]);
                 x.high[k] = std::max(x.high[k], p[i][k]);
             }
-        for (std::size_t h = begin; h < std::min(edgeCount, begin + kBooleanBlock); ++h) {
-            const Mesh::Edge& e = copy.edges[h];
-            if (e.twin > int(h))
-                continue;
-            keys[block].push_back({int(h), e.v0, e.v1});
+        if (block >= keys.size())
+            return;
+        for (const BooleanOperand::KeyEdge& e : keys[block]) {
             const dvec3 d = p[std::size_t(e.v1)] - p[std::size_t(e.v0)];
             for (int k = 0; k < 3; ++k) {
                 x.smallest[k] = std::min(x.smallest[k], std::abs(d[k]));

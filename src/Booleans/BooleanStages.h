@@ -90,7 +90,9 @@ struct BooleanOperand {
     int sourceFace(int f) const { return copy ? int(mesh->faces[f].patch) : f; }
 };
 
-void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform);
+// itemsKnown: out already holds the corners and key half-edges of the
+// operand, which is made of alive triangles alone.
+void prepareBooleanOperand(const Mesh& operand, BooleanOperand& out, const mat34& transform, bool itemsKnown = false);
 
 // Distances below this, in working units, count as contact: a configuration
 // with one is decided again with the tool moved a little.

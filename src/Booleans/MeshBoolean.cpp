@@ -171,9 +171,39 @@ bool ownLinksHold(const Mesh& mesh, const std::vector<int>& stored, const Mesh::
     return twin.alive() && twin.twin == h && twin.v0 == e.v1 && twin.v1 == e.v0;
 }
 
+// What the check of an operand gathers for the search on the way: the
+// corners of its faces and its key half-edges, the search's own when every
+// face is an alive triangle (triangles stays set) and no record is dead.
+struct GatheredItems {
+    BooleanOperand items;
+    std::atomic<bool> triangles{true};
+};
+
+// Notes half-edge h, which passed its own checks, in gathered.
+void noteItems(const Mesh& mesh, const Mesh::Edge& e, int h, GatheredItems& gathered)
+{
+    if (e.twin < h) {
+        auto& keys = gathered.items.keyBlocks[std::size_t(h) / kBooleanBlock];
+        if (keys.empty())
+            keys.reserve(kBooleanKeysPerBlock);
+        keys.push_back({h, e.v0, e.v1});
+    }
+    const std::size_t f = std::size_t(e.face);
+    if (mesh.faces[f].edge != h)
+        return;
+    const Mesh::Edge& next = mesh.edges[e.next];
+    int* corners = &gathered.items.corners[3 * f];
+    corners[0] = e.v0;
+    corners[1] = e.v1;
+    corners[2] = next.v1;
+    if (!linkInRange(next.next, mesh.edges.size()) || mesh.edges[next.next].next != h)
+        gathered.triangles.store(false, std::memory_order_relaxed);
+}
+
 // isClosedMesh, telling on the way whether any record is dead; into, when
-// given, has lists of the mesh's sizes and receives its records.
-bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead, Mesh* into = nullptr)
+// given, has lists of the mesh's sizes and receives its records; gathered,
+// when given, receives the search's items.
+bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead, Mesh* into = nullptr, GatheredItems* gathered = nullptr)
 {
     const std::size_t ne = mesh.edges.size();
     std::mutex sumLock;
@@ -193,10 +223,20 @@ bool closedAndDead(const Mesh& mesh, std::atomic<bool>& dead, Mesh* into = nullp
                                                          ++c.aliveFaces;
                                                          return true;
                                                      });
+    if (gathered) {
+        gathered->items.corners.resize(3 * mesh.faces.size());
+        gathered->items.keyBlocks.assign((ne + kBooleanBlock - 1) / kBooleanBlock, {});
+    }
     return facesHold &&
-           passHolds(
-               mesh.edges, into ? &into->edges : nullptr, dead, sumLock, sum,
-               [&](std::size_t h, ClosedCounts& c) { return ownLinksHold(mesh, stored, mesh.edges[h], int(h), c); }) &&
+           passHolds(mesh.edges, into ? &into->edges : nullptr, dead, sumLock, sum,
+                     [&](std::size_t h, ClosedCounts& c) {
+                         const Mesh::Edge& e = mesh.edges[h];
+                         if (!ownLinksHold(mesh, stored, e, int(h), c))
+                             return false;
+                         if (gathered)
+                             noteItems(mesh, e, int(h), *gathered);
+                         return true;
+                     }) &&
            sum.balanced();
 }
 
@@ -302,16 +342,33 @@ void keepSearched(BooleanSide& side, BooleanOperand& searched)
     side.searchedCorners = std::move(searched.corners);
 }
 
+// The items the operands' checks gathered for the search, where they hold
+// for the working copies; null where the search gathers its own.
+struct Known {
+    BooleanOperand* a = nullptr;
+    BooleanOperand* b = nullptr;
+};
+
+void takeItems(BooleanOperand& operand, BooleanOperand* known)
+{
+    if (!known)
+        return;
+    operand.corners = std::move(known->corners);
+    operand.keyBlocks = std::move(known->keyBlocks);
+}
+
 // Stages 1 to 4 but the inside test, which waits for the flood: hits on
 // the operands' own records, and the working copies gone. False when the search meets a contact it cannot decide
 // cleanly (or a hit it cannot carry over); the operands are then still
 // untouched.
 bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, const BooleanMove& move,
-                WorkingFrame& frame)
+                WorkingFrame& frame, const Known& known)
 {
     BooleanOperand ca, cb;
-    prepareBooleanOperand(*a.mesh, ca, ma);
-    prepareBooleanOperand(*b.mesh, cb, mb);
+    takeItems(ca, known.a);
+    takeItems(cb, known.b);
+    prepareBooleanOperand(*a.mesh, ca, ma, known.a != nullptr);
+    prepareBooleanOperand(*b.mesh, cb, mb, known.b != nullptr);
     keepSearchedCopy(a, ca);
     keepSearchedCopy(b, cb);
     mat34 moved;
@@ -395,10 +452,10 @@ void settleCurveVertices(Mesh& mesh, const BooleanSide& a)
 
 // Every stage on the copies; the result is left in *a.mesh.
 bool runStages(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb, const BooleanMove& move, BooleanOp op,
-               WorkingFrame& frame)
+               WorkingFrame& frame, const Known& known)
 {
     const bool cutOnly = op == BooleanOp::Contour || op == BooleanOp::Cut;
-    if (!searchHits(a, b, ma, mb, move, frame))
+    if (!searchHits(a, b, ma, mb, move, frame, known))
         return false;
     if (!traceBooleanCurves(a, b, a, frame.ma, frame.mb))
         return false;
@@ -532,21 +589,24 @@ double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
 namespace {
 
 // One run of every stage on the operands' copies ra and rb with the tool
-// moved by move; the closed result, or null.
+// moved by move, and the search's items known for them; the closed result,
+// or null.
 std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<Mesh> rb, const Mesh& a, bool deadA,
                                      const Mesh& b, bool deadB, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const BooleanMove& move)
+                                     const BooleanMove& move, Known known)
 {
     if (!ra || !rb)
         return nullptr;
     const bool turned = (determinant3x3(ma) < 0) != (determinant3x3(mb) < 0);
-    if (turned)
+    if (turned) {
         turnRound(*rb);
+        known.b = nullptr;
+    }
     BooleanSide sa, sb;
     startSide(sa, ra.get(), deadA ? nullptr : &a);
     startSide(sb, rb.get(), deadB || turned ? nullptr : &b);
     WorkingFrame frame;
-    if (!runStages(sa, sb, ma, mb, move, op, frame))
+    if (!runStages(sa, sb, ma, mb, move, op, frame, known))
         return nullptr;
     Mesh& result = *ra;
     // Closed operands give a closed result; anything else is a failure the
@@ -573,8 +633,15 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     // it.
     std::atomic<bool> deadA{false}, deadB{false};
     std::unique_ptr<Mesh> ra = unwrittenCopy(a, &b), rb = unwrittenCopy(b, nullptr);
-    if (!closedAndDead(a, deadA, ra.get()) || !closedAndDead(b, deadB, rb.get()))
+    GatheredItems gatheredA, gatheredB;
+    if (!closedAndDead(a, deadA, ra.get(), &gatheredA) || !closedAndDead(b, deadB, rb.get(), &gatheredB))
         return false;
+    // A copy that is compacted no longer has the records the items name.
+    Known known;
+    if (!deadA.load() && gatheredA.triangles.load())
+        known.a = &gatheredA.items;
+    if (!deadB.load() && gatheredB.triangles.load())
+        known.b = &gatheredB.items;
     ra = finishedCopy(std::move(ra), deadA.load());
     rb = finishedCopy(std::move(rb), deadB.load());
     // Where the operands touch (an intersection on an edge or a corner,
@@ -589,7 +656,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
             rb = operandCopy(b, deadB.load(), nullptr);
         }
         done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
-                              toolMove(attempt));
+                              toolMove(attempt), attempt == 0 ? known : Known());
     }
     if (!done)
         return false;
