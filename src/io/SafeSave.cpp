@@ -84,6 +84,24 @@ void releaseReplaced(int held)
 #endif
 }
 
+// Flushes the folder's entries, so that the rename itself survives a power
+// cut. The new file is in place by then: a failure here changes nothing on
+// disk that could be undone, and is not reported.
+void syncFolder(const std::string& temporary)
+{
+#if defined(O_DIRECTORY)
+    // The temporary file's name is absolute and lies in the target's folder.
+    const std::filesystem::path folder = std::filesystem::u8path(temporary).parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)temporary;
+#endif
+}
+
 } // namespace
 
 std::string SafeSave::temporaryPattern(const std::string& target)
@@ -135,6 +153,7 @@ bool SafeSave::commit()
     releaseReplaced(replaced);
     if (error)
         return false;
+    syncFolder(temporary_);
     committed_ = true;
     return true;
 }
