@@ -115,28 +115,99 @@ bool IFile::readBytes(void* out, std::size_t bytes)
     return true;
 }
 
+namespace {
+
+// Buffered values are written once this many have gathered; larger writes
+// go to the file directly.
+constexpr std::size_t kBufferBytes = std::size_t(64) << 10;
+// Pieces from this size on are handed to the disk once written.
+constexpr std::size_t kWritebackBytes = std::size_t(128) << 10;
+
+} // namespace
+
+OFile::~OFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 bool OFile::open(const std::string& path)
 {
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    return out_.is_open();
+    if (fd_ >= 0)
+        ::close(fd_);
+    buffer_.clear();
+    position_ = 0;
+    failed_ = false;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd_ >= 0;
 }
 
 bool OFile::close()
 {
-    if (!out_.is_open())
+    if (fd_ < 0)
         return false;
-    out_.flush();
-    const bool ok = out_.good();
-    out_.close();
-    return ok && !out_.fail();
+    flush();
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed && !failed_;
+}
+
+bool OFile::writeAt(std::size_t at, const void* data, std::size_t bytes)
+{
+    if (!good())
+        return false;
+    const char* p = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < bytes) {
+        const ssize_t n = ::pwrite(fd_, p + done, bytes - done, off_t(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a start: errors of the transfer are reported by the flush that
+    // ends the save. Files that cannot take it (devices) refuse it harmlessly.
+    if (bytes >= kWritebackBytes)
+        ::sync_file_range(fd_, off_t(at), off_t(bytes), SYNC_FILE_RANGE_WRITE);
+#endif
+    return true;
+}
+
+bool OFile::flush()
+{
+    if (buffer_.empty())
+        return good();
+    const bool ok = writeAt(position_ - buffer_.size(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+}
+
+std::size_t OFile::reserve(std::size_t bytes)
+{
+    flush();
+    const std::size_t at = position_;
+    position_ += bytes;
+    return at;
 }
 
 bool OFile::writeBytes(const void* data, std::size_t bytes)
 {
     if (!good())
         return false;
-    out_.write(static_cast<const char*>(data), std::streamsize(bytes));
-    return out_.good();
+    if (buffer_.size() + bytes > kBufferBytes && !flush())
+        return false;
+    if (bytes >= kBufferBytes)
+        return writeAt(reserve(bytes), data, bytes);
+    if (buffer_.capacity() < kBufferBytes)
+        buffer_.reserve(kBufferBytes);
+    const char* p = static_cast<const char*>(data);
+    buffer_.insert(buffer_.end(), p, p + bytes);
+    position_ += bytes;
+    return true;
 }
 
 } // namespace tam

@@ -1,8 +1,8 @@
 #pragma once
-#include <cstdint>
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -85,18 +85,26 @@ private:
     bool failed_ = false;
 };
 
-// Binary output of the scene formats.
+// Binary output of the scene formats. Small values gather in a buffer; large
+// lists are written in pieces straight to their place in the file, side by
+// side from several threads (reserve, then writeAt). Every piece of some
+// size is handed to the disk as soon as it is written, so that the flush to
+// the disk that ends a save has little left to wait for.
 class OFile {
 public:
     OFile() = default;
     explicit OFile(const std::string& path) { open(path); }
+    ~OFile();
+    OFile(const OFile&) = delete;
+    OFile& operator=(const OFile&) = delete;
 
     bool open(const std::string& path);
-    bool isOpen() const { return out_.is_open(); }
-    bool good() const { return out_.is_open() && out_.good(); }
-    // Flushes and closes; false when anything failed on the way.
+    bool isOpen() const { return fd_ >= 0; }
+    bool good() const { return fd_ >= 0 && !failed_; }
+    // Writes what is buffered and closes; false when anything failed on the
+    // way.
     bool close();
-    std::size_t position() { return std::size_t(out_.tellp()); }
+    std::size_t position() const { return position_; }
 
     bool writeBytes(const void* data, std::size_t bytes);
 
@@ -107,8 +115,21 @@ public:
         return writeBytes(&value, sizeof(T));
     }
 
+    // Room for `bytes` at the current position, which moves past it; the
+    // caller fills all of it with writeAt. Returns where the room starts.
+    std::size_t reserve(std::size_t bytes);
+    // Writes at an absolute position without moving the current one; safe
+    // from several threads at once. A failure fails the stream.
+    bool writeAt(std::size_t at, const void* data, std::size_t bytes);
+
 private:
-    std::ofstream out_;
+    bool flush();
+
+    int fd_ = -1;
+    std::size_t position_ = 0;
+    // Bytes not yet written, which belong at position_ - buffer_.size().
+    std::vector<char> buffer_;
+    std::atomic<bool> failed_{false};
 };
 
 } // namespace tam

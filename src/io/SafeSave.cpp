@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +49,56 @@ bool syncToDisk(const QString& path)
     return _commit(file.handle()) == 0;
 #else
     return ::fsync(file.handle()) == 0;
+#endif
+}
+
+// A reference to the file under the target's name, taken without opening it
+// for reading or writing (so a device or pipe is not disturbed); -1 when
+// there is none. Held across the rename, it keeps the replaced file alive.
+int holdReplaced(const std::string& target)
+{
+#if defined(O_PATH) && defined(O_NOFOLLOW)
+    return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    (void)target;
+    return -1;
+#endif
+}
+
+// Letting go of the replaced file frees its blocks and cached pages, which
+// for a large file takes as long as a good part of the save: it is done
+// on a thread of its own, after the new file is in place. Nothing else
+// waits for it, and the process ending lets go of it as well.
+void releaseReplaced(int held)
+{
+#ifndef _WIN32
+    if (held < 0)
+        return;
+    try {
+        std::thread([held] { ::close(held); }).detach();
+    } catch (const std::system_error&) {
+        ::close(held);
+    }
+#else
+    (void)held;
+#endif
+}
+
+// Flushes the folder's entries, so that the rename itself survives a power
+// cut. The new file is in place by then: a failure here changes nothing on
+// disk that could be undone, and is not reported.
+void syncFolder(const std::string& temporary)
+{
+#if defined(O_DIRECTORY)
+    // The temporary file's name is absolute and lies in the target's folder.
+    const std::filesystem::path folder = std::filesystem::u8path(temporary).parent_path();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)temporary;
 #endif
 }
 
@@ -95,10 +147,13 @@ bool SafeSave::commit()
                                                                      QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther;
     QFile::setPermissions(temporary, permissions);
+    const int replaced = holdReplaced(target_);
     std::error_code error;
     std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(target_), error);
+    releaseReplaced(replaced);
     if (error)
         return false;
+    syncFolder(temporary_);
     committed_ = true;
     return true;
 }

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,9 +40,12 @@ constexpr int kWideColourVersion = 20160915;    // 16-bit colour channels in the
 constexpr std::size_t kVertexEntry = 13;
 static_assert(sizeof(vec3) == 12 && sizeof(wvec4) == 8, "entries are memory images of these");
 constexpr std::size_t kLegacyCorner = 20; // a CornerMaterial image
-// Entries are written in blocks of at most this size, encoded in spans of
-// kSpan entries each.
-constexpr std::size_t kBlockBytes = std::size_t(4) << 20;
+// Entries are written in blocks of about this size, each encoded and written
+// by one thread while others do the same with theirs.
+constexpr std::size_t kBlockBytes = std::size_t(256) << 10;
+// Lists up to this size are encoded whole, on the calling thread.
+constexpr std::size_t kSmallList = std::size_t(16) << 10;
+// Entries are read in spans of this many, side by side on the cores.
 constexpr std::size_t kSpan = 16384;
 // The next link of a half-edge read, until a following one claims it.
 constexpr int32_t kUnclaimed = INT32_MAX;
@@ -72,10 +77,6 @@ uint8_t* store(uint8_t* p, const T& value)
     return p + sizeof(T);
 }
 
-// Output of count entries of entrySize bytes, encoded a block at a time
-// straight from the lists (spans of a block side by side on the cores) and
-// written with one call per block; the next block is encoded while the
-// previous one is written. blocks holds two buffers of the same size.
 // body(first, end) over spans of kSpan items of [0, count), side by side
 // on the cores.
 template <class Body>
@@ -84,34 +85,65 @@ void forSpans(std::size_t count, const Body& body)
     parallelFor((count + kSpan - 1) / kSpan, [&](std::size_t s) { body(s * kSpan, std::min(count, (s + 1) * kSpan)); });
 }
 
-template <class Encode>
-bool writeEntries(OFile& out, std::vector<uint8_t> (&blocks)[2], std::size_t count, std::size_t entrySize,
-                  Encode encode)
-{
-    const std::size_t perBlock = blocks[0].size() / entrySize;
-    const auto encodeBlock = [&](std::size_t first, uint8_t* base) {
-        const std::size_t n = std::min(perBlock, count - first);
-        forSpans(n, [&](std::size_t begin, std::size_t end) {
-            uint8_t* p = base + begin * entrySize;
-            for (std::size_t k = begin; k < end; ++k, p += entrySize)
-                encode(first + k, p);
-        });
-    };
-    if (count == 0)
-        return true;
-    encodeBlock(0, blocks[0].data());
-    bool ok = true;
-    int current = 0;
-    for (std::size_t first = 0; first < count && ok; first += perBlock, current = 1 - current) {
-        const std::size_t bytes = std::min(perBlock, count - first) * entrySize;
-        const std::size_t following = first + perBlock;
-        if (following < count)
-            parallelInvoke([&] { ok = out.writeBytes(blocks[current].data(), bytes); },
-                           [&] { encodeBlock(following, blocks[1 - current].data()); });
-        else
-            ok = out.writeBytes(blocks[current].data(), bytes);
+// The encoding buffers of one record, one per thread at work, taken for a
+// block and given back after it; they are not zero-filled, as every block
+// is encoded over.
+class BlockBuffers {
+public:
+    using Buffer = std::unique_ptr<uint8_t[]>;
+    Buffer take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!free_.empty()) {
+                Buffer b = std::move(free_.back());
+                free_.pop_back();
+                return b;
+            }
+        }
+        return Buffer(new uint8_t[kBlockBytes]);
     }
-    return ok;
+    void give(Buffer b)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(std::move(b));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Buffer> free_;
+};
+
+// Output of count entries of entrySize bytes, encoded straight from the
+// lists a block at a time: the blocks are encoded side by side on the
+// cores and each is written to its own place in the file as soon as it is
+// ready, so that writing overlaps the encoding of the others.
+template <class Encode>
+bool writeEntries(OFile& out, BlockBuffers& buffers, std::size_t count, std::size_t entrySize, const Encode& encode)
+{
+    if (count * entrySize <= kSmallList) {
+        // Small lists join the stream's buffer instead of costing writes of
+        // their own.
+        std::vector<uint8_t> bytes(count * entrySize);
+        for (std::size_t k = 0; k < count; ++k)
+            encode(k, bytes.data() + k * entrySize);
+        return out.writeBytes(bytes.data(), bytes.size());
+    }
+    const std::size_t start = out.reserve(count * entrySize);
+    const std::size_t perBlock = kBlockBytes / entrySize;
+    parallelFor((count + perBlock - 1) / perBlock, [&](std::size_t block) {
+        if (!out.good())
+            return; // a failed write fails the record: the rest is not worth encoding
+        const std::size_t first = block * perBlock;
+        const std::size_t n = std::min(perBlock, count - first);
+        BlockBuffers::Buffer buffer = buffers.take();
+        uint8_t* p = buffer.get();
+        for (std::size_t k = 0; k < n; ++k, p += entrySize)
+            encode(first + k, p);
+        out.writeAt(start + first * entrySize, buffer.get(), n * entrySize);
+        buffers.give(std::move(buffer));
+    });
+    return out.good();
 }
 
 // One half-edge entry with the corner data of its kind (material for kind
@@ -247,8 +279,7 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
     if (!out.writeBytes(header, sizeof header))
         return false;
 
-    const std::size_t blockBytes = std::size_t(std::min<uint64_t>(recordSize(), kBlockBytes));
-    std::vector<uint8_t> block[2] = {std::vector<uint8_t>(blockBytes), std::vector<uint8_t>(blockBytes)};
+    BlockBuffers block;
     const bool vertices = writeEntries(out, block, verts.size(), kVertexEntry, [this](std::size_t i, uint8_t* p) {
         const Vertex& v = verts[i];
         store(p, v.position);
