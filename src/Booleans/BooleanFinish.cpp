@@ -8,8 +8,11 @@
 
 #include "memory/ScratchLease.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 
 namespace tam {
 
@@ -20,7 +23,7 @@ namespace {
 // twin being this one, as the check of that twin required), so reading it
 // after its write gives the same mark; the last write to a vertex comes
 // from the half-edge with the largest index.
-bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
+bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount)
 {
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
@@ -36,8 +39,10 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
         e.set(Mesh::efSharp, sharp);
         e.set(Mesh::efInside | Mesh::efOutside, false);
         last[std::size_t(e.v1)] = int(h);
-        if (sharp)
+        if (sharp) {
             hard[std::size_t(e.v1)] = 1;
+            ++sharpCount;
+        }
     }
     for (std::size_t v = 0; v < nv; ++v)
         mesh.verts[v].e = last[v];
@@ -53,16 +58,20 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard)
 // here nor the vertices' stored half-edges, and finds a vertex alive just
 // when dropUnusedVertices leaves it so (an alive half-edge ends at it).
 // False when an alive half-edge fails it; the records may then be half
-// written, and the working result is dropped.
-bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
+// written, and the working result is dropped. sharpCount: how many alive
+// half-edges are sharp.
+bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount)
 {
+    sharpCount = 0;
     if (threadCount() == 1)
-        return storeHalfEdgesInOrder(mesh, hard);
+        return storeHalfEdgesInOrder(mesh, hard, sharpCount);
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<uint8_t> sharp(ne, 0);
     std::atomic<bool> linked{true};
+    std::atomic<std::size_t> sharpTotal{0};
     forBlocks(ne, [&](std::size_t begin, std::size_t end) {
+        std::size_t sharpHere = 0;
         for (std::size_t h = begin; h < end; ++h) {
             const Mesh::Edge& e = edges[h];
             if (!e.alive())
@@ -72,10 +81,13 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard)
                 continue;
             }
             sharp[h] = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
+            sharpHere += sharp[h];
         }
+        sharpTotal.fetch_add(sharpHere, std::memory_order_relaxed);
     });
     if (!linked.load())
         return false;
+    sharpCount = sharpTotal.load();
     std::vector<std::atomic<int>> last(nv);
     std::vector<std::atomic<uint8_t>> marks(nv);
     forBlocks(nv, [&](std::size_t begin, std::size_t end) {
@@ -142,17 +154,44 @@ int rankAlive(std::size_t count, const Alive& alive, int* rank)
 
 // Moves the alive records of one list down to their ranks in place,
 // renaming the links; a rank is never above its index, so one forward pass
-// reads every record before anything lands on it.
+// reads every record before anything lands on it. On several threads each
+// block first packs its alive records at the front of its own range, which
+// no other block reads or writes, renaming them on the way; the packed runs
+// then move down in block order, each onto records already moved.
 template <class List, class Rename>
 void compactList(List& list, const int* rank, int alive, const Rename& rename)
 {
+    using Record = typename List::value_type;
     const std::size_t n = list.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (rank[i] >= 0) {
-            typename List::value_type r = list[i];
-            rename(r);
-            list[std::size_t(rank[i])] = r;
-        }
+    Record* const records = list.data();
+    if (threadCount() == 1 || n <= kBooleanBlock) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (rank[i] >= 0) {
+                Record r = records[i];
+                rename(r);
+                records[rank[i]] = r;
+            }
+        list.resize(std::size_t(alive));
+        return;
+    }
+    std::vector<std::size_t> packed((n + kBooleanBlock - 1) / kBooleanBlock, 0);
+    forBlocks(n, [&](std::size_t begin, std::size_t end) {
+        std::size_t to = begin;
+        for (std::size_t i = begin; i < end; ++i)
+            if (rank[i] >= 0) {
+                Record r = records[i];
+                rename(r);
+                records[to++] = r;
+            }
+        packed[begin / kBooleanBlock] = to - begin;
+    });
+    std::size_t to = 0;
+    for (std::size_t k = 0; k < packed.size(); ++k) {
+        const std::size_t from = k * kBooleanBlock;
+        if (to != from && packed[k] > 0)
+            std::memmove(static_cast<void*>(records + to), records + from, packed[k] * sizeof(Record));
+        to += packed[k];
+    }
     list.resize(std::size_t(alive));
 }
 
@@ -196,9 +235,125 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
     mesh.touch();
 }
 
+// The lowest of a small list's sets, by path halving.
+int lowestOf(std::vector<int>& up, int i)
+{
+    while (up[std::size_t(i)] != i) {
+        up[std::size_t(i)] = up[std::size_t(up[std::size_t(i)])];
+        i = up[std::size_t(i)];
+    }
+    return i;
+}
+
+// Numbers the kept regions' sets, joined across the seams that join
+// (both faces alive, and not sharp when notSharp), in the order of each
+// set's lowest face: ids receives each region's number. Returns how many
+// sets, or -1 when a seam's face lies in no kept region.
+template <class RegionOf>
+int numberKept(const Mesh& mesh, const std::vector<int>& kept, const std::vector<std::pair<int, int>>& seams,
+               const RegionOf& regionOf, bool notSharp, std::vector<int>& ids)
+{
+    const auto indexOf = [&](int face) {
+        const std::size_t i = std::size_t(std::lower_bound(kept.begin(), kept.end(), face) - kept.begin());
+        return i < kept.size() && kept[i] == face ? int(i) : -1;
+    };
+    std::vector<int> up(kept.size());
+    std::iota(up.begin(), up.end(), 0);
+    for (const auto& seam : seams) {
+        const Mesh::Edge& e = mesh.edges[std::size_t(seam.first)];
+        const int f = e.face, g = mesh.edges[std::size_t(seam.second)].face;
+        if (!mesh.faces[std::size_t(f)].alive() || !mesh.faces[std::size_t(g)].alive() || (notSharp && e.isSharp()))
+            continue;
+        const int x = indexOf(regionOf(std::size_t(f))), y = indexOf(regionOf(std::size_t(g)));
+        if (x < 0 || y < 0)
+            return -1;
+        const int rx = lowestOf(up, x), ry = lowestOf(up, y);
+        up[std::size_t(std::max(rx, ry))] = std::min(rx, ry);
+    }
+    ids.resize(kept.size());
+    int count = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const int top = lowestOf(up, int(i));
+        ids[i] = top == int(i) ? count++ : ids[std::size_t(top)];
+    }
+    return count;
+}
+
+// Whether every alive sharp half-edge is one of the seams': then no sharp
+// pair lies inside a region, and the patches are the kept regions joined
+// across the seams that are not sharp.
+bool sharpOnSeams(const Mesh& mesh, const std::vector<std::pair<int, int>>& seams, std::size_t sharpCount)
+{
+    if (sharpCount == 0)
+        return true;
+    std::vector<int> halves;
+    halves.reserve(seams.size() * 2);
+    for (const auto& seam : seams)
+        halves.insert(halves.end(), {seam.first, seam.second});
+    std::sort(halves.begin(), halves.end());
+    halves.erase(std::unique(halves.begin(), halves.end()), halves.end());
+    std::size_t onSeams = 0;
+    for (int h : halves) {
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+        onSeams += e.alive() && e.isSharp() ? 1 : 0;
+    }
+    return onSeams == sharpCount;
+}
+
+// The components and patches of a result about to be compacted, from the
+// sides' flood: the kept regions (a region is kept or dropped whole)
+// joined across the seams. They come out as updateComponents numbers them
+// after the compaction, which keeps the faces' order: in the order of each
+// set's lowest face. False when the regions do not fit the result; the ids
+// may then be half written.
+bool numberFromRegions(Mesh& mesh, const BooleanSide& a, const BooleanSide& b, std::size_t sharpCount)
+{
+    const std::size_t firstB = a.regions.size();
+    if (firstB + b.regions.size() != mesh.faces.size() || !sharpOnSeams(mesh, a.seams, sharpCount))
+        return false;
+    const auto regionOf = [&](std::size_t f) {
+        return f < firstB ? a.regions[f] : int(firstB) + b.regions[f - firstB];
+    };
+    std::vector<int> kept;
+    for (int r : a.regionRoots)
+        if (mesh.faces[std::size_t(r)].alive())
+            kept.push_back(r);
+    for (int r : b.regionRoots)
+        if (mesh.faces[firstB + std::size_t(r)].alive())
+            kept.push_back(int(firstB) + r);
+    std::vector<int> components, patches;
+    const int componentCount = numberKept(mesh, kept, a.seams, regionOf, false, components);
+    const int patchCount = sharpCount == 0 ? componentCount : numberKept(mesh, kept, a.seams, regionOf, true, patches);
+    if (componentCount < 0 || patchCount < 0)
+        return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        Mesh::Face& root = mesh.faces[std::size_t(kept[i])];
+        root.component = components[i];
+        root.patch = sharpCount == 0 ? components[i] : patches[i];
+    }
+    // Every other face from its region's root, which no block writes.
+    std::atomic<bool> fits{true};
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            Mesh::Face& face = mesh.faces[f];
+            const int root = regionOf(f);
+            if (!face.alive() || root == int(f))
+                continue;
+            const Mesh::Face& rootFace = mesh.faces[std::size_t(root)];
+            if (!rootFace.alive())
+                fits.store(false, std::memory_order_relaxed);
+            face.component = rootFace.component;
+            face.patch = rootFace.patch;
+        }
+    });
+    mesh.ComponentCount = componentCount;
+    mesh.PatchCount = patchCount;
+    return fits.load();
+}
+
 } // namespace
 
-bool finishBooleanResult(Mesh& mesh)
+bool finishBooleanResult(Mesh& mesh, const BooleanSide* a, const BooleanSide* b)
 {
     std::vector<uint8_t> hard;
     // The closed mesh's check, made in the passes below and the faces' own
@@ -210,13 +365,18 @@ bool finishBooleanResult(Mesh& mesh)
         const Mesh::Face& f = mesh.faces[i];
         return !f.alive() || closedFaceHolds(mesh, f, int(i));
     });
-    if (!facesHold || !storeHalfEdges(mesh, hard))
+    std::size_t sharpCount = 0;
+    if (!facesHold || !storeHalfEdges(mesh, hard, sharpCount))
         return false;
     bool dead = false, finiteAll = true;
     dropUnusedVertices(mesh, dead, finiteAll);
     if (!finiteAll)
         return false;
-    if (dead || mesh.NeedsCompaction)
+    const bool compact = dead || mesh.NeedsCompaction;
+    // The regions tell the components of a result whose faces all stay
+    // alive once compacted.
+    const bool numbered = compact && a && b && a->seamsHold && numberFromRegions(mesh, *a, *b, sharpCount);
+    if (compact)
         compactResult(mesh, hard);
     const int vertexCount = int(mesh.verts.size());
     for (int v = 0; v < vertexCount; ++v) {
@@ -228,7 +388,8 @@ bool finishBooleanResult(Mesh& mesh)
             vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
         }
     }
-    mesh.updateComponents();
+    if (!numbered)
+        mesh.updateComponents();
     return true;
 }
 

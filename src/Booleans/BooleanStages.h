@@ -191,6 +191,15 @@ struct BooleanSide {
     // Curve vertex -> its place on the operands where they are, in a's
     // local frame; filled only when the tool was moved.
     std::unordered_map<int, dvec3> settled;
+    // After the flood: each face's region (the faces that meet across
+    // half-edges that are not cut, and so share a class) by its lowest
+    // face, and those roots in order.
+    std::vector<int> regions;
+    std::vector<int> regionRoots;
+    // After the sewing, on the target's side: the half-edges paired across
+    // the curves (a pair may come twice), when seamsHold.
+    std::vector<std::pair<int, int>> seams;
+    bool seamsHold = false;
 };
 
 // Carries the copies' hits to the operands' own indices: triangulates the
@@ -241,7 +250,8 @@ bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h);
 
 // The sewn result as a topology rebuild would leave it, without pairing the
 // twins again: stored half-edges, vertex flags, compaction and ids. False
-// when the result is not closed.
-bool finishBooleanResult(Mesh& mesh);
+// when the result is not closed. Given the sides whose sewing made it, the
+// components are the kept regions joined across the seams.
+bool finishBooleanResult(Mesh& mesh, const BooleanSide* a = nullptr, const BooleanSide* b = nullptr);
 
 } // namespace tam

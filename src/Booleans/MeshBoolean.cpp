@@ -441,7 +441,7 @@ std::unique_ptr<Mesh> attemptBoolean(const Mesh& a, bool deadA, const Mesh& b, b
     Mesh& result = *ra;
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
-    if (result.verts.size() < 3 || !finishBooleanResult(result))
+    if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
         return nullptr;
     if (move.size > 0) {
         dropFlatShells(result, flatThickness(result, frame.ma, move.size));
