@@ -18,21 +18,39 @@ namespace tam {
 
 namespace {
 
+// The records' new indices in the compaction, -1 for the dead ones, and
+// how many of each kind stay. They live on a scratch pad, whose pages stay
+// with the process: fresh ones for every boolean would cost a page fault
+// each.
+struct Ranks {
+    Ranks(const Mesh& mesh, int* pad) : verts(pad), edges(verts + mesh.verts.size()), faces(edges + mesh.edges.size())
+    {
+    }
+    int* verts;
+    int* edges;
+    int* faces;
+    int vertexCount = 0, edgeCount = 0;
+};
+
 // storeHalfEdges on one thread: one pass in record order. A twin met
 // earlier already holds the joint mark this half-edge computes (its own
 // twin being this one, as the check of that twin required), so reading it
 // after its write gives the same mark; the last write to a vertex comes
 // from the half-edge with the largest index.
-bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount)
+bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount, Ranks& ranks)
 {
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<int> last(nv, Mesh::None);
     hard.assign(nv, 0);
+    int next = 0;
     for (std::size_t h = 0; h < ne; ++h) {
         Mesh::Edge& e = edges[h];
-        if (!e.alive())
+        if (!e.alive()) {
+            ranks.edges[h] = -1;
             continue;
+        }
+        ranks.edges[h] = next++;
         if (!closedHalfEdgeHolds(mesh, e, int(h)))
             return false;
         const bool sharp = e.isSharp() || edges[std::size_t(e.twin)].isSharp();
@@ -46,6 +64,7 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& 
     }
     for (std::size_t v = 0; v < nv; ++v)
         mesh.verts[v].e = last[v];
+    ranks.edgeCount = next;
     return true;
 }
 
@@ -59,23 +78,27 @@ bool storeHalfEdgesInOrder(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& 
 // when dropUnusedVertices leaves it so (an alive half-edge ends at it).
 // False when an alive half-edge fails it; the records may then be half
 // written, and the working result is dropped. sharpCount: how many alive
-// half-edges are sharp.
-bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount)
+// half-edges are sharp. The same passes rank the half-edges for the
+// compaction.
+bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCount, Ranks& ranks)
 {
     sharpCount = 0;
     if (threadCount() == 1)
-        return storeHalfEdgesInOrder(mesh, hard, sharpCount);
+        return storeHalfEdgesInOrder(mesh, hard, sharpCount, ranks);
     auto& edges = mesh.edges;
     const std::size_t ne = edges.size(), nv = mesh.verts.size();
     std::vector<uint8_t> sharp(ne, 0);
+    std::vector<int> start((ne + kBooleanBlock - 1) / kBooleanBlock + 1, 0);
     std::atomic<bool> linked{true};
     std::atomic<std::size_t> sharpTotal{0};
     forBlocks(ne, [&](std::size_t begin, std::size_t end) {
         std::size_t sharpHere = 0;
+        int alive = 0;
         for (std::size_t h = begin; h < end; ++h) {
             const Mesh::Edge& e = edges[h];
             if (!e.alive())
                 continue;
+            ++alive;
             if (!closedHalfEdgeHolds(mesh, e, int(h))) {
                 linked.store(false, std::memory_order_relaxed);
                 continue;
@@ -84,10 +107,14 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCo
             sharpHere += sharp[h];
         }
         sharpTotal.fetch_add(sharpHere, std::memory_order_relaxed);
+        start[begin / kBooleanBlock + 1] = alive;
     });
     if (!linked.load())
         return false;
     sharpCount = sharpTotal.load();
+    for (std::size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    ranks.edgeCount = start.back();
     std::vector<std::atomic<int>> last(nv);
     std::vector<std::atomic<uint8_t>> marks(nv);
     forBlocks(nv, [&](std::size_t begin, std::size_t end) {
@@ -97,10 +124,14 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCo
         }
     });
     forBlocks(ne, [&](std::size_t begin, std::size_t end) {
+        int next = start[begin / kBooleanBlock];
         for (std::size_t h = begin; h < end; ++h) {
             Mesh::Edge& e = edges[h];
-            if (!e.alive())
+            if (!e.alive()) {
+                ranks.edges[h] = -1;
                 continue;
+            }
+            ranks.edges[h] = next++;
             e.set(Mesh::efSharp, sharp[h] != 0);
             e.set(Mesh::efInside | Mesh::efOutside, false);
             std::atomic<int>& stored = last[std::size_t(e.v1)];
@@ -123,19 +154,24 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCo
 // A vertex no alive half-edge ends at goes (the removed pieces' own); every
 // vertex that stays stores one that ends at it, as the closed mesh's check
 // requires, and must be finite, which finite tells. dead tells whether a
-// vertex is dead.
-void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll)
+// vertex is dead. The vertices are ranked for the compaction on the way.
+void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll, Ranks& ranks)
 {
     dead = false;
     finiteAll = true;
-    for (Mesh::Vertex& v : mesh.verts) {
+    int next = 0;
+    const std::size_t count = mesh.verts.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Mesh::Vertex& v = mesh.verts[i];
         if (v.alive() && v.e == Mesh::None)
             v.set(Mesh::vfAlive, false);
+        ranks.verts[i] = v.alive() ? next++ : -1;
         if (!v.alive())
             dead = true;
         else if (!isFinite(v.position))
             finiteAll = false;
     }
+    ranks.vertexCount = next;
 }
 
 // New indices of the alive records in order, -1 for the dead; returns how
@@ -152,12 +188,16 @@ int rankAlive(std::size_t count, const Alive& alive, int* rank)
     return next;
 }
 
+// Records the compaction moves at once on several threads: a few blocks'
+// worth, so that every core has blocks and the window stays in the cache.
+constexpr std::size_t kCompactWindow = kBooleanBlock * 8;
+
 // Moves the alive records of one list down to their ranks in place,
 // renaming the links; a rank is never above its index, so one forward pass
-// reads every record before anything lands on it. On several threads each
-// block first packs its alive records at the front of its own range, which
-// no other block reads or writes, renaming them on the way; the packed runs
-// then move down in block order, each onto records already moved.
+// reads every record before anything lands on it. On several threads the
+// list goes window by window: the window's alive records are renamed into
+// a scratch copy by blocks, then copied down to their ranks, which lie in
+// this window or in the ones before, already moved.
 template <class List, class Rename>
 void compactList(List& list, const int* rank, int alive, const Rename& rename)
 {
@@ -174,23 +214,27 @@ void compactList(List& list, const int* rank, int alive, const Rename& rename)
         list.resize(std::size_t(alive));
         return;
     }
-    std::vector<std::size_t> packed((n + kBooleanBlock - 1) / kBooleanBlock, 0);
-    forBlocks(n, [&](std::size_t begin, std::size_t end) {
-        std::size_t to = begin;
-        for (std::size_t i = begin; i < end; ++i)
-            if (rank[i] >= 0) {
-                Record r = records[i];
-                rename(r);
-                records[to++] = r;
-            }
-        packed[begin / kBooleanBlock] = to - begin;
-    });
+    ScratchLease<ScratchPad2> lease(std::min(n, kCompactWindow) * sizeof(Record));
+    Record* const moved = lease.as<Record>();
     std::size_t to = 0;
-    for (std::size_t k = 0; k < packed.size(); ++k) {
-        const std::size_t from = k * kBooleanBlock;
-        if (to != from && packed[k] > 0)
-            std::memmove(static_cast<void*>(records + to), records + from, packed[k] * sizeof(Record));
-        to += packed[k];
+    for (std::size_t first = 0; first < n; first += kCompactWindow) {
+        std::atomic<std::size_t> count{0};
+        forBlocks(std::min(kCompactWindow, n - first), [&](std::size_t begin, std::size_t end) {
+            std::size_t here = 0;
+            for (std::size_t i = first + begin; i < first + end; ++i)
+                if (rank[i] >= 0) {
+                    Record r = records[i];
+                    rename(r);
+                    moved[std::size_t(rank[i]) - to] = r;
+                    ++here;
+                }
+            count.fetch_add(here, std::memory_order_relaxed);
+        });
+        const std::size_t stay = count.load();
+        forBlocks(stay, [&](std::size_t begin, std::size_t end) {
+            std::memcpy(static_cast<void*>(records + to + begin), moved + begin, (end - begin) * sizeof(Record));
+        });
+        to += stay;
     }
     list.resize(std::size_t(alive));
 }
@@ -198,20 +242,13 @@ void compactList(List& list, const int* rank, int alive, const Rename& rename)
 // Dead records go, the alive keeping their order; every link of an alive
 // record names an alive one in a closed mesh. In place: the lists are
 // large and already in memory.
-void compactResult(Mesh& mesh, std::vector<uint8_t>& hard)
+void compactResult(Mesh& mesh, std::vector<uint8_t>& hard, const Ranks& ranks)
 {
-    // The ranks live on a scratch pad, whose pages stay with the process:
-    // fresh ones for every boolean would cost a page fault each.
-    const std::size_t vertexCount = mesh.verts.size(), edgeCount = mesh.edges.size();
-    ScratchLease<ScratchPad1> lease((vertexCount + edgeCount + mesh.faces.size()) * sizeof(int));
-    int* const vr = lease.as<int>();
-    int* const er = vr + vertexCount;
-    int* const fr = er + edgeCount;
-    const int nv = rankAlive(
-        mesh.verts.size(), [&](std::size_t i) { return mesh.verts[i].alive(); }, vr);
+    const int* const vr = ranks.verts;
+    const int* const er = ranks.edges;
+    int* const fr = ranks.faces;
+    const int nv = ranks.vertexCount, ne = ranks.edgeCount;
     compactList(hard, vr, nv, [](uint8_t&) {});
-    const int ne = rankAlive(
-        mesh.edges.size(), [&](std::size_t i) { return mesh.edges[i].alive(); }, er);
     const int nf = rankAlive(
         mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); }, fr);
     const auto corner = [](auto&) {};
@@ -351,6 +388,22 @@ bool numberFromRegions(Mesh& mesh, const BooleanSide& a, const BooleanSide& b, s
     return fits.load();
 }
 
+// The vertices a sharp edge meets (hard) take their sharp and anchor marks
+// again; the others lose them.
+void markVertices(Mesh& mesh, const std::vector<uint8_t>& hard)
+{
+    const int vertexCount = int(mesh.verts.size());
+    for (int v = 0; v < vertexCount; ++v) {
+        Mesh::Vertex& vertex = mesh.verts[v];
+        if (hard[std::size_t(v)]) {
+            mesh.updateVertexSharpness(v);
+            mesh.updateVertexAnchor(v);
+        } else {
+            vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
+        }
+    }
+}
+
 } // namespace
 
 bool finishBooleanResult(Mesh& mesh, const BooleanSide* a, const BooleanSide* b)
@@ -365,11 +418,13 @@ bool finishBooleanResult(Mesh& mesh, const BooleanSide* a, const BooleanSide* b)
         const Mesh::Face& f = mesh.faces[i];
         return !f.alive() || closedFaceHolds(mesh, f, int(i));
     });
+    ScratchLease<ScratchPad1> lease((mesh.verts.size() + mesh.edges.size() + mesh.faces.size()) * sizeof(int));
+    Ranks ranks(mesh, lease.as<int>());
     std::size_t sharpCount = 0;
-    if (!facesHold || !storeHalfEdges(mesh, hard, sharpCount))
+    if (!facesHold || !storeHalfEdges(mesh, hard, sharpCount, ranks))
         return false;
     bool dead = false, finiteAll = true;
-    dropUnusedVertices(mesh, dead, finiteAll);
+    dropUnusedVertices(mesh, dead, finiteAll, ranks);
     if (!finiteAll)
         return false;
     const bool compact = dead || mesh.NeedsCompaction;
@@ -377,17 +432,8 @@ bool finishBooleanResult(Mesh& mesh, const BooleanSide* a, const BooleanSide* b)
     // alive once compacted.
     const bool numbered = compact && a && b && a->seamsHold && numberFromRegions(mesh, *a, *b, sharpCount);
     if (compact)
-        compactResult(mesh, hard);
-    const int vertexCount = int(mesh.verts.size());
-    for (int v = 0; v < vertexCount; ++v) {
-        Mesh::Vertex& vertex = mesh.verts[v];
-        if (hard[std::size_t(v)]) {
-            mesh.updateVertexSharpness(v);
-            mesh.updateVertexAnchor(v);
-        } else {
-            vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
-        }
-    }
+        compactResult(mesh, hard, ranks);
+    markVertices(mesh, hard);
     if (!numbered)
         mesh.updateComponents();
     return true;

@@ -226,21 +226,14 @@ int countComponents(std::size_t regions, ClassSets& sets)
     return components;
 }
 
-// Every alive face and half-edge takes the class its region has (cls at
-// the region's root).
+// Every alive face takes the class its region has (cls at the region's
+// root); its half-edges read it there.
 void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls, const int* parent)
 {
     forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f)
             if (mesh.faces[f].alive())
                 mesh.faces[f].setInside(cls[std::size_t(parent[f])] == fcInside);
-    });
-    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = mesh.edges[h];
-            if (e.alive())
-                e.setInside(cls[std::size_t(parent[std::size_t(e.face)])] == fcInside);
-        }
     });
 }
 
@@ -311,7 +304,7 @@ struct SewingMaps {
 
 bool inside(const Mesh& mesh, int h)
 {
-    return mesh.edges[h].has(Mesh::efInside);
+    return hasClass(mesh, h, true);
 }
 
 // The two curve half-edges at a curve vertex agree, and their twins hold the
