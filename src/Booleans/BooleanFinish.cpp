@@ -151,29 +151,6 @@ bool storeHalfEdges(Mesh& mesh, std::vector<uint8_t>& hard, std::size_t& sharpCo
     return true;
 }
 
-// A vertex no alive half-edge ends at goes (the removed pieces' own); every
-// vertex that stays stores one that ends at it, as the closed mesh's check
-// requires, and must be finite, which finite tells. dead tells whether a
-// vertex is dead. The vertices are ranked for the compaction on the way.
-void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll, Ranks& ranks)
-{
-    dead = false;
-    finiteAll = true;
-    int next = 0;
-    const std::size_t count = mesh.verts.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Mesh::Vertex& v = mesh.verts[i];
-        if (v.alive() && v.e == Mesh::None)
-            v.set(Mesh::vfAlive, false);
-        ranks.verts[i] = v.alive() ? next++ : -1;
-        if (!v.alive())
-            dead = true;
-        else if (!isFinite(v.position))
-            finiteAll = false;
-    }
-    ranks.vertexCount = next;
-}
-
 // New indices of the alive records in order, -1 for the dead; returns how
 // many are alive.
 template <class Alive>
@@ -186,6 +163,32 @@ int rankAlive(std::size_t count, const Alive& alive, int* rank)
     for (std::size_t i = 0; i < count; ++i)
         rank[i] = alive(i) ? next++ : -1;
     return next;
+}
+
+// A vertex no alive half-edge ends at goes (the removed pieces' own); every
+// vertex that stays stores one that ends at it, as the closed mesh's check
+// requires, and must be finite, which finite tells. dead tells whether a
+// vertex is dead. The vertices are ranked for the compaction on the way.
+void dropUnusedVertices(Mesh& mesh, bool& dead, bool& finiteAll, Ranks& ranks)
+{
+    std::atomic<bool> anyDead{false}, finite{true};
+    // Asked twice per vertex on several threads: the drop is made at the
+    // first asking and found made at the second.
+    const auto keep = [&](std::size_t i) {
+        Mesh::Vertex& v = mesh.verts[i];
+        if (v.alive() && v.e == Mesh::None)
+            v.set(Mesh::vfAlive, false);
+        if (!v.alive()) {
+            anyDead.store(true, std::memory_order_relaxed);
+            return false;
+        }
+        if (!isFinite(v.position))
+            finite.store(false, std::memory_order_relaxed);
+        return true;
+    };
+    ranks.vertexCount = rankAlive(mesh.verts.size(), keep, ranks.verts);
+    dead = anyDead.load();
+    finiteAll = finite.load();
 }
 
 // Records the compaction moves at once on several threads: a few blocks'
