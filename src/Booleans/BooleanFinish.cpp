@@ -29,7 +29,7 @@ struct Ranks {
     int* verts;
     int* edges;
     int* faces;
-    int vertexCount = 0, edgeCount = 0;
+    int vertexCount = 0, edgeCount = 0, faceCount = 0;
 };
 
 // storeHalfEdges on one thread: one pass in record order. A twin met
@@ -165,6 +165,23 @@ int rankAlive(std::size_t count, const Alive& alive, int* rank)
     return next;
 }
 
+// The faces' part of the closed mesh's check, ranking them for the
+// compaction on the way.
+bool checkAndRankFaces(const Mesh& mesh, Ranks& ranks)
+{
+    std::atomic<bool> holds{true};
+    const auto alive = [&](std::size_t i) {
+        const Mesh::Face& f = mesh.faces[i];
+        if (!f.alive())
+            return false;
+        if (!closedFaceHolds(mesh, f, int(i)))
+            holds.store(false, std::memory_order_relaxed);
+        return true;
+    };
+    ranks.faceCount = rankAlive(mesh.faces.size(), alive, ranks.faces);
+    return holds.load();
+}
+
 // A vertex no alive half-edge ends at goes (the removed pieces' own); every
 // vertex that stays stores one that ends at it, as the closed mesh's check
 // requires, and must be finite, which finite tells. dead tells whether a
@@ -249,11 +266,9 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard, const Ranks& ranks)
 {
     const int* const vr = ranks.verts;
     const int* const er = ranks.edges;
-    int* const fr = ranks.faces;
-    const int nv = ranks.vertexCount, ne = ranks.edgeCount;
+    const int* const fr = ranks.faces;
+    const int nv = ranks.vertexCount, ne = ranks.edgeCount, nf = ranks.faceCount;
     compactList(hard, vr, nv, [](uint8_t&) {});
-    const int nf = rankAlive(
-        mesh.faces.size(), [&](std::size_t i) { return mesh.faces[i].alive(); }, fr);
     const auto corner = [](auto&) {};
     if (mesh.cornerMaterials.size() == mesh.edges.size())
         compactList(mesh.cornerMaterials, er, ne, corner);
@@ -412,19 +427,15 @@ void markVertices(Mesh& mesh, const std::vector<uint8_t>& hard)
 bool finishBooleanResult(Mesh& mesh, const BooleanSide* a, const BooleanSide* b)
 {
     std::vector<uint8_t> hard;
+    ScratchLease<ScratchPad1> lease((mesh.verts.size() + mesh.edges.size() + mesh.faces.size()) * sizeof(int));
+    Ranks ranks(mesh, lease.as<int>());
     // The closed mesh's check, made in the passes below and the faces' own
     // one, before the compaction: it passes over dead records and fails a
     // link from an alive record to a dead one, so the compaction then
     // renames only links between alive records, which keeps a closed mesh
     // closed. The walks below trust the links.
-    const bool facesHold = allHold(mesh.faces.size(), [&](std::size_t i) {
-        const Mesh::Face& f = mesh.faces[i];
-        return !f.alive() || closedFaceHolds(mesh, f, int(i));
-    });
-    ScratchLease<ScratchPad1> lease((mesh.verts.size() + mesh.edges.size() + mesh.faces.size()) * sizeof(int));
-    Ranks ranks(mesh, lease.as<int>());
     std::size_t sharpCount = 0;
-    if (!facesHold || !storeHalfEdges(mesh, hard, sharpCount, ranks))
+    if (!checkAndRankFaces(mesh, ranks) || !storeHalfEdges(mesh, hard, sharpCount, ranks))
         return false;
     bool dead = false, finiteAll = true;
     dropUnusedVertices(mesh, dead, finiteAll, ranks);

@@ -236,10 +236,10 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     return true;
 }
 
-// Stage 9: what the op does not keep goes. A half-edge goes with its face,
-// whose class it reads, so the half-edges are decided before the faces'
-// classes are cleared; a face's operand is its first half-edge's. The
-// half-edges that stay hold no class marks of their own to clear.
+// Stage 9: what the op does not keep goes: a face by its class, and the
+// half-edges of its loop with it, which share its class; a face's operand
+// is its first half-edge's. The faces' classes are cleared on the way; the
+// half-edges hold no class marks of their own.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
     const auto drop = [&](int h, bool inside) {
@@ -251,30 +251,25 @@ void selectKept(Mesh& mesh, int firstB, BooleanOp op)
             return h < firstB ? inside : !inside;
         return false;
     };
-    const auto dropEdge = [&](int h) {
-        if (op == BooleanOp::Union || (op == BooleanOp::Subtraction && h < firstB))
-            return hasClass(mesh, h, true);
-        if (op == BooleanOp::Intersection || op == BooleanOp::Subtraction)
-            return hasClass(mesh, h, false);
-        return false;
-    };
     std::atomic<bool> dropped{false};
-    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h)
-            if (dropEdge(int(h))) {
-                mesh.edges[h].set(Mesh::efAlive, false);
-                dropped.store(true, std::memory_order_relaxed);
-            }
-    });
     forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        bool droppedHere = false;
         for (std::size_t f = begin; f < end; ++f) {
             Mesh::Face& face = mesh.faces[f];
             if (face.alive() && drop(face.edge, face.has(Mesh::ffInside))) {
                 face.set(Mesh::ffAlive, false);
-                dropped.store(true, std::memory_order_relaxed);
+                int h = face.edge;
+                do {
+                    Mesh::Edge& e = mesh.edges[std::size_t(h)];
+                    e.set(Mesh::efAlive, false);
+                    h = e.next;
+                } while (h != face.edge);
+                droppedHere = true;
             }
             face.set(Mesh::ffInside | Mesh::ffOutside, false);
         }
+        if (droppedHere)
+            dropped.store(true, std::memory_order_relaxed);
     });
     if (dropped.load())
         mesh.NeedsCompaction = true;
