@@ -226,6 +226,34 @@ int countComponents(std::size_t regions, ClassSets& sets)
     return components;
 }
 
+// Steps 4 and 5: the representatives give their components' roots a class,
+// and every region takes its class from its component's root, into cls at
+// the region's root. False when a component has no representative.
+bool classRegions(const BooleanSide& m, const int* parent, const std::vector<int>& roots, ClassSets& sets,
+                  std::vector<uint8_t>& cls)
+{
+    const Mesh& mesh = *m.mesh;
+    std::vector<uint8_t> rootClass(roots.size(), fcNone);
+    for (const auto& entry : m.inside) {
+        const int start = mesh.verts[entry.first].e;
+        if (start < 0)
+            return false;
+        const int face = mesh.edges[start].face;
+        uint8_t parity;
+        const int top = sets.find(indexOf(roots, parent[face]), parity);
+        const uint8_t c = entry.second ? fcInside : fcOutside;
+        rootClass[std::size_t(top)] = parity ? uint8_t(3 - c) : c;
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        uint8_t parity;
+        const uint8_t c = rootClass[std::size_t(sets.find(int(i), parity))];
+        if (c == fcNone)
+            return false;
+        cls[std::size_t(roots[i])] = parity ? uint8_t(3 - c) : c;
+    }
+    return true;
+}
+
 // Every alive face takes the class its region has (cls at the region's
 // root); its half-edges read it there.
 void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls, const int* parent)
@@ -264,28 +292,9 @@ bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other)
     mesh.ComponentCount = components;
     if (!classifyComponents(m, components, other))
         return false;
-    // Step 4: the representatives give their components' roots a class.
-    std::vector<uint8_t> rootClass(roots.size(), fcNone);
-    for (const auto& entry : m.inside) {
-        const int start = mesh.verts[entry.first].e;
-        if (start < 0)
-            return false;
-        const int face = mesh.edges[start].face;
-        uint8_t parity;
-        const int top = sets.find(indexOf(roots, parent[std::size_t(face)]), parity);
-        const uint8_t c = entry.second ? fcInside : fcOutside;
-        rootClass[std::size_t(top)] = parity ? uint8_t(3 - c) : c;
-    }
-    // Step 5: every region takes its class from its component's root, and
-    // every record from its region.
     std::vector<uint8_t> cls(faceCount, fcNone);
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        uint8_t parity;
-        const uint8_t c = rootClass[std::size_t(sets.find(int(i), parity))];
-        if (c == fcNone)
-            return false;
-        cls[std::size_t(roots[i])] = parity ? uint8_t(3 - c) : c;
-    }
+    if (!classRegions(m, parent.data(), roots, sets, cls))
+        return false;
     writeClasses(mesh, cls, parent.data());
     m.regions = std::move(parent);
     m.regionRoots = roots;
@@ -302,9 +311,16 @@ struct SewingMaps {
     std::set<int> crossed;                          // B components a curve passes
 };
 
+// After the flood, which marks the faces alone, an alive half-edge has its
+// face's class (the outside one when that face is dead); a dead one keeps
+// the marks it has.
 bool inside(const Mesh& mesh, int h)
 {
-    return hasClass(mesh, h, true);
+    const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+    if (!e.alive())
+        return e.has(Mesh::efInside);
+    const Mesh::Face& f = mesh.faces[std::size_t(e.face)];
+    return f.alive() && f.has(Mesh::ffInside);
 }
 
 // The two curve half-edges at a curve vertex agree, and their twins hold the

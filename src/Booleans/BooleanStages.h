@@ -232,19 +232,6 @@ bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const ma
 // pairing the new half-edges. False when a face cannot be cut cleanly.
 bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 
-// Whether half-edge h holds the inside class (the outside one when inside
-// is false) after the flood, which marks the faces alone: an alive
-// half-edge has its face's class, the outside one when that face is dead;
-// a dead one keeps the marks it has.
-inline bool hasClass(const Mesh& mesh, int h, bool inside)
-{
-    const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-    if (!e.alive())
-        return e.has(inside ? Mesh::efInside : Mesh::efOutside);
-    const Mesh::Face& f = mesh.faces[std::size_t(e.face)];
-    return (f.alive() && f.has(Mesh::ffInside)) == inside;
-}
-
 // Floods the inside/outside classes over m from its representatives,
 // classified against other, into the alive faces' marks. Every alive face
 // of m then names its component by the component's lowest face.
