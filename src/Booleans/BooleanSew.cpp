@@ -67,45 +67,201 @@ private:
     std::vector<uint8_t> odd_;
 };
 
-// The class changes across a cut half-edge and nowhere else: the faces on
-// the two sides of every half-edge of every alive face are joined, in record
-// order, which reads the lists front to back where a flood from one face
-// would jump about them. False when two ways round give a face different
-// classes, or a half-edge has no twin.
-bool joinAcrossEdges(const Mesh& mesh, const std::vector<uint8_t>& cut, ClassSets& sets)
+// Sets of faces whose root is the set's lowest face: a root is only ever
+// linked below a lower one, so the sets and their roots come out the same
+// whatever the order of the unions. Parents are read and written atomically
+// so that blocks may unite at once; a parent only ever moves to an ancestor.
+int findLowest(int* parent, int f)
+{
+    int p = __atomic_load_n(&parent[f], __ATOMIC_RELAXED);
+    while (p != f) {
+        const int grand = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
+        if (grand != p)
+            __atomic_store_n(&parent[f], grand, __ATOMIC_RELAXED);
+        f = p;
+        p = grand;
+    }
+    return f;
+}
+
+// shared: other blocks unite at the same time; alone, the link needs no
+// compare-and-swap.
+void uniteLowest(int* parent, int a, int b, bool shared)
+{
+    while (true) {
+        a = findLowest(parent, a);
+        b = findLowest(parent, b);
+        if (a == b)
+            return;
+        if (b < a)
+            std::swap(a, b);
+        if (!shared) {
+            parent[b] = a;
+            return;
+        }
+        int expected = b;
+        if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+            return;
+    }
+}
+
+// The faces on the two sides of a half-edge whose class changes.
+using FacePairs = std::vector<std::pair<int, int>>;
+
+// Whether the link from f across half-edge g (its twin t, on face tf) is
+// made again from tf's side: then the lower face of the two makes it.
+bool linkedBack(const Mesh& mesh, const std::vector<uint8_t>& cut, int f, int g, int t, int tf)
+{
+    return tf > f && mesh.faces[std::size_t(tf)].alive() && mesh.edges[std::size_t(t)].twin == g &&
+           !cut[std::size_t(g)];
+}
+
+// Step 1: the class changes across a cut half-edge and nowhere else, so
+// faces that meet across any other half-edge share a region, and a region
+// one class. The links across cut half-edges are gathered in record order
+// for step 3. False when a half-edge has no twin.
+bool joinRegions(const Mesh& mesh, const std::vector<uint8_t>& cut, int* parent, FacePairs& cutLinks)
 {
     const std::size_t faceCount = mesh.faces.size();
-    for (std::size_t f = 0; f < faceCount; ++f) {
-        if (!mesh.faces[f].alive())
-            continue;
-        const int first = mesh.faces[f].edge;
-        int g = first;
-        do {
-            const Mesh::Edge& ge = mesh.edges[g];
-            const int t = ge.twin;
-            const int tf = t >= 0 ? int(mesh.edges[t].face) : -1;
-            if (tf < 0 || !sets.join(int(f), tf, cut[std::size_t(t)]))
-                return false;
-            g = ge.next;
-        } while (g != first);
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f)
+            parent[f] = int(f);
+    });
+    const bool shared = threadCount() > 1;
+    std::vector<FacePairs> blockLinks((faceCount + kBooleanBlock - 1) / kBooleanBlock);
+    std::atomic<bool> twinned{true};
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        FacePairs& links = blockLinks[begin / kBooleanBlock];
+        for (std::size_t f = begin; f < end; ++f) {
+            if (!mesh.faces[f].alive())
+                continue;
+            const int first = mesh.faces[f].edge;
+            int g = first;
+            do {
+                const Mesh::Edge& ge = mesh.edges[std::size_t(g)];
+                const int t = ge.twin;
+                const int tf = t >= 0 ? int(mesh.edges[std::size_t(t)].face) : -1;
+                if (tf < 0) {
+                    twinned.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                if (cut[std::size_t(t)])
+                    links.emplace_back(int(f), tf);
+                else if (!linkedBack(mesh, cut, int(f), g, t, tf))
+                    uniteLowest(parent, int(f), tf, shared);
+                g = ge.next;
+            } while (g != first);
+        }
+    });
+    if (!twinned.load())
+        return false;
+    for (const FacePairs& links : blockLinks)
+        cutLinks.insert(cutLinks.end(), links.begin(), links.end());
+    return true;
+}
+
+// Step 2: every face names its region's root; the roots of the alive
+// faces' regions and of the faces a cut link reaches, in order.
+std::vector<int> regionRoots(const Mesh& mesh, int* parent, const FacePairs& cutLinks)
+{
+    const std::size_t faceCount = mesh.faces.size();
+    std::vector<std::vector<int>> blockRoots((faceCount + kBooleanBlock - 1) / kBooleanBlock);
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        std::vector<int>& roots = blockRoots[begin / kBooleanBlock];
+        for (std::size_t f = begin; f < end; ++f) {
+            const int root = findLowest(parent, int(f));
+            __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
+            if (mesh.faces[f].alive() && (root == int(f) || !mesh.faces[std::size_t(root)].alive()))
+                roots.push_back(root);
+        }
+    });
+    std::vector<int> roots;
+    for (const std::vector<int>& own : blockRoots)
+        roots.insert(roots.end(), own.begin(), own.end());
+    for (const auto& link : cutLinks)
+        roots.push_back(parent[link.second]);
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    return roots;
+}
+
+int indexOf(const std::vector<int>& sorted, int value)
+{
+    return int(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+}
+
+// Every alive face names its component by the component's lowest face: the
+// roots' faces first, then the others from their regions' roots. A region
+// whose root is dead is looked up.
+void nameComponents(Mesh& mesh, const int* parent, const std::vector<int>& roots, ClassSets& sets)
+{
+    std::vector<int> lowest(roots.size());
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        uint8_t parity;
+        lowest[i] = roots[std::size_t(sets.find(int(i), parity))];
+        if (mesh.faces[std::size_t(roots[i])].alive())
+            mesh.faces[std::size_t(roots[i])].component = lowest[i];
+    }
+    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            Mesh::Face& face = mesh.faces[f];
+            const int root = parent[f];
+            if (!face.alive() || root == int(f))
+                continue;
+            const Mesh::Face& rootFace = mesh.faces[std::size_t(root)];
+            face.component = rootFace.alive() ? int(rootFace.component) : lowest[std::size_t(indexOf(roots, root))];
+        }
+    });
+}
+
+// The components: the regions joined across the cut links. Every region
+// listed holds an alive face or is linked to one across a cut.
+int countComponents(std::size_t regions, ClassSets& sets)
+{
+    int components = 0;
+    for (std::size_t i = 0; i < regions; ++i) {
+        uint8_t parity;
+        components += sets.find(int(i), parity) == int(i) ? 1 : 0;
+    }
+    return components;
+}
+
+// Steps 4 and 5: the representatives give their components' roots a class,
+// and every region takes its class from its component's root, into cls at
+// the region's root. False when a component has no representative.
+bool classRegions(const BooleanSide& m, const int* parent, const std::vector<int>& roots, ClassSets& sets,
+                  std::vector<uint8_t>& cls)
+{
+    const Mesh& mesh = *m.mesh;
+    std::vector<uint8_t> rootClass(roots.size(), fcNone);
+    for (const auto& entry : m.inside) {
+        const int start = mesh.verts[entry.first].e;
+        if (start < 0)
+            return false;
+        const int face = mesh.edges[start].face;
+        uint8_t parity;
+        const int top = sets.find(indexOf(roots, parent[face]), parity);
+        const uint8_t c = entry.second ? fcInside : fcOutside;
+        rootClass[std::size_t(top)] = parity ? uint8_t(3 - c) : c;
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        uint8_t parity;
+        const uint8_t c = rootClass[std::size_t(sets.find(int(i), parity))];
+        if (c == fcNone)
+            return false;
+        cls[std::size_t(roots[i])] = parity ? uint8_t(3 - c) : c;
     }
     return true;
 }
 
-// Every alive face and half-edge takes the class its face has.
-void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls)
+// Every alive face takes the class its region has (cls at the region's
+// root); its half-edges read it there.
+void writeClasses(Mesh& mesh, const std::vector<uint8_t>& cls, const int* parent)
 {
     forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f)
             if (mesh.faces[f].alive())
-                mesh.faces[f].setInside(cls[f] == fcInside);
-    });
-    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = mesh.edges[h];
-            if (e.alive())
-                e.setInside(cls[std::size_t(e.face)] == fcInside);
-        }
+                mesh.faces[f].setInside(cls[std::size_t(parent[f])] == fcInside);
     });
 }
 
@@ -118,52 +274,30 @@ bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other)
     for (int h : m.cutEdges)
         cut[std::size_t(h)] = 1;
     const std::size_t faceCount = mesh.faces.size();
-    ClassSets sets(faceCount);
-    if (!joinAcrossEdges(mesh, cut, sets))
+    std::vector<int> parent(faceCount);
+    FacePairs cutLinks;
+    if (!joinRegions(mesh, cut, parent.data(), cutLinks))
         return false;
-    // Each alive face names its set's root, the set's lowest face, as its
-    // component. cls holds each face's parity to its root (bit 0), marks
-    // the roots (bit 1) and gives a root its class (bits 2 and 3) until the
-    // last pass.
-    std::vector<uint8_t> cls(faceCount, 0);
-    int components = 0;
-    for (std::size_t f = 0; f < faceCount; ++f) {
-        if (!mesh.faces[f].alive())
-            continue;
-        uint8_t parity;
-        const int root = sets.find(int(f), parity);
-        mesh.faces[f].component = root;
-        cls[f] = uint8_t(cls[f] | parity);
-        if (!(cls[std::size_t(root)] & 2)) {
-            cls[std::size_t(root)] = uint8_t(cls[std::size_t(root)] | 2);
-            ++components;
-        }
-    }
+    const std::vector<int> roots = regionRoots(mesh, parent.data(), cutLinks);
+    // Step 3: the regions joined across the cut links, each knowing whether
+    // its class differs from its component's root region. A component's
+    // root is its lowest face: the roots are in order.
+    ClassSets sets(roots.size());
+    for (const auto& link : cutLinks)
+        if (!sets.join(indexOf(roots, parent[std::size_t(link.first)]),
+                       indexOf(roots, parent[std::size_t(link.second)]), 1))
+            return false;
+    nameComponents(mesh, parent.data(), roots, sets);
+    const int components = countComponents(roots.size(), sets);
     mesh.ComponentCount = components;
     if (!classifyComponents(m, components, other))
         return false;
-    // The representatives give their sets' roots a class.
-    for (const auto& entry : m.inside) {
-        const int start = mesh.verts[entry.first].e;
-        if (start < 0)
-            return false;
-        const std::size_t face = std::size_t(mesh.edges[start].face);
-        const uint8_t c = entry.second ? fcInside : fcOutside;
-        uint8_t& root = cls[std::size_t(mesh.faces[face].component)];
-        root = uint8_t((root & 3) | (((cls[face] & 1) ? 3 - c : c) << 2));
-    }
-    // Every face is reached from its component's representative. Downwards,
-    // so that a root, its set's lowest face, is written after the faces
-    // that read its class.
-    for (std::size_t f = faceCount; f-- > 0;) {
-        if (!mesh.faces[f].alive())
-            continue;
-        const uint8_t rootClass = uint8_t(cls[std::size_t(mesh.faces[f].component)] >> 2);
-        if (rootClass == fcNone)
-            return false;
-        cls[f] = (cls[f] & 1) ? uint8_t(3 - rootClass) : rootClass;
-    }
-    writeClasses(mesh, cls);
+    std::vector<uint8_t> cls(faceCount, fcNone);
+    if (!classRegions(m, parent.data(), roots, sets, cls))
+        return false;
+    writeClasses(mesh, cls, parent.data());
+    m.regions = std::move(parent);
+    m.regionRoots = roots;
     return true;
 }
 
@@ -177,9 +311,16 @@ struct SewingMaps {
     std::set<int> crossed;                          // B components a curve passes
 };
 
+// After the flood, which marks the faces alone, an alive half-edge has its
+// face's class (the outside one when that face is dead); a dead one keeps
+// the marks it has.
 bool inside(const Mesh& mesh, int h)
 {
-    return mesh.edges[h].has(Mesh::efInside);
+    const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+    if (!e.alive())
+        return e.has(Mesh::efInside);
+    const Mesh::Face& f = mesh.faces[std::size_t(e.face)];
+    return f.alive() && f.has(Mesh::ffInside);
 }
 
 // The two curve half-edges at a curve vertex agree, and their twins hold the
@@ -286,6 +427,25 @@ void reverseUncrossed(Mesh& mesh, int firstB, const SewingMaps& maps)
             mesh.reverseFace(f);
 }
 
+// The new twin pairs, for the numbering of the result's components. Only
+// pairs of cut half-edges were made again, so every other pair the flood's
+// regions were joined across stands; when one is not cut the seams do not
+// hold and the numbering takes the full pass.
+void recordSeams(BooleanSide& a, const BooleanSide& b, int firstEdgeB, const SewingMaps& maps)
+{
+    const auto isCut = [&](int h) {
+        return h < firstEdgeB ? a.cutEdges.count(h) != 0 : b.cutEdges.count(h - firstEdgeB) != 0;
+    };
+    a.seams.clear();
+    a.seamsHold = false;
+    for (const auto& pair : maps.twins) {
+        if (!isCut(pair.first) || !isCut(pair.second))
+            return;
+        a.seams.push_back(pair);
+    }
+    a.seamsHold = true;
+}
+
 bool applySewing(Mesh& mesh, const SewingMaps& maps)
 {
     std::vector<uint8_t> marked(mesh.faces.size(), 0);
@@ -318,7 +478,7 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
         for (std::size_t i = begin; i < end; ++i)
             b.mesh->verts[i].position = vec3(ia.transformPoint(b.unmove.transformPoint(b.positions[i])));
     });
-    const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size());
+    const int nA = int(mesh.verts.size()), firstB = int(mesh.faces.size()), firstEdgeB = int(mesh.edges.size());
     if (!appendMesh(mesh, *b.mesh, mat34::identity()))
         return false;
     // B's cut faces died too.
@@ -336,7 +496,10 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
             return false;
     if (op == BooleanOp::Subtraction)
         reverseUncrossed(mesh, firstB, maps);
-    return applySewing(mesh, maps);
+    if (!applySewing(mesh, maps))
+        return false;
+    recordSeams(a, b, firstEdgeB, maps);
+    return true;
 }
 
 } // namespace tam

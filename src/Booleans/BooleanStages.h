@@ -218,6 +218,15 @@ struct BooleanSide {
     // Curve vertex -> its place on the operands where they are, in a's
     // local frame; filled only when the tool was moved.
     std::unordered_map<int, dvec3> settled;
+    // After the flood: each face's region (the faces that meet across
+    // half-edges that are not cut, and so share a class) by its lowest
+    // face, and those roots in order.
+    std::vector<int> regions;
+    std::vector<int> regionRoots;
+    // After the sewing, on the target's side: the half-edges paired across
+    // the curves (a pair may come twice), when seamsHold.
+    std::vector<std::pair<int, int>> seams;
+    bool seamsHold = false;
 };
 
 // Carries the copies' hits to the operands' own indices: triangulates the
@@ -253,8 +262,8 @@ bool traceBooleanCurves(BooleanSide& x, BooleanSide& y, BooleanSide& a, const ma
 bool cutBooleanOperand(BooleanSide& m, bool recordCutMap);
 
 // Floods the inside/outside classes over m from its representatives,
-// classified against other. Every alive face of m then names its
-// component by the component's lowest face.
+// classified against other, into the alive faces' marks. Every alive face
+// of m then names its component by the component's lowest face.
 bool floodBooleanClasses(BooleanSide& m, const BooleanSide& other);
 
 // Appends b to a (b's old vertices brought into a's frame by inverse(ma),
@@ -270,7 +279,8 @@ bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h);
 
 // The sewn result as a topology rebuild would leave it, without pairing the
 // twins again: stored half-edges, vertex flags, compaction and ids. False
-// when the result is not closed.
-bool finishBooleanResult(Mesh& mesh);
+// when the result is not closed. Given the sides whose sewing made it, the
+// components are the kept regions joined across the seams.
+bool finishBooleanResult(Mesh& mesh, const BooleanSide* a = nullptr, const BooleanSide* b = nullptr);
 
 } // namespace tam

@@ -404,40 +404,40 @@ bool searchHits(BooleanSide& a, BooleanSide& b, const mat34& ma, const mat34& mb
     return true;
 }
 
-// Stage 9: what the op does not keep goes. The half-edges of a face share
-// its class and its operand, so a face goes with its first half-edge. The
-// faces' classes are cleared on the way; the half-edges that stay keep
-// theirs until the stored half-edges are chosen, a pass that writes every
-// alive half-edge anyway, and those that go are left out with their marks.
+// Stage 9: what the op does not keep goes: a face by its class, and the
+// half-edges of its loop with it, which share its class; a face's operand
+// is its first half-edge's. The faces' classes are cleared on the way; the
+// half-edges hold no class marks of their own.
 void selectKept(Mesh& mesh, int firstB, BooleanOp op)
 {
-    const auto drop = [&](int h) {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+    const auto drop = [&](int h, bool inside) {
         if (op == BooleanOp::Union)
-            return e.has(Mesh::efInside);
+            return inside;
         if (op == BooleanOp::Intersection)
-            return e.has(Mesh::efOutside);
+            return !inside;
         if (op == BooleanOp::Subtraction)
-            return h < firstB ? e.has(Mesh::efInside) : e.has(Mesh::efOutside);
+            return h < firstB ? inside : !inside;
         return false;
     };
     std::atomic<bool> dropped{false};
     forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+        bool droppedHere = false;
         for (std::size_t f = begin; f < end; ++f) {
             Mesh::Face& face = mesh.faces[f];
-            if (face.alive() && drop(face.edge)) {
+            if (face.alive() && drop(face.edge, face.has(Mesh::ffInside))) {
                 face.set(Mesh::ffAlive, false);
-                dropped.store(true, std::memory_order_relaxed);
+                int h = face.edge;
+                do {
+                    Mesh::Edge& e = mesh.edges[std::size_t(h)];
+                    e.set(Mesh::efAlive, false);
+                    h = e.next;
+                } while (h != face.edge);
+                droppedHere = true;
             }
             face.set(Mesh::ffInside | Mesh::ffOutside, false);
         }
-    });
-    forBlocks(mesh.edges.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t h = begin; h < end; ++h)
-            if (drop(int(h))) {
-                mesh.edges[h].set(Mesh::efAlive, false);
-                dropped.store(true, std::memory_order_relaxed);
-            }
+        if (droppedHere)
+            dropped.store(true, std::memory_order_relaxed);
     });
     if (dropped.load())
         mesh.NeedsCompaction = true;
@@ -611,7 +611,7 @@ std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<M
     Mesh& result = *ra;
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
-    if (result.verts.size() < 3 || !finishBooleanResult(result))
+    if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
         return nullptr;
     if (move.size > 0) {
         dropFlatShells(result, flatThickness(result, frame.ma, move.size));

@@ -8,6 +8,7 @@
 #include "Scene/Elements/Mesh/Primitives.h"
 #include "math/Random.h"
 #include "math/Rotation.h"
+#include "util/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -754,6 +755,25 @@ TEST_F(MeshBooleanTest, SmallDenseSpheresKeepTheVolumeIdentities)
     const double v = meshVolume(*a);
     EXPECT_EQ(volumeOracle(v, v, meshVolume(*u), meshVolume(*i), meshVolume(*s), 1e-6 * v), std::string());
     EXPECT_GT(meshVolume(*i), 0.1 * v);
+}
+
+// Past a block of records the stages run in blocks on every core (the
+// flood's unions, the ranks, the compaction window by window): the records,
+// ids and counts must come out as on one thread.
+TEST_F(MeshBooleanTest, LargeSpheresGiveTheSameRecordsOnEveryCoreAsOnOne)
+{
+    auto a = sphere(6);
+    const mat34 mb = shift(0.62, 0.54, 0.46);
+    for (BooleanOp op : {BooleanOp::Union, BooleanOp::Subtraction}) {
+        std::unique_ptr<Mesh> one;
+        withThreads(1, [&] { one = combine(*a, *a, mb, op); });
+        auto all = combine(*a, *a, mb, op);
+        ASSERT_TRUE(one && all);
+        EXPECT_TRUE(sameRecords(*all, *one));
+        EXPECT_EQ(all->ComponentCount, one->ComponentCount);
+        EXPECT_EQ(all->PatchCount, one->PatchCount);
+        EXPECT_EQ(all->TriangleTotal, one->TriangleTotal);
+    }
 }
 
 // The inside test runs once the operands are cut, against the triangles as
