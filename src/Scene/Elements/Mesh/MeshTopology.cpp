@@ -246,14 +246,55 @@ bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
     return dead;
 }
 
+// Vertices per block of the sums over the parts' counts.
+constexpr int kSumBlock = 1 << 14;
+
+// bucketEnd[v] = the sum of counts[0 .. v), on the cores by blocks of
+// vertices: the sum of each block, the blocks' starts, then each block's
+// prefix from its start.
+void bucketStarts(const int* counts, std::size_t vertexCount, int* bucketEnd)
+{
+    const std::size_t blocks = (vertexCount + kSumBlock - 1) / kSumBlock;
+    std::vector<int> blockStart(blocks + 1, 0);
+    const auto blockEnd = [vertexCount](std::size_t b) { return std::min(vertexCount, (b + 1) * kSumBlock); };
+    parallelFor(blocks, [&](std::size_t b) {
+        int n = 0;
+        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v)
+            n += counts[v];
+        blockStart[b + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    parallelFor(blocks, [&](std::size_t b) {
+        int at = blockStart[b];
+        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v) {
+            bucketEnd[v] = at;
+            at += counts[v];
+        }
+    });
+}
+
 // 1a with the bucket sizes counted by the caller (every record alive): the
-// keys placed in one pass over the records.
+// keys placed in one pass over the records; in parts, each key takes the
+// next place of its bucket with an atomic increment (the pairing orders a
+// bucket whatever order its keys arrive in).
 bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, const int* lowerCounts,
                   int* bucketEnd, uint64_t* keys)
 {
-    bucketEnd[0] = 0;
-    std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
-    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+    if (partsFor(edgeCount) == 1 || threadCount() == 1) {
+        bucketEnd[0] = 0;
+        std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
+        placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+        return false;
+    }
+    bucketStarts(lowerCounts, std::size_t(vertexCount), bucketEnd);
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            uint32_t lo;
+            const uint64_t key = bucketKey(edges[h], h, lo);
+            keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
+        }
+    });
     return false;
 }
 
@@ -265,9 +306,6 @@ std::size_t bucketParts(std::size_t edgeCount)
     const std::size_t parts = partsFor(edgeCount);
     return parts == 1 ? 1 : std::min(parts, std::size_t(std::max(1, threadCount())));
 }
-
-// Vertices per block of the sums over the parts' counts.
-constexpr int kSumBlock = 1 << 14;
 
 // 1a in parts, with every write place owned by one part: each part of the
 // half-edges counts its own bucket sizes over all vertices (counts, one
@@ -484,63 +522,121 @@ void unite(int* parent, int a, int b);
 // lastIn[v] gathers the last half-edge ending at v (one int per vertex).
 // With component given (one parent a face), each pair also joins its two
 // faces there, as updateComponents would, and sharpPairs tells whether any
-// pair is sharp: one pass instead of a second one over every half-edge.
-// Only alone: the faces are read from records other parts write. A pair is
-// joined at its later half-edge, whose twin this pass has just passed and
-// most likely left in the cache; the record's face is read before its flags
-// are written, since a word read straight after a byte of it was stored
-// waits for the store.
+// pair is sharp: one pass instead of a second one over every half-edge. A
+// pair is joined at its later half-edge, whose twin this pass has just
+// passed and most likely left in the cache. The face shares its word with
+// the flags, which the part of the twin writes: a twin in another part is
+// left in across, to be joined once every part is done.
+struct TwinStore {
+    const uint32_t* twins;
+    int* lastIn;
+    uint8_t* hard;
+    int* component;
+    bool sharpPairs = false;
+    std::vector<int> across; // later half-edges of pairs that cross into an earlier part
+};
+
 template <bool Shared>
-void storeTwinAndMark(Mesh::Edge* edges, std::size_t h, const uint32_t* twins, int* lastIn, uint8_t* hard,
-                      int* component, bool& sharpPairs)
+void storeTwinAndMark(Mesh::Edge& e, std::size_t h, TwinStore& store)
 {
-    Mesh::Edge& e = edges[h];
-    if (!e.alive())
-        return;
-    const int face = e.face;
-    const uint32_t word = twins[h];
+    const uint32_t word = store.twins[h];
     const bool sharp = word & kSharpTwin;
     const int twin = twinOf(word);
     e.twin = twin;
     e.set(Mesh::efSharp, sharp);
-    raiseTo<Shared>(&lastIn[e.v1], int(h));
+    raiseTo<Shared>(&store.lastIn[e.v1], int(h));
     if (sharp || twin < 0) {
         if constexpr (Shared)
-            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+            __atomic_store_n(&store.hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
         else
-            hard[e.v1] = 1;
+            store.hard[e.v1] = 1;
     }
-    if constexpr (!Shared) {
-        if (component && twin >= 0 && twin < int(h) && face >= 0) {
-            const int other = edges[twin].face;
-            if (other >= 0) {
-                unite<false>(component, face, other);
-                sharpPairs = sharpPairs || sharp;
+}
+
+// The pair of h (of face) and twin at h, the later one; twins before begin
+// are another part's.
+template <bool Shared>
+void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, bool sharp, std::size_t begin,
+                 TwinStore& store)
+{
+    if (twin < 0 || twin >= int(h) || face < 0)
+        return;
+    if (Shared && std::size_t(twin) < begin) {
+        store.across.push_back(int(h));
+        return;
+    }
+    const int other = edges[twin].face;
+    if (other >= 0) {
+        unite<Shared>(store.component, face, other);
+        store.sharpPairs = store.sharpPairs || sharp;
+    }
+}
+
+// Half-edges per block of the shared store.
+constexpr std::size_t kStoreBlock = std::size_t(1) << 13;
+
+template <bool Shared>
+void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, TwinStore& store)
+{
+    if constexpr (Shared) {
+        // Each block backwards, so that a block raises each vertex's slot
+        // about once (its later half-edges come first), then forwards for
+        // the unions while the block is in the cache: the sets grow from
+        // their lowest faces, the roots, and the unions find short paths to
+        // them (backwards, every union would hang the set's root one level
+        // deeper).
+        for (std::size_t first = begin; first < end; first += kStoreBlock) {
+            const std::size_t last = std::min(end, first + kStoreBlock);
+            for (std::size_t h = last; h-- > first;)
+                if (edges[h].alive())
+                    storeTwinAndMark<true>(edges[h], h, store);
+            if (!store.component)
+                continue;
+            for (std::size_t h = first; h < last; ++h) {
+                const Mesh::Edge& e = edges[h];
+                if (e.alive())
+                    joinAtLater<true>(edges, h, e.face, e.twin, e.isSharp(), begin, store);
             }
+        }
+    } else {
+        // Forwards, for the same short paths. The record's face is read
+        // before its flags are written, since a word read straight after a
+        // byte of it was stored waits for the store.
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const int face = e.face;
+            storeTwinAndMark<false>(e, h, store);
+            if (store.component)
+                joinAtLater<false>(edges, h, face, e.twin, e.isSharp(), begin, store);
         }
     }
 }
 
-template <bool Shared>
-void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
-                        uint8_t* hard, int* component, bool& sharpPairs)
+// The pairs the parts left across, joined once the records are stored.
+bool joinAcross(const Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component)
 {
-    if constexpr (Shared) {
-        // Backwards, so that a part raises each vertex's slot about once:
-        // its later half-edges come first.
-        for (std::size_t h = end; h-- > begin;)
-            storeTwinAndMark<true>(edges, h, twins, lastIn, hard, nullptr, sharpPairs);
-    } else {
-        // Forwards: the sets grow from their lowest faces, the roots, so
-        // that the unions find short paths to them.
-        for (std::size_t h = begin; h < end; ++h)
-            storeTwinAndMark<false>(edges, h, twins, lastIn, hard, component, sharpPairs);
-    }
+    if (parts.size() == 1)
+        return parts[0].sharpPairs;
+    std::atomic<bool> sharpPairs{false};
+    parallelFor(parts.size(), [&](std::size_t part) {
+        bool sharp = parts[part].sharpPairs;
+        for (const int h : parts[part].across) {
+            const int other = edges[edges[h].twin].face;
+            if (other >= 0) {
+                unite<true>(component, edges[h].face, other);
+                sharp = sharp || edges[h].isSharp();
+            }
+        }
+        if (sharp)
+            sharpPairs.store(true, std::memory_order_relaxed);
+    });
+    return sharpPairs;
 }
 
-// component: see storeTwinsAndMarks; false when it was not joined (other
-// threads share the pass).
-bool storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
+// component: see TwinStore; sharpPairs as there.
+void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
                               bool& sharpPairs)
 {
     const std::size_t vertexCount = mesh.verts.size();
@@ -548,18 +644,19 @@ bool storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
     const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
-    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+    std::vector<TwinStore> parts(partsFor(mesh.edges.size()), TwinStore{twins, lastIn, hard, component, false, {}});
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t part) {
         if (shared)
-            storeTwinsAndMarks<true>(edges, begin, end, twins, lastIn, hard, nullptr, sharpPairs);
+            storeTwinsAndMarks<true>(edges, begin, end, parts[part]);
         else
-            storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard, component, sharpPairs);
+            storeTwinsAndMarks<false>(edges, begin, end, parts[part]);
     });
+    sharpPairs = joinAcross(edges, parts, component);
     Mesh::Vertex* verts = mesh.verts.data();
     forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v)
             verts[v].e = lastIn[v];
     });
-    return !shared;
 }
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
@@ -640,7 +737,7 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         // Working memory: the sort keys, the pairing's result, the bucket
         // ends (reused for the stored half-edges once the pairing is done),
         // the bucketing parts' counts, the face sets and the hard-vertex marks.
-        const std::size_t parts = bucketParts(std::size_t(edgeCount));
+        const std::size_t parts = lowerCounts ? 1 : bucketParts(std::size_t(edgeCount));
         const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
         ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
                                         (std::size_t(vertexCount) + 1 + countWords + 2 * faceCount) * sizeof(int) +
@@ -661,9 +758,8 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         } else {
             if (faceCount > 0)
                 startFaceSets(faceCount, component, component + faceCount);
-            joined = storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr,
-                                              sharpPairs) &&
-                     faceCount > 0;
+            storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, sharpPairs);
+            joined = faceCount > 0;
         }
         const bool compactVertices = dropUnusedVertices(verts);
         updateHardVertexFlags(*this, hard);
