@@ -374,14 +374,16 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // left pointing at a killed record cannot survive. keys holds one entry per
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
-// several.
+// several. placed: the keys are in their buckets already (every record
+// alive) and bucketEnd[v] at the end of v's bucket.
 void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
-               uint32_t* twins, RepairState& state)
+               bool placed, uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+    const bool dead = placed        ? false
+                      : lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
                       : bucketing > 1
                           ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
                           : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
@@ -724,7 +726,41 @@ void startFaceSets(std::size_t faceCount, int* component, int* patch)
 
 } // namespace
 
+// The rebuild's working memory: the sort keys, the pairing's result, the
+// bucket ends (reused for the stored half-edges once the pairing is done),
+// the bucketing parts' counts (countWords of them), the face sets (of
+// faceCount faces) and the hard-vertex marks.
+struct Mesh::TopologyMemory {
+    TopologyMemory(std::size_t edgeCount, std::size_t vertexCount, std::size_t countWords, std::size_t faces)
+        : lease(edgeCount * (sizeof(uint64_t) + sizeof(uint32_t)) +
+                (vertexCount + 1 + countWords + 2 * faces) * sizeof(int) + vertexCount),
+          faceCount(faces)
+    {
+        keys = lease.as<uint64_t>();
+        twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
+        bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
+        counts = bucketEnd + vertexCount + 1;
+        component = counts + countWords;
+        hard = reinterpret_cast<uint8_t*>(component + 2 * faces);
+    }
+
+    ScratchLease<ScratchPad0> lease;
+    uint64_t* keys;
+    uint32_t* twins;
+    int* bucketEnd;
+    int* counts;
+    int* component;
+    uint8_t* hard;
+    std::size_t faceCount;
+    bool placed = false; // the keys are in their buckets, bucketEnd at each one's end
+};
+
 bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
+{
+    return rebuildTopology(ids, lowerCounts, nullptr);
+}
+
+bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
     bool numbered = false;
     {
@@ -734,21 +770,20 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         TAM_ASSERT(edgeCount < (1 << 30));
         RepairState state;
 
-        // Working memory: the sort keys, the pairing's result, the bucket
-        // ends (reused for the stored half-edges once the pairing is done),
-        // the bucketing parts' counts, the face sets and the hard-vertex marks.
         const std::size_t parts = lowerCounts ? 1 : bucketParts(std::size_t(edgeCount));
-        const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
-        ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
-                                        (std::size_t(vertexCount) + 1 + countWords + 2 * faceCount) * sizeof(int) +
-                                        std::size_t(vertexCount));
-        uint64_t* keys = lease.as<uint64_t>();
-        uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
-        int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
-        int* counts = bucketEnd + vertexCount + 1;
-        int* component = counts + countWords;
-        uint8_t* hard = reinterpret_cast<uint8_t*>(component + 2 * faceCount);
-        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
+        if (!memory || memory->faceCount != faceCount) {
+            memory.reset(); // its pad, if it held one, is taken again here
+            const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
+            memory = std::make_unique<TopologyMemory>(std::size_t(edgeCount), std::size_t(vertexCount), countWords,
+                                                      faceCount);
+        }
+        uint64_t* keys = memory->keys;
+        uint32_t* twins = memory->twins;
+        int* bucketEnd = memory->bucketEnd;
+        int* counts = memory->counts;
+        int* component = memory->component;
+        uint8_t* hard = memory->hard;
+        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, memory->placed, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
             storeTwins(edges, twins);
@@ -775,6 +810,7 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         compactMesh(compactVertices || state.nonManifold);
         reportRepairs(state);
     }
+    memory.reset(); // before updateComponents takes the pad
     if (ids == FaceIds::Derive && !numbered)
         updateComponents();
     return true;
@@ -805,9 +841,9 @@ void Mesh::linkLoopsFromPrev()
     }
 }
 
-void Mesh::finishLoopRebuild(const int* lowerCounts)
+void Mesh::finishLoopRebuild(const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
-    rebuildTopology(FaceIds::Derive, lowerCounts);
+    rebuildTopology(FaceIds::Derive, lowerCounts, std::move(memory));
     touch();
     resetBuffers();
 }
@@ -843,7 +879,8 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
             }
         });
     TriangleTotal = 0;
-    if (!claimLoopsInParts(loopStarts)) {
+    std::unique_ptr<TopologyMemory> memory;
+    if (!claimLoopsInParts(loopStarts, lowerCounts, memory)) {
         const int edgeCount = int(edges.size());
         for (int i = 0; i < edgeCount; ++i) {
             if (!edges[i].alive() || edges[i].face != None)
@@ -851,8 +888,25 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
             TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
         }
     }
-    finishLoopRebuild(lowerCounts);
+    finishLoopRebuild(lowerCounts, std::move(memory));
 }
+
+namespace {
+
+// Places the key of alive half-edge h at the next place of its bucket
+// (atomically when other parts place too).
+template <bool Shared>
+void placeKey(const Mesh::Edge& e, std::size_t h, int* bucketEnd, uint64_t* keys)
+{
+    uint32_t lo;
+    const uint64_t key = bucketKey(e, h, lo);
+    if constexpr (Shared)
+        keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
+    else
+        keys[bucketEnd[lo]++] = key;
+}
+
+} // namespace
 
 // One face per loop, numbered in the order of each loop's lowest index as
 // the serial claim numbers them: first every half-edge finds out whether it
@@ -861,8 +915,11 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
 // from the count of the parts before it and claims their loops. Only the
 // loop's lowest half-edge writes its loop's records. False, with nothing
 // changed, when a face is already claimed or a loop is longer: the serial
-// claim then handles everything.
-bool Mesh::claimLoopsInParts(int8_t* loopStarts)
+// claim then handles everything. With the bucket sizes of the twin pairing
+// given (every record alive), the claim takes the rebuild's working memory
+// and places each half-edge's key into its bucket as it walks the loop, so
+// that the pairing needs no pass of its own over the records for them.
+bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory)
 {
     const std::size_t edgeCount = edges.size();
     if (!faces.empty() || partsFor(edgeCount) == 1)
@@ -916,6 +973,16 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts)
     for (std::size_t k = 0; k < counts.size(); ++k)
         firstFace[k + 1] = firstFace[k] + counts[k];
     faces.resizeUnwritten(std::size_t(firstFace.back()));
+    uint64_t* keys = nullptr;
+    int* bucketEnd = nullptr;
+    if (lowerCounts) {
+        memory = std::make_unique<TopologyMemory>(edgeCount, verts.size(), 0, faces.size());
+        keys = memory->keys;
+        bucketEnd = memory->bucketEnd;
+        bucketStarts(lowerCounts, verts.size(), bucketEnd);
+        memory->placed = true;
+    }
+    const bool shared = threadCount() > 1;
     Face* faceRecords = faces.data();
     Edge* loopRecords = edges.data();
     std::vector<long long> triangles(counts.size(), 0);
@@ -933,8 +1000,13 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts)
             face.flags = ffAlive;
             int g = int(h);
             do {
-                loopRecords[g].face = f;
-                g = loopRecords[g].next;
+                Edge& e = loopRecords[g];
+                if (keys && shared)
+                    placeKey<true>(e, std::size_t(g), bucketEnd, keys);
+                else if (keys)
+                    placeKey<false>(e, std::size_t(g), bucketEnd, keys);
+                e.face = f;
+                g = e.next;
             } while (g != int(h));
             triangles[part] += lowest[h] - 2;
             ++f;
