@@ -425,25 +425,25 @@ class LinkPass {
 public:
     LinkPass(Mesh& mesh, uint32_t vertexCount) : mesh_(mesh), vertexCount_(vertexCount) { }
 
-    // Once the list has its size, before the spans. The bucket sizes and
-    // the loop starts share one lease, the sizes first, so that they are
-    // aligned and a repeated load touches no fresh pages for them.
+    // Once the list has its size, before the spans. The bucket sizes (when
+    // counting) and the loop starts share one lease, the sizes first, so
+    // that they are aligned and a repeated load touches no fresh pages for
+    // them.
     void start()
     {
         const std::size_t E = mesh_.edges.size();
         later_.assign((E + kSpan - 1) / kSpan, {});
-        shared_ = threadCount() > 1;
-        scratch_.emplace(std::size_t(vertexCount_) * sizeof(int) + E);
+        counting_ = threadCount() == 1;
+        const std::size_t countWords = counting_ ? vertexCount_ : 0;
+        scratch_.emplace(countWords * sizeof(int) + E);
         counts_ = scratch_->as<int>();
-        starts_ = reinterpret_cast<int8_t*>(counts_ + vertexCount_);
-        int* counts = counts_;
-        forBlocks(vertexCount_,
-                  [counts](std::size_t begin, std::size_t end) { std::fill(counts + begin, counts + end, 0); });
+        starts_ = reinterpret_cast<int8_t*>(counts_ + countWords);
+        std::fill(counts_, counts_ + countWords, 0);
     }
 
     // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
     int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_ : nullptr; }
-    const int* lowerCounts() const { return counts_ && !dead_.load() && !fault_.load() ? counts_ : nullptr; }
+    const int* lowerCounts() const { return counting_ && !dead_.load() && !fault_.load() ? counts_ : nullptr; }
 
     void span(std::size_t begin, std::size_t end)
     {
@@ -553,20 +553,16 @@ private:
         }
     }
 
-    // The bucket sizes of the rebuild's twin pairing (see
-    // Mesh::rebuildTopology) are counted while the records are in the cache,
-    // instead of in a pass of their own; with other threads reading too, a
-    // count is an atomic increment, which costs far less than that pass. An
-    // end out of the list is a fault reported later: it is only kept from
-    // writing out of bounds.
+    // Alone on one thread, the bucket sizes of the rebuild's twin pairing
+    // (see Mesh::rebuildTopology) are counted while the records are in the
+    // cache, instead of in a pass of their own. With other threads an atomic
+    // increment per half-edge costs more than the rebuild's counting in
+    // parts. An end out of the list is a fault reported later: it is only
+    // kept from writing out of bounds.
     void count(const Mesh::Edge& e)
     {
         const uint32_t lower = std::min(uint32_t(e.v0), uint32_t(e.v1));
-        if (lower >= vertexCount_)
-            return;
-        if (shared_)
-            __atomic_fetch_add(&counts_[lower], 1, __ATOMIC_RELAXED);
-        else
+        if (counting_ && lower < vertexCount_)
             ++counts_[lower];
     }
 
@@ -579,11 +575,11 @@ private:
     const uint32_t vertexCount_;
     std::vector<std::vector<int32_t>> later_; // per span
     std::optional<ScratchLease<ScratchPad1>> scratch_;
-    int* counts_ = nullptr;    // per vertex
+    int* counts_ = nullptr;    // per vertex, when counting
     int8_t* starts_ = nullptr; // per half-edge
     std::atomic<bool> fault_{false};
     std::atomic<bool> dead_{false}; // a dead record was read
-    bool shared_ = false;
+    bool counting_ = false;
 };
 
 // The half-edge list with its corner data, and the trailer of older files
