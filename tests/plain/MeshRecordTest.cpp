@@ -343,13 +343,25 @@ TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 
-// Alone on one thread the reader counts on its way what the rebuild would
-// count again: every record it reads, whole, with dead records or damaged,
-// must give what the reading on every core gives.
+// The reader counts on its way what the rebuild would count again, and a
+// large mesh is rebuilt in parts (components joined as the twins are
+// stored): every record it reads, whole, with dead records or damaged,
+// small or large, in order or strewn, must give on one thread what the
+// reading on every core gives.
 TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
 {
     const Mesh grid = builtGrid(100);
     const std::vector<char> good = bodyOf(written(grid));
+    // Over half a million half-edges, in several parts; a few sharp pairs
+    // split the patches.
+    Mesh large = builtGrid(370);
+    for (std::size_t h = 0; h < large.edges.size(); h += 997)
+        for (const int side : {int(h), large.edges[h].twin})
+            if (side >= 0)
+                large.edges[std::size_t(side)].set(Mesh::efSharp, true);
+    const std::vector<char> largeBody = bodyOf(written(large));
+    const std::vector<char> largeStrewn =
+        strewnBody(large, written(large), [&](int h) { return strewn(std::size_t(h), large.edges.size()); });
     const std::size_t edge0 = 21 + 13 * grid.verts.size() + 4;
     const std::vector<char> scattered =
         strewnBody(grid, written(grid), [&](int h) { return strewn(std::size_t(h), grid.edges.size()); });
@@ -365,7 +377,7 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
     cube.faces[0].set(Mesh::ffAlive, false);
     const std::vector<char> dead = bodyOf(written(cube));
     for (const std::vector<char>* body :
-         std::vector<const std::vector<char>*>{&good, &scattered, &badEnd, &badLink, &dead}) {
+         std::vector<const std::vector<char>*>{&good, &scattered, &badEnd, &badLink, &dead, &largeBody, &largeStrewn}) {
         Mesh all, one;
         logs.clear();
         readBody(all, *body, 20210211);

@@ -553,10 +553,16 @@ private:
     void rebuildImported(BoundsMode boundsMode, const Marks& marks);
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
-    // The claims of rebuildFromEdges on the cores; false when it left them to the serial claim.
-    bool claimLoopsInParts(int8_t* loopStarts);
+    // The working memory of rebuildTopology (MeshTopology.cpp), which the
+    // loop claim may take and fill with the pairing's keys on its way.
+    struct TopologyMemory;
+    bool rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory);
+    // The claims of rebuildFromEdges on the cores; false when it left them
+    // to the serial claim. With lowerCounts, the claim also places the
+    // pairing's keys into memory, which it takes.
+    bool claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory);
     void linkLoopsFromPrev();
-    void finishLoopRebuild(const int* lowerCounts = nullptr);
+    void finishLoopRebuild(const int* lowerCounts = nullptr, std::unique_ptr<TopologyMemory> memory = {});
     // The patch unions (when a pair is sharp) and the numbering of
     // updateComponents, once the components' unions are made: component and
     // patch hold one parent per face.

@@ -456,19 +456,25 @@ class LinkPass {
 public:
     LinkPass(Mesh& mesh, uint32_t vertexCount) : mesh_(mesh), vertexCount_(vertexCount) { }
 
-    // Once the list has its size, before the spans.
+    // Once the list has its size, before the spans. The bucket sizes (when
+    // counting) and the loop starts share one lease, the sizes first, so
+    // that they are aligned and a repeated load touches no fresh pages for
+    // them.
     void start()
     {
-        later_.assign((mesh_.edges.size() + kSpan - 1) / kSpan, {});
-        starts_.emplace(mesh_.edges.size());
+        const std::size_t E = mesh_.edges.size();
+        later_.assign((E + kSpan - 1) / kSpan, {});
         counting_ = threadCount() == 1;
-        if (counting_)
-            counts_.assign(vertexCount_, 0);
+        const std::size_t countWords = counting_ ? vertexCount_ : 0;
+        scratch_.emplace(countWords * sizeof(int) + E);
+        counts_ = scratch_->as<int>();
+        starts_ = reinterpret_cast<int8_t*>(counts_ + countWords);
+        std::fill(counts_, counts_ + countWords, 0);
     }
 
     // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
-    int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_->as<int8_t>() : nullptr; }
-    const int* lowerCounts() const { return counting_ && !dead_ && !fault_.load() ? counts_.data() : nullptr; }
+    int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_ : nullptr; }
+    const int* lowerCounts() const { return counting_ && !dead_.load() && !fault_.load() ? counts_ : nullptr; }
 
     void span(std::size_t begin, std::size_t end)
     {
@@ -488,12 +494,13 @@ public:
             fault = fault || next != kUnclaimed;
             next = int32_t(h);
         }
+        bool dead = false;
         for (std::size_t h = begin; h < end; ++h) {
             Mesh::Edge& e = edges[h];
             if (!e.alive()) {
                 e.v1 = e.prev = 0;
                 e.next = -1;
-                dead_ = dead_ || counting_;
+                dead = true;
                 continue;
             }
             const std::size_t prev = std::size_t(uint32_t(e.prev));
@@ -504,6 +511,8 @@ public:
             e.v0 = p.v1;
             count(e);
         }
+        if (dead)
+            dead_.store(true, std::memory_order_relaxed);
         if (fault)
             fault_.store(true, std::memory_order_relaxed);
         else
@@ -553,7 +562,7 @@ private:
     void findLoopStarts(std::size_t begin, std::size_t end)
     {
         const Mesh::Edge* edges = mesh_.edges.data();
-        int8_t* starts = starts_->as<int8_t>();
+        int8_t* starts = starts_;
         for (std::size_t h = begin; h < end; ++h) {
             int8_t found = 0;
             if (edges[h].alive()) {
@@ -577,8 +586,10 @@ private:
 
     // Alone on one thread, the bucket sizes of the rebuild's twin pairing
     // (see Mesh::rebuildTopology) are counted while the records are in the
-    // cache, instead of in a pass of their own. An end out of the list is a
-    // fault reported later: it is only kept from writing out of bounds.
+    // cache, instead of in a pass of their own. With other threads an atomic
+    // increment per half-edge costs more than the rebuild's counting in
+    // parts. An end out of the list is a fault reported later: it is only
+    // kept from writing out of bounds.
     void count(const Mesh::Edge& e)
     {
         const uint32_t lower = std::min(uint32_t(e.v0), uint32_t(e.v1));
@@ -594,11 +605,12 @@ private:
     Mesh& mesh_;
     const uint32_t vertexCount_;
     std::vector<std::vector<int32_t>> later_; // per span
-    std::optional<ScratchLease<ScratchPad1>> starts_;
+    std::optional<ScratchLease<ScratchPad1>> scratch_;
+    int* counts_ = nullptr;    // per vertex, when counting
+    int8_t* starts_ = nullptr; // per half-edge
     std::atomic<bool> fault_{false};
+    std::atomic<bool> dead_{false}; // a dead record was read
     bool counting_ = false;
-    bool dead_ = false; // met while counting
-    std::vector<int> counts_;
 };
 
 // The half-edge list with its corner data, and the trailer of older files

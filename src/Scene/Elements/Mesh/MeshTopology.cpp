@@ -246,14 +246,55 @@ bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
     return dead;
 }
 
+// Vertices per block of the sums over the parts' counts.
+constexpr int kSumBlock = 1 << 14;
+
+// bucketEnd[v] = the sum of counts[0 .. v), on the cores by blocks of
+// vertices: the sum of each block, the blocks' starts, then each block's
+// prefix from its start.
+void bucketStarts(const int* counts, std::size_t vertexCount, int* bucketEnd)
+{
+    const std::size_t blocks = (vertexCount + kSumBlock - 1) / kSumBlock;
+    std::vector<int> blockStart(blocks + 1, 0);
+    const auto blockEnd = [vertexCount](std::size_t b) { return std::min(vertexCount, (b + 1) * kSumBlock); };
+    parallelFor(blocks, [&](std::size_t b) {
+        int n = 0;
+        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v)
+            n += counts[v];
+        blockStart[b + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    parallelFor(blocks, [&](std::size_t b) {
+        int at = blockStart[b];
+        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v) {
+            bucketEnd[v] = at;
+            at += counts[v];
+        }
+    });
+}
+
 // 1a with the bucket sizes counted by the caller (every record alive): the
-// keys placed in one pass over the records.
+// keys placed in one pass over the records; in parts, each key takes the
+// next place of its bucket with an atomic increment (the pairing orders a
+// bucket whatever order its keys arrive in).
 bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, const int* lowerCounts,
                   int* bucketEnd, uint64_t* keys)
 {
-    bucketEnd[0] = 0;
-    std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
-    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+    if (partsFor(edgeCount) == 1 || threadCount() == 1) {
+        bucketEnd[0] = 0;
+        std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
+        placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
+        return false;
+    }
+    bucketStarts(lowerCounts, std::size_t(vertexCount), bucketEnd);
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t h = begin; h < end; ++h) {
+            uint32_t lo;
+            const uint64_t key = bucketKey(edges[h], h, lo);
+            keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
+        }
+    });
     return false;
 }
 
@@ -265,9 +306,6 @@ std::size_t bucketParts(std::size_t edgeCount)
     const std::size_t parts = partsFor(edgeCount);
     return parts == 1 ? 1 : std::min(parts, std::size_t(std::max(1, threadCount())));
 }
-
-// Vertices per block of the sums over the parts' counts.
-constexpr int kSumBlock = 1 << 14;
 
 // 1a in parts, with every write place owned by one part: each part of the
 // half-edges counts its own bucket sizes over all vertices (counts, one
@@ -336,14 +374,16 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // left pointing at a killed record cannot survive. keys holds one entry per
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
-// several.
+// several. placed: the keys are in their buckets already (every record
+// alive) and bucketEnd[v] at the end of v's bucket.
 void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
-               uint32_t* twins, RepairState& state)
+               bool placed, uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+    const bool dead = placed        ? false
+                      : lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
                       : bucketing > 1
                           ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
                           : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
@@ -484,63 +524,121 @@ void unite(int* parent, int a, int b);
 // lastIn[v] gathers the last half-edge ending at v (one int per vertex).
 // With component given (one parent a face), each pair also joins its two
 // faces there, as updateComponents would, and sharpPairs tells whether any
-// pair is sharp: one pass instead of a second one over every half-edge.
-// Only alone: the faces are read from records other parts write. A pair is
-// joined at its later half-edge, whose twin this pass has just passed and
-// most likely left in the cache; the record's face is read before its flags
-// are written, since a word read straight after a byte of it was stored
-// waits for the store.
+// pair is sharp: one pass instead of a second one over every half-edge. A
+// pair is joined at its later half-edge, whose twin this pass has just
+// passed and most likely left in the cache. The face shares its word with
+// the flags, which the part of the twin writes: a twin in another part is
+// left in across, to be joined once every part is done.
+struct TwinStore {
+    const uint32_t* twins;
+    int* lastIn;
+    uint8_t* hard;
+    int* component;
+    bool sharpPairs = false;
+    std::vector<int> across; // later half-edges of pairs that cross into an earlier part
+};
+
 template <bool Shared>
-void storeTwinAndMark(Mesh::Edge* edges, std::size_t h, const uint32_t* twins, int* lastIn, uint8_t* hard,
-                      int* component, bool& sharpPairs)
+void storeTwinAndMark(Mesh::Edge& e, std::size_t h, TwinStore& store)
 {
-    Mesh::Edge& e = edges[h];
-    if (!e.alive())
-        return;
-    const int face = e.face;
-    const uint32_t word = twins[h];
+    const uint32_t word = store.twins[h];
     const bool sharp = word & kSharpTwin;
     const int twin = twinOf(word);
     e.twin = twin;
     e.set(Mesh::efSharp, sharp);
-    raiseTo<Shared>(&lastIn[e.v1], int(h));
+    raiseTo<Shared>(&store.lastIn[e.v1], int(h));
     if (sharp || twin < 0) {
         if constexpr (Shared)
-            __atomic_store_n(&hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
+            __atomic_store_n(&store.hard[e.v1], uint8_t(1), __ATOMIC_RELAXED);
         else
-            hard[e.v1] = 1;
+            store.hard[e.v1] = 1;
     }
-    if constexpr (!Shared) {
-        if (component && twin >= 0 && twin < int(h) && face >= 0) {
-            const int other = edges[twin].face;
-            if (other >= 0) {
-                unite<false>(component, face, other);
-                sharpPairs = sharpPairs || sharp;
+}
+
+// The pair of h (of face) and twin at h, the later one; twins before begin
+// are another part's.
+template <bool Shared>
+void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, bool sharp, std::size_t begin,
+                 TwinStore& store)
+{
+    if (twin < 0 || twin >= int(h) || face < 0)
+        return;
+    if (Shared && std::size_t(twin) < begin) {
+        store.across.push_back(int(h));
+        return;
+    }
+    const int other = edges[twin].face;
+    if (other >= 0) {
+        unite<Shared>(store.component, face, other);
+        store.sharpPairs = store.sharpPairs || sharp;
+    }
+}
+
+// Half-edges per block of the shared store.
+constexpr std::size_t kStoreBlock = std::size_t(1) << 13;
+
+template <bool Shared>
+void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, TwinStore& store)
+{
+    if constexpr (Shared) {
+        // Each block backwards, so that a block raises each vertex's slot
+        // about once (its later half-edges come first), then forwards for
+        // the unions while the block is in the cache: the sets grow from
+        // their lowest faces, the roots, and the unions find short paths to
+        // them (backwards, every union would hang the set's root one level
+        // deeper).
+        for (std::size_t first = begin; first < end; first += kStoreBlock) {
+            const std::size_t last = std::min(end, first + kStoreBlock);
+            for (std::size_t h = last; h-- > first;)
+                if (edges[h].alive())
+                    storeTwinAndMark<true>(edges[h], h, store);
+            if (!store.component)
+                continue;
+            for (std::size_t h = first; h < last; ++h) {
+                const Mesh::Edge& e = edges[h];
+                if (e.alive())
+                    joinAtLater<true>(edges, h, e.face, e.twin, e.isSharp(), begin, store);
             }
+        }
+    } else {
+        // Forwards, for the same short paths. The record's face is read
+        // before its flags are written, since a word read straight after a
+        // byte of it was stored waits for the store.
+        for (std::size_t h = begin; h < end; ++h) {
+            Mesh::Edge& e = edges[h];
+            if (!e.alive())
+                continue;
+            const int face = e.face;
+            storeTwinAndMark<false>(e, h, store);
+            if (store.component)
+                joinAtLater<false>(edges, h, face, e.twin, e.isSharp(), begin, store);
         }
     }
 }
 
-template <bool Shared>
-void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, const uint32_t* twins, int* lastIn,
-                        uint8_t* hard, int* component, bool& sharpPairs)
+// The pairs the parts left across, joined once the records are stored.
+bool joinAcross(const Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component)
 {
-    if constexpr (Shared) {
-        // Backwards, so that a part raises each vertex's slot about once:
-        // its later half-edges come first.
-        for (std::size_t h = end; h-- > begin;)
-            storeTwinAndMark<true>(edges, h, twins, lastIn, hard, nullptr, sharpPairs);
-    } else {
-        // Forwards: the sets grow from their lowest faces, the roots, so
-        // that the unions find short paths to them.
-        for (std::size_t h = begin; h < end; ++h)
-            storeTwinAndMark<false>(edges, h, twins, lastIn, hard, component, sharpPairs);
-    }
+    if (parts.size() == 1)
+        return parts[0].sharpPairs;
+    std::atomic<bool> sharpPairs{false};
+    parallelFor(parts.size(), [&](std::size_t part) {
+        bool sharp = parts[part].sharpPairs;
+        for (const int h : parts[part].across) {
+            const int other = edges[edges[h].twin].face;
+            if (other >= 0) {
+                unite<true>(component, edges[h].face, other);
+                sharp = sharp || edges[h].isSharp();
+            }
+        }
+        if (sharp)
+            sharpPairs.store(true, std::memory_order_relaxed);
+    });
+    return sharpPairs;
 }
 
-// component: see storeTwinsAndMarks; false when it was not joined (other
-// threads share the pass).
-bool storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
+// component: see TwinStore; sharpPairs as there.
+void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
                               bool& sharpPairs)
 {
     const std::size_t vertexCount = mesh.verts.size();
@@ -548,18 +646,19 @@ bool storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
     const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
-    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
+    std::vector<TwinStore> parts(partsFor(mesh.edges.size()), TwinStore{twins, lastIn, hard, component, false, {}});
+    forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t part) {
         if (shared)
-            storeTwinsAndMarks<true>(edges, begin, end, twins, lastIn, hard, nullptr, sharpPairs);
+            storeTwinsAndMarks<true>(edges, begin, end, parts[part]);
         else
-            storeTwinsAndMarks<false>(edges, begin, end, twins, lastIn, hard, component, sharpPairs);
+            storeTwinsAndMarks<false>(edges, begin, end, parts[part]);
     });
+    sharpPairs = joinAcross(edges, parts, component);
     Mesh::Vertex* verts = mesh.verts.data();
     forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v)
             verts[v].e = lastIn[v];
     });
-    return !shared;
 }
 
 // 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
@@ -627,7 +726,41 @@ void startFaceSets(std::size_t faceCount, int* component, int* patch)
 
 } // namespace
 
+// The rebuild's working memory: the sort keys, the pairing's result, the
+// bucket ends (reused for the stored half-edges once the pairing is done),
+// the bucketing parts' counts (countWords of them), the face sets (of
+// faceCount faces) and the hard-vertex marks.
+struct Mesh::TopologyMemory {
+    TopologyMemory(std::size_t edgeCount, std::size_t vertexCount, std::size_t countWords, std::size_t faces)
+        : lease(edgeCount * (sizeof(uint64_t) + sizeof(uint32_t)) +
+                (vertexCount + 1 + countWords + 2 * faces) * sizeof(int) + vertexCount),
+          faceCount(faces)
+    {
+        keys = lease.as<uint64_t>();
+        twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
+        bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
+        counts = bucketEnd + vertexCount + 1;
+        component = counts + countWords;
+        hard = reinterpret_cast<uint8_t*>(component + 2 * faces);
+    }
+
+    ScratchLease<ScratchPad0> lease;
+    uint64_t* keys;
+    uint32_t* twins;
+    int* bucketEnd;
+    int* counts;
+    int* component;
+    uint8_t* hard;
+    std::size_t faceCount;
+    bool placed = false; // the keys are in their buckets, bucketEnd at each one's end
+};
+
 bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
+{
+    return rebuildTopology(ids, lowerCounts, nullptr);
+}
+
+bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
     bool numbered = false;
     {
@@ -637,21 +770,20 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         TAM_ASSERT(edgeCount < (1 << 30));
         RepairState state;
 
-        // Working memory: the sort keys, the pairing's result, the bucket
-        // ends (reused for the stored half-edges once the pairing is done),
-        // the bucketing parts' counts, the face sets and the hard-vertex marks.
-        const std::size_t parts = bucketParts(std::size_t(edgeCount));
-        const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
-        ScratchLease<ScratchPad0> lease(std::size_t(edgeCount) * (sizeof(uint64_t) + sizeof(uint32_t)) +
-                                        (std::size_t(vertexCount) + 1 + countWords + 2 * faceCount) * sizeof(int) +
-                                        std::size_t(vertexCount));
-        uint64_t* keys = lease.as<uint64_t>();
-        uint32_t* twins = reinterpret_cast<uint32_t*>(keys + edgeCount);
-        int* bucketEnd = reinterpret_cast<int*>(twins + edgeCount);
-        int* counts = bucketEnd + vertexCount + 1;
-        int* component = counts + countWords;
-        uint8_t* hard = reinterpret_cast<uint8_t*>(component + 2 * faceCount);
-        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
+        const std::size_t parts = lowerCounts ? 1 : bucketParts(std::size_t(edgeCount));
+        if (!memory || memory->faceCount != faceCount) {
+            memory.reset(); // its pad, if it held one, is taken again here
+            const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
+            memory = std::make_unique<TopologyMemory>(std::size_t(edgeCount), std::size_t(vertexCount), countWords,
+                                                      faceCount);
+        }
+        uint64_t* keys = memory->keys;
+        uint32_t* twins = memory->twins;
+        int* bucketEnd = memory->bucketEnd;
+        int* counts = memory->counts;
+        int* component = memory->component;
+        uint8_t* hard = memory->hard;
+        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, memory->placed, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
             storeTwins(edges, twins);
@@ -661,9 +793,8 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         } else {
             if (faceCount > 0)
                 startFaceSets(faceCount, component, component + faceCount);
-            joined = storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr,
-                                              sharpPairs) &&
-                     faceCount > 0;
+            storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, sharpPairs);
+            joined = faceCount > 0;
         }
         const bool compactVertices = dropUnusedVertices(verts);
         updateHardVertexFlags(*this, hard);
@@ -679,6 +810,7 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
         compactMesh(compactVertices || state.nonManifold);
         reportRepairs(state);
     }
+    memory.reset(); // before updateComponents takes the pad
     if (ids == FaceIds::Derive && !numbered)
         updateComponents();
     return true;
@@ -709,9 +841,9 @@ void Mesh::linkLoopsFromPrev()
     }
 }
 
-void Mesh::finishLoopRebuild(const int* lowerCounts)
+void Mesh::finishLoopRebuild(const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
-    rebuildTopology(FaceIds::Derive, lowerCounts);
+    rebuildTopology(FaceIds::Derive, lowerCounts, std::move(memory));
     touch();
     resetBuffers();
 }
@@ -747,7 +879,8 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
             }
         });
     TriangleTotal = 0;
-    if (!claimLoopsInParts(loopStarts)) {
+    std::unique_ptr<TopologyMemory> memory;
+    if (!claimLoopsInParts(loopStarts, lowerCounts, memory)) {
         const int edgeCount = int(edges.size());
         for (int i = 0; i < edgeCount; ++i) {
             if (!edges[i].alive() || edges[i].face != None)
@@ -755,8 +888,25 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
             TriangleTotal += claimLoop(i, addFaceRecord(i, None, -1)) - 2;
         }
     }
-    finishLoopRebuild(lowerCounts);
+    finishLoopRebuild(lowerCounts, std::move(memory));
 }
+
+namespace {
+
+// Places the key of alive half-edge h at the next place of its bucket
+// (atomically when other parts place too).
+template <bool Shared>
+void placeKey(const Mesh::Edge& e, std::size_t h, int* bucketEnd, uint64_t* keys)
+{
+    uint32_t lo;
+    const uint64_t key = bucketKey(e, h, lo);
+    if constexpr (Shared)
+        keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
+    else
+        keys[bucketEnd[lo]++] = key;
+}
+
+} // namespace
 
 // One face per loop, numbered in the order of each loop's lowest index as
 // the serial claim numbers them: first every half-edge finds out whether it
@@ -765,8 +915,11 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
 // from the count of the parts before it and claims their loops. Only the
 // loop's lowest half-edge writes its loop's records. False, with nothing
 // changed, when a face is already claimed or a loop is longer: the serial
-// claim then handles everything.
-bool Mesh::claimLoopsInParts(int8_t* loopStarts)
+// claim then handles everything. With the bucket sizes of the twin pairing
+// given (every record alive), the claim takes the rebuild's working memory
+// and places each half-edge's key into its bucket as it walks the loop, so
+// that the pairing needs no pass of its own over the records for them.
+bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory)
 {
     const std::size_t edgeCount = edges.size();
     if (!faces.empty() || partsFor(edgeCount) == 1)
@@ -820,6 +973,16 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts)
     for (std::size_t k = 0; k < counts.size(); ++k)
         firstFace[k + 1] = firstFace[k] + counts[k];
     faces.resizeUnwritten(std::size_t(firstFace.back()));
+    uint64_t* keys = nullptr;
+    int* bucketEnd = nullptr;
+    if (lowerCounts) {
+        memory = std::make_unique<TopologyMemory>(edgeCount, verts.size(), 0, faces.size());
+        keys = memory->keys;
+        bucketEnd = memory->bucketEnd;
+        bucketStarts(lowerCounts, verts.size(), bucketEnd);
+        memory->placed = true;
+    }
+    const bool shared = threadCount() > 1;
     Face* faceRecords = faces.data();
     Edge* loopRecords = edges.data();
     std::vector<long long> triangles(counts.size(), 0);
@@ -837,8 +1000,13 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts)
             face.flags = ffAlive;
             int g = int(h);
             do {
-                loopRecords[g].face = f;
-                g = loopRecords[g].next;
+                Edge& e = loopRecords[g];
+                if (keys && shared)
+                    placeKey<true>(e, std::size_t(g), bucketEnd, keys);
+                else if (keys)
+                    placeKey<false>(e, std::size_t(g), bucketEnd, keys);
+                e.face = f;
+                g = e.next;
             } while (g != int(h));
             triangles[part] += lowest[h] - 2;
             ++f;
