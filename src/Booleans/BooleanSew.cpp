@@ -4,6 +4,7 @@
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
 #include "Scene/Elements/Mesh/MeshMerge.h"
+#include "util/LowestRootSets.h"
 
 #include <algorithm>
 #include <deque>
@@ -67,44 +68,6 @@ private:
     std::vector<uint8_t> odd_;
 };
 
-// Sets of faces whose root is the set's lowest face: a root is only ever
-// linked below a lower one, so the sets and their roots come out the same
-// whatever the order of the unions. Parents are read and written atomically
-// so that blocks may unite at once; a parent only ever moves to an ancestor.
-int findLowest(int* parent, int f)
-{
-    int p = __atomic_load_n(&parent[f], __ATOMIC_RELAXED);
-    while (p != f) {
-        const int grand = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
-        if (grand != p)
-            __atomic_store_n(&parent[f], grand, __ATOMIC_RELAXED);
-        f = p;
-        p = grand;
-    }
-    return f;
-}
-
-// shared: other blocks unite at the same time; alone, the link needs no
-// compare-and-swap.
-void uniteLowest(int* parent, int a, int b, bool shared)
-{
-    while (true) {
-        a = findLowest(parent, a);
-        b = findLowest(parent, b);
-        if (a == b)
-            return;
-        if (b < a)
-            std::swap(a, b);
-        if (!shared) {
-            parent[b] = a;
-            return;
-        }
-        int expected = b;
-        if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-            return;
-    }
-}
-
 // The faces on the two sides of a half-edge whose class changes.
 using FacePairs = std::vector<std::pair<int, int>>;
 
@@ -148,7 +111,7 @@ bool joinRegions(const Mesh& mesh, const std::vector<uint8_t>& cut, int* parent,
                 if (cut[std::size_t(t)])
                     links.emplace_back(int(f), tf);
                 else if (!linkedBack(mesh, cut, int(f), g, t, tf))
-                    uniteLowest(parent, int(f), tf, shared);
+                    shared ? uniteLowest<true>(parent, int(f), tf) : uniteLowest<false>(parent, int(f), tf);
                 g = ge.next;
             } while (g != first);
         }
@@ -169,7 +132,7 @@ std::vector<int> regionRoots(const Mesh& mesh, int* parent, const FacePairs& cut
     forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
         std::vector<int>& roots = blockRoots[begin / kBooleanBlock];
         for (std::size_t f = begin; f < end; ++f) {
-            const int root = findLowest(parent, int(f));
+            const int root = findLowestRoot(parent, int(f));
             __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
             if (mesh.faces[f].alive() && (root == int(f) || !mesh.faces[std::size_t(root)].alive()))
                 roots.push_back(root);

@@ -5,6 +5,7 @@
 
 #include "util/Assert.h"
 #include "util/Log.h"
+#include "util/LowestRootSets.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
 
@@ -516,9 +517,6 @@ void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
     }
 }
 
-template <bool Shared>
-void unite(int* parent, int a, int b);
-
 // 3 (when nothing was turned round). The same, in parts for the cores,
 // storing the twins with the sharp marks as the pairing decided them.
 // lastIn[v] gathers the last half-edge ending at v (one int per vertex).
@@ -569,7 +567,7 @@ void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, boo
     }
     const int other = edges[twin].face;
     if (other >= 0) {
-        unite<Shared>(store.component, face, other);
+        uniteLowest<Shared>(store.component, face, other);
         store.sharpPairs = store.sharpPairs || sharp;
     }
 }
@@ -627,7 +625,7 @@ bool joinAcross(const Mesh::Edge* edges, std::vector<TwinStore>& parts, int* com
         for (const int h : parts[part].across) {
             const int other = edges[edges[h].twin].face;
             if (other >= 0) {
-                unite<true>(component, edges[h].face, other);
+                uniteLowest<true>(component, edges[h].face, other);
                 sharp = sharp || edges[h].isSharp();
             }
         }
@@ -1248,47 +1246,6 @@ void Mesh::updateVertexAnchor(int vertex)
 
 namespace {
 
-// Disjoint sets of faces in which every set's root is its lowest face index:
-// a root is only ever linked below a lower one. Parents are read and written
-// with atomic operations, so that the parts of a pass may unite at once: a
-// parent only ever moves to an ancestor, and linking succeeds only on a slot
-// that still holds a root; the sets and their roots come out the same
-// whatever the order of the unions.
-int findRoot(int* parent, int f)
-{
-    int p = __atomic_load_n(&parent[f], __ATOMIC_RELAXED);
-    while (p != f) {
-        const int grand = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
-        if (grand != p)
-            __atomic_store_n(&parent[f], grand, __ATOMIC_RELAXED);
-        f = p;
-        p = grand;
-    }
-    return f;
-}
-
-// Shared: other threads unite in the same sets at once. Alone, the link
-// needs no compare-and-swap, which costs more than the rest of a union.
-template <bool Shared>
-void unite(int* parent, int a, int b)
-{
-    while (true) {
-        a = findRoot(parent, a);
-        b = findRoot(parent, b);
-        if (a == b)
-            return;
-        if (b < a)
-            std::swap(a, b);
-        if constexpr (!Shared) {
-            parent[b] = a;
-            return;
-        }
-        int expected = b;
-        if (__atomic_compare_exchange_n(&parent[b], &expected, a, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-            return;
-    }
-}
-
 enum class SetKind { Component, Patch };
 
 template <SetKind Kind>
@@ -1320,7 +1277,7 @@ void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
         // before the other faces of its set: one pass.
         int n = 0;
         for (std::size_t f = 0; f < faceCount; ++f) {
-            const int root = findRoot(parent, int(f));
+            const int root = findLowestRoot(parent, int(f));
             parent[f] = root;
             if (faces[f].alive())
                 setNumber<Kind>(faces[f], root == int(f) ? n++ : numberOf<Kind>(faces[std::size_t(root)]));
@@ -1332,7 +1289,7 @@ void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
     count = rankInOrder(
         faceCount,
         [&](std::size_t f) {
-            const int root = findRoot(parent, int(f));
+            const int root = findLowestRoot(parent, int(f));
             __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
             return faces[f].alive() && root == int(f);
         },
@@ -1371,9 +1328,9 @@ void forEachTwinPair(const RecordList<Mesh::Edge>& edges, const F& f)
 void join(bool shared, int* parent, int a, int b)
 {
     if (shared)
-        unite<true>(parent, a, b);
+        uniteLowest<true>(parent, a, b);
     else
-        unite<false>(parent, a, b);
+        uniteLowest<false>(parent, a, b);
 }
 
 } // namespace
