@@ -554,12 +554,12 @@ private:
     // Gives every half-edge of the loop from edge the face; returns its length.
     int claimLoop(int edge, int face);
     // The working memory of rebuildTopology (MeshTopology.cpp), which the
-    // loop claim may take and fill with the pairing's keys on its way.
+    // loop claim may make, with the loops for the rebuild to claim.
     struct TopologyMemory;
     bool rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory);
     // The claims of rebuildFromEdges on the cores; false when it left them
-    // to the serial claim. With lowerCounts, the claim also places the
-    // pairing's keys into memory, which it takes.
+    // to the serial claim. With the reader's loop starts, it makes memory
+    // (for lowerCounts) and leaves the claiming to the rebuild's twin store.
     bool claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory);
     void linkLoopsFromPrev();
     void finishLoopRebuild(const int* lowerCounts = nullptr, std::unique_ptr<TopologyMemory> memory = {});

@@ -375,16 +375,14 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // left pointing at a killed record cannot survive. keys holds one entry per
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
-// several. placed: the keys are in their buckets already (every record
-// alive) and bucketEnd[v] at the end of v's bucket.
+// several.
 void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
-               bool placed, uint32_t* twins, RepairState& state)
+               uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = placed        ? false
-                      : lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
                       : bucketing > 1
                           ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
                           : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
@@ -527,14 +525,63 @@ void chooseStoredEdges(Mesh& mesh, uint8_t* hard)
 // passed and most likely left in the cache. The face shares its word with
 // the flags, which the part of the twin writes: a twin in another part is
 // left in across, to be joined once every part is done.
+//
+// With a loop claim (see LoopClaim), the pass also gives every loop its face
+// as it meets the loop's lowest half-edge, instead of a pass of its own
+// over every record before. A loop's half-edges past the part's end belong
+// to the part after it, which writes their flags at the same time: their
+// face goes to spilled and is written once every part is done, and the
+// part after finds them without a face and leaves their pairs in across.
+struct LoopClaim {
+    const int8_t* lowest = nullptr; // the loop's size at its lowest half-edge, 0 at the others
+    std::vector<int> firstFace;     // of each part of forParts over the half-edges
+};
+
 struct TwinStore {
     const uint32_t* twins;
     int* lastIn;
     uint8_t* hard;
     int* component;
+    const int8_t* lowest = nullptr; // the claim's, when the pass claims the loops
+    Mesh::Face* faces = nullptr;
+    int nextFace = 0;
     bool sharpPairs = false;
-    std::vector<int> across; // later half-edges of pairs that cross into an earlier part
+    std::vector<int> across;                  // later half-edges of pairs joined once the parts are done
+    std::vector<std::pair<int, int>> spilled; // (half-edge, face) past the part's end
 };
+
+// A new face record for the loop whose lowest half-edge is h, given to the
+// loop's half-edges before end (the others go to spilled).
+void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t end,
+                 std::vector<std::pair<int, int>>& spilled)
+{
+    face.edge = h;
+    face.patch = -1;
+    face.normal[0] = face.normal[1] = face.normal[2] = 0;
+    face.centre[0] = face.centre[1] = face.centre[2] = 0;
+    face.component = Mesh::None;
+    face.flags = Mesh::ffAlive;
+    int g = h;
+    do {
+        Mesh::Edge& e = edges[g];
+        if (std::size_t(g) < end)
+            e.face = f;
+        else
+            spilled.emplace_back(g, f);
+        g = e.next;
+    } while (g != h);
+}
+
+// The face of the loop h is lowest of (claiming it), or h's face.
+int claimOrRead(Mesh::Edge* edges, std::size_t h, std::size_t end, TwinStore& store)
+{
+    if (store.lowest && store.lowest[h] > 0) {
+        const int f = store.nextFace++;
+        claimLoopAt(edges, store.faces[f], f, int(h), end, store.spilled);
+        return f;
+    }
+    return edges[h].face;
+}
 
 template <bool Shared>
 void storeTwinAndMark(Mesh::Edge& e, std::size_t h, TwinStore& store)
@@ -554,19 +601,26 @@ void storeTwinAndMark(Mesh::Edge& e, std::size_t h, TwinStore& store)
 }
 
 // The pair of h (of face) and twin at h, the later one; twins before begin
-// are another part's.
+// are another part's. While the pass claims the loops, a pair with a side
+// that has no face yet (claimed by an earlier part) waits in across too, and
+// so does every pair into another part, whose faces may not be claimed yet.
 template <bool Shared>
 void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, bool sharp, std::size_t begin,
                  TwinStore& store)
 {
-    if (twin < 0 || twin >= int(h) || face < 0)
+    if (twin < 0 || twin >= int(h))
         return;
-    if (Shared && std::size_t(twin) < begin) {
+    const bool claiming = store.lowest != nullptr;
+    if (face < 0 && !claiming)
+        return;
+    if ((Shared || claiming) && std::size_t(twin) < begin) {
         store.across.push_back(int(h));
         return;
     }
     const int other = edges[twin].face;
-    if (other >= 0) {
+    if (claiming && (face < 0 || other < 0)) {
+        store.across.push_back(int(h));
+    } else if (other >= 0) {
         uniteLowest<Shared>(store.component, face, other);
         store.sharpPairs = store.sharpPairs || sharp;
     }
@@ -590,12 +644,15 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, T
             for (std::size_t h = last; h-- > first;)
                 if (edges[h].alive())
                     storeTwinAndMark<true>(edges[h], h, store);
-            if (!store.component)
+            if (!store.component && !store.lowest)
                 continue;
             for (std::size_t h = first; h < last; ++h) {
+                if (!edges[h].alive())
+                    continue;
+                const int face = claimOrRead(edges, h, end, store);
                 const Mesh::Edge& e = edges[h];
-                if (e.alive())
-                    joinAtLater<true>(edges, h, e.face, e.twin, e.isSharp(), begin, store);
+                if (store.component)
+                    joinAtLater<true>(edges, h, face, e.twin, e.isSharp(), begin, store);
             }
         }
     } else {
@@ -606,7 +663,7 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, T
             Mesh::Edge& e = edges[h];
             if (!e.alive())
                 continue;
-            const int face = e.face;
+            const int face = claimOrRead(edges, h, end, store);
             storeTwinAndMark<false>(e, h, store);
             if (store.component)
                 joinAtLater<false>(edges, h, face, e.twin, e.isSharp(), begin, store);
@@ -614,18 +671,24 @@ void storeTwinsAndMarks(Mesh::Edge* edges, std::size_t begin, std::size_t end, T
     }
 }
 
-// The pairs the parts left across, joined once the records are stored.
-bool joinAcross(const Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component)
+// The faces the parts spilled, then the pairs they left across, joined once
+// the records are stored.
+bool joinAcross(Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component)
 {
-    if (parts.size() == 1)
-        return parts[0].sharpPairs;
+    for (const TwinStore& part : parts)
+        for (const auto& [h, f] : part.spilled)
+            edges[h].face = f;
+    const bool waiting =
+        std::any_of(parts.begin(), parts.end(), [](const TwinStore& part) { return !part.across.empty(); });
+    if (!waiting || !component)
+        return std::any_of(parts.begin(), parts.end(), [](const TwinStore& part) { return part.sharpPairs; });
     std::atomic<bool> sharpPairs{false};
     parallelFor(parts.size(), [&](std::size_t part) {
         bool sharp = parts[part].sharpPairs;
         for (const int h : parts[part].across) {
-            const int other = edges[edges[h].twin].face;
-            if (other >= 0) {
-                uniteLowest<true>(component, edges[h].face, other);
+            const int face = edges[h].face, other = edges[edges[h].twin].face;
+            if (face >= 0 && other >= 0) {
+                uniteLowest<true>(component, face, other);
                 sharp = sharp || edges[h].isSharp();
             }
         }
@@ -635,16 +698,44 @@ bool joinAcross(const Mesh::Edge* edges, std::vector<TwinStore>& parts, int* com
     return sharpPairs;
 }
 
-// component: see TwinStore; sharpPairs as there.
+// The loops of claim in a pass of their own (the twin store claims them
+// otherwise); claim is used up.
+void claimLoops(Mesh& mesh, LoopClaim& claim)
+{
+    if (!claim.lowest)
+        return;
+    Mesh::Edge* edges = mesh.edges.data();
+    Mesh::Face* faces = mesh.faces.data();
+    const std::size_t edgeCount = mesh.edges.size();
+    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
+        std::vector<std::pair<int, int>> spilled; // stays empty: every half-edge is before edgeCount
+        int f = claim.firstFace[part];
+        for (std::size_t h = begin; h < end; ++h)
+            if (claim.lowest[h] > 0) {
+                claimLoopAt(edges, faces[f], f, int(h), edgeCount, spilled);
+                ++f;
+            }
+    });
+    claim.lowest = nullptr;
+}
+
+// component: see TwinStore; sharpPairs as there; claim: the loops to claim
+// on the way, if any.
 void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, uint8_t* hard, int* component,
-                              bool& sharpPairs)
+                              const LoopClaim& claim, bool& sharpPairs)
 {
     const std::size_t vertexCount = mesh.verts.size();
     std::fill(hard, hard + vertexCount, uint8_t(0));
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
     const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
-    std::vector<TwinStore> parts(partsFor(mesh.edges.size()), TwinStore{twins, lastIn, hard, component, false, {}});
+    std::vector<TwinStore> parts(partsFor(mesh.edges.size()),
+                                 TwinStore{twins, lastIn, hard, component, nullptr, nullptr, 0, false, {}, {}});
+    for (std::size_t part = 0; claim.lowest && part < parts.size(); ++part) {
+        parts[part].lowest = claim.lowest;
+        parts[part].faces = mesh.faces.data();
+        parts[part].nextFace = claim.firstFace[part];
+    }
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t part) {
         if (shared)
             storeTwinsAndMarks<true>(edges, begin, end, parts[part]);
@@ -727,7 +818,8 @@ void startFaceSets(std::size_t faceCount, int* component, int* patch)
 // The rebuild's working memory: the sort keys, the pairing's result, the
 // bucket ends (reused for the stored half-edges once the pairing is done),
 // the bucketing parts' counts (countWords of them), the face sets (of
-// faceCount faces) and the hard-vertex marks.
+// faceCount faces) and the hard-vertex marks; and the loops the twin store
+// is to claim, when the claim left them to it.
 struct Mesh::TopologyMemory {
     TopologyMemory(std::size_t edgeCount, std::size_t vertexCount, std::size_t countWords, std::size_t faces)
         : lease(edgeCount * (sizeof(uint64_t) + sizeof(uint32_t)) +
@@ -750,7 +842,17 @@ struct Mesh::TopologyMemory {
     int* component;
     uint8_t* hard;
     std::size_t faceCount;
-    bool placed = false; // the keys are in their buckets, bucketEnd at each one's end
+    LoopClaim claim;
+
+    // For the half-edges and vertices of mesh, with the bucketing the
+    // rebuild chooses for them.
+    static std::unique_ptr<TopologyMemory> make(const Mesh& mesh, const int* lowerCounts, std::size_t faceCount)
+    {
+        const std::size_t edgeCount = mesh.edges.size(), vertexCount = mesh.verts.size();
+        const std::size_t parts = lowerCounts ? 1 : bucketParts(edgeCount);
+        const std::size_t countWords = parts > 1 ? parts * vertexCount : 0;
+        return std::make_unique<TopologyMemory>(edgeCount, vertexCount, countWords, faceCount);
+    }
 };
 
 bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
@@ -763,17 +865,15 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<
     bool numbered = false;
     {
         const int edgeCount = int(edges.size());
-        const int vertexCount = int(verts.size());
         const std::size_t faceCount = ids == FaceIds::Derive ? faces.size() : 0;
         TAM_ASSERT(edgeCount < (1 << 30));
         RepairState state;
 
         const std::size_t parts = lowerCounts ? 1 : bucketParts(std::size_t(edgeCount));
         if (!memory || memory->faceCount != faceCount) {
+            TAM_ASSERT(!memory || !memory->claim.lowest);
             memory.reset(); // its pad, if it held one, is taken again here
-            const std::size_t countWords = parts > 1 ? parts * std::size_t(vertexCount) : 0;
-            memory = std::make_unique<TopologyMemory>(std::size_t(edgeCount), std::size_t(vertexCount), countWords,
-                                                      faceCount);
+            memory = TopologyMemory::make(*this, lowerCounts, faceCount);
         }
         uint64_t* keys = memory->keys;
         uint32_t* twins = memory->twins;
@@ -781,9 +881,10 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<
         int* counts = memory->counts;
         int* component = memory->component;
         uint8_t* hard = memory->hard;
-        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, memory->placed, twins, state);
+        pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
+            claimLoops(*this, memory->claim);
             storeTwins(edges, twins);
             orientPieces(edges, state);
             cutUnorientable(edges, state);
@@ -791,7 +892,8 @@ bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<
         } else {
             if (faceCount > 0)
                 startFaceSets(faceCount, component, component + faceCount);
-            storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, sharpPairs);
+            storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, memory->claim,
+                                     sharpPairs);
             joined = faceCount > 0;
         }
         const bool compactVertices = dropUnusedVertices(verts);
@@ -889,34 +991,17 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
     finishLoopRebuild(lowerCounts, std::move(memory));
 }
 
-namespace {
-
-// Places the key of alive half-edge h at the next place of its bucket
-// (atomically when other parts place too).
-template <bool Shared>
-void placeKey(const Mesh::Edge& e, std::size_t h, int* bucketEnd, uint64_t* keys)
-{
-    uint32_t lo;
-    const uint64_t key = bucketKey(e, h, lo);
-    if constexpr (Shared)
-        keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
-    else
-        keys[bucketEnd[lo]++] = key;
-}
-
-} // namespace
-
 // One face per loop, numbered in the order of each loop's lowest index as
 // the serial claim numbers them: first every half-edge finds out whether it
 // is the lowest of its loop (walking at most kShortLoop links; the reader
 // may have found it out already), then each part numbers its lowest ones
-// from the count of the parts before it and claims their loops. Only the
-// loop's lowest half-edge writes its loop's records. False, with nothing
+// from the count of the parts before it, and their loops are claimed. Only
+// the loop's lowest half-edge writes its loop's records. False, with nothing
 // changed, when a face is already claimed or a loop is longer: the serial
-// claim then handles everything. With the bucket sizes of the twin pairing
-// given (every record alive), the claim takes the rebuild's working memory
-// and places each half-edge's key into its bucket as it walks the loop, so
-// that the pairing needs no pass of its own over the records for them.
+// claim then handles everything. With the reader's loop starts, which
+// outlive the rebuild, the claiming is left to the rebuild's twin store
+// (memory, which this makes), so that it needs no pass of its own over the
+// records.
 bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory)
 {
     const std::size_t edgeCount = edges.size();
@@ -929,6 +1014,7 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::un
     int8_t* lowest = loopStarts ? loopStarts : lease->as<int8_t>();
     const Edge* records = edges.data();
     std::vector<int> counts(partsFor(edgeCount), 0);
+    std::vector<long long> triangles(counts.size(), 0);
     std::atomic<bool> serial{false};
     const auto findLowest = [&](std::size_t h) {
         int size = 1;
@@ -943,15 +1029,13 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::un
     };
     forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
         int count = 0;
-        if (loopStarts) {
-            // The reader's half-edges have no face yet.
-            for (std::size_t h = begin; h < end; ++h) {
+        long long corners = 0;
+        for (std::size_t h = begin; h < end; ++h) {
+            if (loopStarts) {
+                // The reader's half-edges have no face yet.
                 if (lowest[h] == kLoopStartUnknown)
                     findLowest(h);
-                count += lowest[h] > 0;
-            }
-        } else {
-            for (std::size_t h = begin; h < end; ++h) {
+            } else {
                 lowest[h] = 0;
                 if (!records[h].alive())
                     continue;
@@ -960,58 +1044,29 @@ bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::un
                     continue;
                 }
                 findLowest(h);
-                count += lowest[h] > 0;
+            }
+            if (lowest[h] > 0) {
+                ++count;
+                corners += lowest[h];
             }
         }
         counts[part] = count;
+        triangles[part] = corners - 2 * count;
     });
     if (serial)
         return false;
-    std::vector<int> firstFace(counts.size() + 1, 0);
-    for (std::size_t k = 0; k < counts.size(); ++k)
-        firstFace[k + 1] = firstFace[k] + counts[k];
-    faces.resizeUnwritten(std::size_t(firstFace.back()));
-    uint64_t* keys = nullptr;
-    int* bucketEnd = nullptr;
-    if (lowerCounts) {
-        memory = std::make_unique<TopologyMemory>(edgeCount, verts.size(), 0, faces.size());
-        keys = memory->keys;
-        bucketEnd = memory->bucketEnd;
-        bucketStarts(lowerCounts, verts.size(), bucketEnd);
-        memory->placed = true;
+    LoopClaim claim{lowest, std::vector<int>(counts.size() + 1, 0)};
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        claim.firstFace[k + 1] = claim.firstFace[k] + counts[k];
+        TriangleTotal += int(triangles[k]);
     }
-    const bool shared = threadCount() > 1;
-    Face* faceRecords = faces.data();
-    Edge* loopRecords = edges.data();
-    std::vector<long long> triangles(counts.size(), 0);
-    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t part) {
-        int f = firstFace[part];
-        for (std::size_t h = begin; h < end; ++h) {
-            if (lowest[h] <= 0)
-                continue;
-            Face& face = faceRecords[f];
-            face.edge = int(h);
-            face.patch = -1;
-            face.normal[0] = face.normal[1] = face.normal[2] = 0;
-            face.centre[0] = face.centre[1] = face.centre[2] = 0;
-            face.component = None;
-            face.flags = ffAlive;
-            int g = int(h);
-            do {
-                Edge& e = loopRecords[g];
-                if (keys && shared)
-                    placeKey<true>(e, std::size_t(g), bucketEnd, keys);
-                else if (keys)
-                    placeKey<false>(e, std::size_t(g), bucketEnd, keys);
-                e.face = f;
-                g = e.next;
-            } while (g != int(h));
-            triangles[part] += lowest[h] - 2;
-            ++f;
-        }
-    });
-    for (long long t : triangles)
-        TriangleTotal += int(t);
+    faces.resizeUnwritten(std::size_t(claim.firstFace.back()));
+    if (loopStarts) {
+        memory = TopologyMemory::make(*this, lowerCounts, faces.size());
+        memory->claim = std::move(claim);
+    } else {
+        claimLoops(*this, claim);
+    }
     return true;
 }
 
