@@ -28,6 +28,13 @@ inline int threadCount()
     return tbb::this_task_arena::max_concurrency();
 }
 
+// The calling thread's slot among them, in [0, threadCount()): inside a
+// loop body, no other body runs with the same slot at the same time.
+inline int threadSlot()
+{
+    return std::max(0, tbb::this_task_arena::current_thread_index());
+}
+
 // Records per block: large enough that the scheduling cost vanishes, small
 // enough that a few million records keep every core busy.
 constexpr std::size_t kRecordBlock = 1 << 14;

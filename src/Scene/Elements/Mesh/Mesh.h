@@ -329,11 +329,20 @@ public:
     // picks stored half-edges, derives vertex flags and removes dead records;
     // with FaceIds::Derive also the component and patch ids, as
     // updateComponents gives them (joined on the way where it can). Never fails.
-    // lowerCounts, when the caller counted them on its way (one per vertex):
-    // the alive half-edges whose lower vertex each vertex is, given only
-    // when no record is dead.
+    // lowerCounts, when the caller counted them on its way: the bucket sizes
+    // of the twin pairing, given only when no record is dead.
     enum class FaceIds { Leave, Derive };
-    bool rebuildTopology(FaceIds ids = FaceIds::Leave, const int* lowerCounts = nullptr);
+    // Rows of one int per vertex: the alive half-edges whose lower vertex
+    // each vertex is. With one row, it counts every half-edge; with several,
+    // row r counts the half-edges of the spans in spans[r] (spans of
+    // spanSize half-edges, the last one cut at the end).
+    struct LowerCounts {
+        int* rows = nullptr;
+        std::size_t rowCount = 0;
+        std::size_t spanSize = 0;
+        std::vector<std::vector<uint32_t>> spans;
+    };
+    bool rebuildTopology(FaceIds ids = FaceIds::Leave, const LowerCounts* lowerCounts = nullptr);
     // After a snapshot restore: links, faces and twins from prev and v1.
     void rebuildFromLoops();
     // After a record was read: links from prev and v1 (unless the reader
@@ -346,7 +355,7 @@ public:
     // Loops longer than this are claimed one at a time.
     static constexpr int kShortLoop = 64;
     void rebuildFromEdges(EdgeLinks links = EdgeLinks::FromPrev, int8_t* loopStarts = nullptr,
-                          const int* lowerCounts = nullptr);
+                          const LowerCounts* lowerCounts = nullptr);
     // The (start, end) normal indices an imported file gives half-edge edge
     // at its corners; false when it gives none.
     using NormalIndexLookup = std::function<bool(int edge, std::pair<int, int>& ends)>;
@@ -556,13 +565,13 @@ private:
     // The working memory of rebuildTopology (MeshTopology.cpp), which the
     // loop claim may make, with the loops for the rebuild to claim.
     struct TopologyMemory;
-    bool rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory);
+    bool rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::unique_ptr<TopologyMemory> memory);
     // The claims of rebuildFromEdges on the cores; false when it left them
     // to the serial claim. With the reader's loop starts, it makes memory
     // (for lowerCounts) and leaves the claiming to the rebuild's twin store.
-    bool claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory);
+    bool claimLoopsInParts(int8_t* loopStarts, const LowerCounts* lowerCounts, std::unique_ptr<TopologyMemory>& memory);
     void linkLoopsFromPrev();
-    void finishLoopRebuild(const int* lowerCounts = nullptr, std::unique_ptr<TopologyMemory> memory = {});
+    void finishLoopRebuild(const LowerCounts* lowerCounts = nullptr, std::unique_ptr<TopologyMemory> memory = {});
     // The patch unions (when a pair is sharp) and the numbering of
     // updateComponents, once the components' unions are made: component and
     // patch hold one parent per face.

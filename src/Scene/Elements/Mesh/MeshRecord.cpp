@@ -463,22 +463,29 @@ public:
     void start()
     {
         const std::size_t E = mesh_.edges.size();
-        later_.assign((E + kSpan - 1) / kSpan, {});
-        counting_ = threadCount() == 1;
-        const std::size_t countWords = counting_ ? vertexCount_ : 0;
+        const std::size_t spans = (E + kSpan - 1) / kSpan;
+        later_.assign(spans, {});
+        rows_ = threadCount() == 1 ? 1 : E >= kRowsFrom ? std::size_t(threadCount()) : 0;
+        spanRow_.assign(rows_ > 1 ? spans : 0, 0);
+        const std::size_t countWords = rows_ * vertexCount_;
         scratch_.emplace(countWords * sizeof(int) + E);
         counts_ = scratch_->as<int>();
         starts_ = reinterpret_cast<int8_t*>(counts_ + countWords);
-        std::fill(counts_, counts_ + countWords, 0);
+        forBlocks(countWords,
+                  [this](std::size_t begin, std::size_t end) { std::fill(counts_ + begin, counts_ + end, 0); });
     }
 
     // For the rebuild (see Mesh::rebuildFromEdges) once every link holds.
     int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_ : nullptr; }
-    const int* lowerCounts() const { return counting_ && !dead_.load() && !fault_.load() ? counts_ : nullptr; }
+    const Mesh::LowerCounts* lowerCounts() const
+    {
+        return rows_ > 0 && !dead_.load() && !fault_.load() ? &counted_ : nullptr;
+    }
 
     void span(std::size_t begin, std::size_t end)
     {
         Mesh::Edge* edges = mesh_.edges.data();
+        int* row = rowOf(begin / kSpan, threadSlot());
         std::vector<int32_t>& later = later_[begin / kSpan];
         bool fault = false;
         for (std::size_t h = begin; h < end; ++h) {
@@ -509,7 +516,7 @@ public:
             const Mesh::Edge& p = edges[prev];
             fault = fault || badEnd(e.v1) || !p.alive() || prev == h || std::size_t(p.prev) == h;
             e.v0 = p.v1;
-            count(e);
+            count(e, row);
         }
         if (dead)
             dead_.store(true, std::memory_order_relaxed);
@@ -520,12 +527,57 @@ public:
     }
 
     // The half-edges left for later; true when every link holds (or,
-    // after a fault, what checkLinks finds).
+    // after a fault, what checkLinks finds). With a row per thread, the
+    // spans are taken row by row, so that each row counts the half-edges of
+    // the spans it counted already, which its keys are placed from.
     bool finish()
+    {
+        if (rows_ > 1) {
+            counted_.spans.assign(rows_, {});
+            for (std::size_t s = 0; s < spanRow_.size(); ++s)
+                counted_.spans[spanRow_[s]].push_back(uint32_t(s));
+            parallelFor(rows_, [&](std::size_t row) {
+                for (const uint32_t s : counted_.spans[row])
+                    finishSpan(s, counts_ + row * vertexCount_);
+            });
+        } else {
+            parallelFor(later_.size(), [&](std::size_t s) { finishSpan(s, counts_); });
+        }
+        counted_.rows = counts_;
+        counted_.rowCount = rows_;
+        counted_.spanSize = kSpan;
+        const std::size_t E = mesh_.edges.size();
+        Mesh::Edge* edges = mesh_.edges.data();
+        later_.clear();
+        if (!fault_.load())
+            return true;
+        forBlocks(E, [edges](std::size_t begin, std::size_t end) {
+            for (std::size_t h = begin; h < end; ++h)
+                edges[h].next = kUnclaimed;
+        });
+        return checkLinks(mesh_, vertexCount_);
+    }
+
+private:
+    // Rows per thread from this many half-edges on, where the rebuild would
+    // otherwise count them in parts of its own.
+    static constexpr std::size_t kRowsFrom = std::size_t(1) << 19;
+
+    // The row span s counts into, taken by the thread in slot.
+    int* rowOf(std::size_t s, int slot)
+    {
+        if (rows_ <= 1)
+            return counts_;
+        TAM_ASSERT(std::size_t(slot) < rows_);
+        spanRow_[s] = uint16_t(slot);
+        return counts_ + std::size_t(slot) * vertexCount_;
+    }
+
+    void finishSpan(std::size_t s, int* row)
     {
         Mesh::Edge* edges = mesh_.edges.data();
         const std::size_t E = mesh_.edges.size();
-        parallelFor(later_.size(), [&](std::size_t s) {
+        {
             bool fault = false;
             for (const int32_t h : later_[s]) {
                 Mesh::Edge& e = edges[h];
@@ -541,22 +593,13 @@ public:
                 fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
                                                               __ATOMIC_RELAXED);
                 e.v0 = edges[prev].v1;
-                count(e);
+                count(e, row);
             }
             if (fault)
                 fault_.store(true, std::memory_order_relaxed);
-        });
-        later_.clear();
-        if (!fault_.load())
-            return true;
-        forBlocks(E, [edges](std::size_t begin, std::size_t end) {
-            for (std::size_t h = begin; h < end; ++h)
-                edges[h].next = kUnclaimed;
-        });
-        return checkLinks(mesh_, vertexCount_);
+        }
     }
 
-private:
     // Whether each half-edge of the span is the lowest of its loop, where
     // the loop can be walked within the span; the rebuild walks the others.
     void findLoopStarts(std::size_t begin, std::size_t end)
@@ -584,17 +627,18 @@ private:
         }
     }
 
-    // Alone on one thread, the bucket sizes of the rebuild's twin pairing
-    // (see Mesh::rebuildTopology) are counted while the records are in the
-    // cache, instead of in a pass of their own. With other threads an atomic
-    // increment per half-edge costs more than the rebuild's counting in
-    // parts. An end out of the list is a fault reported later: it is only
-    // kept from writing out of bounds.
-    void count(const Mesh::Edge& e)
+    // The bucket sizes of the rebuild's twin pairing (see
+    // Mesh::rebuildTopology) are counted while the records are in the
+    // cache, instead of in a pass of their own: on one thread in one row, on
+    // several in a row per thread (an atomic increment per half-edge into
+    // one row cost more than the rebuild's counting). An end out of the
+    // list is a fault reported later: it is only kept from writing out of
+    // bounds.
+    void count(const Mesh::Edge& e, int* row)
     {
         const uint32_t lower = std::min(uint32_t(e.v0), uint32_t(e.v1));
-        if (counting_ && lower < vertexCount_)
-            ++counts_[lower];
+        if (rows_ > 0 && lower < vertexCount_)
+            ++row[lower];
     }
 
     bool badEnd(int v1) const
@@ -606,11 +650,13 @@ private:
     const uint32_t vertexCount_;
     std::vector<std::vector<int32_t>> later_; // per span
     std::optional<ScratchLease<ScratchPad1>> scratch_;
-    int* counts_ = nullptr;    // per vertex, when counting
+    int* counts_ = nullptr;    // rows_ rows of one per vertex
     int8_t* starts_ = nullptr; // per half-edge
     std::atomic<bool> fault_{false};
     std::atomic<bool> dead_{false}; // a dead record was read
-    bool counting_ = false;
+    std::size_t rows_ = 0;
+    std::vector<uint16_t> spanRow_; // the row each span counted into, with several
+    Mesh::LowerCounts counted_;
 };
 
 // The half-edge list with its corner data, and the trailer of older files

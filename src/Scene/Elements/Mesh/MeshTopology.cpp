@@ -299,6 +299,53 @@ bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
     return false;
 }
 
+// The rows' counts (one row of V per part) turned into each part's first
+// position in each bucket, by the sums over the parts, vertex by vertex,
+// and bucketEnd[v] at the end of v's bucket.
+void rowStarts(int* counts, std::size_t parts, std::size_t V, int* bucketEnd)
+{
+    const std::size_t blocks = (V + kSumBlock - 1) / kSumBlock;
+    std::vector<std::size_t> blockStart(blocks + 1, 0);
+    parallelFor(blocks, [&](std::size_t b) {
+        std::size_t n = 0;
+        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v)
+            for (std::size_t part = 0; part < parts; ++part)
+                n += std::size_t(counts[part * V + v]);
+        blockStart[b + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    parallelFor(blocks, [&](std::size_t b) {
+        int at = int(blockStart[b]);
+        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v) {
+            for (std::size_t part = 0; part < parts; ++part)
+                at += std::exchange(counts[part * V + v], at);
+            bucketEnd[v] = at;
+        }
+    });
+}
+
+// 1a with the bucket sizes counted by the caller in rows (every record
+// alive): each row places the keys of the spans it counted from its own
+// positions, so no place is taken twice without an atomic.
+bool placeRows(const Mesh::Edge* edges, std::size_t edgeCount, std::size_t vertexCount, const Mesh::LowerCounts& counts,
+               int* bucketEnd, uint64_t* keys)
+{
+    rowStarts(counts.rows, counts.rowCount, vertexCount, bucketEnd);
+    parallelFor(counts.rowCount, [&](std::size_t row) {
+        int* next = counts.rows + row * vertexCount;
+        for (const uint32_t span : counts.spans[row]) {
+            const std::size_t end = std::min(edgeCount, (std::size_t(span) + 1) * counts.spanSize);
+            for (std::size_t h = std::size_t(span) * counts.spanSize; h < end; ++h) {
+                uint32_t lo;
+                const uint64_t key = bucketKey(edges[h], h, lo);
+                keys[next[lo]++] = key;
+            }
+        }
+    });
+    return false;
+}
+
 // How many parts the bucketing splits the half-edges into; each part counts
 // over every vertex (one int per vertex and part), so there are no more of
 // them than threads to run them.
@@ -333,25 +380,7 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
                 dead[part] = 1;
         }
     });
-    const std::size_t blocks = (V + kSumBlock - 1) / kSumBlock;
-    std::vector<std::size_t> blockStart(blocks + 1, 0);
-    parallelFor(blocks, [&](std::size_t b) {
-        std::size_t n = 0;
-        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v)
-            for (std::size_t part = 0; part < parts; ++part)
-                n += std::size_t(counts[part * V + v]);
-        blockStart[b + 1] = n;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        blockStart[b + 1] += blockStart[b];
-    parallelFor(blocks, [&](std::size_t b) {
-        int at = int(blockStart[b]);
-        for (std::size_t v = b * kSumBlock; v < std::min(V, (b + 1) * kSumBlock); ++v) {
-            for (std::size_t part = 0; part < parts; ++part)
-                at += std::exchange(counts[part * V + v], at);
-            bucketEnd[v] = at;
-        }
-    });
+    rowStarts(counts, parts, V, bucketEnd);
     parallelFor(parts, [&](std::size_t part) {
         int* next = counts + part * V;
         const auto [begin, end] = partRange(part);
@@ -376,13 +405,15 @@ bool bucketInParts(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCou
 // half-edge, bucketEnd one per vertex and one more, counts one per vertex
 // and bucketing part (bucketing of them, from bucketParts) when there are
 // several.
-void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts, const int* lowerCounts,
-               uint32_t* twins, RepairState& state)
+void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing, int* counts,
+               const Mesh::LowerCounts* lowerCounts, uint32_t* twins, RepairState& state)
 {
     const Mesh::Edge* records = mesh.edges.data();
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
-    const bool dead = lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts, bucketEnd, keys)
+    const bool dead = lowerCounts && lowerCounts->rowCount > 1
+                          ? placeRows(records, edgeCount, std::size_t(vertexCount), *lowerCounts, bucketEnd, keys)
+                      : lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts->rows, bucketEnd, keys)
                       : bucketing > 1
                           ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
                           : bucketAtOnce(records, edgeCount, vertexCount, bucketEnd, keys);
@@ -846,7 +877,7 @@ struct Mesh::TopologyMemory {
 
     // For the half-edges and vertices of mesh, with the bucketing the
     // rebuild chooses for them.
-    static std::unique_ptr<TopologyMemory> make(const Mesh& mesh, const int* lowerCounts, std::size_t faceCount)
+    static std::unique_ptr<TopologyMemory> make(const Mesh& mesh, const LowerCounts* lowerCounts, std::size_t faceCount)
     {
         const std::size_t edgeCount = mesh.edges.size(), vertexCount = mesh.verts.size();
         const std::size_t parts = lowerCounts ? 1 : bucketParts(edgeCount);
@@ -855,12 +886,12 @@ struct Mesh::TopologyMemory {
     }
 };
 
-bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts)
+bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts)
 {
     return rebuildTopology(ids, lowerCounts, nullptr);
 }
 
-bool Mesh::rebuildTopology(FaceIds ids, const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
+bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
     bool numbered = false;
     {
@@ -941,7 +972,7 @@ void Mesh::linkLoopsFromPrev()
     }
 }
 
-void Mesh::finishLoopRebuild(const int* lowerCounts, std::unique_ptr<TopologyMemory> memory)
+void Mesh::finishLoopRebuild(const LowerCounts* lowerCounts, std::unique_ptr<TopologyMemory> memory)
 {
     rebuildTopology(FaceIds::Derive, lowerCounts, std::move(memory));
     touch();
@@ -961,7 +992,7 @@ void Mesh::rebuildFromLoops()
     finishLoopRebuild();
 }
 
-void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowerCounts)
+void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const LowerCounts* lowerCounts)
 {
     // The reader has checked that the links of the alive half-edges form
     // closed loops (each is the prev of exactly one), so every half-edge's
@@ -1002,7 +1033,8 @@ void Mesh::rebuildFromEdges(EdgeLinks links, int8_t* loopStarts, const int* lowe
 // outlive the rebuild, the claiming is left to the rebuild's twin store
 // (memory, which this makes), so that it needs no pass of its own over the
 // records.
-bool Mesh::claimLoopsInParts(int8_t* loopStarts, const int* lowerCounts, std::unique_ptr<TopologyMemory>& memory)
+bool Mesh::claimLoopsInParts(int8_t* loopStarts, const LowerCounts* lowerCounts,
+                             std::unique_ptr<TopologyMemory>& memory)
 {
     const std::size_t edgeCount = edges.size();
     if (!faces.empty() || partsFor(edgeCount) == 1)
