@@ -652,7 +652,12 @@ void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, boo
     if (claiming && (face < 0 || other < 0)) {
         store.across.push_back(int(h));
     } else if (other >= 0) {
-        uniteLowest<Shared>(store.component, face, other);
+        // A claiming part meets only faces it claimed itself, whose sets no
+        // other part touches until the parts are done: no compare-and-swap.
+        if (claiming)
+            uniteLowest<false>(store.component, face, other);
+        else
+            uniteLowest<Shared>(store.component, face, other);
         store.sharpPairs = store.sharpPairs || sharp;
     }
 }
