@@ -779,53 +779,40 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
             storeTwinsAndMarks<false>(edges, begin, end, parts[part]);
     });
     sharpPairs = joinAcross(edges, parts, component);
-    Mesh::Vertex* verts = mesh.verts.data();
-    forBlocks(vertexCount, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t v = begin; v < end; ++v)
-            verts[v].e = lastIn[v];
-    });
 }
 
-// 4. Vertex liveness: a vertex no alive half-edge ends at goes. True when a
-// dead vertex was met or made.
-bool dropUnusedVertices(RecordList<Mesh::Vertex>& verts)
+// 4 and 5 in one pass over the vertices, each of which reads and writes
+// only its own record (and reads half-edges), with the stored half-edge of
+// each vertex from lastIn first when given (see storeTwinsAndChooseEdges).
+// 4. Vertex liveness: a vertex no alive half-edge ends at goes. 5. Vertex
+// sharp, border and anchor bits: only vertices with a sharp or border edge
+// need the walks; on the others they would clear all three. True when a dead
+// vertex was met or made.
+bool finishVertices(Mesh& mesh, const int* lastIn, const uint8_t* hard)
 {
     std::atomic<bool> compactVertices{false};
-    forBlocks(verts.size(), [&](std::size_t begin, std::size_t end) {
+    forBlocks(mesh.verts.size(), [&](std::size_t begin, std::size_t end) {
         bool dead = false;
         for (std::size_t k = begin; k < end; ++k) {
-            Mesh::Vertex& v = verts[k];
+            Mesh::Vertex& v = mesh.verts[k];
+            if (lastIn)
+                v.e = lastIn[k];
             if (!v.alive()) {
                 dead = true;
             } else if (v.e == Mesh::None) {
                 v.set(Mesh::vfAlive, false);
                 dead = true;
+            } else if (hard[k]) {
+                mesh.updateVertexSharpness(int(k));
+                mesh.updateVertexAnchor(int(k));
+            } else {
+                v.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
             }
         }
         if (dead)
             compactVertices.store(true, std::memory_order_relaxed);
     });
     return compactVertices;
-}
-
-// 5. Vertex sharp, border and anchor bits. Only vertices with a sharp or
-// border edge need the walks; on the others they would clear all three.
-void updateHardVertexFlags(Mesh& mesh, const uint8_t* hard)
-{
-    // Each walk writes only its own vertex and reads only half-edges.
-    forBlocks(mesh.verts.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t v = begin; v < end; ++v) {
-            Mesh::Vertex& vertex = mesh.verts[v];
-            if (!vertex.alive())
-                continue;
-            if (hard[v]) {
-                mesh.updateVertexSharpness(int(v));
-                mesh.updateVertexAnchor(int(v));
-            } else {
-                vertex.set(Mesh::vfSharp | Mesh::vfAnchor | Mesh::vfBorder, false);
-            }
-        }
-    });
 }
 
 // 7. Report.
@@ -932,8 +919,7 @@ bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::uni
                                      sharpPairs);
             joined = faceCount > 0;
         }
-        const bool compactVertices = dropUnusedVertices(verts);
-        updateHardVertexFlags(*this, hard);
+        const bool compactVertices = finishVertices(*this, state.conflict ? nullptr : bucketEnd, hard);
 
         // 6. Dead records go; compaction is forced when vertices died here
         // or edges were cut apart. It renumbers the faces the sets were
