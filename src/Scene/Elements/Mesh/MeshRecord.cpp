@@ -19,6 +19,9 @@
 
 #include <algorithm>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -482,48 +485,51 @@ public:
         return rows_ > 0 && !dead_.load() && !fault_.load() ? &counted_ : nullptr;
     }
 
-    void span(std::size_t begin, std::size_t end)
+    // The records of the span [begin, end) from their entries (entry bytes
+    // each from bytes; flagsOf decodes an entry's flag byte, corner(i, p)
+    // takes the rest of entry i), with their links, checks and loop starts.
+    // The claims, the start vertices and the loop starts are worked out
+    // from the entries and the span's own short lists, so that each record
+    // is written once, whole, and never read back here; it is written past
+    // the cache, as the passes after this one find it in memory anyway.
+    template <class Flags, class Corner>
+    void readSpan(const uint8_t* bytes, std::size_t entry, std::size_t begin, std::size_t end, const Flags& flagsOf,
+                  const Corner& corner)
     {
-        Mesh::Edge* edges = mesh_.edges.data();
-        int* row = rowOf(begin / kSpan, threadSlot());
-        std::vector<int32_t>& later = later_[begin / kSpan];
-        bool fault = false;
+        SpanLists& lists = spanLists();
+        int32_t* next = lists.next.data();
+        uint8_t* flags = lists.flags.data();
+        const auto at = [&](std::size_t h) { return bytes + h * entry; };
+        bool dead = false, fault = false;
         for (std::size_t h = begin; h < end; ++h) {
-            const Mesh::Edge& e = edges[h];
-            if (!e.alive())
+            next[h - begin] = kUnclaimed;
+            flags[h - begin] = uint8_t(flagsOf(at(h)[8]));
+            dead = dead || !(flags[h - begin] & Mesh::efAlive);
+        }
+        std::vector<int32_t>& later = later_[begin / kSpan];
+        for (std::size_t h = begin; h < end; ++h) {
+            if (!(flags[h - begin] & Mesh::efAlive))
                 continue;
-            const std::size_t prev = std::size_t(uint32_t(e.prev));
+            const std::size_t prev = loadAs<uint32_t>(at(h) + 4);
             if (prev < begin || prev >= end) {
                 later.push_back(int32_t(h));
                 continue;
             }
-            int32_t& next = edges[prev].next;
-            fault = fault || next != kUnclaimed;
-            next = int32_t(h);
+            fault = fault || next[prev - begin] != kUnclaimed;
+            next[prev - begin] = int32_t(h);
         }
-        bool dead = false;
+        int* row = rowOf(begin / kSpan, threadSlot());
         for (std::size_t h = begin; h < end; ++h) {
-            Mesh::Edge& e = edges[h];
-            if (!e.alive()) {
-                e.v1 = e.prev = 0;
-                e.next = -1;
-                dead = true;
-                continue;
-            }
-            const std::size_t prev = std::size_t(uint32_t(e.prev));
-            if (prev < begin || prev >= end)
-                continue;
-            const Mesh::Edge& p = edges[prev];
-            fault = fault || badEnd(e.v1) || !p.alive() || prev == h || std::size_t(p.prev) == h;
-            e.v0 = p.v1;
-            count(e, row);
+            corner(h, at(h));
+            fault = writeRecord(h, at, begin, end, lists, row) || fault;
         }
+        finishWriting();
         if (dead)
             dead_.store(true, std::memory_order_relaxed);
         if (fault)
             fault_.store(true, std::memory_order_relaxed);
         else
-            findLoopStarts(begin, end);
+            findLoopStarts(begin, end, next, flags);
     }
 
     // The half-edges left for later; true when every link holds (or,
@@ -559,6 +565,70 @@ public:
     }
 
 private:
+    // The claims (the next link each half-edge of the span gets from within
+    // it) and the decoded flags of one span, per thread.
+    struct SpanLists {
+        std::vector<int32_t> next = std::vector<int32_t>(kSpan);
+        std::vector<uint8_t> flags = std::vector<uint8_t>(kSpan);
+    };
+    static SpanLists& spanLists()
+    {
+        static thread_local SpanLists lists;
+        return lists;
+    }
+
+    // Record h of a span, whole; true on a fault of its links. A dead record
+    // gets harmless links; an alive one whose previous half-edge lies in
+    // another span gets its start vertex in finish.
+    template <class At>
+    bool writeRecord(std::size_t h, const At& at, std::size_t begin, std::size_t end, const SpanLists& lists, int* row)
+    {
+        Mesh::Edge e;
+        std::memset(static_cast<void*>(&e), 0, sizeof e);
+        e.twin = -1;
+        e.face = Mesh::None;
+        e.flags = lists.flags[h - begin];
+        bool fault = false;
+        if (!e.alive()) {
+            e.next = -1;
+        } else {
+            const uint8_t* p = at(h);
+            e.v1 = loadAs<int32_t>(p);
+            e.prev = loadAs<int32_t>(p + 4);
+            e.next = lists.next[h - begin];
+            const std::size_t prev = std::size_t(uint32_t(e.prev));
+            if (prev >= begin && prev < end) {
+                const uint8_t* q = at(prev);
+                fault = badEnd(e.v1) || !(lists.flags[prev - begin] & Mesh::efAlive) || prev == h ||
+                        std::size_t(loadAs<uint32_t>(q + 4)) == h;
+                e.v0 = loadAs<int32_t>(q);
+                count(e, row);
+            }
+        }
+        Mesh::Edge* to = mesh_.edges.data() + h;
+#if defined(__SSE2__)
+        if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
+            static_assert(sizeof(Mesh::Edge) == 32, "a record is two 16-byte stores");
+            const auto* from = reinterpret_cast<const __m128i*>(&e);
+            auto* into = reinterpret_cast<__m128i*>(to);
+            _mm_stream_si128(into, _mm_loadu_si128(from));
+            _mm_stream_si128(into + 1, _mm_loadu_si128(from + 1));
+            return fault;
+        }
+#endif
+        *to = e;
+        return fault;
+    }
+
+    // Makes the records written past the cache visible before the span's
+    // task ends (and with it, to whatever follows the loop).
+    static void finishWriting()
+    {
+#if defined(__SSE2__)
+        _mm_sfence();
+#endif
+    }
+
     // Rows per thread from this many half-edges on, where the rebuild would
     // otherwise count them in parts of its own.
     static constexpr std::size_t kRowsFrom = std::size_t(1) << 19;
@@ -602,15 +672,15 @@ private:
 
     // Whether each half-edge of the span is the lowest of its loop, where
     // the loop can be walked within the span; the rebuild walks the others.
-    void findLoopStarts(std::size_t begin, std::size_t end)
+    // next and flags: the span's, from readSpan.
+    void findLoopStarts(std::size_t begin, std::size_t end, const int32_t* next, const uint8_t* flags)
     {
-        const Mesh::Edge* edges = mesh_.edges.data();
         int8_t* starts = starts_;
         for (std::size_t h = begin; h < end; ++h) {
             int8_t found = 0;
-            if (edges[h].alive()) {
+            if (flags[h - begin] & Mesh::efAlive) {
                 int size = 1;
-                std::size_t g = std::size_t(uint32_t(edges[h].next));
+                std::size_t g = std::size_t(uint32_t(next[h - begin]));
                 found = Mesh::kLoopStartUnknown;
                 while (size <= Mesh::kShortLoop) {
                     if (g == h)
@@ -619,7 +689,7 @@ private:
                         found = 0;
                     if (g <= h || g >= end) // out of the span: unclaimed yet, or another span's
                         break;
-                    g = std::size_t(uint32_t(edges[g].next));
+                    g = std::size_t(uint32_t(next[g - begin]));
                     ++size;
                 }
             }
@@ -674,21 +744,13 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind, Lin
         return damaged(QString("%1 half-edges do not fit in the bytes left").arg(edgeCount));
     mesh.resizeEdges(int(edgeCount), Mesh::NewRecords::Unwritten);
     links.start();
-    const auto parse = [&](std::size_t i, const uint8_t* p) {
-        Mesh::Edge& e = mesh.edges[i];
-        e.v0 = 0;
-        e.v1 = loadAs<int32_t>(p);
-        e.prev = loadAs<int32_t>(p + 4);
-        e.next = kUnclaimed;
-        e.twin = -1;
-        e.normal[0] = e.normal[1] = e.normal[2] = 0;
-        e.face = Mesh::None;
-        const uint8_t b = p[8];
-        if (!current) {
-            e.flags = Mesh::efAlive | ((b & 0x04u) ? Mesh::efSharp : 0u);
-            return; // the corner image is not kept
-        }
-        e.flags = b & 0x1Fu;
+    const auto flagsOf = [current](uint8_t b) {
+        return current ? uint32_t(b & 0x1Fu) : Mesh::efAlive | ((b & 0x04u) ? Mesh::efSharp : 0u);
+    };
+    // The corner data; in the oldest files the corner image is not kept.
+    const auto corner = [&](std::size_t i, const uint8_t* p) {
+        if (!current)
+            return;
         if (kind == AttributeLayout::Materials) {
             Mesh::CornerMaterial& c = mesh.cornerMaterials[i];
             c.Color = loadAs<wvec4>(p + 9);
@@ -699,8 +761,12 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind, Lin
             mesh.cornerValues[i] = loadAs<uint32_t>(p + 9);
         }
     };
-    const bool ok = readEntriesAtOnce(in, edgeCount, entry, parse,
-                                      [&](std::size_t begin, std::size_t end) { links.span(begin, end); });
+    const uint8_t* bytes = in.view(std::size_t(edgeCount) * entry);
+    if (bytes)
+        forSpans(edgeCount, [&](std::size_t begin, std::size_t end) {
+            links.readSpan(bytes, entry, begin, end, flagsOf, corner);
+        });
+    const bool ok = bytes != nullptr;
     if (!ok)
         return damaged("it ends early");
 
