@@ -533,22 +533,13 @@ public:
     }
 
     // The half-edges left for later; true when every link holds (or,
-    // after a fault, what checkLinks finds). With a row per thread, the
-    // spans are taken row by row, so that each row counts the half-edges of
-    // the spans it counted already, which its keys are placed from.
+    // after a fault, what checkLinks finds).
     bool finish()
     {
-        if (rows_ > 1) {
-            counted_.spans.assign(rows_, {});
-            for (std::size_t s = 0; s < spanRow_.size(); ++s)
-                counted_.spans[spanRow_[s]].push_back(uint32_t(s));
-            parallelFor(rows_, [&](std::size_t row) {
-                for (const uint32_t s : counted_.spans[row])
-                    finishSpan(s, counts_ + row * vertexCount_);
-            });
-        } else {
-            parallelFor(later_.size(), [&](std::size_t s) { finishSpan(s, counts_); });
-        }
+        parallelFor(later_.size(), [&](std::size_t s) { finishSpan(s); });
+        counted_.spans.assign(rows_ > 1 ? rows_ : 0, {});
+        for (std::size_t s = 0; s < spanRow_.size(); ++s)
+            counted_.spans[spanRow_[s]].push_back(uint32_t(s));
         counted_.rows = counts_;
         counted_.rowCount = rows_;
         counted_.spanSize = kSpan;
@@ -578,8 +569,7 @@ private:
     }
 
     // Record h of a span, whole; true on a fault of its links. A dead record
-    // gets harmless links; an alive one whose previous half-edge lies in
-    // another span gets its start vertex in finish.
+    // gets harmless links.
     template <class At>
     bool writeRecord(std::size_t h, const At& at, std::size_t begin, std::size_t end, const SpanLists& lists, int* row)
     {
@@ -597,11 +587,13 @@ private:
             e.prev = loadAs<int32_t>(p + 4);
             e.next = lists.next[h - begin];
             const std::size_t prev = std::size_t(uint32_t(e.prev));
-            if (prev >= begin && prev < end) {
-                const uint8_t* q = at(prev);
+            if (prev >= begin && prev < end)
                 fault = badEnd(e.v1) || !(lists.flags[prev - begin] & Mesh::efAlive) || prev == h ||
-                        std::size_t(loadAs<uint32_t>(q + 4)) == h;
-                e.v0 = loadAs<int32_t>(q);
+                        std::size_t(loadAs<uint32_t>(at(prev) + 4)) == h;
+            // One of another span is checked in finish; its end is read from
+            // its entry all the same, which holds it whenever the links hold.
+            if (prev < mesh_.edges.size()) {
+                e.v0 = loadAs<int32_t>(at(prev));
                 count(e, row);
             }
         }
@@ -643,7 +635,7 @@ private:
         return counts_ + std::size_t(slot) * vertexCount_;
     }
 
-    void finishSpan(std::size_t s, int* row)
+    void finishSpan(std::size_t s)
     {
         Mesh::Edge* edges = mesh_.edges.data();
         const std::size_t E = mesh_.edges.size();
@@ -662,8 +654,6 @@ private:
                 int32_t unclaimed = kUnclaimed;
                 fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
                                                               __ATOMIC_RELAXED);
-                e.v0 = edges[prev].v1;
-                count(e, row);
             }
             if (fault)
                 fault_.store(true, std::memory_order_relaxed);
