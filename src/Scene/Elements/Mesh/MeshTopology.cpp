@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -582,16 +586,33 @@ struct TwinStore {
 };
 
 // A new face record for the loop whose lowest half-edge is h, given to the
-// loop's half-edges before end (the others go to spilled).
+// loop's half-edges before end (the others go to spilled). The record is
+// written whole, past the cache: the new records are fresh memory, which
+// would otherwise be read in before being written, and the passes after
+// this one find them in memory anyway (see finishWriting).
 void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t end,
                  std::vector<std::pair<int, int>>& spilled)
 {
-    face.edge = h;
-    face.patch = -1;
-    face.normal[0] = face.normal[1] = face.normal[2] = 0;
-    face.centre[0] = face.centre[1] = face.centre[2] = 0;
-    face.component = Mesh::None;
-    face.flags = Mesh::ffAlive;
+    Mesh::Face record;
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
+    record.edge = h;
+    record.patch = -1;
+    record.component = Mesh::None;
+    record.flags = Mesh::ffAlive;
+#if defined(__x86_64__)
+    static_assert(sizeof(Mesh::Face) == 24 && alignof(Mesh::Face) == 4, "a face record is three 8-byte stores");
+    if ((reinterpret_cast<std::uintptr_t>(&face) & 7) == 0) {
+        long long words[3];
+        std::memcpy(words, &record, sizeof words);
+        auto* into = reinterpret_cast<long long*>(&face);
+        for (int k = 0; k < 3; ++k)
+            _mm_stream_si64(into + k, words[k]);
+    } else {
+        face = record;
+    }
+#else
+    face = record;
+#endif
     int g = h;
     do {
         Mesh::Edge& e = edges[g];
@@ -601,6 +622,15 @@ void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t 
             spilled.emplace_back(g, f);
         g = e.next;
     } while (g != h);
+}
+
+// Makes the face records written past the cache visible before the part's
+// task ends.
+void finishWriting()
+{
+#if defined(__x86_64__)
+    _mm_sfence();
+#endif
 }
 
 // The face of the loop h is lowest of (claiming it), or h's face.
@@ -751,6 +781,7 @@ void claimLoops(Mesh& mesh, LoopClaim& claim)
                 claimLoopAt(edges, faces[f], f, int(h), edgeCount, spilled);
                 ++f;
             }
+        finishWriting();
     });
     claim.lowest = nullptr;
 }
@@ -777,6 +808,7 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
             storeTwinsAndMarks<true>(edges, begin, end, parts[part]);
         else
             storeTwinsAndMarks<false>(edges, begin, end, parts[part]);
+        finishWriting();
     });
     sharpPairs = joinAcross(edges, parts, component);
 }
