@@ -335,12 +335,26 @@ public:
     // Rows of one int per vertex: the alive half-edges whose lower vertex
     // each vertex is. With one row, it counts every half-edge; with several,
     // row r counts the half-edges of the spans in spans[r] (spans of
-    // spanSize half-edges, the last one cut at the end).
+    // spanSize half-edges, the last one cut at the end), and ends holds
+    // each half-edge's ends as endsOf gives them, so that the keys are
+    // placed from them instead of from the records.
     struct LowerCounts {
         int* rows = nullptr;
         std::size_t rowCount = 0;
         std::size_t spanSize = 0;
         std::vector<std::vector<uint32_t>> spans;
+        const uint64_t* ends = nullptr;
+
+        // The lower end in the low word, the higher one in the high word,
+        // the direction (set when the half-edge runs down) in bit 31 and the
+        // half-edge's own sharp mark in bit 63.
+        static uint64_t endsOf(const Edge& e)
+        {
+            const bool up = e.v0 <= e.v1;
+            const uint32_t lo = uint32_t(up ? e.v0 : e.v1), hi = uint32_t(up ? e.v1 : e.v0);
+            return (uint64_t(hi) << 32) | lo | (up ? 0u : kEndsDown) | (e.isSharp() ? kEndsSharp : 0u);
+        }
+        static constexpr uint64_t kEndsDown = uint64_t(1) << 31, kEndsSharp = uint64_t(1) << 63;
     };
     bool rebuildTopology(FaceIds ids = FaceIds::Leave, const LowerCounts* lowerCounts = nullptr);
     // After a snapshot restore: links, faces and twins from prev and v1.

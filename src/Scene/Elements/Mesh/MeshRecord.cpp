@@ -471,8 +471,10 @@ public:
         rows_ = threadCount() == 1 ? 1 : E >= kRowsFrom ? std::size_t(threadCount()) : 0;
         spanRow_.assign(rows_ > 1 ? spans : 0, 0);
         const std::size_t countWords = rows_ * vertexCount_;
-        scratch_.emplace(countWords * sizeof(int) + E);
-        counts_ = scratch_->as<int>();
+        const std::size_t endWords = rows_ > 1 ? E : 0;
+        scratch_.emplace(endWords * sizeof(uint64_t) + countWords * sizeof(int) + E);
+        ends_ = endWords > 0 ? scratch_->as<uint64_t>() : nullptr;
+        counts_ = reinterpret_cast<int*>(scratch_->as<uint64_t>() + endWords);
         starts_ = reinterpret_cast<int8_t*>(counts_ + countWords);
         forBlocks(countWords,
                   [this](std::size_t begin, std::size_t end) { std::fill(counts_ + begin, counts_ + end, 0); });
@@ -540,6 +542,7 @@ public:
         counted_.spans.assign(rows_ > 1 ? rows_ : 0, {});
         for (std::size_t s = 0; s < spanRow_.size(); ++s)
             counted_.spans[spanRow_[s]].push_back(uint32_t(s));
+        counted_.ends = ends_;
         counted_.rows = counts_;
         counted_.rowCount = rows_;
         counted_.spanSize = kSpan;
@@ -595,6 +598,8 @@ private:
             if (prev < mesh_.edges.size()) {
                 e.v0 = loadAs<int32_t>(at(prev));
                 count(e, row);
+                if (ends_)
+                    streamWord(ends_ + h, Mesh::LowerCounts::endsOf(e));
             }
         }
         Mesh::Edge* to = mesh_.edges.data() + h;
@@ -610,6 +615,15 @@ private:
 #endif
         *to = e;
         return fault;
+    }
+
+    static void streamWord(uint64_t* to, uint64_t word)
+    {
+#if defined(__x86_64__)
+        _mm_stream_si64(reinterpret_cast<long long*>(to), static_cast<long long>(word));
+#else
+        *to = word;
+#endif
     }
 
     // Makes the records written past the cache visible before the span's
@@ -710,6 +724,7 @@ private:
     const uint32_t vertexCount_;
     std::vector<std::vector<int32_t>> later_; // per span
     std::optional<ScratchLease<ScratchPad1>> scratch_;
+    uint64_t* ends_ = nullptr; // per half-edge, with several rows
     int* counts_ = nullptr;    // rows_ rows of one per vertex
     int8_t* starts_ = nullptr; // per half-edge
     std::atomic<bool> fault_{false};

@@ -331,19 +331,24 @@ void rowStarts(int* counts, std::size_t parts, std::size_t V, int* bucketEnd)
 
 // 1a with the bucket sizes counted by the caller in rows (every record
 // alive): each row places the keys of the spans it counted from its own
-// positions, so no place is taken twice without an atomic.
-bool placeRows(const Mesh::Edge* edges, std::size_t edgeCount, std::size_t vertexCount, const Mesh::LowerCounts& counts,
-               int* bucketEnd, uint64_t* keys)
+// positions, so no place is taken twice without an atomic. The keys are
+// made from the caller's ends, a quarter of the records' bytes.
+bool placeRows(std::size_t edgeCount, std::size_t vertexCount, const Mesh::LowerCounts& counts, int* bucketEnd,
+               uint64_t* keys)
 {
+    TAM_ASSERT(counts.ends);
     rowStarts(counts.rows, counts.rowCount, vertexCount, bucketEnd);
+    using Ends = Mesh::LowerCounts;
+    constexpr uint64_t kVertex = 0x7FFFFFFFu;
     parallelFor(counts.rowCount, [&](std::size_t row) {
         int* next = counts.rows + row * vertexCount;
         for (const uint32_t span : counts.spans[row]) {
             const std::size_t end = std::min(edgeCount, (std::size_t(span) + 1) * counts.spanSize);
             for (std::size_t h = std::size_t(span) * counts.spanSize; h < end; ++h) {
-                uint32_t lo;
-                const uint64_t key = bucketKey(edges[h], h, lo);
-                keys[next[lo]++] = key;
+                const uint64_t ends = counts.ends[h];
+                keys[next[ends & kVertex]++] = (((ends >> 32) & kVertex) << 32) | (uint64_t(h) << kIndexShift) |
+                                               ((ends & Ends::kEndsSharp) ? kOwnSharp : 0u) |
+                                               ((ends & Ends::kEndsDown) ? kReversed : 0u);
             }
         }
     });
@@ -416,7 +421,7 @@ void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing
     const std::size_t edgeCount = mesh.edges.size();
     const int vertexCount = int(mesh.verts.size());
     const bool dead = lowerCounts && lowerCounts->rowCount > 1
-                          ? placeRows(records, edgeCount, std::size_t(vertexCount), *lowerCounts, bucketEnd, keys)
+                          ? placeRows(edgeCount, std::size_t(vertexCount), *lowerCounts, bucketEnd, keys)
                       : lowerCounts ? placeCounted(records, edgeCount, vertexCount, lowerCounts->rows, bucketEnd, keys)
                       : bucketing > 1
                           ? bucketInParts(records, edgeCount, vertexCount, bucketing, counts, bucketEnd, keys)
