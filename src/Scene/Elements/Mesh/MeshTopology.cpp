@@ -585,6 +585,7 @@ struct TwinStore {
     const int8_t* lowest = nullptr; // the claim's, when the pass claims the loops
     Mesh::Face* faces = nullptr;
     int nextFace = 0;
+    int* patch = nullptr; // the patch sets, after the components, when claiming
     bool sharpPairs = false;
     std::vector<int> across;                  // later half-edges of pairs joined once the parts are done
     std::vector<std::pair<int, int>> spilled; // (half-edge, face) past the part's end
@@ -643,6 +644,9 @@ int claimOrRead(Mesh::Edge* edges, std::size_t h, std::size_t end, TwinStore& st
 {
     if (store.lowest && store.lowest[h] > 0) {
         const int f = store.nextFace++;
+        // Each face starts as a set of its own here, where it is made.
+        if (store.component)
+            store.component[f] = store.patch[f] = f;
         claimLoopAt(edges, store.faces[f], f, int(h), end, store.spilled);
         return f;
     }
@@ -801,12 +805,14 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
     const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
-    std::vector<TwinStore> parts(partsFor(mesh.edges.size()),
-                                 TwinStore{twins, lastIn, hard, component, nullptr, nullptr, 0, false, {}, {}});
+    std::vector<TwinStore> parts(
+        partsFor(mesh.edges.size()),
+        TwinStore{twins, lastIn, hard, component, nullptr, nullptr, 0, nullptr, false, {}, {}});
     for (std::size_t part = 0; claim.lowest && part < parts.size(); ++part) {
         parts[part].lowest = claim.lowest;
         parts[part].faces = mesh.faces.data();
         parts[part].nextFace = claim.firstFace[part];
+        parts[part].patch = component ? component + mesh.faces.size() : nullptr;
     }
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t part) {
         if (shared)
@@ -951,7 +957,8 @@ bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::uni
             chooseStoredEdges(*this, hard);
         } else {
             if (faceCount > 0)
-                startFaceSets(faceCount, component, component + faceCount);
+                if (!memory->claim.lowest)
+                    startFaceSets(faceCount, component, component + faceCount);
             storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, memory->claim,
                                      sharpPairs);
             joined = faceCount > 0;
