@@ -138,11 +138,13 @@ void sortBucket(uint64_t* begin, uint64_t* end)
 void pairBuckets(Mesh::Edge* edges, uint64_t* keys, const int* bucketEnd, int first, int last, uint32_t* twins,
                  RepairState& state)
 {
+    // Each half-edge's word is written once where it can be (a run of one,
+    // or the common pair), from its key's own sharp mark: the words are
+    // scattered over the whole list.
+    const auto ownMark = [keys](std::size_t k) { return keys[k] & kOwnSharp ? kSharpTwin : 0u; };
     std::size_t begin = first == 0 ? 0 : std::size_t(bucketEnd[first - 1]);
     for (int v = first; v < last; ++v) {
         const std::size_t end = std::size_t(bucketEnd[v]);
-        for (std::size_t k = begin; k < end; ++k)
-            twins[keyIndex(keys[k])] = kNoTwin | (keys[k] & kOwnSharp ? kSharpTwin : 0u);
         if (end - begin >= 2)
             sortBucket(keys + begin, keys + end);
         std::size_t run = begin;
@@ -152,12 +154,16 @@ void pairBuckets(Mesh::Edge* edges, uint64_t* keys, const int* bucketEnd, int fi
             while (runEnd < end && (keys[runEnd] >> 32) == hi)
                 ++runEnd;
             const bool loop = hi == uint64_t(v);
-            if (runEnd - run == 2 && !loop && ((keys[run] ^ keys[run + 1]) & kReversed)) {
+            if (runEnd - run == 1) {
+                twins[keyIndex(keys[run])] = kNoTwin | ownMark(run);
+            } else if (runEnd - run == 2 && !loop && ((keys[run] ^ keys[run + 1]) & kReversed)) {
                 const int a = keyIndex(keys[run]), b = keyIndex(keys[run + 1]);
-                const uint32_t sharp = (twins[a] | twins[b]) & kSharpTwin;
+                const uint32_t sharp = ownMark(run) | ownMark(run + 1);
                 twins[a] = sharp | uint32_t(b);
                 twins[b] = sharp | uint32_t(a);
-            } else if (runEnd - run >= 2) {
+            } else {
+                for (std::size_t k = run; k < runEnd; ++k)
+                    twins[keyIndex(keys[k])] = kNoTwin | ownMark(k);
                 pairRun(edges, keys, run, runEnd, loop, twins, state);
             }
             run = runEnd;
