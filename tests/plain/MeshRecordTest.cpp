@@ -354,7 +354,7 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
     const std::vector<char> good = bodyOf(written(grid));
     // Over half a million half-edges, in several parts; a few sharp pairs
     // split the patches.
-    Mesh large = builtGrid(370);
+    Mesh large = builtGrid(371); // the parts do not end between loops
     for (std::size_t h = 0; h < large.edges.size(); h += 997)
         for (const int side : {int(h), large.edges[h].twin})
             if (side >= 0)
@@ -404,6 +404,24 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
             differing += one.verts[v].e != all.verts[v].e || one.verts[v].flags != all.verts[v].flags;
         EXPECT_EQ(differing, 0u);
     }
+    // Both ways share the claiming and the numbering: the large mesh read in
+    // order must also come back as it was written.
+    Mesh back;
+    readBody(back, largeBody, 20210211);
+    ASSERT_EQ(back.edges.size(), large.edges.size());
+    ASSERT_EQ(back.faces.size(), large.faces.size());
+    std::size_t differing = 0;
+    for (std::size_t h = 0; h < large.edges.size(); ++h) {
+        const Mesh::Edge &a = back.edges[h], &b = large.edges[h];
+        differing += a.v0 != b.v0 || a.v1 != b.v1 || a.prev != b.prev || a.next != b.next || a.twin != b.twin ||
+                     a.face != b.face || a.flags != b.flags;
+    }
+    for (std::size_t f = 0; f < large.faces.size(); ++f)
+        differing += back.faces[f].edge != large.faces[f].edge || back.faces[f].component != large.faces[f].component ||
+                     back.faces[f].patch != large.faces[f].patch;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(back.TriangleTotal, large.TriangleTotal);
+    EXPECT_EQ(back.PatchCount, large.PatchCount);
 }
 
 // Loops of many half-edges (the caps of a prism of 100 sides) come back
