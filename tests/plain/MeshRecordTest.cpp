@@ -362,6 +362,19 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
     const std::vector<char> largeBody = bodyOf(written(large));
     const std::vector<char> largeStrewn =
         strewnBody(large, written(large), [&](int h) { return strewn(std::size_t(h), large.edges.size()); });
+    // The large mesh with a face turned round (its orientation is mended), a
+    // dead face, and a link out of the list: the reading on every core
+    // writes the records where it would otherwise leave them to the rebuild.
+    Mesh turned = large, withDead = large;
+    for (const int h : turned.loopEdges(turned.faces[5000].edge))
+        turned.edges[std::size_t(h)].flip();
+    for (const int h : withDead.loopEdges(withDead.faces[7000].edge))
+        withDead.edges[std::size_t(h)].set(Mesh::efAlive, false);
+    withDead.faces[7000].set(Mesh::ffAlive, false);
+    const std::vector<char> largeTurned = bodyOf(written(turned)), largeDead = bodyOf(written(withDead));
+    std::vector<char> largeBadLink = largeBody;
+    const int32_t farAway = int32_t(large.edges.size()) + 11;
+    std::memcpy(&largeBadLink[21 + 13 * large.verts.size() + 4 + 9 * 400000 + 4], &farAway, 4);
     const std::size_t edge0 = 21 + 13 * grid.verts.size() + 4;
     const std::vector<char> scattered =
         strewnBody(grid, written(grid), [&](int h) { return strewn(std::size_t(h), grid.edges.size()); });
@@ -377,7 +390,8 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
     cube.faces[0].set(Mesh::ffAlive, false);
     const std::vector<char> dead = bodyOf(written(cube));
     for (const std::vector<char>* body :
-         std::vector<const std::vector<char>*>{&good, &scattered, &badEnd, &badLink, &dead, &largeBody, &largeStrewn}) {
+         std::vector<const std::vector<char>*>{&good, &scattered, &badEnd, &badLink, &dead, &largeBody, &largeStrewn,
+                                               &largeTurned, &largeDead, &largeBadLink}) {
         Mesh all, one;
         logs.clear();
         readBody(all, *body, 20210211);

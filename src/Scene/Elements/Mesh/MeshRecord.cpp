@@ -14,14 +14,12 @@
 #include "io/FileStream.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
+#include "util/StreamingStores.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <climits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -525,7 +523,7 @@ public:
             corner(h, at(h));
             fault = writeRecord(h, at, begin, end, lists, row) || fault;
         }
-        finishWriting();
+        streamFence();
         if (dead)
             dead_.store(true, std::memory_order_relaxed);
         if (fault)
@@ -598,41 +596,19 @@ private:
             if (prev < mesh_.edges.size()) {
                 e.v0 = loadAs<int32_t>(at(prev));
                 count(e, row);
-                if (ends_)
-                    streamWord(ends_ + h, Mesh::LowerCounts::endsOf(e));
+                if (ends_) {
+                    const uint64_t ends = Mesh::LowerCounts::endsOf(e);
+                    streamWords(ends_ + h, &ends, 1);
+                }
             }
         }
+        static_assert(sizeof(Mesh::Edge) == 32, "a record is one 32-byte store");
         Mesh::Edge* to = mesh_.edges.data() + h;
-#if defined(__SSE2__)
-        if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0) {
-            static_assert(sizeof(Mesh::Edge) == 32, "a record is two 16-byte stores");
-            const auto* from = reinterpret_cast<const __m128i*>(&e);
-            auto* into = reinterpret_cast<__m128i*>(to);
-            _mm_stream_si128(into, _mm_loadu_si128(from));
-            _mm_stream_si128(into + 1, _mm_loadu_si128(from + 1));
-            return fault;
-        }
-#endif
-        *to = e;
+        if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0)
+            stream32(to, &e);
+        else
+            *to = e;
         return fault;
-    }
-
-    static void streamWord(uint64_t* to, uint64_t word)
-    {
-#if defined(__x86_64__)
-        _mm_stream_si64(reinterpret_cast<long long*>(to), static_cast<long long>(word));
-#else
-        *to = word;
-#endif
-    }
-
-    // Makes the records written past the cache visible before the span's
-    // task ends (and with it, to whatever follows the loop).
-    static void finishWriting()
-    {
-#if defined(__SSE2__)
-        _mm_sfence();
-#endif
     }
 
     // Rows per thread from this many half-edges on, where the rebuild would

@@ -8,13 +8,11 @@
 #include "util/LowestRootSets.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
+#include "util/StreamingStores.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -601,7 +599,7 @@ struct TwinStore {
 // loop's half-edges before end (the others go to spilled). The record is
 // written whole, past the cache: the new records are fresh memory, which
 // would otherwise be read in before being written, and the passes after
-// this one find them in memory anyway (see finishWriting).
+// this one find them in memory anyway.
 void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t end,
                  std::vector<std::pair<int, int>>& spilled)
 {
@@ -611,20 +609,11 @@ void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t 
     record.patch = -1;
     record.component = Mesh::None;
     record.flags = Mesh::ffAlive;
-#if defined(__x86_64__)
-    static_assert(sizeof(Mesh::Face) == 24 && alignof(Mesh::Face) == 4, "a face record is three 8-byte stores");
-    if ((reinterpret_cast<std::uintptr_t>(&face) & 7) == 0) {
-        long long words[3];
-        std::memcpy(words, &record, sizeof words);
-        auto* into = reinterpret_cast<long long*>(&face);
-        for (int k = 0; k < 3; ++k)
-            _mm_stream_si64(into + k, words[k]);
-    } else {
+    static_assert(sizeof(Mesh::Face) == 24, "a face record is three 8-byte stores");
+    if ((reinterpret_cast<std::uintptr_t>(&face) & 7) == 0)
+        streamWords(&face, &record, 3);
+    else
         face = record;
-    }
-#else
-    face = record;
-#endif
     int g = h;
     do {
         Mesh::Edge& e = edges[g];
@@ -634,15 +623,6 @@ void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t 
             spilled.emplace_back(g, f);
         g = e.next;
     } while (g != h);
-}
-
-// Makes the face records written past the cache visible before the part's
-// task ends.
-void finishWriting()
-{
-#if defined(__x86_64__)
-    _mm_sfence();
-#endif
 }
 
 // The face of the loop h is lowest of (claiming it), or h's face.
@@ -779,6 +759,13 @@ bool joinAcross(Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component
     return sharpPairs;
 }
 
+// Turns each of the half-edges round.
+void turn(RecordList<Mesh::Edge>& edges, const std::vector<int>& which)
+{
+    for (const int h : which)
+        edges[std::size_t(h)].flip();
+}
+
 // The loops of claim in a pass of their own (the twin store claims them
 // otherwise); claim is used up.
 void claimLoops(Mesh& mesh, LoopClaim& claim)
@@ -796,7 +783,7 @@ void claimLoops(Mesh& mesh, LoopClaim& claim)
                 claimLoopAt(edges, faces[f], f, int(h), edgeCount, spilled);
                 ++f;
             }
-        finishWriting();
+        streamFence();
     });
     claim.lowest = nullptr;
 }
@@ -825,7 +812,7 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
             storeTwinsAndMarks<true>(edges, begin, end, parts[part]);
         else
             storeTwinsAndMarks<false>(edges, begin, end, parts[part]);
-        finishWriting();
+        streamFence();
     });
     sharpPairs = joinAcross(edges, parts, component);
 }
@@ -956,7 +943,14 @@ bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::uni
         pairTwins(*this, keys, bucketEnd, parts, counts, lowerCounts, twins, state);
         bool joined = false, sharpPairs = false;
         if (state.conflict) {
-            claimLoops(*this, memory->claim);
+            // The loops are claimed as they were read: the pairing turned
+            // single half-edges round, which breaks the loops' links until
+            // the orientation is mended. Turning is its own undoing.
+            if (memory->claim.lowest) {
+                turn(edges, state.flips);
+                claimLoops(*this, memory->claim);
+                turn(edges, state.flips);
+            }
             storeTwins(edges, twins);
             orientPieces(edges, state);
             cutUnorientable(edges, state);
