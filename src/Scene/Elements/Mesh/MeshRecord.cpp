@@ -457,10 +457,10 @@ class LinkPass {
 public:
     LinkPass(Mesh& mesh, uint32_t vertexCount) : mesh_(mesh), vertexCount_(vertexCount) { }
 
-    // Once the list has its size, before the spans. The bucket sizes (when
-    // counting) and the loop starts share one lease, the sizes first, so
-    // that they are aligned and a repeated load touches no fresh pages for
-    // them.
+    // Once the list has its size, before the spans. The ends (with several
+    // rows), the bucket sizes (when counting) and the loop starts share one
+    // lease, in that order, so that each is aligned and a repeated load
+    // touches no fresh pages for them.
     void start()
     {
         const std::size_t E = mesh_.edges.size();
@@ -625,29 +625,28 @@ private:
         return counts_ + std::size_t(slot) * vertexCount_;
     }
 
+    // The half-edges of span s whose previous one lies in another span,
+    // checked and claimed (the previous one's next link atomically).
     void finishSpan(std::size_t s)
     {
         Mesh::Edge* edges = mesh_.edges.data();
         const std::size_t E = mesh_.edges.size();
-        {
-            bool fault = false;
-            for (const int32_t h : later_[s]) {
-                Mesh::Edge& e = edges[h];
-                const std::size_t prev = std::size_t(uint32_t(e.prev));
-                // Fields of the previous half-edge other than its next link
-                // are only read here; its next is claimed atomically.
-                if (prev >= E || !edges[prev].alive() || badEnd(e.v1) ||
-                    std::size_t(edges[prev].prev) == std::size_t(h)) {
-                    fault = true;
-                    continue;
-                }
-                int32_t unclaimed = kUnclaimed;
-                fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
-                                                              __ATOMIC_RELAXED);
+        bool fault = false;
+        for (const int32_t h : later_[s]) {
+            Mesh::Edge& e = edges[h];
+            const std::size_t prev = std::size_t(uint32_t(e.prev));
+            // Fields of the previous half-edge other than its next link
+            // are only read here; its next is claimed atomically.
+            if (prev >= E || !edges[prev].alive() || badEnd(e.v1) || std::size_t(edges[prev].prev) == std::size_t(h)) {
+                fault = true;
+                continue;
             }
-            if (fault)
-                fault_.store(true, std::memory_order_relaxed);
+            int32_t unclaimed = kUnclaimed;
+            fault = fault || !__atomic_compare_exchange_n(&edges[prev].next, &unclaimed, h, false, __ATOMIC_RELAXED,
+                                                          __ATOMIC_RELAXED);
         }
+        if (fault)
+            fault_.store(true, std::memory_order_relaxed);
     }
 
     // Whether each half-edge of the span is the lowest of its loop, where
