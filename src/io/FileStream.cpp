@@ -51,7 +51,10 @@ bool readWholeFile(const std::string& path, FileBytes& bytes, std::size_t& size)
         bytes.reset(static_cast<char*>(allocateWholeBuffer(total)));
         ok = bool(bytes);
     }
-    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    // One huge page of the buffer a piece: a file of a few dozen of them then
+    // spreads evenly over the cores instead of leaving one to read a last
+    // large piece alone.
+    constexpr std::size_t kPiece = std::size_t(2) << 20;
     std::atomic<bool> failed{false};
     if (ok)
         parallelFor((total + kPiece - 1) / kPiece, [&](std::size_t k) {
