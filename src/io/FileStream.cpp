@@ -15,8 +15,11 @@
 
 namespace tam {
 
-IFile::IFile(const void* data, std::size_t size) : data_(new char[size]), size_(size), end_(size), open_(true)
+IFile::IFile(const void* data, std::size_t size)
+    : data_(static_cast<char*>(allocateWholeBuffer(size))), size_(size), end_(size), open_(true)
 {
+    if (!data_)
+        throw std::bad_alloc();
     if (size > 0)
         std::memcpy(data_.get(), data, size);
 }
@@ -31,7 +34,7 @@ bool IFile::open(const std::string& path)
     return open_;
 }
 
-bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size)
+bool readWholeFile(const std::string& path, FileBytes& bytes, std::size_t& size)
 {
     bytes.reset();
     size = 0;
@@ -45,12 +48,13 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std:
               uintmax_t(info.st_size) <= uintmax_t(PTRDIFF_MAX);
     const std::size_t total = ok ? std::size_t(info.st_size) : 0;
     if (ok) {
-        bytes.reset(new (std::nothrow) char[total]);
+        bytes.reset(static_cast<char*>(allocateWholeBuffer(total)));
         ok = bool(bytes);
-        if (ok)
-            adviseHugePages(bytes.get(), total);
     }
-    constexpr std::size_t kPiece = std::size_t(8) << 20;
+    // One huge page of the buffer a piece: a file of a few dozen of them then
+    // spreads evenly over the cores instead of leaving one to read a last
+    // large piece alone.
+    constexpr std::size_t kPiece = std::size_t(2) << 20;
     std::atomic<bool> failed{false};
     if (ok)
         parallelFor((total + kPiece - 1) / kPiece, [&](std::size_t k) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,11 +11,17 @@
 
 namespace tam {
 
+// A file's bytes, in a block that a large file fills on whole huge pages.
+struct FreeFileBytes {
+    void operator()(char* p) const noexcept { std::free(p); }
+};
+using FileBytes = std::unique_ptr<char[], FreeFileBytes>;
+
 // The whole of a regular file in a buffer of its own size, read in pieces
 // side by side on the cores (a large file is mostly in the page cache, where
 // one reader is bound by the copy); the buffer is not zero-filled first.
 // False, with bytes empty, when it is no regular file or cannot be read.
-bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
+bool readWholeFile(const std::string& path, FileBytes& bytes, std::size_t& size);
 
 // Binary input of the scene formats: values are raw little-endian memory
 // images. The whole file is read at open, so every read is checked against
@@ -76,7 +83,7 @@ public:
 
 private:
     // Not zero-filled first: the file's bytes are written over all of it.
-    std::unique_ptr<char[]> data_;
+    FileBytes data_;
     std::size_t size_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0; // reading limit, at most size_

@@ -1,6 +1,7 @@
 #include "memory/MemoryPolicy.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -38,11 +39,20 @@ void giveBackFreedMemory()
 #endif
 }
 
+#ifdef __linux__
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+// Below this, blocks are left to the heap as they are.
+constexpr std::size_t kHugeBlockBytes = 4 * kHugePage;
+
+} // namespace
+#endif
+
 void adviseHugePages(void* block, std::size_t bytes)
 {
 #ifdef __linux__
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    if (!block || bytes < 4 * kHugePage)
+    if (!block || bytes < kHugeBlockBytes)
         return;
     const std::uintptr_t first = (std::uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (std::uintptr_t(block) + bytes) & ~(kHugePage - 1);
@@ -52,6 +62,21 @@ void adviseHugePages(void* block, std::size_t bytes)
     (void)block;
     (void)bytes;
 #endif
+}
+
+void* allocateWholeBuffer(std::size_t bytes)
+{
+#ifdef __linux__
+    if (bytes >= kHugeBlockBytes && bytes <= SIZE_MAX - kHugePage) {
+        const std::size_t padded = (bytes + kHugePage - 1) & ~std::size_t(kHugePage - 1);
+        void* block = nullptr;
+        if (posix_memalign(&block, kHugePage, padded) != 0)
+            return nullptr;
+        adviseHugePages(block, padded);
+        return block;
+    }
+#endif
+    return std::malloc(bytes > 0 ? bytes : 1);
 }
 
 } // namespace tam

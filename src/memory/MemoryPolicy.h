@@ -30,4 +30,12 @@ void giveBackFreedMemory();
 // blocks below a few huge pages are left alone.
 void adviseHugePages(void* block, std::size_t bytes);
 
+// A block for a large buffer that is written whole at once (a file's bytes),
+// freed with std::free; null when the memory is not there. From a few huge
+// pages on it starts on a huge page and is padded to whole ones, all
+// advised, so that none of it is first touched 4 KiB at a time (a block as
+// malloc places it has up to two huge pages' worth of small pages at its
+// ends); smaller blocks are plain.
+void* allocateWholeBuffer(std::size_t bytes);
+
 } // namespace tam

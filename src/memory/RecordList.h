@@ -10,9 +10,12 @@
 
 namespace tam {
 
-// Allocator whose argument-less construction default-initialises: records of
-// a trivial type are left unwritten, so growing a list by millions of
-// records that the caller is about to write whole costs no pass over them.
+// Allocator whose argument-less construction leaves records of a trivially
+// copyable type unwritten, so growing a list by millions of records that the
+// caller is about to write whole costs no pass over them. Such records start
+// to live with their storage; running even a default constructor would not
+// do, as members with default values (a position's zeroed coordinates) turn
+// it into a serial pass that writes, and first touches, every page.
 template <class T>
 struct UnwrittenAllocator {
     using value_type = T;
@@ -34,7 +37,10 @@ struct UnwrittenAllocator {
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
     {
-        ::new (static_cast<void*>(p)) U;
+        if constexpr (!(std::is_trivially_copyable<U>::value && std::is_trivially_destructible<U>::value))
+            ::new (static_cast<void*>(p)) U;
+        else
+            (void)p;
     }
     template <class U, class... Args>
     void construct(U* p, Args&&... args)

@@ -406,6 +406,14 @@ TEST_F(MeshBuildTest, GrownRecordsAreZeroedUnlessLeftToTheBuilder)
     m.resizeEdges(5, Mesh::NewRecords::Unwritten);
     EXPECT_EQ(m.faces.size(), 2u);
     EXPECT_EQ(m.edges.size(), 5u);
+
+    // Left to the builder means not written at all, even where a record's
+    // members have default values: growing a large list would otherwise
+    // cost a serial pass over it.
+    m.verts[1].position = vec3(1, 2, 3);
+    m.resizeVertices(1);
+    m.resizeVertices(2, Mesh::NewRecords::Unwritten);
+    EXPECT_EQ(m.verts[1].position, vec3(1, 2, 3));
 }
 
 TEST_F(MeshBuildTest, CloneCopiesEverythingWithANewIdAndThePlacement)

@@ -825,7 +825,7 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
 
 bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals)
 {
-    std::unique_ptr<char[]> text;
+    FileBytes text;
     std::size_t size = 0;
     if (!readWholeFile(path, text, size)) {
         emptyMesh(mesh);

@@ -198,12 +198,6 @@ bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, cons
     return true;
 }
 
-template <class Parse>
-bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse)
-{
-    return readEntriesAtOnce(in, count, entrySize, parse, [](std::size_t, std::size_t) {});
-}
-
 // True when the stream still holds count entries of entrySize bytes.
 bool holds(const IFile& in, uint64_t count, uint64_t entrySize)
 {
@@ -309,6 +303,33 @@ bool Mesh::writeWithTag(OFile& out, uint32_t tag) const
 
 namespace {
 
+// One loop per flag layout, so that the layout is not asked once per entry.
+// Each record is put together whole and stored at once, through pointers
+// the loop keeps to itself: a copy out of the file's bytes may alias any
+// memory, so anything read through the closure would be read again for
+// every entry.
+template <class Flags>
+bool readVertexEntries(Mesh& mesh, IFile& in, std::size_t count, const Flags& flags)
+{
+    const uint8_t* entries = in.view(count * kVertexEntry);
+    if (!entries)
+        return false;
+    Mesh::Vertex* verts = mesh.verts.data();
+    forSpans(count, [entries, verts, &flags](std::size_t begin, std::size_t end) {
+        const uint8_t* p = entries + begin * kVertexEntry;
+        Mesh::Vertex* v = verts + begin;
+        Mesh::Vertex* const stop = verts + end;
+        for (; v != stop; ++v, p += kVertexEntry) {
+            Mesh::Vertex record;
+            record.position = loadAs<vec3>(p);
+            record.e = Mesh::None;
+            record.flags = flags(p[12]);
+            *v = record;
+        }
+    });
+    return true;
+}
+
 // The vertex list; false, reported, when it does not fit or ends early.
 bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
 {
@@ -316,17 +337,11 @@ bool readVertices(Mesh& mesh, IFile& in, int version, uint32_t& vertexCount)
     if (!in.good() || !holds(in, vertexCount, kVertexEntry))
         return damaged(QString("%1 vertices do not fit in the bytes left").arg(vertexCount));
     mesh.resizeVertices(int(vertexCount), Mesh::NewRecords::Unwritten);
-    const bool current = version >= kAttributeKindVersion;
-    const bool ok = readEntriesAtOnce(in, vertexCount, kVertexEntry, [&](std::size_t i, const uint8_t* p) {
-        Mesh::Vertex& v = mesh.verts[i];
-        v.position = loadAs<vec3>(p);
-        v.e = Mesh::None;
-        const uint8_t b = p[12];
-        if (current)
-            v.flags = b & 0x1Fu;
-        else
-            v.flags = Mesh::vfAlive | ((b & 0x20u) ? (Mesh::vfSharp | Mesh::vfAnchor) : 0u);
-    });
+    const bool ok = version >= kAttributeKindVersion
+                        ? readVertexEntries(mesh, in, vertexCount, [](uint8_t b) { return b & 0x1Fu; })
+                        : readVertexEntries(mesh, in, vertexCount, [](uint8_t b) {
+                              return Mesh::vfAlive | ((b & 0x20u) ? (Mesh::vfSharp | Mesh::vfAnchor) : 0u);
+                          });
     return ok || damaged("it ends early");
 }
 
