@@ -180,24 +180,6 @@ bool readEntries(IFile& in, std::size_t count, std::size_t entrySize, Parse pars
     return true;
 }
 
-// The same, the entries parsed side by side on the cores: parse(k, p) may
-// touch only what entry k owns. finish(begin, end) follows on each span
-// while its records are still in the cache, and may touch only the
-// records of its span.
-template <class Parse, class Finish>
-bool readEntriesAtOnce(IFile& in, std::size_t count, std::size_t entrySize, const Parse& parse, const Finish& finish)
-{
-    const uint8_t* p = in.view(count * entrySize);
-    if (!p)
-        return false;
-    forSpans(count, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k)
-            parse(k, p + k * entrySize);
-        finish(begin, end);
-    });
-    return true;
-}
-
 // True when the stream still holds count entries of entrySize bytes.
 bool holds(const IFile& in, uint64_t count, uint64_t entrySize)
 {
