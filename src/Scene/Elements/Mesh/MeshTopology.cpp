@@ -1368,63 +1368,124 @@ void Mesh::updateVertexAnchor(int vertex)
 
 namespace {
 
-enum class SetKind { Component, Patch };
+// Both: the patches are the components, ids included, written in the same
+// pass.
+enum class SetKind { Component, Patch, Both };
 
 template <SetKind Kind>
 void setNumber(Mesh::Face& face, int id)
 {
-    if constexpr (Kind == SetKind::Component)
+    if constexpr (Kind != SetKind::Patch)
         face.component = id;
-    else
+    if constexpr (Kind != SetKind::Component)
         face.patch = id;
 }
 
 template <SetKind Kind>
 int numberOf(const Mesh::Face& face)
 {
-    return Kind == SetKind::Component ? int(face.component) : face.patch;
+    return Kind == SetKind::Patch ? face.patch : int(face.component);
+}
+
+// While the sets are numbered, the slot of an alive root holds its number,
+// or its rank among the alive roots of its block, as ~rank (below zero); a
+// dead root's slot still holds itself. The number then lives in the parent
+// list, which is a sixth of the face records' size, and a face reads it from
+// there rather than from its root's record.
+int rootWhileNumbering(int* parent, int f)
+{
+    int p = __atomic_load_n(&parent[f], __ATOMIC_RELAXED);
+    while (p >= 0 && p != f) {
+        const int grand = __atomic_load_n(&parent[p], __ATOMIC_RELAXED);
+        if (grand >= 0 && grand != p)
+            __atomic_store_n(&parent[f], grand, __ATOMIC_RELAXED);
+        f = p;
+        p = grand;
+    }
+    return f;
+}
+
+// A face whose root is dead keeps the root's old number, as a walk in face
+// order would give it.
+template <SetKind Kind>
+int numberFromRoot(const RecordList<Mesh::Face>& faces, int root, int slot, int blockStart)
+{
+    return slot < 0 ? blockStart + ~slot : numberOf<Kind>(faces[std::size_t(root)]);
+}
+
+// In face order a root (the lowest face of its set) is numbered before the
+// other faces of its set: one pass.
+template <SetKind Kind>
+int numberInOrder(RecordList<Mesh::Face>& faces, int* parent)
+{
+    int n = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        Mesh::Face& face = faces[f];
+        const int root = rootWhileNumbering(parent, int(f));
+        if (root == int(f)) {
+            if (face.alive()) {
+                parent[f] = ~n;
+                setNumber<Kind>(face, n++);
+            }
+            continue;
+        }
+        if (parent[f] != root) // most faces point at their root already: leave their line clean
+            parent[f] = root;
+        if (face.alive())
+            setNumber<Kind>(face, numberFromRoot<Kind>(faces, root, parent[root], 0));
+    }
+    return n;
+}
+
+// Two passes on the cores. The first reads the parent list alone (a face
+// record only at a root): each alive root takes its rank in its block and
+// every other face learns its root. The second numbers every alive face
+// from its root's slot and the alive roots before the root's block.
+template <SetKind Kind>
+int numberInBlocks(RecordList<Mesh::Face>& faces, int* parent)
+{
+    const std::size_t faceCount = faces.size();
+    const std::size_t blocks = (faceCount + kRecordBlock - 1) / kRecordBlock;
+    std::vector<int> start(blocks + 1, 0);
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        int n = 0;
+        for (std::size_t f = begin; f < end; ++f) {
+            const int root = rootWhileNumbering(parent, int(f));
+            if (root != int(f)) {
+                if (__atomic_load_n(&parent[f], __ATOMIC_RELAXED) != root)
+                    __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
+            } else if (faces[f].alive())
+                __atomic_store_n(&parent[f], ~n++, __ATOMIC_RELAXED);
+        }
+        start[begin / kRecordBlock + 1] = n;
+    });
+    for (std::size_t b = 0; b < blocks; ++b)
+        start[b + 1] += start[b];
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t f = begin; f < end; ++f) {
+            Mesh::Face& face = faces[f];
+            if (!face.alive())
+                continue;
+            // A walk from another block may have halved this face's path
+            // after the face stored its root: follow it up.
+            int root = int(f), slot = parent[f];
+            while (slot >= 0 && slot != root) {
+                root = slot;
+                slot = parent[std::size_t(root)];
+            }
+            setNumber<Kind>(face, numberFromRoot<Kind>(faces, root, slot, start[std::size_t(root) / kRecordBlock]));
+        }
+    });
+    return start[blocks];
 }
 
 // The alive faces' sets numbered in the order of their roots (their lowest
-// faces), into the component or the patch of every alive face; count gets
-// the number of sets. A face whose root is dead keeps the root's old number,
-// as a walk in face order would give it. parent is left holding every
-// face's root.
+// faces), into the component or the patch (or both) of every alive face;
+// count gets the number of sets. parent is spent.
 template <SetKind Kind>
 void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 {
-    const std::size_t faceCount = faces.size();
-    if (threadCount() == 1) {
-        // In face order a root (the lowest face of its set) is numbered
-        // before the other faces of its set: one pass.
-        int n = 0;
-        for (std::size_t f = 0; f < faceCount; ++f) {
-            const int root = findLowestRoot(parent, int(f));
-            parent[f] = root;
-            if (faces[f].alive())
-                setNumber<Kind>(faces[f], root == int(f) ? n++ : numberOf<Kind>(faces[std::size_t(root)]));
-        }
-        count = n;
-        return;
-    }
-    // Roots first: every face learns its root on the way.
-    count = rankInOrder(
-        faceCount,
-        [&](std::size_t f) {
-            const int root = findLowestRoot(parent, int(f));
-            __atomic_store_n(&parent[f], root, __ATOMIC_RELAXED);
-            return faces[f].alive() && root == int(f);
-        },
-        [&](std::size_t f, int id) {
-            if (id >= 0)
-                setNumber<Kind>(faces[f], id);
-        });
-    // Then every other face from its root, numbered above.
-    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f)
-            if (faces[f].alive() && parent[f] != int(f))
-                setNumber<Kind>(faces[f], numberOf<Kind>(faces[std::size_t(parent[f])]));
-    });
+    count = threadCount() == 1 ? numberInOrder<Kind>(faces, parent) : numberInBlocks<Kind>(faces, parent);
 }
 
 // Each pair of faces across a twin pair once (its sharp marks agree after a
@@ -1497,20 +1558,25 @@ void Mesh::updatePatches(bool sharpPairs)
 
 void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
 {
-    numberSets<SetKind::Component>(faces, component, ComponentCount);
-    finishPatches(patch, sharpPairs);
+    if (sharpPairs) {
+        numberSets<SetKind::Component>(faces, component, ComponentCount);
+        finishPatches(patch, true);
+        return;
+    }
+    // Without a sharp pair the patches are the components, ids included.
+    numberSets<SetKind::Both>(faces, component, ComponentCount);
+    PatchCount = ComponentCount;
+    markForUpload(componentPatchFaceBuffer());
 }
 
 void Mesh::finishPatches(int* patch, bool sharpPairs)
 {
-    // Without a sharp pair the patches are the components, ids included.
-    const bool shared = threadCount() > 1;
-    if (sharpPairs)
+    if (sharpPairs) {
+        const bool shared = threadCount() > 1;
         forEachTwinPair(edges, [&](int a, int b, bool sharp) {
             if (!sharp)
                 join(shared, patch, a, b);
         });
-    if (sharpPairs) {
         numberSets<SetKind::Patch>(faces, patch, PatchCount);
     } else {
         forBlocks(faces.size(), [&](std::size_t begin, std::size_t end) {
