@@ -589,7 +589,6 @@ struct TwinStore {
     const int8_t* lowest = nullptr; // the claim's, when the pass claims the loops
     Mesh::Face* faces = nullptr;
     int nextFace = 0;
-    int* patch = nullptr; // the patch sets, after the components, when claiming
     bool sharpPairs = false;
     std::vector<int> across;                  // later half-edges of pairs joined once the parts are done
     std::vector<std::pair<int, int>> spilled; // (half-edge, face) past the part's end
@@ -632,7 +631,7 @@ int claimOrRead(Mesh::Edge* edges, std::size_t h, std::size_t end, TwinStore& st
         const int f = store.nextFace++;
         // Each face starts as a set of its own here, where it is made.
         if (store.component)
-            store.component[f] = store.patch[f] = f;
+            store.component[f] = f;
         claimLoopAt(edges, store.faces[f], f, int(h), end, store.spilled);
         return f;
     }
@@ -798,14 +797,12 @@ void storeTwinsAndChooseEdges(Mesh& mesh, const uint32_t* twins, int* lastIn, ui
     std::fill(lastIn, lastIn + vertexCount, int(Mesh::None));
     Mesh::Edge* edges = mesh.edges.data();
     const bool shared = partsFor(mesh.edges.size()) > 1 && threadCount() > 1;
-    std::vector<TwinStore> parts(
-        partsFor(mesh.edges.size()),
-        TwinStore{twins, lastIn, hard, component, nullptr, nullptr, 0, nullptr, false, {}, {}});
+    std::vector<TwinStore> parts(partsFor(mesh.edges.size()),
+                                 TwinStore{twins, lastIn, hard, component, nullptr, nullptr, 0, false, {}, {}});
     for (std::size_t part = 0; claim.lowest && part < parts.size(); ++part) {
         parts[part].lowest = claim.lowest;
         parts[part].faces = mesh.faces.data();
         parts[part].nextFace = claim.firstFace[part];
-        parts[part].patch = component ? component + mesh.faces.size() : nullptr;
     }
     forParts(mesh.edges.size(), [&](std::size_t begin, std::size_t end, std::size_t part) {
         if (shared)
@@ -863,12 +860,13 @@ void reportRepairs(const RepairState& state)
         logLine(text, LogLevel::Warning);
 }
 
-// Every face its own set in both lists, before the unions.
-void startFaceSets(std::size_t faceCount, int* component, int* patch)
+// Every face its own component set, before the unions (the patches are
+// joined apart only with a sharp pair: see Mesh::finishPatches).
+void startFaceSets(std::size_t faceCount, int* component)
 {
     forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
         for (std::size_t f = begin; f < end; ++f)
-            component[f] = patch[f] = int(f);
+            component[f] = int(f);
     });
 }
 
@@ -958,7 +956,7 @@ bool Mesh::rebuildTopology(FaceIds ids, const LowerCounts* lowerCounts, std::uni
         } else {
             if (faceCount > 0)
                 if (!memory->claim.lowest)
-                    startFaceSets(faceCount, component, component + faceCount);
+                    startFaceSets(faceCount, component);
             storeTwinsAndChooseEdges(*this, twins, bucketEnd, hard, faceCount > 0 ? component : nullptr, memory->claim,
                                      sharpPairs);
             joined = faceCount > 0;
@@ -1529,7 +1527,7 @@ void Mesh::updateComponents()
     ScratchLease<ScratchPad0> lease(faceCount * 2 * sizeof(int));
     int* component = lease.as<int>();
     int* patch = component + faceCount;
-    startFaceSets(faceCount, component, patch);
+    startFaceSets(faceCount, component);
     const bool shared = threadCount() > 1;
     std::atomic<bool> sharpPairs{false};
     forEachTwinPair(edges, [&](int a, int b, bool sharp) {
@@ -1546,14 +1544,8 @@ void Mesh::updatePatches(bool sharpPairs)
         finishPatches(nullptr, false);
         return;
     }
-    const std::size_t faceCount = faces.size();
-    ScratchLease<ScratchPad0> lease(faceCount * sizeof(int));
-    int* patch = lease.as<int>();
-    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f)
-            patch[f] = int(f);
-    });
-    finishPatches(patch, true);
+    ScratchLease<ScratchPad0> lease(faces.size() * sizeof(int));
+    finishPatches(lease.as<int>(), true);
 }
 
 void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
@@ -1572,6 +1564,12 @@ void Mesh::finishFaceSets(int* component, int* patch, bool sharpPairs)
 void Mesh::finishPatches(int* patch, bool sharpPairs)
 {
     if (sharpPairs) {
+        // Every face its own set first: only here are the patches joined
+        // apart from the components.
+        forBlocks(faces.size(), [patch](std::size_t begin, std::size_t end) {
+            for (std::size_t f = begin; f < end; ++f)
+                patch[f] = int(f);
+        });
         const bool shared = threadCount() > 1;
         forEachTwinPair(edges, [&](int a, int b, bool sharp) {
             if (!sharp)
