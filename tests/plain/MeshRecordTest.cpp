@@ -343,6 +343,22 @@ TEST_F(MeshRecordTest, HalfEdgesInAnyOrderReadAsTheirMesh)
     EXPECT_TRUE(logs.isEmpty()) << logs.join("|").toStdString();
 }
 
+// How many half-edge and face records of a and b (of the same sizes)
+// differ in their links, sets or flags.
+std::size_t differingRecords(const Mesh& a, const Mesh& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t h = 0; h < a.edges.size(); ++h) {
+        const Mesh::Edge &x = a.edges[h], &y = b.edges[h];
+        differing += x.v0 != y.v0 || x.v1 != y.v1 || x.prev != y.prev || x.next != y.next || x.twin != y.twin ||
+                     x.face != y.face || x.flags != y.flags;
+    }
+    for (std::size_t f = 0; f < a.faces.size(); ++f)
+        differing += a.faces[f].edge != b.faces[f].edge || a.faces[f].component != b.faces[f].component ||
+                     a.faces[f].patch != b.faces[f].patch;
+    return differing;
+}
+
 // The reader counts on its way what the rebuild would count again, and a
 // large mesh is rebuilt in parts (components joined as the twins are
 // stored): every record it reads, whole, with dead records or damaged,
@@ -405,15 +421,7 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
         ASSERT_EQ(one.verts.size(), all.verts.size());
         EXPECT_EQ(one.ComponentCount, all.ComponentCount);
         EXPECT_EQ(one.PatchCount, all.PatchCount);
-        std::size_t differing = 0;
-        for (std::size_t h = 0; h < all.edges.size(); ++h) {
-            const Mesh::Edge &a = one.edges[h], &b = all.edges[h];
-            differing += a.v0 != b.v0 || a.v1 != b.v1 || a.prev != b.prev || a.next != b.next || a.twin != b.twin ||
-                         a.face != b.face || a.flags != b.flags;
-        }
-        for (std::size_t f = 0; f < all.faces.size(); ++f)
-            differing += one.faces[f].edge != all.faces[f].edge || one.faces[f].component != all.faces[f].component ||
-                         one.faces[f].patch != all.faces[f].patch;
+        std::size_t differing = differingRecords(one, all);
         for (std::size_t v = 0; v < all.verts.size(); ++v)
             differing += one.verts[v].e != all.verts[v].e || one.verts[v].flags != all.verts[v].flags;
         EXPECT_EQ(differing, 0u);
@@ -424,16 +432,7 @@ TEST_F(MeshRecordTest, OneThreadReadsAsEveryCore)
     readBody(back, largeBody, 20210211);
     ASSERT_EQ(back.edges.size(), large.edges.size());
     ASSERT_EQ(back.faces.size(), large.faces.size());
-    std::size_t differing = 0;
-    for (std::size_t h = 0; h < large.edges.size(); ++h) {
-        const Mesh::Edge &a = back.edges[h], &b = large.edges[h];
-        differing += a.v0 != b.v0 || a.v1 != b.v1 || a.prev != b.prev || a.next != b.next || a.twin != b.twin ||
-                     a.face != b.face || a.flags != b.flags;
-    }
-    for (std::size_t f = 0; f < large.faces.size(); ++f)
-        differing += back.faces[f].edge != large.faces[f].edge || back.faces[f].component != large.faces[f].component ||
-                     back.faces[f].patch != large.faces[f].patch;
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(differingRecords(back, large), 0u);
     EXPECT_EQ(back.TriangleTotal, large.TriangleTotal);
     EXPECT_EQ(back.PatchCount, large.PatchCount);
 }
