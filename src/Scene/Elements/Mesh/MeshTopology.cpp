@@ -258,52 +258,14 @@ bool bucketAtOnce(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCoun
 // Vertices per block of the sums over the parts' counts.
 constexpr int kSumBlock = 1 << 14;
 
-// bucketEnd[v] = the sum of counts[0 .. v), on the cores by blocks of
-// vertices: the sum of each block, the blocks' starts, then each block's
-// prefix from its start.
-void bucketStarts(const int* counts, std::size_t vertexCount, int* bucketEnd)
-{
-    const std::size_t blocks = (vertexCount + kSumBlock - 1) / kSumBlock;
-    std::vector<int> blockStart(blocks + 1, 0);
-    const auto blockEnd = [vertexCount](std::size_t b) { return std::min(vertexCount, (b + 1) * kSumBlock); };
-    parallelFor(blocks, [&](std::size_t b) {
-        int n = 0;
-        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v)
-            n += counts[v];
-        blockStart[b + 1] = n;
-    });
-    for (std::size_t b = 0; b < blocks; ++b)
-        blockStart[b + 1] += blockStart[b];
-    parallelFor(blocks, [&](std::size_t b) {
-        int at = blockStart[b];
-        for (std::size_t v = b * kSumBlock; v < blockEnd(b); ++v) {
-            bucketEnd[v] = at;
-            at += counts[v];
-        }
-    });
-}
-
-// 1a with the bucket sizes counted by the caller (every record alive): the
-// keys placed in one pass over the records; in parts, each key takes the
-// next place of its bucket with an atomic increment (the pairing orders a
-// bucket whatever order its keys arrive in).
+// 1a with the bucket sizes counted by the caller in one row (every record
+// alive): the keys placed in one pass over the records.
 bool placeCounted(const Mesh::Edge* edges, std::size_t edgeCount, int vertexCount, const int* lowerCounts,
                   int* bucketEnd, uint64_t* keys)
 {
-    if (partsFor(edgeCount) == 1 || threadCount() == 1) {
-        bucketEnd[0] = 0;
-        std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
-        placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
-        return false;
-    }
-    bucketStarts(lowerCounts, std::size_t(vertexCount), bucketEnd);
-    forParts(edgeCount, [&](std::size_t begin, std::size_t end, std::size_t) {
-        for (std::size_t h = begin; h < end; ++h) {
-            uint32_t lo;
-            const uint64_t key = bucketKey(edges[h], h, lo);
-            keys[__atomic_fetch_add(&bucketEnd[lo], 1, __ATOMIC_RELAXED)] = key;
-        }
-    });
+    bucketEnd[0] = 0;
+    std::copy(lowerCounts, lowerCounts + vertexCount, bucketEnd + 1);
+    placeKeys(edges, edgeCount, vertexCount, bucketEnd, keys);
     return false;
 }
 
