@@ -294,6 +294,34 @@ TEST(CleanPolygon, DropsNearDuplicatesAndStraightCorners)
     }
 }
 
+// Far coordinates, signed zeros and coordinates that are not finite take
+// other keys in the near-duplicate search than the usual cells; each must
+// still find exactly the points within the tolerance.
+TEST(CleanPolygon, NearDuplicatesFarFromTheOriginAtZeroAndNotFinite)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double far = 1e13; // 1e17 cells out: only an equal coordinate is near
+    struct Case {
+        const char* name;
+        Outline3 outline;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"equal far x, near y", {{far, 0, 0}, {far, 5e-5, 0}, {far, 1, 0}, {far, 0, 1}}, 3},
+        {"far on every axis, first corner repeated",
+         {{far, far, far}, {far + 1, far, far}, {far + 1, far + 1, far}, {far, far + 1, far}, {far, far, far}},
+         4},
+        {"negative zero beside positive", {{-0.0, -0.0, 0}, {5e-5, 5e-5, 0}, {1, 0, 0}, {0, 1, 0}}, 3},
+        {"points that are not finite all stay", {{nan, 0, 0}, {nan, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outline3 outline = c.outline;
+        cleanPolygon(outline, 1e-4);
+        EXPECT_EQ(outline.size(), c.kept);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // 2D outlines
 

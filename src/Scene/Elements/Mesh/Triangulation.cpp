@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -30,36 +31,72 @@ dvec3 axisVector(int axis)
     return v;
 }
 
-// Grid cell of a point for the near-duplicate search; coordinates beyond the
-// key range share the outermost cells, which only costs time.
+// Grid cell of a point for the near-duplicate search. Cell numbers are kept
+// as doubles so that far points never share a clamped cell: a clamped cell
+// gathers every point beyond it and makes the search quadratic. Where a
+// coordinate is 2^53 cells or more from the origin, the tolerance is below
+// half its spacing, so only an equal coordinate can be near it: that axis is
+// keyed by the coordinate itself and has no neighbouring cells.
 struct CellKey {
-    int64_t c[3];
+    double c[3];
+    unsigned exact;
     friend bool operator==(const CellKey& a, const CellKey& b)
     {
-        return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2];
+        return a.c[0] == b.c[0] && a.c[1] == b.c[1] && a.c[2] == b.c[2] && a.exact == b.exact;
     }
 };
 
 struct CellHash {
     std::size_t operator()(const CellKey& k) const
     {
-        uint64_t h = uint64_t(k.c[0]) * 0x9E3779B97F4A7C15ull;
-        h ^= uint64_t(k.c[1]) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= uint64_t(k.c[2]) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        uint64_t bits[3];
+        std::memcpy(bits, k.c, sizeof bits);
+        uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull + k.exact;
+        h ^= bits[1] * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= bits[2] * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
         return std::size_t(h);
     }
 };
 
-int64_t cellOf(double coordinate, double cellSize)
+// Adding zero turns -0 into +0, which hashes alike.
+CellKey cellOf(const dvec3& p, double cellSize)
 {
-    const double c = std::floor(coordinate / cellSize);
-    if (!(c > -1e15))
-        return c < 0 ? int64_t(-1e15) : 0; // -inf, or NaN
-    return c < 1e15 ? int64_t(c) : int64_t(1e15);
+    CellKey key{{0, 0, 0}, 0};
+    for (int axis = 0; axis < 3; ++axis) {
+        const double q = p[axis] / cellSize;
+        if (std::abs(q) < 0x1p53) {
+            key.c[axis] = std::floor(q) + 0.0;
+        } else {
+            key.c[axis] = p[axis] + 0.0;
+            key.exact |= 1u << axis;
+        }
+    }
+    return key;
+}
+
+bool nearKeptPoint(const std::unordered_map<CellKey, std::vector<std::size_t>, CellHash>& kept, const Outline3& result,
+                   const dvec3& p, const CellKey& key, double t2)
+{
+    const auto span = [&](int axis) { return key.exact >> axis & 1u ? 0 : 1; };
+    for (int dx = -span(0); dx <= span(0); ++dx) {
+        for (int dy = -span(1); dy <= span(1); ++dy) {
+            for (int dz = -span(2); dz <= span(2); ++dz) {
+                const auto found = kept.find(CellKey{{key.c[0] + dx, key.c[1] + dy, key.c[2] + dz}, key.exact});
+                if (found == kept.end())
+                    continue;
+                for (const std::size_t k : found->second)
+                    if ((result[k] - p).lengthSquared() < t2)
+                        return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Every point closer than tolerance to an earlier point that stays is dropped.
-// Only the points in the 27 cells around a point can be that close.
+// Only the points in the 27 cells around a point can be that close. A point
+// with a coordinate that is not finite is never that close to any point, so
+// it stays without a search.
 void removeNearDuplicates(Outline3& points, double tolerance)
 {
     const double t2 = tolerance * tolerance;
@@ -69,24 +106,12 @@ void removeNearDuplicates(Outline3& points, double tolerance)
     std::unordered_map<CellKey, std::vector<std::size_t>, CellHash> kept;
     Outline3 result;
     for (const dvec3& p : points) {
-        const CellKey key{{cellOf(p.x, cell), cellOf(p.y, cell), cellOf(p.z, cell)}};
-        bool duplicate = false;
-        for (int dx = -1; dx <= 1 && !duplicate; ++dx) {
-            for (int dy = -1; dy <= 1 && !duplicate; ++dy) {
-                for (int dz = -1; dz <= 1 && !duplicate; ++dz) {
-                    const auto found = kept.find(CellKey{{key.c[0] + dx, key.c[1] + dy, key.c[2] + dz}});
-                    if (found == kept.end())
-                        continue;
-                    for (const std::size_t k : found->second) {
-                        if ((result[k] - p).lengthSquared() < t2) {
-                            duplicate = true;
-                            break;
-                        }
-                    }
-                }
-            }
+        if (!isFinite(p)) {
+            result.push_back(p);
+            continue;
         }
-        if (!duplicate) {
+        const CellKey key = cellOf(p, cell);
+        if (!nearKeptPoint(kept, result, p, key, t2)) {
             kept[key].push_back(result.size());
             result.push_back(p);
         }
