@@ -97,6 +97,10 @@ void transformDrag(GLView& view)
     Tool* tool = view.PickedSample.Instance;
     if (!tool)
         return;
+    // The cursor of this frame, measured from the point the drag reached
+    // last: the render's pick comes a frame late, and the motion of the frames
+    // that ran no drag step (the cursor resting, the release) would be lost.
+    view.HoverSample = view.pickAtMouse(view.transformDragProjection(), &view.PickedSample);
     const IT type = view.Interaction;
     const bool E = view.transformFrame() == FrameKind::fkElement;
     const bool linked = view.isLinkedMode();

@@ -28,23 +28,6 @@ namespace tam {
 
 namespace {
 
-// The main context is current for the operation, and released after it
-// unless it was current already.
-class MainContextBracket {
-public:
-    MainContextBracket() : made_(makeMainContextCurrent()) { }
-    ~MainContextBracket()
-    {
-        if (made_)
-            doneContextCurrent();
-    }
-    MainContextBracket(const MainContextBracket&) = delete;
-    MainContextBracket& operator=(const MainContextBracket&) = delete;
-
-private:
-    bool made_;
-};
-
 SculptMode eraseModeOf(DeleteLevel level)
 {
     switch (level) {
@@ -74,7 +57,7 @@ bool GLView::deleteSelected(Tool* tool, DeleteLevel level)
     const bool whole = level == DeleteLevel::dlObject || level == DeleteLevel::dlElement;
     if (!whole && !tool->ElementRef)
         return false;
-    MainContextBracket context;
+    MainContextScope context;
     if (whole) {
         History::instance().push(new CommandEraseObjects(tool));
         return true;
@@ -161,7 +144,7 @@ bool GLView::makeUnique(Tool* tool)
     Element* copy = tool->ElementRef->clone();
     if (!copy || copy == tool->ElementRef.get())
         return false;
-    MainContextBracket context;
+    MainContextScope context;
     History::instance().push(new CommandUniqueElement(tool, Shared<Element>(copy)));
     Dirty = true;
     resetDrawTool();

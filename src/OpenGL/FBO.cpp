@@ -51,7 +51,10 @@ FBO::~FBO()
 
 void FBO::deleteFramebuffer()
 {
-    if (ID != 0 && hasCurrentGLContext()) {
+    // Frame buffers are not shared between contexts: the name means this one
+    // only in the main context.
+    MainContextScope context;
+    if (ID != 0 && mainContextIsCurrent()) {
         const GLuint fallback = defaultFramebuffer();
         // Deleting a bound frame buffer leaves the context's frame buffer 0
         // bound, which may not be the widget's.

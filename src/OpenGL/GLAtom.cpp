@@ -2,10 +2,12 @@
 
 #include "util/Assert.h"
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QThread>
 
 QOpenGLFunctions_3_3_Core* gl = nullptr;
 QOpenGLWidget* mainGLWidget = nullptr;
@@ -108,6 +110,39 @@ void doneContextCurrent()
         return;
     currentGLWidget->doneCurrent();
 }
+
+namespace tam {
+
+bool mainContextIsCurrent()
+{
+    // After the application object no context can be current, and Qt's
+    // per-thread context record may already be gone: it is not asked then.
+    if (!gl || !QCoreApplication::instance())
+        return false;
+    const QOpenGLContext* current = QOpenGLContext::currentContext();
+    if (!current)
+        return false;
+    return contextLocked || !mainGLWidget || current == mainGLWidget->context();
+}
+
+MainContextScope::MainContextScope()
+{
+    // Background jobs build processor-side data only: what they build and drop
+    // again never reached the graphics card, and the context is not theirs.
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    if (mainGLWidget && !mainContextIsCurrent())
+        switched_ = makeMainContextCurrent();
+}
+
+MainContextScope::~MainContextScope()
+{
+    if (switched_)
+        doneContextCurrent();
+}
+
+} // namespace tam
 
 void resetGLState()
 {

@@ -57,3 +57,27 @@ void makeWidgetContextCurrent(QOpenGLWidget* widget);
 bool makeMainContextCurrent();
 void doneContextCurrent();
 void resetGLState();
+
+namespace tam {
+
+// Whether GPU work may run now: the viewport's context is the current one
+// (with no viewport, as in off-screen tools, any current context is). Between
+// frames the toolkit composes the window in a context of its own and leaves
+// that one current, so a current context alone does not tell which it is.
+bool mainContextIsCurrent();
+
+// Makes the main context current for GPU work outside the frame (undo and
+// redo, deletion, read-back) and releases it again at the end; does nothing
+// while the main context is current already, as inside the frame.
+class MainContextScope {
+public:
+    MainContextScope();
+    ~MainContextScope();
+    MainContextScope(const MainContextScope&) = delete;
+    MainContextScope& operator=(const MainContextScope&) = delete;
+
+private:
+    bool switched_ = false;
+};
+
+} // namespace tam

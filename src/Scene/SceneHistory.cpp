@@ -3,6 +3,7 @@
 #include "util/Assert.h"
 #include "Scene/Communicate.h"
 #include "Scene/Command.h"
+#include "OpenGL/GLAtom.h"
 
 #include <algorithm>
 
@@ -106,6 +107,8 @@ void History::undo()
 {
     if (!Enabled || Current < 0)
         return;
+    // Commands change GPU objects too (the clay's textures, deleted tools).
+    MainContextScope context;
     Commands[static_cast<size_t>(Current)]->undo();
     --Current;
 }
@@ -115,6 +118,7 @@ void History::redo()
     if (!Enabled || Current + 1 >= count())
         return;
     ++Current;
+    MainContextScope context;
     Commands[static_cast<size_t>(Current)]->redo();
 }
 

@@ -401,6 +401,10 @@ public:
     // (projection 2), or a point placed geometrically from the reference
     // (1, 3, 4, 5; these need one).
     PickSample pickAtMouse(PickProjection projection, const PickSample* reference);
+    // How a running transform drag finds the cursor's point: the turning and
+    // scaling drags at the depth of the pressed point, the others by the
+    // view's projection.
+    PickProjection transformDragProjection() const;
     // Whether a curve pixel of the layer lies within reach of the pick's
     // search window around the cursor.
     bool curveNearCursor(GLLayer& layer);

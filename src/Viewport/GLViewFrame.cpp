@@ -144,6 +144,15 @@ void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
     current.Flags |= Tool::WasCurrent;
 }
 
+PickProjection GLView::transformDragProjection() const
+{
+    const InteractionType t = Interaction;
+    if (t == InteractionType::itPose || t == InteractionType::itRotate || t == InteractionType::itScale ||
+        t == InteractionType::itRotateScale)
+        return PickProjection::pjSameDepth;
+    return ProjectionMode;
+}
+
 // Hover and pick, with the cursor on the view: what runs depends on the
 // mode and the interaction. True when the preview changed.
 bool GLView::hoverAndPick()
@@ -168,11 +177,8 @@ bool GLView::hoverAndPick()
             } else {
                 previewChanged = updateDrag(&PickedSample);
             }
-        } else if (t == InteractionType::itPose || t == InteractionType::itRotate || t == InteractionType::itScale ||
-                   t == InteractionType::itRotateScale) {
-            HoverSample = pickAtMouse(PickProjection::pjSameDepth, &HoverSample);
         } else {
-            HoverSample = pickAtMouse(ProjectionMode, &HoverSample);
+            HoverSample = pickAtMouse(transformDragProjection(), &HoverSample);
         }
     }
     if (Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDrawPickAxis && PickedSample.Instance) {

@@ -373,6 +373,43 @@ private:
     uint32_t atom_;
 };
 
+// Notes the frame counter when the application handles an input event, so
+// that a frame counts as the answer to an input only when it was drawn after it.
+class WindowHarness::InputWatch : public QObject {
+public:
+    explicit InputWatch(const WindowHarness& h) : h_(h) { }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::WindowActivate:
+            seen = true;
+            frameAtInput = h_.frames();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    bool seen = false;
+    double frameAtInput = 0;
+
+private:
+    const WindowHarness& h_;
+};
+
 WindowHarness::WindowHarness(Kind kind, QSize size, Pacing pacing) : kind_(kind), pacing_(pacing)
 {
     ready_ = setUp(size);
@@ -393,8 +430,10 @@ bool WindowHarness::setUp(QSize size)
     }
     delivery_ = std::make_unique<Delivery>(x_->markerAtom);
     QCoreApplication::instance()->installNativeEventFilter(delivery_.get());
+    inputs_ = std::make_unique<InputWatch>(*this);
+    QCoreApplication::instance()->installEventFilter(inputs_.get());
     // The pointer waits in the screen's far corner, outside the window.
-    x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
+    movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
 
     // A closed main window leaves the history switched off for the rest of
     // the process (the program ends there); every window here starts as a
@@ -456,6 +495,7 @@ WindowHarness::~WindowHarness()
         restoreInput();
     if (delivery_)
         QCoreApplication::instance()->removeNativeEventFilter(delivery_.get());
+    inputs_.reset();
     if (auto* app = qobject_cast<QApp*>(QCoreApplication::instance()); app && app->mainWindow == main_)
         app->mainWindow = nullptr;
     if (top_) {
@@ -483,7 +523,7 @@ void WindowHarness::restoreInput()
         x_->key(*it, false);
     heldButtons_.clear();
     heldKeys_.clear();
-    x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
+    movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
     place_ = Place::Outside;
     send("the release of held input");
 }
@@ -518,8 +558,14 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
 {
     if (!viewport_)
         return false;
-    if (pacing_ == Pacing::Program)
-        return framesSince(frames(), n, timeoutMs);
+    if (pacing_ == Pacing::Program) {
+        const double start = frames();
+        if (waitFor([&] { return frames() >= start + n || atRest(); }, timeoutMs))
+            return true;
+        ADD_FAILURE() << "WindowHarness: the viewport drew " << frames() - start << " of " << n << " frames within "
+                      << timeoutMs << " ms and did not come to rest";
+        return false;
+    }
     for (int i = 0; i < n; ++i) {
         // A window that input closed draws no more frames: nothing to wait for.
         if (!viewport_->isVisible())
@@ -535,6 +581,17 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
         }
     }
     return true;
+}
+
+bool WindowHarness::atRest() const
+{
+    if (!viewport_ || viewport_->frameWanted())
+        return false;
+    // An update already asked for (an expose, a resize) is drawn on the next
+    // pass of the event loop: the frame counter must not move across one.
+    const double before = frames();
+    QCoreApplication::processEvents();
+    return frames() == before && !viewport_->frameWanted();
 }
 
 bool WindowHarness::send(const char* what)
@@ -561,21 +618,33 @@ bool WindowHarness::framesSince(double start, int n, int timeoutMs)
     return false;
 }
 
-bool WindowHarness::sendAndStep(const char* what)
+bool WindowHarness::sendAndStep(const char* what, Answer answer)
 {
-    // The program draws the few frames an input asks for on its own, maybe
-    // before its events are all seen here: they count from before the send.
-    const double start = frames();
+    if (pacing_ == Pacing::Stepped)
+        return send(what) && stepFrames(1);
+    if (answer == Answer::None)
+        return send(what) && stepFrames(1);
+    inputs_->seen = false;
     if (!send(what))
         return false;
-    return pacing_ == Pacing::Program ? framesSince(start, 1, TimeoutMs) : stepFrames(1);
+    // The answer is a frame the program drew after it handled the input.
+    const double handled = inputs_->seen ? inputs_->frameAtInput : frames();
+    return framesSince(handled, 1, TimeoutMs);
 }
 
-void WindowHarness::movePointer(const QWidget& widget, QPoint at)
+bool WindowHarness::movePointer(const QWidget& widget, QPoint at)
 {
     const QPointF global = widget.mapToGlobal(at);
     const qreal ratio = top_->windowHandle() ? top_->windowHandle()->devicePixelRatio() : 1.0;
-    x_->motion(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
+    return movePointerTo(QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio)));
+}
+
+bool WindowHarness::movePointerTo(QPoint native)
+{
+    x_->motion(native);
+    const bool moved = native != pointer_;
+    pointer_ = native;
+    return moved;
 }
 
 bool WindowHarness::enter(QPoint at)
@@ -584,7 +653,7 @@ bool WindowHarness::enter(QPoint at)
         return false;
     place_ = Place::Viewport;
     movePointer(*viewport_, at);
-    if (!sendAndStep("the pointer's entry"))
+    if (!sendAndStep("the pointer's entry", Answer::Frame))
         return false;
     if (!viewport_->underMouse()) {
         ADD_FAILURE() << "WindowHarness: the pointer at (" << at.x() << ", " << at.y()
@@ -596,9 +665,9 @@ bool WindowHarness::enter(QPoint at)
 
 bool WindowHarness::leave()
 {
-    x_->motion(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
+    movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
     place_ = Place::Outside;
-    return sendAndStep("the pointer's exit");
+    return sendAndStep("the pointer's exit", Answer::Frame);
 }
 
 bool WindowHarness::ensureInside(QPoint at)
@@ -610,8 +679,9 @@ bool WindowHarness::moveTo(QPoint at)
 {
     if (place_ != Place::Viewport)
         return enter(at);
-    movePointer(*viewport_, at);
-    return sendAndStep("a pointer move");
+    // Where the pointer already is, nothing happens that the view could answer.
+    const bool moved = movePointer(*viewport_, at);
+    return sendAndStep("a pointer move", moved ? Answer::Frame : Answer::None);
 }
 
 bool WindowHarness::hover(QPoint at)
@@ -625,7 +695,7 @@ bool WindowHarness::clickOn(QWidget& widget, QPoint at, Qt::MouseButton b, Qt::K
         return click(at, b, held);
     movePointer(widget, at);
     place_ = Place::Elsewhere;
-    if (!sendAndStep("a pointer move onto a widget"))
+    if (!sendAndStep("a pointer move onto a widget", Answer::None))
         return false;
     return modifiers(held, true) && press(b) && release(b) && modifiers(held, false);
 }
@@ -636,7 +706,7 @@ bool WindowHarness::moveOn(QWidget& widget, QPoint at)
         return moveTo(at);
     movePointer(widget, at);
     place_ = Place::Elsewhere;
-    return sendAndStep("a pointer move on a widget");
+    return sendAndStep("a pointer move on a widget", Answer::None);
 }
 
 bool WindowHarness::button(Qt::MouseButton button, bool down)
@@ -646,7 +716,9 @@ bool WindowHarness::button(Qt::MouseButton button, bool down)
         ADD_FAILURE() << "WindowHarness: no X button for Qt button " << int(button);
         return false;
     }
-    if (!ensureInside(viewport_->rect().center()))
+    // A held button is released where the pointer is, also outside the window.
+    const bool held = std::find(heldButtons_.begin(), heldButtons_.end(), number) != heldButtons_.end();
+    if (!(held && !down) && !ensureInside(viewport_->rect().center()))
         return false;
     x_->button(number, down);
     heldButtons_.erase(std::remove(heldButtons_.begin(), heldButtons_.end(), number), heldButtons_.end());

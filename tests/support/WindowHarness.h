@@ -7,9 +7,13 @@
 // sends each input through the X server (the XTEST extension: the events come
 // back through Qt's own event path, the application's event filter and the
 // key table, exactly as a user's would), waits until the application has
-// them, and then lets exactly one frame run. The frames are stepped by the
-// harness: the viewport's frame timer is held, so nothing else draws a frame
-// and the frame counter advances by the frames stepped.
+// them, and then waits for the frames the program draws with it. By default
+// the program paces its frames itself, as it does for a person: it draws
+// when something changed and rests otherwise, so a fault that stops it from
+// drawing fails the test. A test that needs exact frame counts steps the
+// frames itself instead (Pacing::Stepped): the viewport's frame timer is held,
+// so nothing else draws a frame and the frame counter advances by the frames
+// stepped.
 //
 //     WindowHarness h;                      // the real MainWindow, 640 x 480
 //     ASSERT_TRUE(h.ready());
@@ -22,7 +26,7 @@
 //     EXPECT_TRUE(imagesMatch(h.frameImage(), expected, limits));
 //
 // Positions are in the viewport's widget units, origin top left. Every input
-// call ends after one frame has been drawn with it (press, each move and
+// call ends after a frame has been drawn with it (press, each move and
 // release of a drag each get their frame); calls with modifiers hold the
 // modifier keys down around the action, a frame after each key. Calls return
 // false after recording a test failure that says what did not happen (a frame
@@ -72,9 +76,9 @@ class WindowHarness {
 public:
     // What is shown: the real main window, or the viewport alone as a window.
     enum class Kind { MainWindow, Viewport };
-    // Who draws the frames: the harness only (stepped), or the viewport's own
-    // frame timer too (then stepFrames waits for at least n frames).
-    enum class Pacing { Stepped, Program };
+    // Who draws the frames: the viewport's own frame timer, as in the running
+    // program, or the harness alone (stepped).
+    enum class Pacing { Program, Stepped };
 
     static constexpr int TimeoutMs = 30000;
 
@@ -97,8 +101,13 @@ public:
     // --- frames ---
     // The view's frame counter.
     double frames() const;
-    // Draws n frames (stepped) or waits until n more were drawn (program).
+    // Stepped: draws n frames. Program: waits until the program drew n more
+    // frames or came to rest, having drawn every frame it asked for (a test
+    // cannot make a resting program draw; input can, and every input call
+    // waits for a frame of its own).
     bool stepFrames(int n, int timeoutMs = TimeoutMs);
+    // Program pacing: whether the program is at rest, with no frame asked for.
+    bool atRest() const;
 
     // --- pointer ---
     // Moves the pointer from outside the window onto the viewport; the other
@@ -174,14 +183,22 @@ public:
 private:
     class XInput;
     class Delivery;
+    class InputWatch;
+
+    // Whether the view answers what is sent with a frame of its own: input
+    // it sees does; a pointer move that does not move, or one over another
+    // widget, does not.
+    enum class Answer { Frame, None };
 
     bool setUp(QSize size);
     bool send(const char* what);
-    bool sendAndStep(const char* what);
+    bool sendAndStep(const char* what, Answer answer = Answer::Frame);
     // Waits until n frames were drawn since the frame counter read start.
     bool framesSince(double start, int n, int timeoutMs);
     bool ensureInside(QPoint at);
-    void movePointer(const QWidget& widget, QPoint at);
+    // Both false when the pointer was there already.
+    bool movePointer(const QWidget& widget, QPoint at);
+    bool movePointerTo(QPoint native);
     bool button(Qt::MouseButton button, bool down);
     bool key(Qt::Key key, bool down);
     // Sends the press or release of an X key code and notes what is held.
@@ -197,6 +214,8 @@ private:
     // over another widget of the window (clickOn).
     enum class Place { Outside, Viewport, Elsewhere };
     Place place_ = Place::Outside;
+    // Where the pointer was sent last, in the screen's pixels.
+    QPoint pointer_{-1, -1};
     bool penAccepted_ = false;
     bool penDown_ = false;
     std::vector<int> heldButtons_;
@@ -211,6 +230,7 @@ private:
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<XInput> x_;
     std::unique_ptr<Delivery> delivery_;
+    std::unique_ptr<InputWatch> inputs_;
 };
 
 // The widget point of a world point (x, y) of the plane z = 0 under the

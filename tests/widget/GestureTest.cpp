@@ -178,10 +178,12 @@ TEST_F(GestureTest, AMoveDragIsOneEntryAndMovesTheOffset)
     ASSERT_TRUE(h->drag({at(0, 0), at(0.05, 0), at(0.1, 0), at(0.15, 0.05), at(0.2, 0.05)}));
     ASSERT_TRUE(h->stepFrames(1));
     ASSERT_EQ(h->historyNames(), QStringList{"Transform Objects"});
+    // The whole drag, to the pixel, though the program rested between the
+    // moves: no frame's motion is lost.
     const dvec3 d = cube->Offset.origin() - before.origin();
-    EXPECT_GT(d.x, 0.05) << "follows the cursor to the right";
-    EXPECT_LE(d.x, 0.2 + 1e-3);
-    EXPECT_GT(d.y, 0.0);
+    const double pixel = 1.0 / std::min(h->viewport().width(), h->viewport().height());
+    EXPECT_NEAR(d.x, 0.2, 1.5 * pixel) << "follows the cursor to the right";
+    EXPECT_NEAR(d.y, 0.05, 1.5 * pixel);
     EXPECT_NEAR(d.z, 0.0, 1e-3) << "at the same depth";
     EXPECT_EQ(cube->Frame, mat34()) << "the pivot space is left alone";
     History::instance().undo();

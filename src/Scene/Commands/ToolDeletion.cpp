@@ -1,5 +1,6 @@
 #include "Scene/Commands/ToolDeletion.h"
 
+#include "OpenGL/GLAtom.h"
 #include "Scene/Tool.h"
 
 namespace tam {
@@ -21,9 +22,7 @@ void deleteTools(const std::vector<Tool*>& tools, bool lastFirst, bool clearPare
 {
     if (tools.empty())
         return;
-    const bool switched = currentGLWidget != mainGLWidget;
-    if (switched)
-        makeMainContextCurrent();
+    MainContextScope context;
     if (lastFirst) {
         for (auto it = tools.rbegin(); it != tools.rend(); ++it)
             deleteOne(*it, clearParent);
@@ -31,8 +30,6 @@ void deleteTools(const std::vector<Tool*>& tools, bool lastFirst, bool clearPare
         for (Tool* t : tools)
             deleteOne(t, clearParent);
     }
-    if (switched)
-        doneContextCurrent();
 }
 
 } // namespace tam

@@ -150,7 +150,7 @@ void Clay::subdivide(bool smooth)
         return;
     Mesh::subdivide(smooth);
     release();
-    if (hasCurrentGLContext())
+    if (mainContextIsCurrent())
         compile();
 }
 
@@ -385,7 +385,7 @@ bool Clay::readBack()
     MainContextScope context;
     // Without a context the read would leave the staging memory as it was
     // and copy whatever it held into the positions.
-    if (!hasCurrentGLContext()) {
+    if (!mainContextIsCurrent()) {
         logLine("The clay's sculpted shape cannot be read from the graphics card: no OpenGL context. The clay is "
                 "left as it was. ",
                 LogLevel::Warning);

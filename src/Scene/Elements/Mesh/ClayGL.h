@@ -9,29 +9,6 @@
 
 namespace tam {
 
-// Makes the main view's context current for GPU work outside the frame
-// (undo, deletion, saving, read-back) and releases it again; does nothing
-// when the main view's widget is already the current one and its context
-// still is.
-class MainContextScope {
-public:
-    MainContextScope() : switched_(currentGLWidget != mainGLWidget || !hasCurrentGLContext())
-    {
-        if (switched_)
-            makeMainContextCurrent();
-    }
-    ~MainContextScope()
-    {
-        if (switched_)
-            doneContextCurrent();
-    }
-    MainContextScope(const MainContextScope&) = delete;
-    MainContextScope& operator=(const MainContextScope&) = delete;
-
-private:
-    bool switched_;
-};
-
 class Shader;
 
 // Keeps the viewport, the program and the depth test, stencil test and face

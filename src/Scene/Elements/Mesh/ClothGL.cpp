@@ -166,7 +166,7 @@ std::deque<float> Cloth::currentRestLengths()
         return StoredLengths;
     MainContextScope context;
     // As for the positions: nothing can be read without a context.
-    if (!hasCurrentGLContext())
+    if (!mainContextIsCurrent())
         return StoredLengths;
     std::vector<float> all(texels({fboC->Width, fboC->Height}));
     readRecordTexture(Lengths, GL_RED, GL_FLOAT, all.data());
