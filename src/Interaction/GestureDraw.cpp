@@ -119,6 +119,11 @@ void finishDrawStroke(GLView& view, bool released)
 {
     if (!released)
         return;
+    // A free stroke ends where it was released: the frames that saw the cursor
+    // rest before the release ran no drag step, but their hover pick is there.
+    if (!view.ControlPoint && !view.Recorder.empty() && view.HoverSample.isHit() &&
+        isNewPixel(view.Recorder, view.HoverSample))
+        view.Recorder.addSample(view.HoverSample, false);
     if (view.InAction == 2) {
         view.InAction = 3;
         return;

@@ -239,6 +239,8 @@ void GLWidget::paintGL()
 
     View->resize(ViewportWidth, ViewportHeight);
     tam::Texture2D* output = View->tick(TotalTime, dt);
+    if (output)
+        releaseHeldButtons();
 
     setCursor(View->Accumulating ? Qt::BlankCursor : Qt::ArrowCursor);
     TAM_ASSERT(output);
@@ -312,22 +314,46 @@ void GLWidget::setRenderScale(float scale)
     View->Far *= ratio;
 }
 
-void GLWidget::recordButtons(QMouseEvent* event)
+GLWidget::ButtonRecord GLWidget::buttonRecord(const QMouseEvent* event) const
 {
     const float s = inputScale();
-    const Qt::MouseButtons buttons = event->buttons();
-    tam::mouseState.update(static_cast<float>(event->localPos().x()) * s, static_cast<float>(event->localPos().y()) * s,
-                           buttons & Qt::LeftButton, buttons & Qt::MiddleButton, buttons & Qt::RightButton);
+    return {static_cast<float>(event->localPos().x()) * s, static_cast<float>(event->localPos().y()) * s,
+            event->buttons()};
+}
+
+void GLWidget::recordButtons(const ButtonRecord& record)
+{
+    const Qt::MouseButtons b = record.Buttons;
+    tam::mouseState.update(record.X, record.Y, b & Qt::LeftButton, b & Qt::MiddleButton, b & Qt::RightButton);
+}
+
+void GLWidget::releaseHeldButtons()
+{
+    PressUnpolled = false;
+    if (!HeldRelease)
+        return;
+    recordButtons(*HeldRelease);
+    HeldRelease.reset();
+    askFrames();
 }
 
 void GLWidget::mousePressEvent(QMouseEvent* event)
 {
-    recordButtons(event);
+    if (HeldRelease) {
+        // A second click before any frame: the first one is lost either way.
+        recordButtons(*HeldRelease);
+        HeldRelease.reset();
+    }
+    recordButtons(buttonRecord(event));
+    PressUnpolled = true;
 }
 
 void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    recordButtons(event);
+    if (PressUnpolled)
+        HeldRelease = buttonRecord(event);
+    else
+        recordButtons(buttonRecord(event));
 }
 
 // The position itself is polled by the frame.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -57,6 +58,15 @@ public:
     int ViewportHeight = 1;
     // Device pixels per widget unit.
     float ScaleFactor = 1.0f;
+    // The frames poll the buttons, and a click can begin and end between two
+    // of them: a release that comes before a frame saw its press waits for
+    // the frame after.
+    bool PressUnpolled = false;
+    struct ButtonRecord {
+        float X = 0, Y = 0;
+        Qt::MouseButtons Buttons;
+    };
+    std::optional<ButtonRecord> HeldRelease;
 
     // The "Hi-res" action: renders at scale (1 or 2) times the pixel size,
     // keeping the brush, the pan and the depth limits in step.
@@ -94,7 +104,10 @@ private:
     // Position and render scale: widget units to pixels of the view's image.
     float inputScale() const;
     void pollCursor();
-    void recordButtons(QMouseEvent* event);
+    ButtonRecord buttonRecord(const QMouseEvent* event) const;
+    static void recordButtons(const ButtonRecord& record);
+    // After a frame polled the buttons: the release it must still see.
+    void releaseHeldButtons();
     void frameTick();
     void askFrames() { FramesAsked = FramesPerChange; }
 };

@@ -11,6 +11,25 @@ namespace platform {
 namespace {
 uint8_t keyTable[256] = {};
 constexpr uint8_t Down = 0x80;
+// The table is read once a frame, and frames may be far apart: a key pressed
+// and released between two reads is read down once, then up.
+bool unread[256] = {};
+bool releaseAfterRead[256] = {};
+
+void press(int vk)
+{
+    keyTable[vk] = Down;
+    unread[vk] = true;
+    releaseAfterRead[vk] = false;
+}
+
+void release(int vk)
+{
+    if (unread[vk])
+        releaseAfterRead[vk] = true;
+    else
+        keyTable[vk] = 0;
+}
 
 // The virtual key last seen on each physical key. The toolkit names a key
 // by the character it types, which changes with the modifiers: Shift+1
@@ -138,7 +157,7 @@ void observeEvent(const QEvent* event)
         if (e->isAutoRepeat())
             return;
         if (int vk = physicalKey(e))
-            keyTable[vk] = event->type() == QEvent::KeyRelease ? 0 : Down;
+            event->type() == QEvent::KeyRelease ? release(vk) : press(vk);
         break;
     }
     case QEvent::ApplicationDeactivate:
@@ -152,11 +171,20 @@ void observeEvent(const QEvent* event)
 void releaseAllKeys()
 {
     std::memset(keyTable, 0, sizeof keyTable);
+    std::memset(unread, 0, sizeof unread);
+    std::memset(releaseAfterRead, 0, sizeof releaseAfterRead);
 }
 
 void readObservedKeys(uint8_t out[256])
 {
     std::memcpy(out, keyTable, sizeof keyTable);
+    for (int vk = 0; vk < 256; ++vk) {
+        unread[vk] = false;
+        if (releaseAfterRead[vk]) {
+            releaseAfterRead[vk] = false;
+            keyTable[vk] = 0;
+        }
+    }
 }
 
 void readKeyboardState(uint8_t out[256])

@@ -13,7 +13,8 @@ namespace platform {
 
 // Feeds one event of the application's event stream: key presses and
 // releases (auto-repeat ignored) change the table; losing the application's
-// focus releases every key, since the releases would go elsewhere.
+// focus releases every key, since the releases would go elsewhere. A key
+// released before a read saw it go down is read down once, then up.
 void observeEvent(const QEvent* event);
 
 // Fills `out` with the table, after refreshing Shift, Control and Alt from

@@ -93,6 +93,36 @@ TEST(KeySnapshotTest, AutoRepeatIsIgnoredAndDeactivationReleasesAll)
     EXPECT_EQ(table[uint8_t('P')], 0);
 }
 
+// The table is read once a frame: a key tapped between two reads is read
+// down once and up at the next read; one held across a read goes up at once.
+TEST(KeySnapshotTest, AKeyTappedBetweenTwoReadsIsReadDownOnce)
+{
+    tam::platform::releaseAllKeys();
+    uint8_t table[256];
+    const auto tap = [](QEvent::Type type) {
+        auto e = key(type, Qt::Key_Escape);
+        tam::platform::observeEvent(&e);
+    };
+    tap(QEvent::KeyPress);
+    tap(QEvent::KeyRelease);
+    tam::platform::readObservedKeys(table);
+    EXPECT_EQ(table[27], 0x80);
+    tam::platform::readObservedKeys(table);
+    EXPECT_EQ(table[27], 0);
+
+    tap(QEvent::KeyPress);
+    tam::platform::readObservedKeys(table);
+    tap(QEvent::KeyRelease);
+    tam::platform::readObservedKeys(table);
+    EXPECT_EQ(table[27], 0) << "a release after the press was read";
+
+    tap(QEvent::KeyPress);
+    tap(QEvent::KeyRelease);
+    tam::platform::releaseAllKeys();
+    tam::platform::readObservedKeys(table);
+    EXPECT_EQ(table[27], 0) << "losing the focus lets go of a tap not read yet";
+}
+
 // Keys are physical: the character a key types changes with Shift, but
 // its release still lets go of it, and a key taken by a shortcut still
 // counts as held.

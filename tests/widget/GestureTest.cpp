@@ -473,15 +473,15 @@ TEST_F(GestureTest, ADrawStrokeAddsOneCurveObject)
     const auto* curve = static_cast<const Curve*>(drawn->ElementRef.get());
     EXPECT_GT(curve->Points.size(), 3u);
     // The stroke lies where it was drawn: it starts under the press, ends
-    // within one move of the release (the frame step records the hover of
-    // the frame before) and stays within the drawn band.
+    // under the release (though the program drew no frame between the last
+    // move and the release) and stays within the drawn band.
     const mat34 world = drawn->elementWorldTransform();
     auto placed = [&](std::size_t i) { return world.transformPoint(dvec3(curve->Points[i].Position)); };
     const dvec3 first = placed(0), last = placed(curve->Points.size() - 1);
     EXPECT_NEAR(first.x, -0.2, 0.02);
     EXPECT_NEAR(first.y, 0.0, 0.02);
-    EXPECT_NEAR(last.x, 0.175, 0.035);
-    EXPECT_NEAR(last.y, -0.09, 0.03);
+    EXPECT_NEAR(last.x, 0.2, 0.01);
+    EXPECT_NEAR(last.y, 0.1 * std::sin(4.8), 0.01);
     for (std::size_t i = 0; i < curve->Points.size(); ++i) {
         const dvec3 p = placed(i);
         EXPECT_TRUE(p.x > -0.22 && p.x < 0.22 && p.y > -0.12 && p.y < 0.12 && std::abs(p.z) < 1e-3)

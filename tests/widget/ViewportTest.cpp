@@ -235,6 +235,28 @@ TEST_F(ViewportTest, ButtonsWheelAndPenReachTheMouseRecord)
     sendTablet(QEvent::TabletRelease, 0.0);
 }
 
+// Frames are far apart under software rendering, and a click is quicker:
+// the frames poll the buttons, so a press and its release that both come
+// between two frames must still be seen, down in one frame and up in the next.
+TEST_F(ViewportTest, AClickBetweenTwoFramesIsSeenDownThenUp)
+{
+    ASSERT_TRUE(stepFrames(1));
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(30, 40));
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(30, 40));
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_TRUE(viewMouseState.Left && !viewMouseState.PreviousLeft) << "the frame after the click sees the press";
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_TRUE(!viewMouseState.Left && viewMouseState.PreviousLeft) << "and the next frame the release";
+    ASSERT_TRUE(stepFrames(1));
+    EXPECT_FALSE(viewMouseState.Left || viewMouseState.PreviousLeft);
+
+    // A release after a frame saw the press is taken at once.
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, QPointF(30, 40));
+    ASSERT_TRUE(stepFrames(1));
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, QPointF(30, 40));
+    EXPECT_FALSE(mouseState.Right);
+}
+
 TEST_F(ViewportTest, TheCursorIsPolledIntoTheViewsPixels)
 {
     const QPoint inside(50, 60);
