@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -272,7 +274,16 @@ void GLWidget::setHint(const QString& text)
     if (hint.contains(QLatin1Char('|')))
         hint.replace(QLatin1Char('|'), QStringLiteral("\t \t \t \t | \t \t \t \t"));
     hint.replace(QStringLiteral("  "), QStringLiteral(" \t \t "));
+    if (hint == statusTip())
+        return;
     setStatusTip(hint);
+    // The status bar takes a widget's tip when the pointer enters it; a hint
+    // that changes under a resting pointer (a key chose Draw, or left it) is
+    // handed on at once.
+    if (underMouse()) {
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(this, &tip);
+    }
 }
 
 void GLWidget::setCAP_FPS(bool v)
