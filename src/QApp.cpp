@@ -2,11 +2,15 @@
 
 #include "Viewport/GLWidget.h"
 #include "MainWindow/mainwindow.h"
+#include "Widgets/DisabledIconStyle.h"
 #include "platform/KeySnapshot.h"
 
 #include <QKeyEvent>
 
-QApp::QApp(int& argc, char** argv) : QApplication(argc, argv) { }
+QApp::QApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    useDisabledIconStyle();
+}
 
 bool QApp::notify(QObject* receiver, QEvent* event)
 {

@@ -20,11 +20,15 @@
 #include "Widgets/IntroWidget.h"
 #include "Widgets/Popups.h"
 
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -61,14 +65,51 @@ void MainWindow::on_actionNew_triggered()
 
 bool MainWindow::StartScreenAtFirstPaint = true;
 
+namespace {
+
+// The start screen is a popup and holds the keyboard, so the window's
+// shortcuts cannot see a key pressed while it shows; this hands such a key
+// to the window.
+class StartScreenKeys : public QObject {
+public:
+    StartScreenKeys(MainWindow& window, PopupWidget& screen) : QObject(&screen), Window(window), Screen(screen)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !receiver->isWidgetType())
+            return false;
+        if (static_cast<QWidget*>(receiver)->window() != &Screen)
+            return false;
+        return Window.startScreenKey(*static_cast<QKeyEvent*>(event), Screen);
+    }
+
+private:
+    MainWindow& Window;
+    PopupWidget& Screen;
+};
+
+bool closesStartScreen(IntroChoice choice)
+{
+    return choice != IntroChoice::SaveAs && choice != IntroChoice::Recent;
+}
+
+} // namespace
+
 void MainWindow::ShowIntroWidget(QPoint pos)
 {
     auto* intro = new IntroWidget(this);
     const QSize hint = intro->sizeHint();
     // Centred on pos; odd sizes put the extra pixel right and below.
     const QPoint corner = pos - QPoint((hint.width() + 1) / 2, (hint.height() + 1) / 2);
-    const auto choose = [this, intro, corner](void (IntroWidget::*signal)(), IntroChoice choice) {
-        connect(intro, signal, this, [this, choice, corner] { introChoice(choice, corner); });
+    showPopupWidget(intro, corner, true);
+    PopupWidget* screen = currentPopup;
+    new StartScreenKeys(*this, *screen);
+    const QPointer<PopupWidget> shown(screen);
+    const auto choose = [this, intro, corner, shown](void (IntroWidget::*signal)(), IntroChoice choice) {
+        connect(intro, signal, this, [this, choice, corner, shown] { introChoice(choice, corner, shown); });
     };
     choose(&IntroWidget::emptyScene, IntroChoice::Empty);
     choose(&IntroWidget::saveFile, IntroChoice::SaveAs);
@@ -77,15 +118,60 @@ void MainWindow::ShowIntroWidget(QPoint pos)
     choose(&IntroWidget::startSculpt, IntroChoice::SculptSphere);
     choose(&IntroWidget::pbrTest, IntroChoice::PbrTest);
     choose(&IntroWidget::shaderLayersTest, IntroChoice::ShaderLayers);
-    showPopupWidget(intro, corner, true);
 }
 
-void MainWindow::introChoice(IntroChoice choice, QPoint corner)
+bool MainWindow::startScreenKey(const QKeyEvent& event, PopupWidget& screen)
+{
+    QAction* action = actionForKey(event);
+    if (!action)
+        return false;
+    // New shows the start screen, which is there already.
+    if (action == ui->actionNew)
+        return true;
+    screen.close();
+    // Once the screen has gone: a dialog the action opens (Open, Save) must
+    // not sit under a popup that holds the keyboard.
+    QTimer::singleShot(0, action, &QAction::trigger);
+    return true;
+}
+
+QAction* MainWindow::actionForKey(const QKeyEvent& event) const
+{
+    const int key = event.key();
+    if (key == 0 || key == Qt::Key_unknown || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+        key == Qt::Key_Meta || key == Qt::Key_AltGr)
+        return nullptr;
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    // A key that Shift types ("{" is Shift+[) is named by its character
+    // alone, as the toolkit's own matching allows.
+    std::vector<QKeySequence> candidates{QKeySequence(int(held) | key)};
+    if (held & Qt::ShiftModifier)
+        candidates.emplace_back(int(held & ~Qt::ShiftModifier) | key);
+    for (const QKeySequence& keys : candidates) {
+        QAction* found = nullptr;
+        int matches = 0;
+        for (QAction* action : actions())
+            if (action->isEnabled() && action->isVisible() && action->shortcuts().contains(keys)) {
+                found = action;
+                ++matches;
+            }
+        // A key on two actions triggers neither, as a window shortcut would.
+        if (matches > 0)
+            return matches == 1 ? found : nullptr;
+    }
+    return nullptr;
+}
+
+void MainWindow::introChoice(IntroChoice choice, QPoint corner, PopupWidget* screen)
 {
     // Save as and Recent leave the start screen open; the others close it
     // before they act.
-    if (choice != IntroChoice::SaveAs && choice != IntroChoice::Recent && currentPopup)
-        currentPopup->close();
+    if (closesStartScreen(choice)) {
+        if (screen)
+            screen->close();
+        else if (currentPopup)
+            currentPopup->close();
+    }
     switch (choice) {
     case IntroChoice::Empty:
         StartScene(0);

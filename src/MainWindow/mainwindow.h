@@ -26,6 +26,8 @@ class GLWidget;
 class LabelColor;
 class LabelEditF;
 class LabelEditI;
+class PopupWidget;
+class QKeyEvent;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
@@ -145,6 +147,15 @@ public:
     void applySymmetry();
     void applyDrawSymmetry();
 
+    // A key pressed while the start screen shows. The key of one of the
+    // window's actions closes the screen and then does what it does in the
+    // window; Ctrl+N, which shows the screen, leaves it as it is. false for
+    // any other key, which the screen handles itself (Esc closes it).
+    bool startScreenKey(const QKeyEvent& event, PopupWidget& screen);
+    // The enabled action of the window whose shortcut the key is; null when
+    // none is, or more than one.
+    QAction* actionForKey(const QKeyEvent& event) const;
+
 Q_SIGNALS:
     // The sculpt symmetry's rotation count changed.
     void emitSymmetryRotationItems(int count);
@@ -199,8 +210,9 @@ public Q_SLOTS:
     void functionAfterShow();
     void ShowIntroWidget(QPoint pos);
     // What a tile of the start screen does; corner is the screen's top-left
-    // corner, where Recent shows the recent-file menu.
-    void introChoice(IntroChoice choice, QPoint corner = QPoint());
+    // corner, where Recent shows the recent-file menu, and screen the start
+    // screen's popup (the open popup when null).
+    void introChoice(IntroChoice choice, QPoint corner = QPoint(), PopupWidget* screen = nullptr);
     void UpdateRecentFiles();
     // The window title names the file, CurrentFile becomes it.
     void SetCurrentFile(QString file);

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -137,6 +139,9 @@ bool GLWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    // A key that triggers a shortcut arrives only as this query; for the
+    // key table it is a press like any other.
+    case QEvent::ShortcutOverride:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
@@ -271,7 +276,16 @@ void GLWidget::setHint(const QString& text)
     if (hint.contains(QLatin1Char('|')))
         hint.replace(QLatin1Char('|'), QStringLiteral("\t \t \t \t | \t \t \t \t"));
     hint.replace(QStringLiteral("  "), QStringLiteral(" \t \t "));
+    if (hint == statusTip())
+        return;
     setStatusTip(hint);
+    // The status bar takes a widget's tip when the pointer enters it; a hint
+    // that changes under a resting pointer (a key chose Draw, or left it) is
+    // handed on at once.
+    if (underMouse()) {
+        QStatusTipEvent tip(hint);
+        QCoreApplication::sendEvent(this, &tip);
+    }
 }
 
 void GLWidget::setCAP_FPS(bool v)

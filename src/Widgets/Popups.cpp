@@ -20,7 +20,8 @@ void PopupWidget::beforeHide()
         content->setParent(previousParent);
     }
     deleteLater();
-    currentPopup = nullptr;
+    if (currentPopup == this)
+        currentPopup = below && below->isVisible() ? below.data() : nullptr;
 }
 
 void showPopupWidget(QWidget* content, const QPoint& pos, bool ownsContent)
@@ -32,6 +33,7 @@ void showPopupWidget(QWidget* content, const QPoint& pos, bool ownsContent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     QObject::connect(popup, &QMenu::aboutToHide, popup, &PopupWidget::beforeHide);
+    popup->below = currentPopup;
     currentPopup = popup;
     popup->ownsContent = ownsContent;
 

@@ -17,7 +17,7 @@ class WidgetDialog;
 // popups and dialogs are windows of their own.
 extern QWidget* kitMainWindow;
 
-// The popup shown last; null while no popup is open.
+// The popup shown last that is still open; null while no popup is open.
 extern PopupWidget* currentPopup;
 
 // The popup menu that carries one content widget. When it hides it gives the
@@ -34,6 +34,9 @@ public:
     // while the popup is open.
     QPointer<QWidget> content;
     QPointer<QWidget> previousParent;
+    // The popup that was open when this one opened over it (the start screen
+    // under the shortcuts window): it is the open one again when this hides.
+    QPointer<PopupWidget> below;
 
 public Q_SLOTS:
     void beforeHide();

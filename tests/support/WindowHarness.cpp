@@ -388,6 +388,8 @@ public:
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
+        // A key that triggers a shortcut arrives only as this query.
+        case QEvent::ShortcutOverride:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
