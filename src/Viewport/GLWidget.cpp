@@ -137,6 +137,8 @@ bool GLWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+    // A key that triggers an action (Ctrl+Z) arrives as this instead of a key press.
+    case QEvent::Shortcut:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:
