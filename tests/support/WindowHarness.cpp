@@ -667,9 +667,12 @@ bool WindowHarness::enter(QPoint at)
 
 bool WindowHarness::leave()
 {
+    // Only the view answers the pointer leaving it; leaving another widget
+    // of the window (a tool bar after a menu) gives the view nothing to draw.
+    const Answer answer = place_ == Place::Viewport ? Answer::Frame : Answer::None;
     movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
     place_ = Place::Outside;
-    return sendAndStep("the pointer's exit", Answer::Frame);
+    return sendAndStep("the pointer's exit", answer);
 }
 
 bool WindowHarness::ensureInside(QPoint at)
