@@ -36,10 +36,7 @@ void GLView::finishSculpt(bool released)
         PickedMaterialRecord = HoverSample.PickedMaterial;
         return;
     }
-    // The stroke samples at this frame's cursor: the render's pick comes a
-    // frame late, so the motion of a stroke's last frame would never reach
-    // the element (and a stroke of one motion would not move it at all).
-    updatePickedFrame(false, true);
+    sampleStrokeAtCursor();
     for (size_t i = 0; i < StrokeRecord.size() && i < CursorSamples.size(); ++i)
         finishSculptor(*StrokeRecord[i], CursorSamples[i]);
     if (Tool* tool = PickedSample.Instance)

@@ -397,6 +397,10 @@ public:
     // preview changed.
     bool updateHover();
     void updatePickedFrame(bool repick, bool full);
+    // The stroke samples at this frame's cursor: the render's pick comes a
+    // frame late, so the motion of a stroke's last frame would never reach
+    // the element (and a stroke of one motion would not move it at all).
+    void sampleStrokeAtCursor() { updatePickedFrame(false, true); }
     // What lies under the cursor: a fresh pick of the render layers
     // (projection 2), or a point placed geometrically from the reference
     // (1, 3, 4, 5; these need one).
