@@ -13,6 +13,7 @@
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
 #include "math/Frames.h"
+#include "util/Log.h"
 
 namespace tam {
 
@@ -192,6 +193,11 @@ void GLView::pressSculpt()
         PickedMaterialRecord = PickedSample.PickedMaterial;
         return;
     }
+    // Without an image a stamp brush does nothing, which a person cannot
+    // tell from a broken brush.
+    if (isStampMode(SculptMode) && !Rendering::instance().Alpha)
+        logLine(QStringLiteral("The stamp brushes press the Alpha box's image: load one into the Alpha box first."),
+                LogLevel::Warning);
     deleteSculptors(StrokeRecord);
     for (const PickSample& s : CursorSamples)
         StrokeRecord.push_back(startSculptor(s, SculptMode));

@@ -6,6 +6,7 @@
 // stated amount, and Ctrl+Z must bring the positions back bit for bit.
 // The brushes come in groups, one window each, so the groups run in parallel.
 #include "FileDialogScript.h"
+#include "LogCapture.h"
 #include "MainWindow/mainwindow.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Elements/Mesh/Clay.h"
@@ -441,6 +442,23 @@ TEST_F(SculptBrushesTest, ShiftSmoothsAGrooveAwayAndCtrlZTakesItBack)
         ASSERT_TRUE(h->keyRelease(Qt::Key_Z));
     }
     ASSERT_TRUE(h->releaseModifiers(Qt::ControlModifier));
+}
+
+// Without an image in the Alpha box a stamp stroke changes nothing, and says
+// why instead of looking broken.
+TEST_F(SculptBrushesTest, AStampWithoutAnImageSaysWhyItChangesNothing)
+{
+    Tool* sphere = sculptSphere();
+    ASSERT_NE(sphere, nullptr);
+    const std::vector<vec3> untouched = positions(sphere);
+    ASSERT_FALSE(untouched.empty());
+    ASSERT_TRUE(chooseFromMenu(window->ui->actionAdd_Stamp_Center));
+    test::LogCapture log;
+    ASSERT_EQ(int(stroke(Path::Across)), int(SM::smAddStampCenter));
+    EXPECT_TRUE(sameBits(positions(sphere), untouched));
+    EXPECT_TRUE(log.logs.contains(
+        QStringLiteral("The stamp brushes press the Alpha box's image: load one into the Alpha box first.")))
+        << log.logs.join(QLatin1Char('\n')).toStdString();
 }
 
 // A stroke of one move: the move reaches the clay although the release comes
