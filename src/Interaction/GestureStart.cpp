@@ -196,8 +196,7 @@ void GLView::pressSculpt()
     // Without an image a stamp brush does nothing, which a person cannot
     // tell from a broken brush.
     if (isStampMode(SculptMode) && !Rendering::instance().Alpha)
-        logLine(QStringLiteral("The stamp brushes press the Alpha box's image: load one into the Alpha box first."),
-                LogLevel::Warning);
+        logLine(QStringLiteral("Stamp brushes need an image: load one into the Alpha box."), LogLevel::Warning);
     deleteSculptors(StrokeRecord);
     for (const PickSample& s : CursorSamples)
         StrokeRecord.push_back(startSculptor(s, SculptMode));

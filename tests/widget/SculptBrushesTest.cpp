@@ -456,8 +456,7 @@ TEST_F(SculptBrushesTest, AStampWithoutAnImageSaysWhyItChangesNothing)
     test::LogCapture log;
     ASSERT_EQ(int(stroke(Path::Across)), int(SM::smAddStampCenter));
     EXPECT_TRUE(sameBits(positions(sphere), untouched));
-    EXPECT_TRUE(log.logs.contains(
-        QStringLiteral("The stamp brushes press the Alpha box's image: load one into the Alpha box first.")))
+    EXPECT_TRUE(log.logs.contains(QStringLiteral("Stamp brushes need an image: load one into the Alpha box.")))
         << log.logs.join(QLatin1Char('\n')).toStdString();
 }
 
