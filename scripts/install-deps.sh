@@ -9,7 +9,7 @@ packages=(
   libtinyxml2-dev libqhull-dev libstb-dev
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev libtbb-dev
   fonts-inconsolata
-  xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils libxcb1-dev libxcb-xtest0-dev
+  xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0 mesa-utils libxcb1-dev libxcb-xtest0-dev openbox
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libopenmesh-dev libosd-dev libtinyobjloader-dev libopenvdb-dev
   clang libclang-rt-14-dev clang-format clang-tidy
