@@ -397,21 +397,15 @@ protected:
     // viewport later, when the next gesture moves it there.
     bool settle() { return h->stepFrames(2); }
 
-    // Frames until the load a File road started has ended, with a generous bound.
+    // Until the load a File road started has ended, with a generous bound.
     bool waitForLoad(int timeoutMs = 240000)
     {
-        QElapsedTimer clock;
-        clock.start();
         // The job starts from the event loop; a frame lets it.
         if (!h->stepFrames(1))
             return false;
-        while (allActionsBlocked) {
-            if (clock.elapsed() > timeoutMs) {
-                ADD_FAILURE() << "the load did not end within " << timeoutMs << " ms";
-                return false;
-            }
-            if (!h->stepFrames(1))
-                return false;
+        if (!h->stepUntil([] { return !allActionsBlocked; }, timeoutMs)) {
+            ADD_FAILURE() << "the load did not end within " << timeoutMs << " ms";
+            return false;
         }
         return h->stepFrames(2);
     }
@@ -493,13 +487,12 @@ protected:
         if (!hover(p) || !h->click(p, Qt::RightButton, Qt::ControlModifier))
             return nullptr;
         QMenu* shown = nullptr;
-        for (int i = 0; i < 50 && !shown; ++i) {
+        h->stepUntil([&] {
             for (QMenu* m : {window->ui->menuObject, window->ui->menuObject_Axis_Section})
                 if (m->isVisible())
                     shown = m;
-            if (!shown && !h->stepFrames(1))
-                return nullptr;
-        }
+            return shown != nullptr;
+        });
         if (!shown)
             ADD_FAILURE() << "no object menu opened";
         return shown;
@@ -866,8 +859,7 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
         QObject::connect(&Communicate::instance(), qOverload<bool>(&Communicate::BlockAllActions),
                          [&](bool on) { (on ? blockedAt : unblockedAt) = h->frames(); });
     ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    while (allActionsBlocked && loading.elapsed() < 240000)
-        ASSERT_TRUE(h->stepFrames(1));
+    h->stepUntil([] { return !allActionsBlocked; }, 240000);
     QObject::disconnect(watch);
     QObject::disconnect(watchEnd);
     ASSERT_FALSE(allActionsBlocked) << "the load did not end";
@@ -1005,11 +997,8 @@ TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
         };
         const auto press = [&](QAbstractButton* b) { return b && h->clickOn(*b, b->rect().center()) && settle(); };
         const auto compiled = [&] {
-            for (int i = 0; i < 100 && (layer.Dirty || layer.CompileRequested); ++i)
-                if (!h->stepFrames(1))
-                    return false;
-            if (layer.Dirty || layer.CompileRequested)
-                ADD_FAILURE() << "the layer was not compiled within 100 frames";
+            if (!h->stepUntil([&] { return !layer.Dirty && !layer.CompileRequested; }))
+                ADD_FAILURE() << "the layer was not compiled";
             return !layer.Dirty && !layer.CompileRequested;
         };
         const auto intoBody = [&] {

@@ -224,15 +224,11 @@ protected:
 
     QPoint at(double x, double y) const { return planePoint(harness->viewport(), x, y); }
 
-    // Steps frames until the condition holds (jobs run on the thread pool,
-    // pop-ups open on timers), with a generous bound.
+    // Until the condition holds (jobs run on the thread pool, pop-ups open on timers).
     template <class Condition>
     bool frameUntil(Condition condition)
     {
-        for (int i = 0; i < 600 && !condition(); ++i)
-            if (!stepFrames(1))
-                return false;
-        return condition();
+        return harness->stepUntil(condition);
     }
 
     bool clickWidget(QWidget& w) { return harness->clickOn(w, w.rect().center()); }
