@@ -65,6 +65,8 @@ public:
     void setHint(const QString& text);
     // Whether the next tick of the frame timer draws a frame.
     bool frameWanted() const;
+    // Something the view reads once a frame changed: the next frames show it.
+    void askFrames() { FramesAsked = FramesPerChange; }
 
 Q_SIGNALS:
     // The view's interaction state changed between idle (false) and busy (true).
@@ -96,5 +98,4 @@ private:
     void pollCursor();
     void recordButtons(QMouseEvent* event);
     void frameTick();
-    void askFrames() { FramesAsked = FramesPerChange; }
 };

@@ -83,7 +83,7 @@ public:
 
     static constexpr int TimeoutMs = 30000;
 
-    explicit WindowHarness(Kind kind = Kind::MainWindow, QSize size = QSize(640, 480), Pacing pacing = Pacing::Stepped);
+    explicit WindowHarness(Kind kind = Kind::MainWindow, QSize size = QSize(640, 480), Pacing pacing = Pacing::Program);
     ~WindowHarness();
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;

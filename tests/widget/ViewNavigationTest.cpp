@@ -515,4 +515,26 @@ TEST_F(ViewNavigationTest, TheHoverFindsWhatIsUnderTheCursorAndFollowsIt)
         << "the hovered cube looks different from the one not hovered";
 }
 
+// The pointer leaves the view and comes back where it left (the toolkit then
+// reports the arrival alone, no move): the cube under it is outlined again
+// once the program rests.
+TEST_F(ViewNavigationTest, ThePointerComingBackWhereItLeftOutlinesTheCubeAgain)
+{
+    addCentredCube();
+    view().setPostProcess(PostProcessMode::ppNone);
+    ASSERT_TRUE(h.enter(centre()));
+    ASSERT_TRUE(h.stepFrames(10));
+    ASSERT_TRUE(h.atRest());
+    const Image hovered = h.frameImage();
+    ASSERT_TRUE(h.leave());
+    ASSERT_TRUE(h.stepFrames(10));
+    const Image away = h.frameImage();
+    ASSERT_GT(pixelsApartAroundTheCentre(hovered, away), 20) << "the outline goes with the pointer";
+
+    ASSERT_TRUE(h.enter(centre()));
+    ASSERT_TRUE(h.stepFrames(10));
+    EXPECT_TRUE(h.atRest());
+    EXPECT_EQ(pixelsApartAroundTheCentre(h.frameImage(), hovered), 0) << "the outline is back";
+}
+
 } // namespace
