@@ -12,6 +12,7 @@
 #include "MainWindow/mainwindow.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
+#include "ScreenChecks.h"
 #include "Booleans/MeshBoolean.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
@@ -413,14 +414,7 @@ protected:
     QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // What the person sees of the viewport now: the screen's pixels over it.
-    Image screenShot() const
-    {
-        QWidget& v = h->viewport();
-        const QPoint corner = v.mapToGlobal(QPoint(0, 0));
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), v.width(), v.height()).toImage();
-        return Image::fromQImage(shot.convertToFormat(QImage::Format_RGBA8888));
-    }
+    Image screenShot() const { return test::screenOver(h->viewport()); }
 
     // --- the tool boxes and the palette ---
 
@@ -567,9 +561,14 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
             path.push_back(at(0.05 + 0.03 * i, y + 0.01 * (i % 2)));
         return h->moveTo(path.front()) && h->stepFrames(1) && h->drag(path) && h->stepFrames(1);
     };
+    // The screen after each stroke, the pointer resting where the last one ends.
+    const QPoint rest = at(0.05 + 0.03 * 6, -0.15);
     ASSERT_TRUE(clickButtonOf(window->ui->actionDeform));
+    const Image unsculpted = test::restingScreen(*h, rest);
+    std::vector<Image> screens;
     ASSERT_TRUE(stroke(0.15));
     std::vector<std::vector<float>> after{clayPositions(*h, sphere)};
+    screens.push_back(test::restingScreen(*h, rest));
 
     // F3 is Pinch in the sculpt mode.
     ASSERT_TRUE(h->moveTo(at(0.1, 0)) && h->keyClick(Qt::Key_F3));
@@ -579,6 +578,7 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     ASSERT_TRUE(stroke(0.0));
     ASSERT_TRUE(h->keyClick(Qt::Key_X));
     after.push_back(clayPositions(*h, sphere));
+    screens.push_back(test::restingScreen(*h, rest));
 
     // Ctrl+F3 is Grow.
     ASSERT_TRUE(h->keyClick(Qt::Key_F3, Qt::ControlModifier));
@@ -589,14 +589,23 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_FALSE(sameBits(after[i], i ? after[i - 1] : untouched)) << "stroke " << i + 1 << " changed nothing";
     EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j1-three-strokes")));
+    // The first stroke shows plainly; the pinch and the grow hardly do.
+    ASSERT_TRUE(test::screenChanged(screens[0], unsculpted, 1000, "the first stroke"));
 
-    // Undo two, redo one: the shape after the second stroke, bit for bit.
+    // Undo all three, redo two: the shape after the second stroke, bit for
+    // bit, and the screen shows each step.
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_TRUE(sameBits(clayPositions(*h, sphere), after[0]));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(sameBits(clayPositions(*h, sphere), untouched));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), unsculpted, "all undone"));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), screens[0], "the first redone"));
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     const std::vector<float> kept = clayPositions(*h, sphere);
     EXPECT_TRUE(sameBits(kept, after[1]));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), screens[1], "the second redone"));
     ASSERT_TRUE(h->stepFrames(2));
     const Image shown = screenShot();
     EXPECT_TRUE(looksLike(shown, QStringLiteral("j1-after-redo")));
@@ -882,6 +891,7 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
 
     // Subdivide from the object's menu: one step, every face split.
     ASSERT_TRUE(h->enter(at(0.1, 0.1)));
+    const Image openedScreen = test::restingScreen(*h, at(0.1, 0.1));
     QMenu* menu = objectMenuAt(at(0.1, 0.1));
     ASSERT_NE(menu, nullptr);
     QElapsedTimer subdividing;
@@ -896,12 +906,15 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
         EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-subdivided")));
     }
 
-    // Undo (Ctrl+Z) gives the opened mesh back.
-    ASSERT_TRUE(h->moveTo(at(0.1, 0.1)));
+    const Image subdividedScreen = test::restingScreen(*h, at(0.1, 0.1));
+    EXPECT_TRUE(test::screenChanged(subdividedScreen, openedScreen, 1000, "the subdivision"));
+
+    // Undo (Ctrl+Z) gives the opened mesh back, on the screen too.
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_EQ(grid->ElementRef.get(), opened);
     EXPECT_EQ(static_cast<const Mesh*>(grid->ElementRef.get())->faces.size(), openedFaces);
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, at(0.1, 0.1)), openedScreen, "the subdivision undone"));
     std::fprintf(stderr,
                  "journey 4 (%d x %d grid): written in %lld ms, opened in %lld ms over %d frames, subdivided in %lld "
                  "ms, all %lld ms\n",
