@@ -20,9 +20,15 @@ bool QApp::notify(QObject* receiver, QEvent* event)
     // The key table must see every key, also those dropped or swallowed below.
     tam::platform::observeEvent(event);
 
+    // The view reads that table once a frame, so every key asks for frames:
+    // those dropped or routed below never reach the viewport's event filter.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride) && mainWindow &&
+        mainWindow->viewport)
+        mainWindow->viewport->askFrames();
+
     // QEvent::Shortcut is what a matched shortcut delivers to its action;
     // dropping the override query too keeps the key from every widget.
-    const QEvent::Type type = event->type();
     if (allActionsBlocked && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::Shortcut ||
                               type == QEvent::ShortcutOverride)) {
         event->ignore();

@@ -424,8 +424,12 @@ void GLWidget::tabletEvent(QTabletEvent* event)
     event->ignore();
 }
 
+// The toolkit drops a move to where it last saw the pointer: coming back
+// where it left, the pointer arrives without one. The arrival asks for the
+// frames of a move, for the hover that follows.
 void GLWidget::enterEvent(QEvent*)
 {
+    askFrames();
     if (View)
         View->mouseEntered();
 }

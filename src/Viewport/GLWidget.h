@@ -75,6 +75,8 @@ public:
     void setHint(const QString& text);
     // Whether the next tick of the frame timer draws a frame.
     bool frameWanted() const;
+    // Something the view reads once a frame changed: the next frames show it.
+    void askFrames() { FramesAsked = FramesPerChange; }
 
 Q_SIGNALS:
     // The view's interaction state changed between idle (false) and busy (true).
@@ -109,5 +111,4 @@ private:
     // After a frame polled the buttons: the release it must still see.
     void releaseHeldButtons();
     void frameTick();
-    void askFrames() { FramesAsked = FramesPerChange; }
 };

@@ -9,9 +9,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tam {
 namespace test {
+
+namespace {
+
+EventObserver& eventObserver()
+{
+    static EventObserver observer;
+    return observer;
+}
+
+// The program's application object, watched from the front.
+class ObservedApp : public QApp {
+public:
+    using QApp::QApp;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event && eventObserver())
+            eventObserver()(receiver, event);
+        return QApp::notify(receiver, event);
+    }
+};
+
+} // namespace
+
+void setEventObserver(EventObserver observer)
+{
+    eventObserver() = std::move(observer);
+}
 
 bool listingOnly(int argc, char** argv)
 {
@@ -37,7 +66,7 @@ int runWithApplication(int argc, char** argv, const std::function<void()>& setUp
     // Qt's own warnings while it opens the display go to standard error as
     // Qt writes them, so that a set that cannot start says why.
     const QtMessageHandler handler = qInstallMessageHandler(nullptr);
-    QApp app(argc, argv);
+    ObservedApp app(argc, argv);
     qInstallMessageHandler(handler);
     setUp();
     const int result = RUN_ALL_TESTS();

@@ -8,6 +8,9 @@
 #include <functional>
 #include <string>
 
+class QEvent;
+class QObject;
+
 namespace tam {
 namespace test {
 
@@ -20,6 +23,12 @@ bool listingOnly(int argc, char** argv);
 // it, runs the tests and calls tearDown while the application object lives.
 int runWithApplication(
     int argc, char** argv, const std::function<void()>& setUp, const std::function<void()>& tearDown = [] {});
+
+// Called with every event the application object receives, before the
+// program's own routing in QApp::notify (which takes some keys before any
+// event filter sees them); empty for none.
+using EventObserver = std::function<void(QObject* receiver, QEvent* event)>;
+void setEventObserver(EventObserver observer);
 
 // Runs the event loop until the condition holds; false on timeout.
 template <class Condition>

@@ -19,6 +19,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QOpenGLContext>
@@ -373,19 +374,39 @@ private:
     uint32_t atom_;
 };
 
-// Notes the frame counter when the application handles an input event, so
-// that a frame counts as the answer to an input only when it was drawn after it.
-class WindowHarness::InputWatch : public QObject {
+// Notes the frame counter when the application receives an input event, so
+// that a frame counts as the answer to an input only when it was drawn after
+// it. It watches the application object from the front: the program takes
+// some keys (F12, Tab, Alt, any key while a job blocks the view) before any
+// event filter sees them.
+class WindowHarness::InputWatch {
 public:
-    explicit InputWatch(const WindowHarness& h) : h_(h) { }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
+    explicit InputWatch(const WindowHarness& h)
     {
-        switch (event->type()) {
+        setEventObserver([this, &h](QObject*, QEvent* event) {
+            if (isInput(event->type())) {
+                seen = true;
+                frameAtInput = h.frames();
+            }
+        });
+    }
+    ~InputWatch() { setEventObserver({}); }
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+    bool seen = false;
+    double frameAtInput = 0;
+
+private:
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::Wheel:
+        // A key that triggers a shortcut arrives as this query alone.
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         // A key that triggers a shortcut arrives only as this query.
@@ -396,20 +417,11 @@ public:
         case QEvent::Enter:
         case QEvent::Leave:
         case QEvent::WindowActivate:
-            seen = true;
-            frameAtInput = h_.frames();
-            break;
+            return true;
         default:
-            break;
+            return false;
         }
-        return QObject::eventFilter(watched, event);
     }
-
-    bool seen = false;
-    double frameAtInput = 0;
-
-private:
-    const WindowHarness& h_;
 };
 
 WindowHarness::WindowHarness(Kind kind, QSize size, Pacing pacing) : kind_(kind), pacing_(pacing)
@@ -433,7 +445,6 @@ bool WindowHarness::setUp(QSize size)
     delivery_ = std::make_unique<Delivery>(x_->markerAtom);
     QCoreApplication::instance()->installNativeEventFilter(delivery_.get());
     inputs_ = std::make_unique<InputWatch>(*this);
-    QCoreApplication::instance()->installEventFilter(inputs_.get());
     // The pointer waits in the screen's far corner, outside the window.
     movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
 
@@ -562,7 +573,7 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
         return false;
     if (pacing_ == Pacing::Program) {
         const double start = frames();
-        if (waitFor([&] { return frames() >= start + n || atRest(); }, timeoutMs))
+        if (waitFor([&] { return frames() >= start + n || atRest() || !viewport_->isVisible(); }, timeoutMs))
             return true;
         ADD_FAILURE() << "WindowHarness: the viewport drew " << frames() - start << " of " << n << " frames within "
                       << timeoutMs << " ms and did not come to rest";
@@ -581,6 +592,19 @@ bool WindowHarness::stepFrames(int n, int timeoutMs)
                           << " ms (frame counter " << before << ")";
             return false;
         }
+    }
+    return true;
+}
+
+bool WindowHarness::stepUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    if (pacing_ == Pacing::Program)
+        return waitFor(condition, timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs || !stepFrames(1))
+            return false;
     }
     return true;
 }
@@ -611,12 +635,15 @@ bool WindowHarness::send(const char* what)
     return true;
 }
 
-bool WindowHarness::framesSince(double start, int n, int timeoutMs)
+bool WindowHarness::answerSince(double start, const char* what)
 {
-    if (waitFor([&] { return frames() >= start + n; }, timeoutMs))
+    // A window that input closed draws no more frames: nothing to wait for.
+    if (waitFor([&] { return frames() > start || !viewport_->isVisible(); }, TimeoutMs))
         return true;
-    ADD_FAILURE() << "WindowHarness: the viewport drew " << frames() - start << " of " << n << " frames within "
-                  << timeoutMs << " ms";
+    ADD_FAILURE() << "WindowHarness: the viewport drew no frame after " << what << " within " << TimeoutMs << " ms ("
+                  << (viewport_->frameWanted() ? "it wanted a frame" : "it was at rest") << ", its frame timer "
+                  << (viewport_->Timer.isActive() ? "running" : "stopped") << (viewport_->isVisible() ? "" : ", hidden")
+                  << ")";
     return false;
 }
 
@@ -627,11 +654,18 @@ bool WindowHarness::sendAndStep(const char* what, Answer answer)
     if (answer == Answer::None)
         return send(what) && stepFrames(1);
     inputs_->seen = false;
+    return sendAndAnswer(what);
+}
+
+bool WindowHarness::sendAndAnswer(const char* what)
+{
     if (!send(what))
         return false;
-    // The answer is a frame the program drew after it handled the input.
-    const double handled = inputs_->seen ? inputs_->frameAtInput : frames();
-    return framesSince(handled, 1, TimeoutMs);
+    if (pacing_ == Pacing::Stepped)
+        return stepFrames(1);
+    // The answer is a frame the program drew after it received the input.
+    const double received = inputs_->seen ? inputs_->frameAtInput : frames();
+    return answerSince(received, what);
 }
 
 bool WindowHarness::movePointer(const QWidget& widget, QPoint at)
@@ -671,6 +705,8 @@ bool WindowHarness::leave()
     // of the window (a tool bar after a menu) gives the view nothing to draw.
     const Answer answer = place_ == Place::Viewport ? Answer::Frame : Answer::None;
     movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
+    // From another widget the pointer leaves nothing the view sees.
+    const Answer answer = place_ == Place::Viewport ? Answer::Frame : Answer::None;
     place_ = Place::Outside;
     return sendAndStep("the pointer's exit", answer);
 }
@@ -857,6 +893,7 @@ bool WindowHarness::modifiers(Qt::KeyboardModifiers held, bool down)
 bool WindowHarness::typeText(const QString& text)
 {
     const xcb_keycode_t shift = x_->keycode(keysymOf(Qt::Key_Shift));
+    inputs_->seen = false;
     for (const QChar c : text) {
         // Latin-1 characters are their own keysyms.
         const uint32_t keysym = c == QLatin1Char('\n')                       ? keysymOf(Qt::Key_Return)
@@ -878,22 +915,30 @@ bool WindowHarness::typeText(const QString& text)
         if (!send("a typed character"))
             return false;
     }
-    return sendAndStep("the typed text");
+    return sendAndAnswer("the typed text");
 }
 
 bool WindowHarness::activate(QWidget& other)
 {
     QWidget* target = other.window();
+    const auto active = [&] {
+        return target->isActiveWindow() && QGuiApplication::focusWindow() == target->windowHandle();
+    };
+    // A window that has the keyboard already (a modal dialog is given it as
+    // it opens) sees no change.
+    if (active())
+        return sendAndStep("the activation of the active window", Answer::None);
+    inputs_->seen = false;
     target->raise();
     target->activateWindow();
     // The server's focus change comes back as an event; frames go on meanwhile.
-    if (!waitFor([&] { return target->isActiveWindow() && QGuiApplication::focusWindow() == target->windowHandle(); },
-                 TimeoutMs)) {
+    if (!waitFor(active, TimeoutMs)) {
         ADD_FAILURE() << "WindowHarness: the window " << target->windowTitle().toStdString()
                       << " did not get the keyboard within " << TimeoutMs << " ms";
         return false;
     }
-    return sendAndStep("the activation of a window");
+    // The activation arrived while the harness waited for it.
+    return sendAndAnswer("the activation of a window");
 }
 
 bool WindowHarness::holdModifiers(Qt::KeyboardModifiers held)

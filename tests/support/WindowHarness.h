@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,7 +83,7 @@ public:
 
     static constexpr int TimeoutMs = 30000;
 
-    explicit WindowHarness(Kind kind = Kind::MainWindow, QSize size = QSize(640, 480), Pacing pacing = Pacing::Stepped);
+    explicit WindowHarness(Kind kind = Kind::MainWindow, QSize size = QSize(640, 480), Pacing pacing = Pacing::Program);
     ~WindowHarness();
     WindowHarness(const WindowHarness&) = delete;
     WindowHarness& operator=(const WindowHarness&) = delete;
@@ -108,6 +109,10 @@ public:
     bool stepFrames(int n, int timeoutMs = TimeoutMs);
     // Program pacing: whether the program is at rest, with no frame asked for.
     bool atRest() const;
+    // Until the condition holds (a job ends, a popup opens on a timer):
+    // stepped, frame by frame; under the program's pacing the event loop runs
+    // and the program draws what it asks for meanwhile. False on timeout.
+    bool stepUntil(const std::function<bool()>& condition, int timeoutMs = TimeoutMs);
 
     // --- pointer ---
     // Moves the pointer from outside the window onto the viewport; the other
@@ -186,15 +191,20 @@ private:
     class InputWatch;
 
     // Whether the view answers what is sent with a frame of its own: input
-    // it sees does; a pointer move that does not move, or one over another
-    // widget, does not.
+    // it sees does; a pointer move that does not move, one over another
+    // widget or out of the window from there, and the activation of the
+    // window that is active already, do not.
     enum class Answer { Frame, None };
 
     bool setUp(QSize size);
     bool send(const char* what);
     bool sendAndStep(const char* what, Answer answer = Answer::Frame);
-    // Waits until n frames were drawn since the frame counter read start.
-    bool framesSince(double start, int n, int timeoutMs);
+    // Sends what is queued and waits for the view's answer: under program
+    // pacing a frame drawn after the last input that arrived since the input
+    // watch was cleared (else a frame from now on).
+    bool sendAndAnswer(const char* what);
+    // Waits for a frame drawn after the frame counter read start.
+    bool answerSince(double start, const char* what);
     bool ensureInside(QPoint at);
     // Both false when the pointer was there already.
     bool movePointer(const QWidget& widget, QPoint at);

@@ -397,7 +397,8 @@ TEST_F(SculptGestureTest, AStrokeOnAClayRunsOnTheCardAsOneUndoStep)
     auto* clay = new Clay(*source);
     delete source;
     addInPlace(Scene::instance().RootTool, new Tool(Shared<Element>(clay), mat34(), mat34(), Material()));
-    ASSERT_TRUE(h->stepFrames(2));
+    // The pointer over the view makes the program draw, which puts the clay on the card.
+    ASSERT_TRUE(hover(at(-0.05, 0)));
     const auto read = [&] {
         h->viewport().makeCurrent();
         std::vector<vec3> out(size_t(clay->vertexTexels()));

@@ -12,6 +12,7 @@
 #include "MainWindow/mainwindow.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
+#include "ScreenChecks.h"
 #include "Booleans/MeshBoolean.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
@@ -397,21 +398,15 @@ protected:
     // viewport later, when the next gesture moves it there.
     bool settle() { return h->stepFrames(2); }
 
-    // Frames until the load a File road started has ended, with a generous bound.
+    // Until the load a File road started has ended, with a generous bound.
     bool waitForLoad(int timeoutMs = 240000)
     {
-        QElapsedTimer clock;
-        clock.start();
         // The job starts from the event loop; a frame lets it.
         if (!h->stepFrames(1))
             return false;
-        while (allActionsBlocked) {
-            if (clock.elapsed() > timeoutMs) {
-                ADD_FAILURE() << "the load did not end within " << timeoutMs << " ms";
-                return false;
-            }
-            if (!h->stepFrames(1))
-                return false;
+        if (!h->stepUntil([] { return !allActionsBlocked; }, timeoutMs)) {
+            ADD_FAILURE() << "the load did not end within " << timeoutMs << " ms";
+            return false;
         }
         return h->stepFrames(2);
     }
@@ -419,14 +414,7 @@ protected:
     QPoint at(double x, double y) const { return tam::test::planePoint(h->viewport(), x, y); }
 
     // What the person sees of the viewport now: the screen's pixels over it.
-    Image screenShot() const
-    {
-        QWidget& v = h->viewport();
-        const QPoint corner = v.mapToGlobal(QPoint(0, 0));
-        const QImage shot =
-            QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), v.width(), v.height()).toImage();
-        return Image::fromQImage(shot.convertToFormat(QImage::Format_RGBA8888));
-    }
+    Image screenShot() const { return test::screenOver(h->viewport()); }
 
     // --- the tool boxes and the palette ---
 
@@ -493,13 +481,12 @@ protected:
         if (!hover(p) || !h->click(p, Qt::RightButton, Qt::ControlModifier))
             return nullptr;
         QMenu* shown = nullptr;
-        for (int i = 0; i < 50 && !shown; ++i) {
+        h->stepUntil([&] {
             for (QMenu* m : {window->ui->menuObject, window->ui->menuObject_Axis_Section})
                 if (m->isVisible())
                     shown = m;
-            if (!shown && !h->stepFrames(1))
-                return nullptr;
-        }
+            return shown != nullptr;
+        });
         if (!shown)
             ADD_FAILURE() << "no object menu opened";
         return shown;
@@ -574,9 +561,14 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
             path.push_back(at(0.05 + 0.03 * i, y + 0.01 * (i % 2)));
         return h->moveTo(path.front()) && h->stepFrames(1) && h->drag(path) && h->stepFrames(1);
     };
+    // The screen after each stroke, the pointer resting where the last one ends.
+    const QPoint rest = at(0.05 + 0.03 * 6, -0.15);
     ASSERT_TRUE(clickButtonOf(window->ui->actionDeform));
+    const Image unsculpted = test::restingScreen(*h, rest);
+    std::vector<Image> screens;
     ASSERT_TRUE(stroke(0.15));
     std::vector<std::vector<float>> after{clayPositions(*h, sphere)};
+    screens.push_back(test::restingScreen(*h, rest));
 
     // F3 is Pinch in the sculpt mode.
     ASSERT_TRUE(h->moveTo(at(0.1, 0)) && h->keyClick(Qt::Key_F3));
@@ -586,6 +578,7 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     ASSERT_TRUE(stroke(0.0));
     ASSERT_TRUE(h->keyClick(Qt::Key_X));
     after.push_back(clayPositions(*h, sphere));
+    screens.push_back(test::restingScreen(*h, rest));
 
     // Ctrl+F3 is Grow.
     ASSERT_TRUE(h->keyClick(Qt::Key_F3, Qt::ControlModifier));
@@ -596,14 +589,23 @@ TEST_F(JourneysTest, SculptASphereUndoRedoSaveAndReopen)
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_FALSE(sameBits(after[i], i ? after[i - 1] : untouched)) << "stroke " << i + 1 << " changed nothing";
     EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j1-three-strokes")));
+    // The first stroke shows plainly; the pinch and the grow hardly do.
+    ASSERT_TRUE(test::screenChanged(screens[0], unsculpted, 1000, "the first stroke"));
 
-    // Undo two, redo one: the shape after the second stroke, bit for bit.
+    // Undo all three, redo two: the shape after the second stroke, bit for
+    // bit, and the screen shows each step.
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_TRUE(sameBits(clayPositions(*h, sphere), after[0]));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(sameBits(clayPositions(*h, sphere), untouched));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), unsculpted, "all undone"));
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), screens[0], "the first redone"));
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     const std::vector<float> kept = clayPositions(*h, sphere);
     EXPECT_TRUE(sameBits(kept, after[1]));
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, rest), screens[1], "the second redone"));
     ASSERT_TRUE(h->stepFrames(2));
     const Image shown = screenShot();
     EXPECT_TRUE(looksLike(shown, QStringLiteral("j1-after-redo")));
@@ -866,8 +868,7 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
         QObject::connect(&Communicate::instance(), qOverload<bool>(&Communicate::BlockAllActions),
                          [&](bool on) { (on ? blockedAt : unblockedAt) = h->frames(); });
     ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
-    while (allActionsBlocked && loading.elapsed() < 240000)
-        ASSERT_TRUE(h->stepFrames(1));
+    h->stepUntil([] { return !allActionsBlocked; }, 240000);
     QObject::disconnect(watch);
     QObject::disconnect(watchEnd);
     ASSERT_FALSE(allActionsBlocked) << "the load did not end";
@@ -890,6 +891,7 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
 
     // Subdivide from the object's menu: one step, every face split.
     ASSERT_TRUE(h->enter(at(0.1, 0.1)));
+    const Image openedScreen = test::restingScreen(*h, at(0.1, 0.1));
     QMenu* menu = objectMenuAt(at(0.1, 0.1));
     ASSERT_NE(menu, nullptr);
     QElapsedTimer subdividing;
@@ -904,12 +906,15 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
         EXPECT_TRUE(looksLike(screenShot(), QStringLiteral("j4-subdivided")));
     }
 
-    // Undo (Ctrl+Z) gives the opened mesh back.
-    ASSERT_TRUE(h->moveTo(at(0.1, 0.1)));
+    const Image subdividedScreen = test::restingScreen(*h, at(0.1, 0.1));
+    EXPECT_TRUE(test::screenChanged(subdividedScreen, openedScreen, 1000, "the subdivision"));
+
+    // Undo (Ctrl+Z) gives the opened mesh back, on the screen too.
     ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
     ASSERT_TRUE(h->stepFrames(1));
     EXPECT_EQ(grid->ElementRef.get(), opened);
     EXPECT_EQ(static_cast<const Mesh*>(grid->ElementRef.get())->faces.size(), openedFaces);
+    EXPECT_TRUE(test::screenBack(test::restingScreen(*h, at(0.1, 0.1)), openedScreen, "the subdivision undone"));
     std::fprintf(stderr,
                  "journey 4 (%d x %d grid): written in %lld ms, opened in %lld ms over %d frames, subdivided in %lld "
                  "ms, all %lld ms\n",
@@ -1005,11 +1010,8 @@ TEST_F(JourneysTest, CycleTheRenderStylesWriteAShaderLayerSaveAndReloadIt)
         };
         const auto press = [&](QAbstractButton* b) { return b && h->clickOn(*b, b->rect().center()) && settle(); };
         const auto compiled = [&] {
-            for (int i = 0; i < 100 && (layer.Dirty || layer.CompileRequested); ++i)
-                if (!h->stepFrames(1))
-                    return false;
-            if (layer.Dirty || layer.CompileRequested)
-                ADD_FAILURE() << "the layer was not compiled within 100 frames";
+            if (!h->stepUntil([&] { return !layer.Dirty && !layer.CompileRequested; }))
+                ADD_FAILURE() << "the layer was not compiled";
             return !layer.Dirty && !layer.CompileRequested;
         };
         const auto intoBody = [&] {

@@ -16,6 +16,7 @@
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "ScreenChecks.h"
 #include "Widgets/IntroWidget.h"
 #include "Widgets/Popups.h"
 #include "Widgets/SmallWidgets.h"
@@ -224,15 +225,11 @@ protected:
 
     QPoint at(double x, double y) const { return planePoint(harness->viewport(), x, y); }
 
-    // Steps frames until the condition holds (jobs run on the thread pool,
-    // pop-ups open on timers), with a generous bound.
+    // Until the condition holds (jobs run on the thread pool, pop-ups open on timers).
     template <class Condition>
     bool frameUntil(Condition condition)
     {
-        for (int i = 0; i < 600 && !condition(); ++i)
-            if (!stepFrames(1))
-                return false;
-        return condition();
+        return harness->stepUntil(condition);
     }
 
     bool clickWidget(QWidget& w) { return harness->clickOn(w, w.rect().center()); }
@@ -606,10 +603,14 @@ TEST_F(JourneyTest, ADamagedSceneFileIsRefusedAndTheGoodOneOpens)
 TEST_F(JourneyTest, ClosingAsksAndYesLeavesNothingAlive)
 {
     ASSERT_TRUE(startWith("Sculpt sphere"));
+    const QPoint rest = at(0.45, 0.4);
+    const Image unsculpted = restingScreen(*harness, rest);
     ASSERT_TRUE(stroke({at(-0.1, 0.0), at(-0.05, 0.05), at(0.0, 0.08), at(0.05, 0.1)}));
     ASSERT_EQ(harness->historyNames(), QStringList{"Sculpt Clay"});
     const Tool* shown = Scene::instance().RootTool->Children.front();
     const Image before = viewNow();
+    const Image sculpted = restingScreen(*harness, rest);
+    ASSERT_TRUE(screenChanged(sculpted, unsculpted, 1000, "the stroke"));
 
     auto no = answerWith(QStringLiteral("No"));
     ASSERT_TRUE(fileMenu(QStringLiteral("Exit")));
@@ -621,11 +622,14 @@ TEST_F(JourneyTest, ClosingAsksAndYesLeavesNothingAlive)
     EXPECT_EQ(harness->historyNames(), QStringList{"Sculpt Clay"});
     EXPECT_TRUE(History::instance().Enabled);
     EXPECT_TRUE(imagesMatch(reducedView(viewNow()), reducedView(before), pictureLimits()));
-    // The work goes on: the stroke is undone and redone by the keys.
+    // The work goes on: the stroke is undone and redone by the keys, and the
+    // screen shows it.
     ASSERT_TRUE(harness->keyClick(Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(harness->historyLines(), QStringList{"[ ] Sculpt Clay"});
+    EXPECT_TRUE(screenBack(restingScreen(*harness, rest), unsculpted, "the stroke undone"));
     ASSERT_TRUE(harness->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(harness->historyLines(), QStringList{"[x] Sculpt Clay"});
+    EXPECT_TRUE(screenBack(restingScreen(*harness, rest), sculpted, "the stroke redone"));
 
     auto yes = answerWith(QStringLiteral("Yes"));
     ASSERT_TRUE(fileMenu(QStringLiteral("Exit")));

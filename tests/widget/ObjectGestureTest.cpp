@@ -558,16 +558,13 @@ TEST_F(ObjectGestureTest, AlphaAndMeshCapturesOfATurnedCube)
     registerToolSlot(ToolSlotKind::skTool, &slot);
     assemble(IT::itCaptureMesh);
     ASSERT_TRUE(dragFromTo(at(-0.3, 0.3), at(0.3, -0.3)));
-    for (int i = 0; i < 200 && !slot.Received; ++i)
-        ASSERT_TRUE(h->stepFrames(1));
+    ASSERT_TRUE(h->stepUntil([&] { return slot.Received != nullptr; }));
     registerToolSlot(ToolSlotKind::skTool, nullptr);
     ASSERT_NE(slot.Received, nullptr);
     const auto* mesh = dynamic_cast<const Mesh*>(slot.Received->ElementRef.get());
     ASSERT_NE(mesh, nullptr);
     EXPECT_FALSE(mesh->faces.empty());
-    for (int i = 0; i < 50 && allActionsBlocked; ++i)
-        ASSERT_TRUE(h->stepFrames(1));
-    EXPECT_FALSE(allActionsBlocked);
+    EXPECT_TRUE(h->stepUntil([] { return !allActionsBlocked; })) << "the capture job ended";
 }
 
 // The captures reach the real slots: the Alpha slot shows the new image,
@@ -592,9 +589,7 @@ TEST_F(ObjectGestureTest, CapturesReachTheRealSlots)
     const Tool* before = mainView->SlotTool;
     assemble(IT::itCaptureMesh);
     ASSERT_TRUE(dragFromTo(at(-0.3, 0.3), at(0.3, -0.3)));
-    for (int i = 0; i < 200 && (allActionsBlocked || mainView->SlotTool == before); ++i)
-        ASSERT_TRUE(h->stepFrames(1));
-    ASSERT_FALSE(allActionsBlocked);
+    ASSERT_TRUE(h->stepUntil([&] { return !allActionsBlocked && mainView->SlotTool != before; }));
     ASSERT_NE(mainView->SlotTool, before);
     ASSERT_EQ(h->historyNames(), QStringList{"Capture Mesh"});
     EXPECT_TRUE(History::instance().last()->isClosed());
@@ -681,9 +676,7 @@ TEST_F(ObjectGestureTest, TheMaterialEditorChangesTheObjectAndOneUndoRestoresIt)
     EXPECT_GT(redness(edited, centre, 20), redness(before, centre, 20) + 50) << "the cube turned red";
 
     ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
-    for (int i = 0; i < 50 && currentPopup; ++i)
-        ASSERT_TRUE(h->stepFrames(1));
-    EXPECT_EQ(currentPopup, nullptr);
+    EXPECT_TRUE(h->stepUntil([] { return currentPopup == nullptr; })) << "the editor closed";
     EXPECT_EQ(view().InAction, 0);
     ASSERT_EQ(h->historyNames().size(), 1);
 
@@ -705,8 +698,7 @@ TEST_F(ObjectGestureTest, TheMaterialEditorChangesTheObjectAndOneUndoRestoresIt)
     ASSERT_TRUE(clickOn(centre));
     ASSERT_NE(currentPopup, nullptr);
     ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
-    for (int i = 0; i < 50 && currentPopup; ++i)
-        ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_TRUE(h->stepUntil([] { return currentPopup == nullptr; })) << "the editor closed";
     EXPECT_EQ(History::instance().count(), 0);
     EXPECT_EQ(cube->Material, original);
 }
@@ -849,9 +841,7 @@ TEST_F(ObjectGestureTest, VoxelSizeChangesInTheMenuAreOneStep)
     Ui_MainWindow& ui = *h->mainWindow()->ui;
     ASSERT_TRUE(hover(at(0, 0)));
     ASSERT_TRUE(h->click(at(0, 0), Qt::RightButton, Qt::ControlModifier));
-    for (int i = 0; i < 20 && !ui.menuObject->isVisible(); ++i)
-        ASSERT_TRUE(h->stepFrames(1));
-    ASSERT_TRUE(ui.menuObject->isVisible());
+    ASSERT_TRUE(h->stepUntil([&] { return ui.menuObject->isVisible(); })) << "the object menu opened";
     DoubleEdit* edit = h->mainWindow()->VoxelSizeEdit;
     for (double v : {0.02, 0.03, 0.04})
         emit edit->valueChanged(v);

@@ -295,8 +295,7 @@ TEST_F(RenderPanelTest, TheFrameRateRowSwitchesTheCapAndSetsTheRate)
     EXPECT_TRUE(CAP_FPS);
     EXPECT_EQ(viewport.Timer.interval(), 11) << "90 frames per second";
     ASSERT_TRUE(type(rate, QStringLiteral("60")));
-    for (int i = 0; i < 200 && viewport.Timer.interval() != 16; ++i)
-        ASSERT_TRUE(h->stepFrames(1));
+    h->stepUntil([&] { return viewport.Timer.interval() == 16; });
     EXPECT_EQ(viewport.Timer.interval(), 16) << "the timer takes the new pace after its tick";
     FPS_MAX = 120.0;
 }

@@ -88,15 +88,11 @@ protected:
         return button && openPalette(box) && press(button);
     }
 
-    // Steps frames until the condition holds (the loading jobs run on the
-    // thread pool), with a generous bound.
+    // Until the condition holds (the loading jobs run on the thread pool).
     template <class Condition>
     bool waitFor(Condition condition)
     {
-        for (int i = 0; i < 2000 && !condition(); ++i)
-            if (!stepFrames(1))
-                return false;
-        return condition();
+        return harness->stepUntil(condition);
     }
 
     bool write(const QString& name, const char* text) const
@@ -373,9 +369,7 @@ TEST_F(ToolPaletteWindowTest, TheMaterialButtonEditsTheSlotsToolAsOneStep)
     };
     const auto closeEditor = [&] {
         EXPECT_TRUE(harness->keyClick(Qt::Key_Escape));
-        for (int i = 0; i < 50 && currentPopup; ++i)
-            ASSERT_TRUE(stepFrames(1));
-        EXPECT_EQ(currentPopup, nullptr);
+        EXPECT_TRUE(harness->stepUntil([] { return currentPopup == nullptr; })) << "the editor closed";
     };
 
     MaterialBox* editor = openEditor();

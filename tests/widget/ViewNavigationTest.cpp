@@ -40,6 +40,11 @@ void expectRotation(const M3& actual, const M3& expected, const char* what)
 
 class ViewNavigationTest : public ::testing::Test {
 protected:
+    explicit ViewNavigationTest(WindowHarness::Pacing pacing = WindowHarness::Pacing::Program)
+        : h(WindowHarness::Kind::MainWindow, QSize(640, 480), pacing)
+    {
+    }
+
     WindowHarness h;
     Tool* cube = nullptr;
     std::unique_ptr<Tool> slotTool;
@@ -102,6 +107,22 @@ protected:
     }
 
     // A cube of a fifth of the view's smaller side at the centre of the world.
+    // The pixels of the middle of the view that differ between two frames.
+    int pixelsApartAroundTheCentre(const Image& a, const Image& b) const
+    {
+        const GLView& v = view();
+        int apart = 0;
+        const int x0 = v.Width / 2 - v.Height / 8, x1 = v.Width / 2 + v.Height / 8;
+        for (int y = v.Height / 4; y < 3 * v.Height / 4; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (int c = 0; c < 3; ++c)
+                    if (std::abs(a.at(x, y, c) - b.at(x, y, c)) > 8.0f) {
+                        ++apart;
+                        break;
+                    }
+        return apart;
+    }
+
     void addCentredCube()
     {
         auto* mesh = new Mesh;
@@ -152,7 +173,13 @@ TEST_F(ViewNavigationTest, MiddleDragOrbitsAboutThePointUnderThePress)
 // pointer comes in, a pen touching down as it comes into range): the first
 // drag frame turns by the motion after the arrival only, not by the way from
 // where the view last saw the cursor before it came in.
-TEST_F(ViewNavigationTest, APressRightAfterTheCursorCameInDoesNotJump)
+// Stepped: the press must come in the very frame after the one that saw the cursor arrive.
+class ViewNavigationSteppedTest : public ViewNavigationTest {
+protected:
+    ViewNavigationSteppedTest() : ViewNavigationTest(WindowHarness::Pacing::Stepped) { }
+};
+
+TEST_F(ViewNavigationSteppedTest, APressRightAfterTheCursorCameInDoesNotJump)
 {
     const QPoint start = centre() + QPoint(40, 30);
     ASSERT_TRUE(h.enter(start));
@@ -484,16 +511,30 @@ TEST_F(ViewNavigationTest, TheHoverFindsWhatIsUnderTheCursorAndFollowsIt)
 
     // What the person sees: the hovered cube is outlined, and the outline
     // goes with the cursor.
-    int outlined = 0;
-    const int x0 = v.Width / 2 - v.Height / 8, x1 = v.Width / 2 + v.Height / 8;
-    for (int y = v.Height / 4; y < 3 * v.Height / 4; ++y)
-        for (int x = x0; x <= x1; ++x)
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(onCube.at(x, y, c) - offCube.at(x, y, c)) > 8.0f) {
-                    ++outlined;
-                    break;
-                }
-    EXPECT_GT(outlined, 0) << "the hovered cube looks different from the one not hovered";
+    EXPECT_GT(pixelsApartAroundTheCentre(onCube, offCube), 0)
+        << "the hovered cube looks different from the one not hovered";
+}
+
+// The pointer leaves the view and comes back where it left (the toolkit then
+// reports the arrival alone, no move): the cube under it is outlined again
+// once the program rests.
+TEST_F(ViewNavigationTest, ThePointerComingBackWhereItLeftOutlinesTheCubeAgain)
+{
+    addCentredCube();
+    view().setPostProcess(PostProcessMode::ppNone);
+    ASSERT_TRUE(h.enter(centre()));
+    ASSERT_TRUE(h.stepFrames(10));
+    ASSERT_TRUE(h.atRest());
+    const Image hovered = h.frameImage();
+    ASSERT_TRUE(h.leave());
+    ASSERT_TRUE(h.stepFrames(10));
+    const Image away = h.frameImage();
+    ASSERT_GT(pixelsApartAroundTheCentre(hovered, away), 20) << "the outline goes with the pointer";
+
+    ASSERT_TRUE(h.enter(centre()));
+    ASSERT_TRUE(h.stepFrames(10));
+    EXPECT_TRUE(h.atRest());
+    EXPECT_EQ(pixelsApartAroundTheCentre(h.frameImage(), hovered), 0) << "the outline is back";
 }
 
 } // namespace

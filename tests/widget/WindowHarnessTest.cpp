@@ -41,7 +41,8 @@ TEST(WindowHarnessTest, ClicksKeysAndWheelReachTheViewOneFrameEach)
 {
     QElapsedTimer clock;
     clock.start();
-    WindowHarness h;
+    // Stepped: it counts the frames and reads transitions that hold for one frame.
+    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(640, 480), WindowHarness::Pacing::Stepped);
     ASSERT_TRUE(h.ready());
     ASSERT_NE(h.mainWindow(), nullptr);
     EXPECT_TRUE(h.view().MouseOutside) << "the pointer starts outside the window";
@@ -167,7 +168,8 @@ TEST(WindowHarnessTest, AnotherWindowTakesTheKeyboardAndTypedText)
 
 TEST(WindowHarnessTest, PenEventsReachTheViewAndPressThePointer)
 {
-    WindowHarness h;
+    // Stepped: it reads the wheel in the one frame that holds it.
+    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(640, 480), WindowHarness::Pacing::Stepped);
     ASSERT_TRUE(h.ready());
     ASSERT_TRUE(h.pen(QEvent::TabletPress, QPoint(60, 70), 0.4));
     EXPECT_FALSE(h.penAccepted()) << "left to Qt, which makes mouse events of it";
