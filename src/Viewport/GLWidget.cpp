@@ -139,9 +139,6 @@ bool GLWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-    // A key that triggers a shortcut arrives only as this query; for the
-    // key table it is a press like any other.
-    case QEvent::ShortcutOverride:
     case QEvent::TabletPress:
     case QEvent::TabletMove:
     case QEvent::TabletRelease:

@@ -15,9 +15,9 @@ struct Launch {
     std::vector<std::string> arguments; // the program's path first
     // Variables set or replaced in the test's own environment ("NAME=value").
     std::vector<std::string> environment;
-    std::string folder;            // working folder; the test's own when empty
-    std::string output;            // file for standard output and error; /dev/null when empty
-    int inheritedDescriptor = -1;  // a descriptor the program keeps open
+    std::string folder;           // working folder; the test's own when empty
+    std::string output;           // file for standard output and error; /dev/null when empty
+    int inheritedDescriptor = -1; // a descriptor the program keeps open
 };
 
 struct ExitStatus {

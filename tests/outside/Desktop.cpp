@@ -112,8 +112,8 @@ std::string Desktop::startServer(ScreenSize size)
             return "cannot open a pipe: " + std::string(std::strerror(errno));
         const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
         Launch launch;
-        launch.arguments = {program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", screen,
-                            "-nolisten", "tcp", "-noreset"};
+        launch.arguments = {program, "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", screen, "-nolisten",
+                            "tcp",   "-noreset"};
         launch.output = root_ + "/xvfb.log";
         launch.inheritedDescriptor = numberPipe[1];
         failure = server_.start(launch);

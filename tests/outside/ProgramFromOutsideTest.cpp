@@ -28,10 +28,10 @@ constexpr ScreenSize Screen{1280, 800};
 
 // Upper bounds of the waits (generous: frames take up to half a second under
 // software rendering, much more on a loaded machine).
-constexpr int StartMs = 60000; // start until the start screen shows
+constexpr int StartMs = 60000;  // start until the start screen shows
 constexpr int AnswerMs = 20000; // an input until the screen answers
-constexpr int StillMs = 30000; // until the screen stops changing
-constexpr int ExitMs = 20000; // the close until the program has ended
+constexpr int StillMs = 30000;  // until the screen stops changing
+constexpr int ExitMs = 20000;   // the close until the program has ended
 
 // A pixel counts as changed when a channel moved by more than this (0..255).
 constexpr int ChangeTolerance = 16;
@@ -103,11 +103,10 @@ protected:
     {
         const std::string shot = saveScreen(x().capture(), "ProgramFromOutside-failure");
         const std::optional<ExitStatus> ended = desktop_->program().waitForExit(0);
-        return ::testing::AssertionFailure() << what << "\nThe program "
-                                             << (ended ? "had ended with " + ended->describe() : "was running")
-                                             << "\nThe screen then: " << shot
-                                             << "\nThe program's output:\n"
-                                             << desktop_->programOutput();
+        return ::testing::AssertionFailure()
+               << what << "\nThe program " << (ended ? "had ended with " + ended->describe() : "was running")
+               << "\nThe screen then: " << shot << "\nThe program's output:\n"
+               << desktop_->programOutput();
     }
 
     // Waits until the region shows something else than reference, then until
@@ -227,9 +226,9 @@ protected:
             return ::testing::AssertionSuccess() << changed << " pixels changed";
         saveScreen(before, "ProgramFromOutside-before " + what);
         saveScreen(after, "ProgramFromOutside-after " + what);
-        return ::testing::AssertionFailure() << what << " changed " << changed << " pixels of the ball, fewer than "
-                                             << minChanged(view) << " (" << MinChangedShare * 100
-                                             << " % of it); images saved in " << testImageFolder();
+        return ::testing::AssertionFailure()
+               << what << " changed " << changed << " pixels of the ball, fewer than " << minChanged(view) << " ("
+               << MinChangedShare * 100 << " % of it); images saved in " << testImageFolder();
     }
 
     ::testing::AssertionResult sameBall(const View& view, const ScreenImage& actual, const ScreenImage& expected)
@@ -240,8 +239,12 @@ protected:
         limits.maxDiff = MaxUndoDifference;
         limits.meanDiff = MaxUndoMean;
         limits.outliers = long(MaxUndoOutlierShare * double(view.ball.area()) * 3);
-        return imagesMatch(imageOf(actual, box), imageOf(expected, box), limits,
-                           [&](int x, int y) { return inside({box.x + x, box.y + y}); }, "undo");
+        return imagesMatch(
+            imageOf(actual, box), imageOf(expected, box), limits,
+            [&](int x, int y) {
+                return inside({box.x + x, box.y + y});
+            },
+            "undo");
     }
 
     // Waits until the window manager gives the keyboard to a window other than
@@ -401,12 +404,10 @@ protected:
             ASSERT_TRUE(x().chord({keysym::Return}));
         }
         const std::optional<ExitStatus> status = desktop_->program().waitForExit(ExitMs);
-        ASSERT_TRUE(status) << failure("the program did not end within " + std::to_string(ExitMs / 1000) +
-                                       " s of the close")
-                                   .message();
-        EXPECT_TRUE(status->exited && status->code == 0)
-            << "the program ended with " << status->describe() << "\n"
-            << desktop_->programOutput();
+        ASSERT_TRUE(status)
+            << failure("the program did not end within " + std::to_string(ExitMs / 1000) + " s of the close").message();
+        EXPECT_TRUE(status->exited && status->code == 0) << "the program ended with " << status->describe() << "\n"
+                                                         << desktop_->programOutput();
         // The program keeps its settings in the folder it was started from.
         EXPECT_GT(fileSize(desktop_->pathInWork("Tamvoral.xml")), 0) << "no settings in the working folder";
     }

@@ -48,8 +48,7 @@ Point Disc::at(double right, double down) const
     return {centre.x + int(std::lround(right * radius)), centre.y + int(std::lround(down * radius))};
 }
 
-long changedPixels(const ScreenImage& a, const ScreenImage& b, const Rect& region, const PointMask& mask,
-                   int tolerance)
+long changedPixels(const ScreenImage& a, const ScreenImage& b, const Rect& region, const PointMask& mask, int tolerance)
 {
     const Rect r = region.within(a.bounds()).within(b.bounds());
     long count = 0;

@@ -23,8 +23,7 @@ uint32_t commonestColourOfRow(const ScreenImage& s, int y)
     std::map<uint32_t, int> counts;
     for (int x = 0; x < s.width; ++x)
         ++counts[s.at({x, y})];
-    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
-        ->first;
+    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 
 // A row or a column of the screen.
@@ -85,8 +84,8 @@ std::optional<View> findView(const ScreenImage& s)
     view.ball = {{diameter.middle(), down.middle()}, std::min(diameter.length, down.length) / 2};
     const Rect box = view.ball.bounds();
     const int margin = view.ball.radius / 5;
-    view.watched = Rect{box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin}.within(
-        s.bounds());
+    view.watched =
+        Rect{box.x - margin, box.y - margin, box.width + 2 * margin, box.height + 2 * margin}.within(s.bounds());
     return view;
 }
 

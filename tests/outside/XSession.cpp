@@ -109,11 +109,11 @@ void XSession::setAutoRepeat(bool on)
 ScreenImage XSession::capture()
 {
     ScreenImage image;
-    Reply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        connection_,
-        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, uint16_t(screen_.width),
-                      uint16_t(screen_.height), ~0u),
-        nullptr));
+    Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(connection_,
+                            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, uint16_t(screen_.width),
+                                          uint16_t(screen_.height), ~0u),
+                            nullptr));
     const std::size_t count = std::size_t(screen_.width) * std::size_t(screen_.height);
     if (!reply || std::size_t(xcb_get_image_data_length(reply.get())) < count * 4)
         return image;
@@ -173,8 +173,8 @@ std::optional<Rect> XSession::popupRect(Point minimum)
     std::optional<Rect> largest;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
         if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             continue;
         const std::optional<Rect> r = windowRect(children[i]);
@@ -193,15 +193,14 @@ void XSession::movePointer(Point to)
 
 void XSession::button(MouseButton button, bool down)
 {
-    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button),
-                        XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
     sync();
 }
 
 void XSession::key(uint8_t code, bool down)
 {
-    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                        0);
+    xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
 std::optional<XSession::Key> XSession::keyFor(uint32_t keysym) const

@@ -409,8 +409,6 @@ private:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        // A key that triggers a shortcut arrives only as this query.
-        case QEvent::ShortcutOverride:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
@@ -703,9 +701,7 @@ bool WindowHarness::leave()
 {
     // Only the view answers the pointer leaving it; leaving another widget
     // of the window (a tool bar after a menu) gives the view nothing to draw.
-    const Answer answer = place_ == Place::Viewport ? Answer::Frame : Answer::None;
     movePointerTo(QPoint(x_->screen.width() - 1, x_->screen.height() - 1));
-    // From another widget the pointer leaves nothing the view sees.
     const Answer answer = place_ == Place::Viewport ? Answer::Frame : Answer::None;
     place_ = Place::Outside;
     return sendAndStep("the pointer's exit", answer);
