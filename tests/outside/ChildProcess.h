@@ -46,9 +46,6 @@ private:
     std::optional<ExitStatus> status_;
 };
 
-// Where the program of that name lies on $PATH; empty when it is not installed.
-std::string findOnPath(const std::string& name);
-
 long long monotonicMs();
 void sleepMs(int ms);
 

@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "ProgramPath.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

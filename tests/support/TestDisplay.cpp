@@ -1,5 +1,7 @@
 #include "TestDisplay.h"
 
+#include "ProgramPath.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,23 +25,6 @@ namespace {
 // A loaded machine may take long to start a server; a broken one fails at once.
 constexpr int StartTimeoutMs = 60000;
 constexpr int Attempts = 3;
-
-std::string findProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path && *path ? path : "/usr/bin:/bin";
-    size_t begin = 0;
-    while (begin <= dirs.size()) {
-        size_t end = dirs.find(':', begin);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string candidate = dirs.substr(begin, end - begin) + "/" + name;
-        if (end > begin && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        begin = end + 1;
-    }
-    return {};
-}
 
 // Everything the server wrote, for the message of a failed start.
 std::string readAll(int fd)
@@ -121,7 +106,7 @@ TestDisplay::TestDisplay()
             error_ = "TAMVORAL_TEST_DISPLAY is \"shared\" but DISPLAY is not set";
         return;
     }
-    const std::string program = findProgram("Xvfb");
+    const std::string program = tam::test::findOnPath("Xvfb");
     if (program.empty()) {
         error_ = "Xvfb is not installed (or set TAMVORAL_TEST_DISPLAY=shared to use $DISPLAY)";
         return;

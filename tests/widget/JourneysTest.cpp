@@ -23,6 +23,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "TestApp.h"
+#include "ToolMenuChoice.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Widgets/Collapsible.h"
@@ -284,22 +285,13 @@ protected:
         return h->clickOn(*menu, where.center()) && settle();
     }
 
-    // The tool-bar button offering the action.
-    ToolMenu* toolMenuOf(QAction* action) const
-    {
-        for (ToolMenu* menu : window->findChildren<ToolMenu*>())
-            if (menu->actions.contains(action))
-                return menu;
-        return nullptr;
-    }
-
     // A click on the tool-bar button that shows the action. A button that
     // offers more opens its menu when held 300 ms; on a slow machine the
     // click's own frames can take that long, and then the entry is clicked in
     // the menu, as a person who held the button too long does.
     bool clickButtonOf(QAction* action)
     {
-        ToolMenu* button = toolMenuOf(action);
+        QToolButton* button = test::toolButtonOffering(*window, action);
         if (!button || button->defaultAction() != action) {
             ADD_FAILURE() << "no tool-bar button shows " << action->text().toStdString() << " (it shows "
                           << (button && button->defaultAction() ? button->defaultAction()->text().toStdString() : "-")

@@ -17,6 +17,7 @@
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "ScreenChecks.h"
+#include "ToolMenuChoice.h"
 #include "Widgets/IntroWidget.h"
 #include "Widgets/Popups.h"
 #include "Widgets/SmallWidgets.h"
@@ -126,39 +127,6 @@ ImageLimits pictureLimits()
 
 // --- a person at the window ---
 
-// Answers the modal window that opens next (a question, a dialog, a menu
-// run by exec) as a person does, by the mouse: once it shows, `act` runs
-// inside its event loop. The harness's input calls work there, so `act`
-// clicks the window's buttons through the X server.
-class WhenShown {
-public:
-    WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act)
-        : find_(std::move(find)), act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* w = find_();
-            if (!w || !w->isVisible())
-                return;
-            timer_.stop();
-            act_(*w);
-            done_ = true;
-        });
-        timer_.start();
-    }
-    ~WhenShown() { timer_.stop(); }
-    WhenShown(const WhenShown&) = delete;
-    WhenShown& operator=(const WhenShown&) = delete;
-
-    bool done() const { return done_; }
-
-private:
-    std::function<QWidget*()> find_;
-    std::function<void(QWidget&)> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
-
 QAbstractButton* buttonWithText(QWidget& parent, const QString& text)
 {
     for (QAbstractButton* b : parent.findChildren<QAbstractButton*>())
@@ -169,12 +137,17 @@ QAbstractButton* buttonWithText(QWidget& parent, const QString& text)
 
 // The entry of a menu whose text starts with `text` once trimmed (the File
 // menu's entries carry their keys after the text).
-QAction* entry(QMenu& menu, const QString& text)
+QAction* entry(const QList<QAction*>& actions, const QString& text)
 {
-    for (QAction* a : menu.actions())
+    for (QAction* a : actions)
         if (a->isVisible() && a->text().trimmed().startsWith(text))
             return a;
     return nullptr;
+}
+
+QAction* entry(QMenu& menu, const QString& text)
+{
+    return entry(menu.actions(), text);
 }
 
 class JourneyTest : public FileRoadsTest {
@@ -242,38 +215,23 @@ protected:
         return a && harness->clickOn(menu, menu.actionGeometry(a).center());
     }
 
-    // A tool-bar button with a menu: pressed and held until the menu shows
-    // (or pressed once, when it opens at once), then the entry clicked.
+    // A tool-bar button with a menu: the entry with that text chosen.
     bool chooseFromButton(QToolButton& button, const QString& text)
     {
         // A button over a list of actions makes its menu when it opens it.
-        bool chosen = false;
-        WhenShown watcher([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
-                          [&](QWidget& menu) {
-                              chosen = harness->release(Qt::LeftButton) && clickEntry(static_cast<QMenu&>(menu), text);
-                          });
-        if (!harness->moveOn(button, button.rect().center()) || !harness->press(Qt::LeftButton))
+        QAction* a = entry(test::entriesOf(button), text);
+        if (!a) {
+            ADD_FAILURE() << "no entry " << text.toStdString();
             return false;
-        return frameUntil([&] { return watcher.done(); }) && chosen;
-    }
-
-    // The tool-bar button that shows an action of the list.
-    QToolButton* toolMenuWith(QToolBar& bar, QAction* action) const
-    {
-        for (auto* menu : bar.findChildren<ToolMenu*>())
-            if (menu->actions.contains(action))
-                return menu;
-        for (auto* b : bar.findChildren<QToolButton*>())
-            if (b->defaultAction() == action)
-                return b;
-        return nullptr;
+        }
+        return test::chooseFromButton(*harness, button, *a);
     }
 
     // A menu entry of the File menu, as a person chooses it from the File
     // button of the tool bar.
     bool fileMenu(const QString& text)
     {
-        QToolButton* button = toolMenuWith(*window->FileToolBar, window->ui->menuFile->menuAction());
+        QToolButton* button = test::toolButtonOffering(*window->FileToolBar, window->ui->menuFile->menuAction());
         EXPECT_NE(button, nullptr);
         return button && chooseFromButton(*button, text);
     }
@@ -460,7 +418,7 @@ TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
 
     // VOX Union from the Boolean button (held until its menu shows), then a
     // drag from the first cube onto the second.
-    QToolButton* boolean = toolMenuWith(*window->AssembleToolBar, window->ui->actionVox_Union);
+    QToolButton* boolean = test::toolButtonOffering(*window->AssembleToolBar, window->ui->actionVox_Union);
     ASSERT_NE(boolean, nullptr);
     ASSERT_TRUE(chooseFromButton(*boolean, QStringLiteral("VOX Union")));
     const Element* before = a->ElementRef.get();
@@ -490,7 +448,7 @@ TEST_F(JourneyTest, VoxelUnionFromTheViewThenSculptedOnTheProcessor)
     ASSERT_TRUE(harness->keyClick(Qt::Key_A));
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(harness->keyClick(Qt::Key_BracketLeft));
-    QToolButton* clay = toolMenuWith(*window->SculptToolBar, window->ui->actionSculptClay);
+    QToolButton* clay = test::toolButtonOffering(*window->SculptToolBar, window->ui->actionSculptClay);
     ASSERT_NE(clay, nullptr);
     ASSERT_TRUE(chooseFromButton(*clay, QStringLiteral("Clay")));
     EXPECT_EQ(GLView::ModeChosen, ViewMode::vmSculpt);

@@ -14,6 +14,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "TestApp.h"
+#include "ToolMenuChoice.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
@@ -205,45 +206,16 @@ protected:
         return deepest;
     }
 
-    // The left tool bar's button offering the action.
-    ToolMenu* toolMenuOf(QAction* action) const
-    {
-        for (ToolMenu* menu : window->findChildren<ToolMenu*>())
-            if (menu->actions.contains(action))
-                return menu;
-        return nullptr;
-    }
-
     // The button held until its menu opens and the entry clicked there, as
     // a person chooses a brush the button does not show.
     bool chooseFromMenu(QAction* action)
     {
-        ToolMenu* button = toolMenuOf(action);
+        QToolButton* button = test::toolButtonOffering(*window, action);
         if (!button) {
             ADD_FAILURE() << "no tool-bar button offers " << action->text().toStdString();
             return false;
         }
-        bool clicked = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            const QRect entry = menu->actionGeometry(action);
-            if (entry.isEmpty()) {
-                menu->close();
-                return;
-            }
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, entry.center());
-            clicked = true;
-        });
-        poll.start();
-        const bool held = h->moveOn(*button, button->rect().center()) && h->press(Qt::LeftButton) &&
-                          test::waitFor([&] { return clicked; }, WindowHarness::TimeoutMs);
-        poll.stop();
-        if (!held || !h->release(Qt::LeftButton) || !h->stepFrames(2) || !action->isChecked()) {
+        if (!test::chooseFromButton(*h, *button, *action) || !h->stepFrames(2) || !action->isChecked()) {
             ADD_FAILURE() << "the menu did not choose " << action->text().toStdString();
             return false;
         }

@@ -7,6 +7,7 @@
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Widgets/ToolMenu.h"
+#include "ToolMenuChoice.h"
 #include "WindowHarness.h"
 
 #include <QApplication>
@@ -28,32 +29,7 @@ namespace {
 using namespace tam;
 using tam::test::WindowHarness;
 
-// Runs act once the widget that find returns shows. Menus of tool buttons
-// run their own event loop, in which the harness's calls still work.
-class WhenShown {
-public:
-    WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act)
-        : find_(std::move(find)), act_(std::move(act))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            QWidget* w = find_();
-            if (!w || !w->isVisible())
-                return;
-            timer_.stop();
-            act_(*w);
-            done_ = true;
-        });
-        timer_.start();
-    }
-    bool done() const { return done_; }
-
-private:
-    std::function<QWidget*()> find_;
-    std::function<void(QWidget&)> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
+using tam::test::WhenShown;
 
 // The brightest grey level of the icon, which sits in the middle of the
 // button (the menu arrow in the corner is left out).
