@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "SystemCalls.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -148,19 +150,6 @@ void ChildProcess::stop()
         kill(pid_, SIGKILL);
         waitForExit(TermGraceMs);
     }
-}
-
-long long monotonicMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void sleepMs(int ms)
-{
-    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
 }
 
 } // namespace tam::test

@@ -46,7 +46,4 @@ private:
     std::optional<ExitStatus> status_;
 };
 
-long long monotonicMs();
-void sleepMs(int ms);
-
 } // namespace tam::test

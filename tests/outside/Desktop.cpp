@@ -1,6 +1,6 @@
 #include "Desktop.h"
 
-#include "ProgramPath.h"
+#include "SystemCalls.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+#include "SystemCalls.h"
 #include "ScreenWatch.h"
 
 #include "ChildProcess.h"

@@ -1,6 +1,6 @@
 #include "TestDisplay.h"
 
-#include "ProgramPath.h"
+#include "SystemCalls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,28 +39,15 @@ std::string readAll(int fd)
     return text;
 }
 
-long long nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-void sleepMs(int ms)
-{
-    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
 // Waits for the child for up to ms milliseconds; true when it has ended.
 bool reap(pid_t pid, int ms, int* status)
 {
-    const long long end = nowMs() + ms;
+    const long long end = monotonicMs() + ms;
     for (;;) {
         const pid_t r = waitpid(pid, status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD))
             return true;
-        if (nowMs() > end)
+        if (monotonicMs() > end)
             return false;
         sleepMs(5);
     }
@@ -71,9 +58,9 @@ bool reap(pid_t pid, int ms, int* status)
 std::string readDisplayNumber(int fd, int timeoutMs)
 {
     std::string number;
-    const long long end = nowMs() + timeoutMs;
+    const long long end = monotonicMs() + timeoutMs;
     for (;;) {
-        const long long left = end - nowMs();
+        const long long left = end - monotonicMs();
         if (left <= 0)
             return {};
         pollfd p{fd, POLLIN, 0};

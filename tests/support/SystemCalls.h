@@ -1,13 +1,15 @@
 #pragma once
-// Where a program of the system is: the first executable of that name on
-// $PATH (the system's folders when it is empty), or an empty string.
+// Small services of the system for the tests that start programs of their own.
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include <unistd.h>
 
 namespace tam::test {
 
+// Where a program of the system is: the first executable of that name on
+// $PATH (the system's folders when it is empty), or an empty string.
 inline std::string findOnPath(const std::string& name)
 {
     const char* path = std::getenv("PATH");
@@ -23,6 +25,20 @@ inline std::string findOnPath(const std::string& name)
         begin = end + 1;
     }
     return {};
+}
+
+// Milliseconds of a clock that only moves forward.
+inline long long monotonicMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+inline void sleepMs(int ms)
+{
+    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
 }
 
 } // namespace tam::test
