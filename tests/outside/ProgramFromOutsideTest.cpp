@@ -4,10 +4,10 @@
 // tests inside the program's process cannot see what the window manager and
 // the window's composition do with the frames; this one fails when the window
 // stops showing them (a stroke, then Ctrl+Z, once froze the window for good).
-#include "SystemCalls.h"
 #include "Desktop.h"
 #include "ScreenLayout.h"
 #include "ScreenWatch.h"
+#include "SystemCalls.h"
 
 #include "Scene/FileVersions.h"
 #include "Scene/SceneFile.h"

@@ -1,5 +1,6 @@
-#include "SystemCalls.h"
 #include "ScreenWatch.h"
+
+#include "SystemCalls.h"
 
 #include "ChildProcess.h"
 
