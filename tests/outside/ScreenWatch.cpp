@@ -1,8 +1,7 @@
 #include "ScreenWatch.h"
 
-#include "SystemCalls.h"
-
 #include "ChildProcess.h"
+#include "SystemCalls.h"
 
 #include <algorithm>
 
