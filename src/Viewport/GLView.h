@@ -62,6 +62,7 @@ public:
     static int& BrushId;
     // Brush radius in view pixels, kept in [1, 2000].
     static float BrushRadius;
+    static constexpr float StartBrushRadius = 300.0f;
     // Drawing: 0 Stroke, 1 Free, 2 Control; the width profile of a stroke.
     static int DrawStyle;
     static StrokeProfileKind StrokeProfile;

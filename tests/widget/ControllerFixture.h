@@ -27,6 +27,8 @@ protected:
         History::instance().Enabled = true;
         // The brush table outlives windows (a new window keeps the records it
         // finds), so earlier tests of the process would show through.
+        savedBrushes = BrushTable;
+        savedRadius = GLView::BrushRadius;
         BrushTable.clear();
         harness = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(900, 600));
         ASSERT_TRUE(harness->ready());
@@ -41,6 +43,8 @@ protected:
         harness.reset();
         History::instance().Enabled = true;
         History::instance().Notify = true;
+        BrushTable = savedBrushes;
+        GLView::BrushRadius = savedRadius;
     }
 
     GLView& view() const { return harness->view(); }
@@ -54,6 +58,8 @@ protected:
 
     std::unique_ptr<WindowHarness> harness;
     MainWindow* window = nullptr;
+    decltype(BrushTable) savedBrushes;
+    float savedRadius = 0.0f;
 };
 
 } // namespace tam::test

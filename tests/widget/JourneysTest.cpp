@@ -812,7 +812,9 @@ constexpr int kGridSide = 1000;
 #endif
 
 // An n x n grid of quads split into 2 n^2 triangles, one unit wide, centred
-// on the origin, facing the viewer.
+// on the origin, facing the viewer. A checker of bumps half a cell high
+// shades every cell apart; a subdivision step halves it, which the screen shows
+// at any grid size (a smooth grid would look the same subdivided).
 bool writeGridObj(const QString& path, int n)
 {
     QFile file(path);
@@ -823,8 +825,10 @@ bool writeGridObj(const QString& path, int n)
     char line[96];
     for (int y = 0; y <= n; ++y)
         for (int x = 0; x <= n; ++x) {
-            const int length = std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", double(x) / n - 0.5,
-                                             double(y) / n - 0.5, 0.02 * std::sin(x * 0.05) * std::cos(y * 0.05));
+            const double bump = ((x + y) % 2 == 0 ? 0.25 : -0.25) / n;
+            const int length =
+                std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", double(x) / n - 0.5, double(y) / n - 0.5,
+                              0.02 * std::sin(x * 0.05) * std::cos(y * 0.05) + bump);
             text.append(line, size_t(length));
         }
     for (int y = 0; y < n; ++y)

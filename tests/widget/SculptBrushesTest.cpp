@@ -113,6 +113,7 @@ protected:
         // A started program finds no brush records: the window installs the defaults.
         BrushTable.clear();
         savedRadius = GLView::BrushRadius;
+        GLView::BrushRadius = GLView::StartBrushRadius;
         savedStartScreen = MainWindow::StartScreenAtFirstPaint;
         savedFirstScreen = IntroWidget::FirstScreen;
         savedAlpha = Rendering::instance().Alpha;

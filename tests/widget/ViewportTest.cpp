@@ -240,6 +240,9 @@ TEST_F(ViewportTest, ButtonsWheelAndPenReachTheMouseRecord)
 // between two frames must still be seen, down in one frame and up in the next.
 TEST_F(ViewportTest, AClickBetweenTwoFramesIsSeenDownThenUp)
 {
+    // Exact frames: only those the test asks for (the frame timer would draw
+    // the frames the events ask for at any time).
+    viewport->Timer.stop();
     ASSERT_TRUE(stepFrames(1));
     send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPointF(30, 40));
     send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPointF(30, 40));
