@@ -14,9 +14,9 @@ TEST(UserGuideInstall, TheInstalledProgramFindsTheInstalledGuide)
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
     QProcess install;
-    install.start(QStringLiteral(TAM_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(TAM_BUILD_TREE),
-                                                      QStringLiteral("--prefix"), prefix.path(),
-                                                      QStringLiteral("--component"), QStringLiteral("UserGuide")});
+    install.start(QStringLiteral(TAM_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(TAM_BUILD_TREE), QStringLiteral("--prefix"),
+                   prefix.path(), QStringLiteral("--component"), QStringLiteral("UserGuide")});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 

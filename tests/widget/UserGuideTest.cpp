@@ -79,9 +79,11 @@ TEST_F(ControllerTest, HelpSaysWhichFileItCouldNotOpen)
     };
     const Case cases[] = {
         {"no browser", kProgramFolder, "noSuchMethod",
-         QStringLiteral("No browser could open the user guide: ") + kProgramFolder + QStringLiteral("/user-guide.html")},
+         QStringLiteral("No browser could open the user guide: ") + kProgramFolder +
+             QStringLiteral("/user-guide.html")},
         {"no guide", empty.path(), "open",
-         QStringLiteral("The user guide is missing: it belongs at ") + empty.path() + QStringLiteral("/user-guide.html")},
+         QStringLiteral("The user guide is missing: it belongs at ") + empty.path() +
+             QStringLiteral("/user-guide.html")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
