@@ -1,11 +1,11 @@
 // The File menu: undo and redo, the licence, help and the shortcuts window.
 #include "MainWindow/mainwindow.h"
 
+#include "MainWindow/UserGuide.h"
 #include "Scene/Communicate.h"
 #include "Scene/SceneHistory.h"
 #include "Widgets/Prompts.h"
 #include "io/Settings.h"
-#include "util/Log.h"
 
 #include <QDialog>
 #include <QFile>
@@ -63,6 +63,5 @@ void MainWindow::on_actionLicense_triggered()
 
 void MainWindow::on_actionOnline_help_triggered()
 {
-    // No user guide is installed with the program.
-    tam::logLine(QStringLiteral("No user guide is installed with this build of Tamvoral."), tam::LogLevel::Info);
+    tam::openUserGuide(ProgramFolder);
 }

@@ -6,6 +6,7 @@
 #include "input/InteractionTypes.h"
 #include "math/Vector3.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -133,6 +134,9 @@ public:
     tam::Command* PopupCommand = nullptr;
     // The chosen view mode before the interface was blocked.
     tam::ViewMode ModeBeforeBlock = tam::ViewMode::vmAssemble;
+    // The folder the user guide is found from: the program's own (a test
+    // process names the built program's).
+    QString ProgramFolder = QCoreApplication::applicationDirPath();
 
     // --- utilities on actions and menus ---
     void setAssembleMode(bool on);
