@@ -252,4 +252,13 @@ inline QPoint planePoint(const QWidget& w, double x, double y)
     return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
 }
 
+// The fewest frames a window that keeps drawing shows while a job of the
+// given length runs: one, and one for every two seconds. The program asks
+// for a frame eight times a second while a job runs; the margin is for a
+// sanitizer build on a loaded machine, where one frame can take a second.
+inline double leastFramesDuring(qint64 ms)
+{
+    return std::max(1.0, std::floor(double(ms) / 2000.0));
+}
+
 } // namespace tam::test

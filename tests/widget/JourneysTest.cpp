@@ -872,7 +872,7 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     ASSERT_GE(blockedAt, 0) << "the load blocked the actions";
     ASSERT_GE(unblockedAt, 0) << "the load unblocked the actions";
     const int framesWhileLoading = int(unblockedAt - blockedAt);
-    EXPECT_GE(framesWhileLoading, 3) << "the window kept drawing while the file was read";
+    EXPECT_GE(framesWhileLoading, test::leastFramesDuring(loaded)) << "the window kept drawing while the file was read";
     ASSERT_TRUE(h->stepFrames(2));
     ASSERT_EQ(h->sceneTree(), QStringList{"plain mesh"});
     Tool* grid = onlyObject();
