@@ -3,6 +3,7 @@
 // and the held keys turn the chosen modes into the effective ones.
 #include "Interaction/KeyboardStep.h"
 #include "OpenGL/GLAtom.h"
+#include "Scene/Communicate.h"
 #include "Scene/DrawnObjects.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
@@ -115,6 +116,7 @@ void GLView::dropProfileStrokes()
 {
     Recorder.reset(false);
     StrokePath.clear();
+    Communicate::instance().MuteNextLog = false;
     const Command* group = DrawGroup;
     DrawGroup = nullptr;
     tam::resetDrawTool();

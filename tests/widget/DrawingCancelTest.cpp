@@ -1,12 +1,15 @@
 // Drawings given up half way, in the real main window: what Esc, Backspace
 // and the window's abort take back, what they keep, and what they leave in
 // the history and in the log line.
+#include "LogCapture.h"
 #include "Scene/Command.h"
+#include "Scene/Communicate.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "SceneWindowTest.h"
+#include "util/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 namespace {
 
 using namespace tam;
+using tam::test::LogCapture;
 using IT = InteractionType;
 
 class DrawingCancelTest : public tam::test::SceneWindowTest {
@@ -182,6 +186,76 @@ TEST_F(DrawingCancelTest, EscapeDuringTheProfileAfterTheAxisDropsOnlyTheProfile)
         ASSERT_TRUE(h->stepFrames(1));
         EXPECT_TRUE(h->sceneTree().isEmpty());
         history.clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        slotTool = nullptr;
+    }
+}
+
+// However a drawing is given up, the next error line of the program reaches
+// the log: the rebuilds of a drawing of more than two samples keep quiet
+// while it lasts, and no longer once it is gone, nor once the strokes that
+// made them are (the profile dropped from a revolution keeps its axis).
+TEST_F(DrawingCancelTest, TheNextErrorLineAfterAnAbandonedDrawingIsShown)
+{
+    enum class End { Escape, Backspace, Abort };
+    struct Case {
+        const char* name;
+        CreationKind kind;
+        int style;
+        End end;
+    };
+    const Case cases[] = {
+        {"Esc during a stroke", CreationKind::tcCurve, 0, End::Escape},
+        {"Esc in a free drawing", CreationKind::tcCurve, 1, End::Escape},
+        {"Backspace to nothing", CreationKind::tcCurve, 1, End::Backspace},
+        {"the window's abort", CreationKind::tcCurve, 1, End::Abort},
+        {"Esc during a profile after the axis", CreationKind::tcRevolutonDraw, 0, End::Escape},
+    };
+    GLView::BrushRadius = 20;
+    std::vector<QPoint> path;
+    for (int i = 0; i <= 6; ++i)
+        path.push_back(at(0.1 + 0.03 * std::sin(i * 0.8), -0.15 + 0.05 * i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        slotTemplate(c.kind);
+        GLView::DrawStyle = c.style;
+        assemble(IT::itDraw);
+        const bool axisFirst = c.kind == CreationKind::tcRevolutonDraw;
+        if (axisFirst)
+            drawAxis(0, -0.2, 0.2);
+        ASSERT_TRUE(hover(path.front()));
+        ASSERT_TRUE(h->press(Qt::LeftButton));
+        for (size_t i = 1; i < path.size(); ++i)
+            ASSERT_TRUE(h->moveTo(path[i]));
+        ASSERT_GT(view().Recorder.Counter, 2);
+        if (c.style == 0) {
+            ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+        }
+        ASSERT_TRUE(h->release(Qt::LeftButton));
+        if (c.style != 0 && c.end == End::Escape) {
+            ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+        }
+        for (int i = 0; c.end == End::Backspace && view().InAction != 0 && i < 40; ++i) {
+            ASSERT_TRUE(h->keyClick(Qt::Key_Backspace));
+        }
+        if (c.end == End::Abort)
+            view().abortDrawing();
+        ASSERT_TRUE(h->stepFrames(2));
+        ASSERT_EQ(view().InAction, axisFirst ? 3 : 0);
+        ASSERT_TRUE(view().Recorder.empty());
+        ASSERT_TRUE(h->sceneTree().isEmpty());
+
+        LogCapture log;
+        logLine(QStringLiteral("The boolean failed."), LogLevel::Error);
+        EXPECT_EQ(log.logs, QStringList{QStringLiteral("The boolean failed.")});
+
+        Communicate::instance().MuteNextLog = false;
+        if (view().InAction != 0) {
+            ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+        }
+        ASSERT_EQ(view().InAction, 0);
+        History::instance().clear();
         mainSlot() = ToolSlotRecord();
         delete slotTool;
         slotTool = nullptr;
