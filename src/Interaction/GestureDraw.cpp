@@ -128,6 +128,10 @@ void finishDrawStroke(GLView& view, bool released)
         view.InAction = 3;
         return;
     }
+    // Esc took back the profile stroke while the button was held: nothing
+    // was drawn, and the drawing waits for the next profile.
+    if (view.Recorder.empty())
+        return;
     drawingChanged(view);
     if (view.DrawStyle == 0)
         view.addDrawnObjects();

@@ -23,8 +23,7 @@ void GLView::updateToolDrawing(bool final)
         return;
     // Messages of the rebuilds while the person is drawing would repeat
     // every frame; the final rebuild says what is wrong once.
-    if (Recorder.Counter > 2)
-        Communicate::instance().MuteNextLog = true;
+    Communicate::instance().MuteNextLog = !final && Recorder.Counter > 2;
 
     // The samples are carried from the world through the drawing's place
     // into the element's own coordinates.
@@ -42,9 +41,7 @@ void GLView::updateToolDrawing(bool final)
     rewriteDrawnElement(*element, path, update);
 
     element->rebuild(final ? BoundsMode::BoxCentre : BoundsMode::BoxOnly);
-    if (final)
-        Communicate::instance().MuteNextLog = false;
-    else
+    if (!final)
         drawn->Frame = DrawFrame;
     Dirty = true;
 }

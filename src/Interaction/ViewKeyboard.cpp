@@ -3,6 +3,7 @@
 // and the held keys turn the chosen modes into the effective ones.
 #include "Interaction/KeyboardStep.h"
 #include "OpenGL/GLAtom.h"
+#include "Scene/Communicate.h"
 #include "Scene/DrawnObjects.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
@@ -95,15 +96,7 @@ void GLView::abortDrawing()
 void GLView::cancelAssemble()
 {
     if (InteractionChosen == InteractionType::itDraw && !Recorder.Samples.empty() && !Recorder.empty()) {
-        // The strokes go; the axis points stay. The drawing's group closes
-        // and goes, and no other entry.
-        Recorder.reset(false);
-        updateToolDrawing(false);
-        History& history = History::instance();
-        if (DrawGroup && history.last() == DrawGroup)
-            history.endGroup();
-        dropDrawGroup(DrawGroup);
-        DrawGroup = nullptr;
+        dropProfileStrokes();
         return;
     }
     const bool drawingType = Interaction == InteractionType::itDraw;
@@ -113,6 +106,22 @@ void GLView::cancelAssemble()
         dropDrawGroup(group);
     if (viewMouseState.Left)
         Mode = kSuspended;
+}
+
+// The strokes go; the axis points stay for the next profile. The draw tool
+// goes too, with the drawing's group and no other entry: it holds what the
+// strokes drew (a fan keeps every quad it was given), and an empty path
+// cannot take that back. The next frame takes a fresh one from the slot.
+void GLView::dropProfileStrokes()
+{
+    Recorder.reset(false);
+    StrokePath.clear();
+    Communicate::instance().MuteNextLog = false;
+    const Command* group = DrawGroup;
+    DrawGroup = nullptr;
+    tam::resetDrawTool();
+    dropDrawGroup(group);
+    Dirty = true;
 }
 
 void GLView::dropDrawGroup(const Command* group)

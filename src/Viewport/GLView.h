@@ -483,6 +483,7 @@ private:
     void simulateCloth();
     void cancelInteraction();
     void cancelAssemble();
+    void dropProfileStrokes();
     void dropLastDrawnPoint();
     bool drawingControlPoints() const;
     void setLastPointKind();

@@ -16,6 +16,7 @@
 #include "OpenGL/Texture.h"
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Command.h"
+#include "Scene/Communicate.h"
 #include "Scene/Commands/ToolListCommands.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
@@ -286,6 +287,10 @@ void GLView::resetDrawTool()
     Rendering::instance().Sculpting = 0;
     InAction = 0;
     DrawGroup = nullptr;
+    // A drawing mutes the messages of its rebuilds while it lasts; whatever
+    // ends it (Esc, Backspace to nothing, an abort), the next message of the
+    // program must be seen.
+    Communicate::instance().MuteNextLog = false;
     if (Tool::DrawTool) {
         History& history = History::instance();
         history.push(new CommandResetDrawTool());

@@ -1,6 +1,7 @@
 // The view rebuilds its draw tool from the recorded strokes: the path lands
 // in the draw tool element's coordinates, the tool takes the path's frame,
 // and messages stay muted while the person draws.
+#include "LogCapture.h"
 #include "SceneTestSupport.h"
 
 #include "MainWindow/BrushDefaults.h"
@@ -11,6 +12,7 @@
 #include "Viewport/GLView.h"
 #include "input/BrushProperties.h"
 #include "input/CreationKind.h"
+#include "util/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,33 @@ TEST_F(ViewDrawingTest, NothingRecordedOrNoDrawToolChangesNothing)
     view->updateToolDrawing(false);
     ASSERT_EQ(view->StrokePath.size(), 1u);
     EXPECT_TRUE(isFinite(view->StrokePath[0]));
+}
+
+// A drawn curve that cannot be placed for good says so when it is.
+class FaultyCurve : public Curve {
+public:
+    void rebuild(BoundsMode boundsMode) override
+    {
+        Curve::rebuild(boundsMode);
+        if (boundsMode == BoundsMode::BoxCentre)
+            logLine(QStringLiteral("The curve cannot be built."), LogLevel::Warning);
+    }
+};
+
+// The final rebuild of a drawing of more than two samples says what is wrong,
+// once, though the rebuilds before it were muted.
+TEST_F(ViewDrawingTest, TheFinalRebuildSaysWhatIsWrong)
+{
+    Tool::DrawTool->setElement(Shared<Element>(new FaultyCurve));
+    view->Recorder.addStroke(sampleAt(0, 0, 0));
+    view->Recorder.addSample(sampleAt(1, 0, 0), false);
+    view->Recorder.addSample(sampleAt(1, 1, 0), false);
+    LogCapture log;
+    view->updateToolDrawing(false);
+    ASSERT_TRUE(log.logs.isEmpty()) << log.logs.join(", ").toStdString();
+    view->updateToolDrawing(true);
+    EXPECT_EQ(log.logs, QStringList{QStringLiteral("The curve cannot be built.")});
+    EXPECT_FALSE(Communicate::instance().MuteNextLog);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
+#include "Viewport/GLWidget.h"
 #include "Viewport/ToolSlot.h"
 #include "WindowHarness.h"
 #include "input/CreationKind.h"
