@@ -5,6 +5,7 @@
 #include "ControllerFixture.h"
 #include "FileDialogScript.h"
 #include "LogCapture.h"
+#include "SceneWindowTest.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Scene.h"
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace tam::test {
 namespace {
@@ -633,6 +636,77 @@ TEST_F(ToolPaletteWindowTest, CurveSlotsRefuseToolsThatAreNotSimpleCurves)
     EXPECT_TRUE(log.logs.contains(QStringLiteral("Only simple curves allowed!")));
     EXPECT_EQ(panel->Tools->count(), 0);
     EXPECT_FALSE(box(2).buttonLoad->isChecked());
+}
+
+// Pick in the Item, Axis or Section box, then a click on an object in the
+// view or the object menu's Pick entry: the box's own slot takes a copy of
+// the object, and the Tool slot and what it creates stay as they were.
+TEST_F(ToolPaletteWindowTest, PickInABoxFillsThatBoxsSlotAndLeavesTheToolSlot)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    Tool* const mainTool = slot(0).SlotTool;
+    ASSERT_NE(mainTool, nullptr);
+    std::vector<vec3> line;
+    for (int i = 0; i < 5; ++i)
+        line.push_back(vec3(-0.15f + 0.075f * float(i), 0.01f * float(i % 2), 0));
+    Tool* cube = addTo(Scene::instance().RootTool, toolAt(centredCube(0.25), -0.25, 0));
+    Tool* curve = addTo(Scene::instance().RootTool, toolAt(new Curve(line, false, BoundsMode::BoxOnly), 0.25, 0));
+    const QPoint overCube = planePoint(harness->viewport(), -0.25, 0.02);
+    const QPoint overCurve = planePoint(harness->viewport(), 0.25, 0);
+    ASSERT_TRUE(stepFrames(1));
+    Ui_MainWindow& ui = *window->ui;
+
+    // Only the box used is open, so that its buttons are on the screen.
+    const auto pickButton = [&](int i) {
+        for (int other = 0; other < 5; ++other)
+            box(other).button->setChecked(other == i);
+        QCoreApplication::processEvents(); // the new layout places the buttons
+        return press(box(i).buttonPick) && box(i).buttonPick->isChecked();
+    };
+    const auto byClick = [&](QPoint p, QAction*) { return harness->hover(p) && harness->click(p) && stepFrames(1); };
+    const auto byMenu = [&](QPoint p, QAction* entry) {
+        if (!harness->hover(p) || !harness->click(p, Qt::RightButton, Qt::ControlModifier))
+            return false;
+        if (!harness->stepUntil([&] { return ui.menuObject->isVisible(); }))
+            return false;
+        entry->trigger();
+        ui.menuObject->hide();
+        return stepFrames(1);
+    };
+    struct Case {
+        const char* what;
+        int box;
+        Tool* object;
+        QPoint where;
+        std::function<bool(QPoint, QAction*)> how;
+        QAction* entry;
+    };
+    const Case cases[] = {
+        {"Item, click", 1, cube, overCube, byClick, nullptr},
+        {"Axis, click", 2, curve, overCurve, byClick, nullptr},
+        {"Section, click", 3, curve, overCurve, byClick, nullptr},
+        {"Item, menu", 1, cube, overCube, byMenu, ui.actionPick_Object},
+        {"Axis, menu", 2, curve, overCurve, byMenu, ui.actionPick_Element},
+        {"Section, menu", 3, curve, overCurve, byMenu, ui.actionPick_Component},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Tool* before = slot(c.box).SlotTool;
+        ASSERT_TRUE(pickButton(c.box));
+        ASSERT_TRUE(c.how(c.where, c.entry));
+        EXPECT_EQ(slot(0).SlotTool, mainTool);
+        EXPECT_EQ(mainSlot().SlotTool, mainTool);
+        EXPECT_EQ(creationKind, CreationKind::tcSimple);
+        const Tool* taken = slot(c.box).SlotTool;
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken, before) << "a new copy each time";
+        EXPECT_NE(taken, c.object) << "a copy, not the object of the scene";
+        EXPECT_EQ(taken->ElementRef->type(), c.object->ElementRef->type());
+        EXPECT_EQ(slotRecord(slot(c.box).Kind)->SlotTool, taken);
+        EXPECT_FALSE(box(c.box).buttonPick->isChecked()) << "picking ended";
+        EXPECT_EQ(harness->historyNames().back(), "Pick Object");
+    }
+    EXPECT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain curve"})) << "the scene keeps its objects";
 }
 
 TEST_F(ToolPaletteWindowTest, TheAlphaBoxLoadsTheBrushImageAndRemoveLetsGoOfItOnly)

@@ -160,7 +160,7 @@ QPoint ToolBox::popupPosition(QAbstractButton* sender, int width) const
 void ToolBox::radio(bool checked)
 {
     auto* sender = qobject_cast<QAbstractButton*>(QObject::sender());
-    tam::ToolView::Current = toolView;
+    tam::ToolView::setCurrent(toolView);
     Communicate& hub = Communicate::instance();
     disconnect(&hub, &Communicate::unpick, this, nullptr);
     disconnect(&hub, &Communicate::sendMaterial, nullptr, nullptr);
@@ -229,7 +229,7 @@ void ToolBox::openPalette(QAbstractButton* sender)
 
 void ToolBox::onPickClicked(bool v)
 {
-    tam::ToolView::Current = toolView;
+    tam::ToolView::setCurrent(toolView);
     Q_EMIT Communicate::instance().pick(v);
 }
 
@@ -337,7 +337,7 @@ void ToolBox::onLoadClicked(bool)
                     Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
                 QMetaObject::invokeMethod(self.data(), [self] {
                     if (self)
-                        tam::ToolView::Current = self->toolView;
+                        tam::ToolView::setCurrent(self->toolView);
                 });
             });
         }
