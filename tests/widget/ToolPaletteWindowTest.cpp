@@ -3,7 +3,9 @@
 // turn and zoom a slot, use the box buttons, save and load custom tools,
 // then use the chosen tool in the viewport.
 #include "ControllerFixture.h"
+#include "FileBytes.h"
 #include "FileDialogScript.h"
+#include "GifWriter.h"
 #include "LogCapture.h"
 #include "SceneWindowTest.h"
 #include "Scene/Elements/Curve/Curve.h"
@@ -21,6 +23,7 @@
 #include "Widgets/Tools/ToolBox.h"
 #include "Widgets/Tools/ToolView.h"
 #include "Widgets/Tools/ToolsPanel.h"
+#include "image/HdrImage.h"
 #include "input/CreationKind.h"
 
 #include <QDir>
@@ -829,6 +832,50 @@ TEST_F(ToolPaletteWindowTest, ThePreviewShowsTheSlotsToolPbrTonemappedAndGivesBa
         else
             EXPECT_NEAR(bright, dim, 0.002);
     }
+}
+
+// Names the Load filter does not list can still be typed: a GIF gives its
+// first frame as a flat image, an HDR panorama is refused with a line that
+// says so and the slot shows no image.
+TEST_F(ToolPaletteWindowTest, TheAlphaBoxTakesAGifsFirstFrameAndRefusesAnHdr)
+{
+    Rendering& rendering = Rendering::instance();
+    ToolBox& alpha = box(4);
+    alpha.button->setChecked(true);
+    GLToolWidget& preview = *alpha.toolView->Preview;
+    const auto load = [&](const QString& file) {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        return press(alpha.buttonLoad) && waitFor([&] { return !alpha.toolView->NeedsRender; });
+    };
+    const auto frame = [](uint8_t index) {
+        GifFrame f;
+        f.width = f.height = 16;
+        f.delayCentiseconds = 10;
+        f.indices.assign(16 * 16, index);
+        return f;
+    };
+    const QString gif = harness->path("stamp.gif");
+    ASSERT_TRUE(writeFile(gif.toStdString(), encodeGif(16, 16, {frame(200), frame(20)})));
+    ASSERT_TRUE(load(gif));
+    ASSERT_TRUE(rendering.Alpha);
+    EXPECT_EQ(rendering.Alpha->target(), GLenum(GL_TEXTURE_2D));
+    EXPECT_EQ(rendering.Alpha->width(), 16);
+    EXPECT_EQ(rendering.Alpha->height(), 16);
+    EXPECT_FLOAT_EQ(rendering.Alpha->valueAt(3, 3), 200.0f) << "the first frame, as the stamp brushes read it";
+    EXPECT_GT(look(preview).mean, 0.5) << "the preview shows the image";
+
+    const QString hdr = harness->path("sky.hdr");
+    const std::vector<float> white(8 * 4 * 3, 1.0f);
+    ASSERT_TRUE(writeHdrImage(hdr.toStdString(), 8, 4, white.data()));
+    LogCapture log;
+    ASSERT_TRUE(load(hdr));
+    EXPECT_FALSE(rendering.Alpha);
+    ASSERT_EQ(log.logs.size(), 1);
+    EXPECT_TRUE(log.logs.front().contains(QStringLiteral("sky.hdr"))) << log.logs.front().toStdString();
+    EXPECT_FALSE(TextureManager::instance().find(hdr.toStdString())) << "nothing was loaded for it";
+    EXPECT_LT(look(preview).mean, 0.02) << "an empty picture";
+    EXPECT_TRUE(harness->historyNames().isEmpty());
 }
 
 } // namespace
