@@ -1,9 +1,7 @@
-// What the main window asks of the view for one object: delete it or a part
-// of its element, convert its element, give it an element of its own. Each
-// is one undoable step.
+// What the main window asks of the view for one object: delete it, convert
+// its element, give it an element of its own. Each is one undoable step.
 #include "Interaction/HistoryGroup.h"
 #include "Interaction/QuickSave.h"
-#include "Interaction/SculptStroke.h"
 #include "OpenGL/GLAtom.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/Commands/ElementCommands.h"
@@ -28,18 +26,6 @@ namespace tam {
 
 namespace {
 
-SculptMode eraseModeOf(DeleteLevel level)
-{
-    switch (level) {
-    case DeleteLevel::dlPatch:
-        return SculptMode::smErasePatch;
-    case DeleteLevel::dlFeature:
-        return SculptMode::smEraseFeature;
-    default:
-        return SculptMode::smEraseComponent;
-    }
-}
-
 // Clay or cloth made from the element's mesh form; null when it has none.
 Element* remade(Element* element, bool cloth)
 {
@@ -52,28 +38,12 @@ Element* remade(Element* element, bool cloth)
 
 bool GLView::deleteSelected(Tool* tool, DeleteLevel level)
 {
-    if (!tool)
-        return false;
-    const bool whole = level == DeleteLevel::dlObject || level == DeleteLevel::dlElement;
-    if (!whole && !tool->ElementRef)
+    // No element erases a component, a patch or a feature: those levels
+    // refuse rather than report an erase that did not happen.
+    if (!tool || (level != DeleteLevel::dlObject && level != DeleteLevel::dlElement))
         return false;
     MainContextScope context;
-    if (whole) {
-        History::instance().push(new CommandEraseObjects(tool));
-        return true;
-    }
-    // The part under the cursor and its symmetry copies, each erased by a
-    // stroke of one point (held twice: started and finished there).
-    updatePickedFrame(true, true);
-    const tam::SculptMode mode = eraseModeOf(level);
-    StrokeList strokes;
-    for (const PickSample& sample : CursorSamples) {
-        Sculptor* s = startSculptor(sample, mode);
-        finishSculptor(*s, sample);
-        strokes.push_back(s);
-    }
-    tool->sculpt(strokes, mode, nullptr);
-    deleteSculptors(strokes);
+    History::instance().push(new CommandEraseObjects(tool));
     return true;
 }
 

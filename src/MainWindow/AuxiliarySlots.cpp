@@ -331,8 +331,8 @@ void MainWindow::on_actionPick_Feature_triggered()
 }
 
 using DL = tam::DeleteLevel;
-// The section variants erase as the plain ones do: the erase strokes find
-// the curve under the cursor themselves.
+// The section variants act as the plain ones do; the component, patch and
+// feature levels are refused by the view (their menus are gone).
 void MainWindow::on_actionDelete_Object_triggered()
 {
     deleteSelectedObject(DL::dlObject);

@@ -231,7 +231,7 @@ void MainWindow::dropToolPanels()
         view->releaseHeldTool();
     for (tam::ToolSlotRecord& record : tam::toolSlotRecords)
         record = tam::ToolSlotRecord();
-    tam::ToolView::Current = nullptr;
+    tam::ToolView::setCurrent(nullptr);
     tam::creationKind = tam::CreationKind::tcNone;
 }
 

@@ -423,9 +423,9 @@ public:
     void updateToolDrawing(bool final);
 
     // --- operations on one object (Interaction/ObjectOperations.cpp) ---
-    // The object (levels 0 and 1) leaves the scene, or the part of its
-    // element under the cursor and its symmetry copies is erased; false
-    // when there was nothing to act on.
+    // The object (levels 0 and 1) leaves the scene. No element erases a
+    // part of itself, so the component, patch and feature levels give false
+    // and change nothing, as does a missing tool.
     bool deleteSelected(Tool* tool, DeleteLevel level);
     // The object's element (withChildren: with its subtree baked in) as a
     // polygon mesh, a clay or a cloth, as one undoable step; the tool that

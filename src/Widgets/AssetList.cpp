@@ -35,6 +35,9 @@ AssetList<Manager>::AssetList(Manager* manager_) : manager(manager_)
     table->setFocusPolicy(Qt::NoFocus);
     table->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("File"), QStringLiteral("Path")});
     table->verticalHeader()->hide();
+    // The header keeps every row at least as high as its minimum, which the
+    // style derives from the font: without this the rows come out taller.
+    table->verticalHeader()->setMinimumSectionSize(kRowHeight);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -191,9 +191,10 @@ void MaterialBox::buildLayout(bool maskMode)
     outer->addLayout(values);
 
     if (maskMode) {
-        // The flag buttons are not part of the panel: they go with it.
+        // The flag buttons and the multiplier are not part of the panel: they
+        // go with it.
         for (QWidget* w : std::initializer_list<QWidget*>{buttonLit, buttonColorIsLight, buttonContours, buttonFeatures,
-                                                          buttonTwoSided, buttonFlipped}) {
+                                                          buttonTwoSided, buttonFlipped, editLightMultiplier}) {
             w->setParent(this);
             w->hide();
         }

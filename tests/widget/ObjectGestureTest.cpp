@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QMenu>
 
@@ -738,6 +739,32 @@ TEST_F(ObjectGestureTest, TheBrushMaterialEditorAndTheObjectEditorKeepToTheirOwn
     EXPECT_EQ(cube->Material.Rough, -Material::ValueLimit);
     EXPECT_EQ(GLView::BrushMaterial.ValueA, brushBefore.ValueA);
     currentPopup->hide();
+    GLView::BrushMaterial = savedBrush;
+    GLView::BrushMaterialMask = savedMask;
+}
+
+// Each opening of the brush-material editor builds a whole panel; closing it
+// must take every one of its widgets along, the ones the apply-mask mode
+// does not show included.
+TEST_F(ObjectGestureTest, TheBrushMaterialEditorLeavesNoWidgetBehind)
+{
+    const BrushMaterialValues savedBrush = GLView::BrushMaterial;
+    const int savedMask = GLView::BrushMaterialMask;
+    ASSERT_TRUE(hover(at(0.3, 0.3)));
+    const auto openAndClose = [&] {
+        h->mainWindow()->ui->actionBrush_Material->trigger();
+        if (!currentPopup || !currentPopup->findChild<MaterialBox*>())
+            return false;
+        if (!h->keyClick(Qt::Key_Escape) || !h->stepUntil([] { return currentPopup == nullptr; }))
+            return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    };
+    ASSERT_TRUE(openAndClose());
+    const int alive = QApplication::allWidgets().size();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(openAndClose()) << i;
+    EXPECT_EQ(QApplication::allWidgets().size(), alive);
     GLView::BrushMaterial = savedBrush;
     GLView::BrushMaterialMask = savedMask;
 }

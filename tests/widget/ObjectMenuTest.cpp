@@ -263,6 +263,33 @@ TEST_F(ObjectMenuTest, EachEntryIsOneUndoableStep)
     }
 }
 
+// No element erases components, patches or features: those levels refuse
+// and leave the object and the history alone, with or without the section
+// flag's variants of the window.
+TEST_F(ObjectMenuTest, DeletingAPartOfAnElementIsRefused)
+{
+    Tool* t = addTo(root(), toolAt(centredCube(0.3), 0, 0));
+    const Element* element = t->ElementRef.get();
+    const std::size_t faces = static_cast<const Mesh*>(element)->faces.size();
+    ASSERT_TRUE(hover(at(0.02, 0.02)));
+    for (const DeleteLevel level : {DeleteLevel::dlComponent, DeleteLevel::dlPatch, DeleteLevel::dlFeature}) {
+        SCOPED_TRACE(int(level));
+        EXPECT_FALSE(view().deleteSelected(t, level));
+    }
+    gSelectedObjectMenu = t;
+    MainWindow& window = *h->mainWindow();
+    for (auto slot : {&MainWindow::on_actionDelete_Component_triggered, &MainWindow::on_actionDelete_Patch_triggered,
+                      &MainWindow::on_actionDelete_Section_Feature_triggered})
+        (window.*slot)();
+    ASSERT_TRUE(h->stepFrames(1));
+    EXPECT_EQ(History::instance().count(), 0);
+    EXPECT_EQ(h->sceneTree(), QStringList{"plain mesh"});
+    EXPECT_EQ(t->ElementRef.get(), element);
+    EXPECT_EQ(static_cast<const Mesh*>(element)->faces.size(), faces);
+    EXPECT_TRUE(view().deleteSelected(t, DeleteLevel::dlObject)) << "the whole object still goes";
+    EXPECT_EQ(h->historyNames(), QStringList{"Erase Objects"});
+}
+
 TEST_F(ObjectMenuTest, MakeUniqueGivesOneCopyItsOwnElement)
 {
     Tool* a = addTo(root(), toolAt(centredCube(0.2), -0.2, 0));

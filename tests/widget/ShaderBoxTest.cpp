@@ -261,12 +261,19 @@ TEST_F(ShaderBoxTest, ChoosingATextureDeclaresItsSampler)
     ASSERT_TRUE(image.save(png));
     dialogs.answer(png);
 
+    // Every row is 16 pixels high, those listed at the start and those Open adds.
+    const auto rowsAreLow = [](const QTableWidget& table) {
+        for (int row = 0; row < table.rowCount(); ++row)
+            EXPECT_EQ(table.rowHeight(row), 16) << "row " << row;
+    };
     int choice = 0;
     const auto chooser = [&](AssetList<TextureManager>& list) {
+        rowsAreLow(*list.table);
         if (choice++ == 0) {
             // Open adds the image as a row of its own; choose it and press OK.
             list.findChild<QToolButton*>()->click();
             QTableWidget* table = list.table;
+            rowsAreLow(*table);
             for (int row = 0; row < table->rowCount(); ++row)
                 if (table->item(row, 2)->text() == png)
                     table->selectRow(row);

@@ -3,8 +3,11 @@
 // turn and zoom a slot, use the box buttons, save and load custom tools,
 // then use the chosen tool in the viewport.
 #include "ControllerFixture.h"
+#include "FileBytes.h"
 #include "FileDialogScript.h"
+#include "GifWriter.h"
 #include "LogCapture.h"
+#include "SceneWindowTest.h"
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Scene.h"
@@ -20,6 +23,7 @@
 #include "Widgets/Tools/ToolBox.h"
 #include "Widgets/Tools/ToolView.h"
 #include "Widgets/Tools/ToolsPanel.h"
+#include "image/HdrImage.h"
 #include "input/CreationKind.h"
 
 #include <QDir>
@@ -30,6 +34,8 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace tam::test {
 namespace {
@@ -635,6 +641,77 @@ TEST_F(ToolPaletteWindowTest, CurveSlotsRefuseToolsThatAreNotSimpleCurves)
     EXPECT_FALSE(box(2).buttonLoad->isChecked());
 }
 
+// Pick in the Item, Axis or Section box, then a click on an object in the
+// view or the object menu's Pick entry: the box's own slot takes a copy of
+// the object, and the Tool slot and what it creates stay as they were.
+TEST_F(ToolPaletteWindowTest, PickInABoxFillsThatBoxsSlotAndLeavesTheToolSlot)
+{
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    Tool* const mainTool = slot(0).SlotTool;
+    ASSERT_NE(mainTool, nullptr);
+    std::vector<vec3> line;
+    for (int i = 0; i < 5; ++i)
+        line.push_back(vec3(-0.15f + 0.075f * float(i), 0.01f * float(i % 2), 0));
+    Tool* cube = addTo(Scene::instance().RootTool, toolAt(centredCube(0.25), -0.25, 0));
+    Tool* curve = addTo(Scene::instance().RootTool, toolAt(new Curve(line, false, BoundsMode::BoxOnly), 0.25, 0));
+    const QPoint overCube = planePoint(harness->viewport(), -0.25, 0.02);
+    const QPoint overCurve = planePoint(harness->viewport(), 0.25, 0);
+    ASSERT_TRUE(stepFrames(1));
+    Ui_MainWindow& ui = *window->ui;
+
+    // Only the box used is open, so that its buttons are on the screen.
+    const auto pickButton = [&](int i) {
+        for (int other = 0; other < 5; ++other)
+            box(other).button->setChecked(other == i);
+        QCoreApplication::processEvents(); // the new layout places the buttons
+        return press(box(i).buttonPick) && box(i).buttonPick->isChecked();
+    };
+    const auto byClick = [&](QPoint p, QAction*) { return harness->hover(p) && harness->click(p) && stepFrames(1); };
+    const auto byMenu = [&](QPoint p, QAction* entry) {
+        if (!harness->hover(p) || !harness->click(p, Qt::RightButton, Qt::ControlModifier))
+            return false;
+        if (!harness->stepUntil([&] { return ui.menuObject->isVisible(); }))
+            return false;
+        entry->trigger();
+        ui.menuObject->hide();
+        return stepFrames(1);
+    };
+    struct Case {
+        const char* what;
+        int box;
+        Tool* object;
+        QPoint where;
+        std::function<bool(QPoint, QAction*)> how;
+        QAction* entry;
+    };
+    const Case cases[] = {
+        {"Item, click", 1, cube, overCube, byClick, nullptr},
+        {"Axis, click", 2, curve, overCurve, byClick, nullptr},
+        {"Section, click", 3, curve, overCurve, byClick, nullptr},
+        {"Item, menu", 1, cube, overCube, byMenu, ui.actionPick_Object},
+        {"Axis, menu", 2, curve, overCurve, byMenu, ui.actionPick_Element},
+        {"Section, menu", 3, curve, overCurve, byMenu, ui.actionPick_Component},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Tool* before = slot(c.box).SlotTool;
+        ASSERT_TRUE(pickButton(c.box));
+        ASSERT_TRUE(c.how(c.where, c.entry));
+        EXPECT_EQ(slot(0).SlotTool, mainTool);
+        EXPECT_EQ(mainSlot().SlotTool, mainTool);
+        EXPECT_EQ(creationKind, CreationKind::tcSimple);
+        const Tool* taken = slot(c.box).SlotTool;
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken, before) << "a new copy each time";
+        EXPECT_NE(taken, c.object) << "a copy, not the object of the scene";
+        EXPECT_EQ(taken->ElementRef->type(), c.object->ElementRef->type());
+        EXPECT_EQ(slotRecord(slot(c.box).Kind)->SlotTool, taken);
+        EXPECT_FALSE(box(c.box).buttonPick->isChecked()) << "picking ended";
+        EXPECT_EQ(harness->historyNames().back(), "Pick Object");
+    }
+    EXPECT_EQ(harness->sceneTree(), (QStringList{"plain mesh", "plain curve"})) << "the scene keeps its objects";
+}
+
 TEST_F(ToolPaletteWindowTest, TheAlphaBoxLoadsTheBrushImageAndRemoveLetsGoOfItOnly)
 {
     QImage stamp(8, 4, QImage::Format_RGBA8888);
@@ -755,6 +832,50 @@ TEST_F(ToolPaletteWindowTest, ThePreviewShowsTheSlotsToolPbrTonemappedAndGivesBa
         else
             EXPECT_NEAR(bright, dim, 0.002);
     }
+}
+
+// Names the Load filter does not list can still be typed: a GIF gives its
+// first frame as a flat image, an HDR panorama is refused with a line that
+// says so and the slot shows no image.
+TEST_F(ToolPaletteWindowTest, TheAlphaBoxTakesAGifsFirstFrameAndRefusesAnHdr)
+{
+    Rendering& rendering = Rendering::instance();
+    ToolBox& alpha = box(4);
+    alpha.button->setChecked(true);
+    GLToolWidget& preview = *alpha.toolView->Preview;
+    const auto load = [&](const QString& file) {
+        FileDialogScript dialogs;
+        dialogs.answer(file);
+        return press(alpha.buttonLoad) && waitFor([&] { return !alpha.toolView->NeedsRender; });
+    };
+    const auto frame = [](uint8_t index) {
+        GifFrame f;
+        f.width = f.height = 16;
+        f.delayCentiseconds = 10;
+        f.indices.assign(16 * 16, index);
+        return f;
+    };
+    const QString gif = harness->path("stamp.gif");
+    ASSERT_TRUE(writeFile(gif.toStdString(), encodeGif(16, 16, {frame(200), frame(20)})));
+    ASSERT_TRUE(load(gif));
+    ASSERT_TRUE(rendering.Alpha);
+    EXPECT_EQ(rendering.Alpha->target(), GLenum(GL_TEXTURE_2D));
+    EXPECT_EQ(rendering.Alpha->width(), 16);
+    EXPECT_EQ(rendering.Alpha->height(), 16);
+    EXPECT_FLOAT_EQ(rendering.Alpha->valueAt(3, 3), 200.0f) << "the first frame, as the stamp brushes read it";
+    EXPECT_GT(look(preview).mean, 0.5) << "the preview shows the image";
+
+    const QString hdr = harness->path("sky.hdr");
+    const std::vector<float> white(8 * 4 * 3, 1.0f);
+    ASSERT_TRUE(writeHdrImage(hdr.toStdString(), 8, 4, white.data()));
+    LogCapture log;
+    ASSERT_TRUE(load(hdr));
+    EXPECT_FALSE(rendering.Alpha);
+    ASSERT_EQ(log.logs.size(), 1);
+    EXPECT_TRUE(log.logs.front().contains(QStringLiteral("sky.hdr"))) << log.logs.front().toStdString();
+    EXPECT_FALSE(TextureManager::instance().find(hdr.toStdString())) << "nothing was loaded for it";
+    EXPECT_LT(look(preview).mean, 0.02) << "an empty picture";
+    EXPECT_TRUE(harness->historyNames().isEmpty());
 }
 
 } // namespace

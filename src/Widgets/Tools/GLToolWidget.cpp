@@ -174,6 +174,10 @@ void GLToolWidget::paintGL()
 
 void GLToolWidget::drawTexture()
 {
+    // Only a flat image has a picture to copy; anything else shows none.
+    auto* image = dynamic_cast<Texture2D*>(PreviewTexture);
+    if (!image)
+        return;
     readViewport();
     const int W = ViewportWidth, H = ViewportHeight;
     const float tw = float(PreviewTexture->width()), th = float(PreviewTexture->height());
@@ -186,7 +190,7 @@ void GLToolWidget::drawTexture()
         const float m = (1.0f - tw / th) * float(W);
         gl->glViewport(int(m * 0.5f), 0, int(float(W) - m), H);
     }
-    copyTextureGreyMax(static_cast<Texture2D*>(PreviewTexture), nullptr);
+    copyTextureGreyMax(image, nullptr);
     Shader::unbind();
 }
 

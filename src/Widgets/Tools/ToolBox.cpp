@@ -1,5 +1,6 @@
 #include "Widgets/Tools/ToolBox.h"
 
+#include "OpenGL/GLAtom.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/TextureManager.h"
 #include "Scene/Communicate.h"
@@ -14,6 +15,7 @@
 #include "Widgets/Tools/ToolsPanel.h"
 #include "io/Settings.h"
 #include "platform/KeyboardState.h"
+#include "util/Log.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -44,6 +46,33 @@ void setCheckedQuietly(QAbstractButton* button, bool checked)
         return;
     const QSignalBlocker blocker(button);
     button->setChecked(checked);
+}
+
+// The picture the stamp brushes press: a flat image. The cache keeps a GIF
+// as its animation and an HDR file as an environment, neither of which the
+// brushes can read, so a GIF gives its first frame as a texture of the
+// brush's own and an HDR file is refused.
+tam::Shared<tam::Texture> alphaImage(const std::string& path)
+{
+    const std::string extension = tam::fileExtension(path);
+    if (extension == ".GIF") {
+        auto* first = new tam::Texture2D(path, true, GL_CLAMP_TO_EDGE, GL_LINEAR);
+        if (first->LoadError) {
+            delete first;
+            return tam::Shared<tam::Texture>();
+        }
+        return tam::Shared<tam::Texture>(first);
+    }
+    tam::Shared<tam::Texture> texture;
+    if (extension != ".HDR")
+        texture = tam::TextureManager::instance().load(path, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    if (extension == ".HDR" || (texture && texture->target() != GL_TEXTURE_2D)) {
+        tam::logLine(QStringLiteral("The brush alpha cannot use %1: it takes PNG, JPG and GIF images.")
+                         .arg(QFileInfo(QString::fromStdString(path)).fileName()),
+                     tam::LogLevel::Warning);
+        return tam::Shared<tam::Texture>();
+    }
+    return texture;
 }
 
 } // namespace
@@ -160,7 +189,7 @@ QPoint ToolBox::popupPosition(QAbstractButton* sender, int width) const
 void ToolBox::radio(bool checked)
 {
     auto* sender = qobject_cast<QAbstractButton*>(QObject::sender());
-    tam::ToolView::Current = toolView;
+    tam::ToolView::setCurrent(toolView);
     Communicate& hub = Communicate::instance();
     disconnect(&hub, &Communicate::unpick, this, nullptr);
     disconnect(&hub, &Communicate::sendMaterial, nullptr, nullptr);
@@ -229,7 +258,7 @@ void ToolBox::openPalette(QAbstractButton* sender)
 
 void ToolBox::onPickClicked(bool v)
 {
-    tam::ToolView::Current = toolView;
+    tam::ToolView::setCurrent(toolView);
     Q_EMIT Communicate::instance().pick(v);
 }
 
@@ -337,7 +366,7 @@ void ToolBox::onLoadClicked(bool)
                     Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
                 QMetaObject::invokeMethod(self.data(), [self] {
                     if (self)
-                        tam::ToolView::Current = self->toolView;
+                        tam::ToolView::setCurrent(self->toolView);
                 });
             });
         }
@@ -347,10 +376,13 @@ void ToolBox::onLoadClicked(bool)
 
 void ToolBox::loadAlpha(const QString& file)
 {
-    // The cache owns the image; the brush only points at it.
-    tam::Shared<tam::Texture> texture =
-        tam::TextureManager::instance().load(file.toStdString(), GL_CLAMP_TO_EDGE, GL_LINEAR);
-    tam::Rendering::instance().Alpha = texture;
+    tam::Shared<tam::Texture> texture = alphaImage(file.toStdString());
+    {
+        // An image the cache does not hold goes with the brush's share, and
+        // its GPU texture with it.
+        const tam::MainContextScope context;
+        tam::Rendering::instance().Alpha = texture;
+    }
     if (texture)
         texture->KeepData = true;
     toolView->markChanged();

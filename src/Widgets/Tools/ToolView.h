@@ -38,6 +38,9 @@ public:
     // The view of a kind (a null entry is made for a kind never built).
     static ToolView*& forKind(ToolSlotKind kind);
     static void setCurrent(ToolView* view);
+    // The slot the palette, the assets and the view's picks fill. Written
+    // through setCurrent only: the view reads it as currentToolSlot, which
+    // a plain write would leave on the slot before.
     static ToolView* Current;
     static std::unordered_map<int, ToolView*> Slots;
     static std::unordered_set<ToolView*> All;
