@@ -144,7 +144,7 @@ TEST_F(SweptDrawingTest, TheCurveUnderEditDrawsInTheGivenColourOnlyWhileEditing)
     EXPECT_TRUE(drawnRows(group).empty());
 
     vec3 picked(0.1f, row32, 0.0f);
-    tube->pickFrame(picked, 2, 0);
+    tube->frameAt(picked, 2, 0);
     ASSERT_TRUE(tube->isEditing());
     EXPECT_EQ(drawnRows(tool), std::vector<int>{40});
     EXPECT_NEAR(lit, 51, 2); // x from -0.8 to 0.8

@@ -46,7 +46,9 @@ public:
     ~AxisSection() override;
 
     // --- Element slots
-    mat34 frameAt(const vec3& point, int axisSegment, int sectionSegment) const override;
+    // The frame at a picked point of the quad (axisSegment, sectionSegment);
+    // starts editing, and moves a tube's point onto the axis.
+    mat34 frameAt(vec3& point, int axisSegment, int sectionSegment) override;
     Shared<Element> curve() override;
     void rebuild(BoundsMode boundsMode) override;
     bool hasMesh() const override { return true; }
@@ -82,10 +84,6 @@ public:
 
     // The sweep alone, without caps: null when a curve has no segment.
     Mesh* sweepMesh();
-    // The frame at a picked point of the quad (axisSegment, sectionSegment);
-    // starts editing, and moves a tube's point onto the axis. frameAt (a
-    // const slot) runs it on a copy of the point.
-    mat34 pickFrame(vec3& point, int axisSegment, int sectionSegment);
 
 protected:
     // The axis (or section) handle from the element table; false, with
