@@ -7,6 +7,7 @@
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
 #include "Scene/Communicate.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Widgets/Collapsible.h"
@@ -232,7 +233,7 @@ void MainWindow::setRenderPostProcess(int v)
 
 void MainWindow::setQuickDraw(bool v)
 {
-    tam::quickDrawOption = v;
+    tam::quickDraw = v;
 }
 
 void MainWindow::on_updateViews()
@@ -262,7 +263,7 @@ void MainWindow::on_actionTurntable_triggered()
 
 void MainWindow::on_actionQuick_Draw_triggered()
 {
-    tam::quickDrawOption = ui->actionQuick_Draw->isChecked();
+    tam::quickDraw = ui->actionQuick_Draw->isChecked();
 }
 
 void MainWindow::on_actionHandles_triggered()

@@ -18,6 +18,11 @@
 
 namespace tam {
 
+// The "Quick Draw" option: a swept surface keeps the picture it had while a
+// sculpt stroke runs on the curve under edit, and catches up when the stroke
+// ends (the curve under edit is drawn over it meanwhile).
+extern bool quickDraw;
+
 class AxisSection : public MeshVBO {
 public:
     Shared<Curve> Axis;
