@@ -12,6 +12,7 @@
 #include "Viewport/GLWidget.h"
 #include "Widgets/Collapsible.h"
 #include "Widgets/ColorWidgets.h"
+#include "Widgets/Tools/ToolView.h"
 
 #include <QApplication>
 
@@ -238,7 +239,10 @@ void MainWindow::setQuickDraw(bool v)
 
 void MainWindow::on_updateViews()
 {
-    // The tool-slot previews are repainted here too once the slots exist.
+    // The previews of the slots and of the palette's custom tools keep their
+    // picture until told: they are drawn with the render settings too.
+    for (tam::ToolView* slot : tam::ToolView::All)
+        slot->markChanged();
     if (viewport && viewport->View)
         view().Dirty = true;
 }
