@@ -194,8 +194,10 @@ TEST_F(SweptDrawingTest, QuickDrawKeepsTheSurfaceUntilTheStrokeEnds)
             b.radius = 0.5f;
             stroke.Points.push_back(b);
             e->sculpt(strokes, e, nullptr);
-            ++Element::CLOCK; // as every frame of the view does
+            // As every frame of the view does.
+            ++Element::CLOCK;
             ASSERT_TRUE(e->compile());
+            e->endEdit();
             const std::vector<float> now = readBuffer(*static_cast<Tube&>(*e).positionBuffer());
             if (f == 2) {
                 EXPECT_EQ(now == before, quick) << "while the stroke runs";

@@ -154,6 +154,43 @@ TEST_F(CurveSculptTest, APickThroughTheToolGetsATubesPointBackOnTheAxis)
     tool.ElementRef->endEdit();
 }
 
+// The view ends the edit of the object under the cursor at the end of
+// every frame: a stroke through a surface keeps its edit to its last frame,
+// so a revolution's profile follows the whole stroke.
+TEST_F(CurveSculptTest, AStrokeKeepsItsEditThroughTheEndOfEveryFrame)
+{
+    const std::vector<vec3> points{vec3(0.5f, 0, -1), vec3(0.6f, 0, -0.5f), vec3(0.7f, 0, 0), vec3(0.6f, 0, 0.5f),
+                                   vec3(0.5f, 0, 1)};
+    for (bool revolution : {false, true}) {
+        SCOPED_TRACE(revolution ? "revolution" : "tube");
+        History::instance().clear();
+        Shared<Curve> axis(new Curve(points, false, BoundsMode::BoxOnly));
+        Shared<Curve> section(createPolygonCurve(8, false));
+        Shared<Element> e(revolution ? static_cast<Element*>(new Revoluton(axis, section, mat34()))
+                                     : static_cast<Element*>(new Tube(axis, section, mat34())));
+        auto& swept = static_cast<AxisSection&>(*e);
+        const std::vector<vec3> before = positionsOf(*axis);
+        vec3 p(revolution ? swept.sectionPoint(0) : vec3(0.7f, 0, 0));
+        swept.frameAt(p, 1, 0);
+        ASSERT_TRUE(swept.isEditing());
+        // On the profile as the edit shows it: the revolution's copy.
+        const vec3 at = revolution ? swept.EditCopy->Points[2].Position : points[2];
+        Stroke s(e, SculptMode::smDeform);
+        s.start({brushAt(at.x, at.y, at.z)});
+        EXPECT_FALSE(e->endEdit());
+        for (float dx : {0.1f, 0.2f}) {
+            s.update({brushAt(at.x + dx, at.y, at.z)});
+            EXPECT_FALSE(e->endEdit());
+            EXPECT_TRUE(swept.isEditing());
+        }
+        s.finish({brushAt(at.x + 0.3f, at.y, at.z)});
+        EXPECT_FALSE(swept.isEditing());
+        EXPECT_TRUE(e->endEdit());
+        EXPECT_FALSE(sameBits(positionsOf(*axis), before));
+        EXPECT_EQ(History::instance().count(), 1);
+    }
+}
+
 TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherCommandsAlone)
 {
     Shared<Curve> profile(

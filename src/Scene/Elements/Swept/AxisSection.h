@@ -20,7 +20,7 @@ namespace tam {
 
 // The "Quick Draw" option: a swept surface keeps the picture it had while a
 // sculpt stroke runs on the curve under edit, and catches up when the stroke
-// ends (the curve under edit is drawn over it meanwhile).
+// ends.
 extern bool quickDraw;
 
 class AxisSection : public MeshVBO {
@@ -59,7 +59,8 @@ public:
     bool hasMesh() const override { return true; }
     Mesh* toMesh() override;
     void subdivide(bool smooth) override;
-    // Leaves editing; a Revoluton's own copy is released.
+    // Leaves editing; a Revoluton's own copy is released. Refused (false)
+    // while a stroke runs through the edit.
     bool endEdit() override;
     void collectElements(std::vector<Element*>& out) override;
     void resolveLinks(const std::vector<Shared<Element>>& elements) override;
