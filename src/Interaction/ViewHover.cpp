@@ -317,7 +317,7 @@ void GLView::updatePickedFrame(bool repick, bool full)
         if (!invertTransform(composeTransforms(instance->elementWorldTransform(), PickedSample.InstanceTransform),
                              toLocal))
             return;
-        const dvec3 p = toLocal.transformPoint(dvec3(PickedSample.Position));
+        dvec3 p = toLocal.transformPoint(dvec3(PickedSample.Position));
         TransformFrame =
             composeTransforms(Tool::elementFrameAt(instance, p, PickedSample.ComponentIds[2], PickedSample.SubFace),
                               PickedSample.InstanceTransform);
@@ -333,7 +333,9 @@ void GLView::updatePickedFrame(bool repick, bool full)
             if (invertTransform(E, toLocal)) {
                 ParentFrame = E;
                 PickedSample.ToLocal = toLocal;
-                const dvec3 p = toLocal.transformPoint(dvec3(PickedSample.Position));
+                // A tube moves the point onto its axis: its strokes sculpt
+                // the axis curve from there.
+                dvec3 p = toLocal.transformPoint(dvec3(PickedSample.Position));
                 TransformFrame = composeTransforms(
                     Tool::elementFrameAt(instance, p, PickedSample.ComponentIds[2], PickedSample.SubFace),
                     PickedSample.InstanceTransform);

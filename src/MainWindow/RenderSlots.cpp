@@ -7,10 +7,12 @@
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"
 #include "Scene/Communicate.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "Widgets/Collapsible.h"
 #include "Widgets/ColorWidgets.h"
+#include "Widgets/Tools/ToolView.h"
 
 #include <QApplication>
 
@@ -232,12 +234,15 @@ void MainWindow::setRenderPostProcess(int v)
 
 void MainWindow::setQuickDraw(bool v)
 {
-    tam::quickDrawOption = v;
+    tam::quickDraw = v;
 }
 
 void MainWindow::on_updateViews()
 {
-    // The tool-slot previews are repainted here too once the slots exist.
+    // The previews of the slots and of the palette's custom tools keep their
+    // picture until told: they are drawn with the render settings too.
+    for (tam::ToolView* slot : tam::ToolView::All)
+        slot->markChanged();
     if (viewport && viewport->View)
         view().Dirty = true;
 }
@@ -262,7 +267,7 @@ void MainWindow::on_actionTurntable_triggered()
 
 void MainWindow::on_actionQuick_Draw_triggered()
 {
-    tam::quickDrawOption = ui->actionQuick_Draw->isChecked();
+    tam::quickDraw = ui->actionQuick_Draw->isChecked();
 }
 
 void MainWindow::on_actionHandles_triggered()

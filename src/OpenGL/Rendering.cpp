@@ -6,6 +6,7 @@
 #include "OpenGL/ShaderManager.h"
 #include "OpenGL/TextureManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tam {
@@ -66,6 +67,11 @@ void Rendering::setGroups(bool v)
         return;
     Groups = v ? 1 : 0;
     announceRenderingChanged();
+}
+
+bool Rendering::renderStyleIn(const std::deque<tam::RenderStyle>& styles) const
+{
+    return std::find(styles.begin(), styles.end(), RenderStyle) != styles.end();
 }
 
 std::array<float, 4> Rendering::linearColor(const wvec4& color) const

@@ -119,6 +119,9 @@ public:
     // survives tone mapping; in the MatCap style with half alpha.
     std::array<float, 4> linearColor(const wvec4& color) const;
 
+    // The current style is one of the listed ones; never for an empty list.
+    bool renderStyleIn(const std::deque<tam::RenderStyle>& styles) const;
+
 private:
     friend class Singleton<Rendering>;
     Rendering();

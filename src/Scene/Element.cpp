@@ -86,7 +86,7 @@ mat34 Element::toElementMatrix() const
     return m;
 }
 
-mat34 Element::frameAt(const vec3&, int, int) const
+mat34 Element::frameAt(vec3&, int, int)
 {
     const float s = inverseScale();
     mat34 m;

@@ -109,7 +109,9 @@ public:
     virtual float fromElementLength(float x) const;
     virtual mat34 fromElementMatrix(float k) const;
     virtual mat34 toElementMatrix() const;
-    virtual mat34 frameAt(const vec3& point, int, int) const;
+    // The frame at a picked point of the element; a swept surface starts
+    // editing there and may move the point (onto a tube's axis).
+    virtual mat34 frameAt(vec3& point, int, int);
     virtual Shared<Element> curve();
     virtual ~Element();
     virtual void rebuild(BoundsMode boundsMode);

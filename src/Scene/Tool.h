@@ -230,8 +230,8 @@ public:
     mat34 elementWorldTransform() const;
     // The frame of the tool's element at a point of it (in element
     // coordinates; the identity without an element) followed by the tool's
-    // matrix.
-    static mat34 elementFrameAt(const Tool* tool, const dvec3& point, int component, int extra);
+    // matrix. The element may move the point: a tube puts it on its axis.
+    static mat34 elementFrameAt(const Tool* tool, dvec3& point, int component, int extra);
     // With withElement the element's world transform, else the identity,
     // followed by the matrix of every ancestor up to the root (excluded).
     static mat34 accumulatedTransform(const Tool* tool, bool withElement);

@@ -237,10 +237,17 @@ mat34 Tool::elementWorldTransform() const
     return composeTransforms(ElementRef->fromElementMatrix(1.0f), matrix());
 }
 
-mat34 Tool::elementFrameAt(const Tool* tool, const dvec3& point, int component, int extra)
+mat34 Tool::elementFrameAt(const Tool* tool, dvec3& point, int component, int extra)
 {
-    const Element* element = tool->ElementRef.get();
-    const mat34 frame = element ? element->frameAt(vec3(point), component, extra) : mat34();
+    Element* element = tool->ElementRef.get();
+    if (!element)
+        return tool->matrix();
+    const vec3 given(point);
+    vec3 p = given;
+    const mat34 frame = element->frameAt(p, component, extra);
+    // A point the element left alone keeps its double precision.
+    if (p != given)
+        point = dvec3(p);
     return composeTransforms(frame, tool->matrix());
 }
 

@@ -13,8 +13,7 @@ namespace {
 bool contoursShown()
 {
     const Rendering& r = Rendering::instance();
-    return r.Contour && !r.Wireframe && r.RenderStyle != RenderStyle::rsDepth &&
-           r.RenderStyle != RenderStyle::rsNormals;
+    return r.Contour && !r.Wireframe && !r.renderStyleIn({RenderStyle::rsDepth, RenderStyle::rsNormals});
 }
 
 // The frame of both contour passes: the image moves to the next target,

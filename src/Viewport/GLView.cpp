@@ -20,7 +20,6 @@
 namespace tam {
 
 bool objectMenuOpen = false;
-bool quickDrawOption = false;
 
 ViewMode GLView::ModeChosen = ViewMode::vmNone;
 ViewMode GLView::Mode = ViewMode::vmNone;

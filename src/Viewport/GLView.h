@@ -33,8 +33,6 @@ struct TextCursor;
 // An object's context menu is open: the frame skips input and shows plain
 // contours instead of the selection.
 extern bool objectMenuOpen;
-// The "Quick Draw" option of the main window.
-extern bool quickDrawOption;
 
 // Prepares the element of every entry for drawing, in list order.
 void prepareInstances(InstanceList& list);

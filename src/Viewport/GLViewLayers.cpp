@@ -265,8 +265,9 @@ Texture2D* GLView::runPostChain()
     Rendering& r = Rendering::instance();
     const RenderStyle style = r.RenderStyle;
     const bool pbr = style == RenderStyle::rsPBR;
-    const bool imageStyle = style == RenderStyle::rsFlat || style == RenderStyle::rsShaded ||
-                            style == RenderStyle::rsMatCap || style == RenderStyle::rsPBR;
+    // Lens chroma and film noise work on a picture, not on the data styles.
+    const bool imageStyle =
+        r.renderStyleIn({RenderStyle::rsFlat, RenderStyle::rsShaded, RenderStyle::rsMatCap, RenderStyle::rsPBR});
 
     // The chain is planned before any step runs.
     std::deque<bool> queue;

@@ -560,7 +560,7 @@ TEST_F(OverlaysGLTest, TheCurveUnderEditIsDrawnInGreenWhileItIsEdited)
     view->PickedSample = sampleAt(200, 150);
     view->PickedSample.Instance = view->PickedSample.Object = tool;
     vec3 picked = at(200, 150);
-    tube->pickFrame(picked, 2, 0);
+    tube->frameAt(picked, 2, 0);
     ASSERT_TRUE(tool->isEditing());
 
     const Image out = overlays();

@@ -8,6 +8,8 @@
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/Elements/Curve/CurveShapes.h"
 #include "Scene/Elements/Swept/AxisSection.h"
+#include "Scene/SceneHistory.h"
+#include "input/Sculptor.h"
 #include "Scene/InstanceList.h"
 #include "Scene/Tool.h"
 
@@ -144,13 +146,71 @@ TEST_F(SweptDrawingTest, TheCurveUnderEditDrawsInTheGivenColourOnlyWhileEditing)
     EXPECT_TRUE(drawnRows(group).empty());
 
     vec3 picked(0.1f, row32, 0.0f);
-    tube->pickFrame(picked, 2, 0);
+    tube->frameAt(picked, 2, 0);
     ASSERT_TRUE(tube->isEditing());
     EXPECT_EQ(drawnRows(tool), std::vector<int>{40});
     EXPECT_NEAR(lit, 51, 2); // x from -0.8 to 0.8
     tube->endEdit();
     EXPECT_TRUE(drawnRows(tool).empty());
     FBO::bindDefault(FboBind::Both);
+}
+
+// Under Quick Draw a stroke on the curve under edit leaves the surface's
+// buffers as they were, and the first compile after the stroke catches up;
+// without it they follow every frame. Both end on the same surface.
+TEST_F(SweptDrawingTest, QuickDrawKeepsTheSurfaceUntilTheStrokeEnds)
+{
+    // Off, so that no command keeps the curves beyond the test.
+    History& history = History::instance();
+    const bool historyWas = history.Enabled;
+    history.Enabled = false;
+    std::vector<float> finalPositions[2];
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "Quick Draw" : "plain");
+        quickDraw = quick;
+        std::vector<vec3> axisPoints;
+        for (int i = 0; i < 5; ++i)
+            axisPoints.push_back(vec3(-0.8f + 0.4f * float(i), 0, 0));
+        const Shared<Curve> axis(new Curve(axisPoints, false, BoundsMode::BoxOnly));
+        const Shared<Element> e(new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)), mat34()));
+        ++Element::CLOCK;
+        ASSERT_TRUE(e->compile());
+        const std::vector<float> before = readBuffer(*static_cast<Tube&>(*e).positionBuffer());
+        vec3 picked(0, 0, 0.5f);
+        e->frameAt(picked, 2, 0);
+        ASSERT_TRUE(e->isEditing());
+
+        // The brush drags the middle of the axis up, one frame at a time.
+        Sculptor stroke;
+        stroke.Mode = SculptMode::smDeform;
+        stroke.Axis = vec3(0, 0, 1);
+        const StrokeList strokes{&stroke};
+        void (Gesture::*steps[])() = {&Gesture::start, &Gesture::update, &Gesture::update, &Gesture::finish};
+        for (int f = 0; f < 4; ++f) {
+            (stroke.*steps[f])();
+            BrushPoint b;
+            b.position = vec3(0, 0.1f * float(f), 0);
+            b.normal = vec3(0, 0, 1);
+            b.radius = 0.5f;
+            stroke.Points.push_back(b);
+            e->sculpt(strokes, e, nullptr);
+            // As every frame of the view does.
+            ++Element::CLOCK;
+            ASSERT_TRUE(e->compile());
+            e->endEdit();
+            const std::vector<float> now = readBuffer(*static_cast<Tube&>(*e).positionBuffer());
+            if (f == 2) {
+                EXPECT_EQ(now == before, quick) << "while the stroke runs";
+            }
+            if (f == 3) {
+                EXPECT_NE(now, before) << "after the stroke";
+                finalPositions[quick] = now;
+            }
+        }
+    }
+    EXPECT_EQ(finalPositions[0], finalPositions[1]);
+    quickDraw = false;
+    history.Enabled = historyWas;
 }
 
 } // namespace tam::test

@@ -9,6 +9,8 @@
 #include "MeshBuilders.h"
 #include "RenderFixture.h"
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Curve/CurveShapes.h"
+#include "Scene/Elements/Swept/AxisSection.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
@@ -403,6 +405,28 @@ TEST_F(ViewInteractionGLTest, SculptStrokeSamplesFollowTheCursorWithTheirMirrorC
     EXPECT_NEAR(q1.x, -q0.x, 1e-5);
     view->InAction = 0;
     view->setSymmetry(SymmetrySwitches());
+}
+
+// A tube is sculpted through its axis curve: the brush of a pick on its
+// surface is placed on the axis.
+TEST_F(ViewInteractionGLTest, SculptingATubePlacesTheBrushOnItsAxis)
+{
+    const Shared<Curve> axis(new Curve({vec3(-0.3f, 0, 0), vec3(0.3f, 0, 0)}, false, BoundsMode::BoxOnly));
+    // A section of radius 0.1: the polygon's radius 0.5, scaled by 0.2.
+    auto* tube = new Tube(axis, Shared<Curve>(createPolygonCurve(8, false)),
+                          mat34(diagonalMatrix3(dvec3(0.2, 0.2, 0.2)), dvec3()));
+    Scene::instance().RootTool->addChild(new Tool(Shared<Element>(tube), mat34(), mat34(), Material()));
+    view->setMode(ViewMode::vmSculpt);
+    frameAt(86, 60);
+    ASSERT_EQ(hover().Kind, PickSample::Surface);
+    EXPECT_GT(hover().Position.z, 0.08f) << "the pick is on the surface";
+    const std::vector<PickSample>& samples = view->CursorSamples;
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_NEAR(samples[0].Position.x, hover().Position.x, 1e-3f);
+    EXPECT_NEAR(samples[0].Position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(samples[0].Position.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(view->Placement.origin().z, 0.0, 1e-3);
+    tube->endEdit();
 }
 
 TEST_F(ViewInteractionGLTest, AnUnknownInteractionTypeOrCreationKindIsLoggedAndEndsTheInteraction)

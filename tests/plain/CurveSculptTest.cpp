@@ -120,7 +120,7 @@ TEST_F(CurveSculptTest, PickingATubeMovesThePointOntoTheAxis)
     const dvec3 a = F0.transformPoint(S0) * 0.7 + F1.transformPoint(S0) * 0.3;
     const dvec3 b = F0.transformPoint(S1) * 0.7 + F1.transformPoint(S1) * 0.3;
     vec3 p(a * 0.4 + b * 0.6);
-    tube.pickFrame(p, 1, 2);
+    tube.frameAt(p, 1, 2);
     EXPECT_TRUE(tube.isEditing());
     EXPECT_EQ(tube.EditCurve, axis.get());
     const dvec3 onAxis = F0.origin() * 0.7 + F1.origin() * 0.3;
@@ -134,6 +134,61 @@ TEST_F(CurveSculptTest, PickingATubeMovesThePointOntoTheAxis)
     EXPECT_FALSE(tube.isEditing());
     EXPECT_EQ(tube.curve().get(), tube.Section.get());
     EXPECT_EQ(History::instance().count(), 0);
+}
+
+// The view picks through the tool (Tool::elementFrameAt) and sculpts from
+// the point it gets back: a tube gives the point on its axis.
+TEST_F(CurveSculptTest, APickThroughTheToolGetsATubesPointBackOnTheAxis)
+{
+    Shared<Curve> axis(new Curve({vec3(0, 0, 0), vec3(0, 0, 2)}, false, BoundsMode::BoxOnly));
+    Shared<Curve> section(
+        new Curve({vec3(1, 0, 0), vec3(0, 1, 0), vec3(-1, 0, 0), vec3(0, -1, 0)}, true, BoundsMode::BoxOnly));
+    const Tool tool(Shared<Element>(new Tube(axis, section, mat34())), mat34(), mat34(), Material());
+    dvec3 p(1, 0, 1);
+    Tool::elementFrameAt(&tool, p, 0, 0);
+    EXPECT_TRUE(tool.ElementRef->isEditing());
+    // Ten bisections of the quad leave the point a little below halfway.
+    EXPECT_NEAR(p.x, 0.0, 1e-6);
+    EXPECT_NEAR(p.y, 0.0, 1e-6);
+    EXPECT_NEAR(p.z, 0.999, 1e-3);
+    tool.ElementRef->endEdit();
+}
+
+// The view ends the edit of the object under the cursor at the end of
+// every frame: a stroke through a surface keeps its edit to its last frame,
+// so a revolution's profile follows the whole stroke.
+TEST_F(CurveSculptTest, AStrokeKeepsItsEditThroughTheEndOfEveryFrame)
+{
+    const std::vector<vec3> points{vec3(0.5f, 0, -1), vec3(0.6f, 0, -0.5f), vec3(0.7f, 0, 0), vec3(0.6f, 0, 0.5f),
+                                   vec3(0.5f, 0, 1)};
+    for (bool revolution : {false, true}) {
+        SCOPED_TRACE(revolution ? "revolution" : "tube");
+        History::instance().clear();
+        Shared<Curve> axis(new Curve(points, false, BoundsMode::BoxOnly));
+        Shared<Curve> section(createPolygonCurve(8, false));
+        Shared<Element> e(revolution ? static_cast<Element*>(new Revoluton(axis, section, mat34()))
+                                     : static_cast<Element*>(new Tube(axis, section, mat34())));
+        auto& swept = static_cast<AxisSection&>(*e);
+        const std::vector<vec3> before = positionsOf(*axis);
+        vec3 p(revolution ? swept.sectionPoint(0) : vec3(0.7f, 0, 0));
+        swept.frameAt(p, 1, 0);
+        ASSERT_TRUE(swept.isEditing());
+        // On the profile as the edit shows it: the revolution's copy.
+        const vec3 at = revolution ? swept.EditCopy->Points[2].Position : points[2];
+        Stroke s(e, SculptMode::smDeform);
+        s.start({brushAt(at.x, at.y, at.z)});
+        EXPECT_FALSE(e->endEdit());
+        for (float dx : {0.1f, 0.2f}) {
+            s.update({brushAt(at.x + dx, at.y, at.z)});
+            EXPECT_FALSE(e->endEdit());
+            EXPECT_TRUE(swept.isEditing());
+        }
+        s.finish({brushAt(at.x + 0.3f, at.y, at.z)});
+        EXPECT_FALSE(swept.isEditing());
+        EXPECT_TRUE(e->endEdit());
+        EXPECT_FALSE(sameBits(positionsOf(*axis), before));
+        EXPECT_EQ(History::instance().count(), 1);
+    }
 }
 
 TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherCommandsAlone)
@@ -154,7 +209,7 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     Shared<Curve> other = line(4);
     History::instance().push(new CommandSculptPositions<Curve>(other));
     vec3 p(r.sectionPoint(0));
-    r.pickFrame(p, 1, 0);
+    r.frameAt(p, 1, 0);
     ASSERT_TRUE(r.isEditing());
     {
         Stroke paint(e, SculptMode::smGradientMaterial);
@@ -165,7 +220,7 @@ TEST_F(CurveSculptTest, ARevolutionProfileStrokeUndoesExactlyAndLeavesOtherComma
     EXPECT_EQ(static_cast<CommandSculptPositions<Curve>*>(History::instance().last())->Element.get(), other.get());
     EXPECT_TRUE(sameBits(positionsOf(*profile), before));
 
-    r.pickFrame(p, 1, 0);
+    r.frameAt(p, 1, 0);
     ASSERT_TRUE(r.isEditing());
     const vec3 surfacePoint = vec3(r.EditCopy->Points[2].Position);
     {
@@ -222,7 +277,7 @@ TEST_F(CurveSculptTest, ARevolutionEditIsRefusedNearTheAxis)
     Shared<Element> e(new Revoluton(profile, Shared<Curve>(createPolygonCurve(8, false)), mat34()));
     auto& r = static_cast<Revoluton&>(*e);
     vec3 p(r.sectionPoint(0));
-    r.pickFrame(p, 0, 0);
+    r.frameAt(p, 0, 0);
     ASSERT_TRUE(r.isEditing());
     ASSERT_TRUE(r.EditCopy);
     for (const vec3& nearAxis : {vec3(1e-6f, -1e-6f, 0.5f), vec3(0, 5e-5f, 0), vec3(-9e-5f, 9e-5f, 1)}) {
@@ -246,7 +301,7 @@ TEST_F(CurveSculptTest, SectionStrokesLeaveTheViewsPointsInPlace)
     auto& tube = static_cast<Tube&>(*e);
     tube.EditSection = true;
     vec3 picked(0.5f, 0.5f, 0);
-    tube.pickFrame(picked, 1, 0);
+    tube.frameAt(picked, 1, 0);
     ASSERT_TRUE(tube.isEditing());
 
     // The same frames straight on a copy of the section, with the points

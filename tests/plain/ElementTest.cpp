@@ -75,7 +75,8 @@ TEST_F(ElementTest, PlacementConversions)
     EXPECT_NEAR(back.x, p.x, 1e-6);
     EXPECT_NEAR(back.y, p.y, 1e-6);
     EXPECT_NEAR(back.z, p.z, 1e-6);
-    EXPECT_EQ(e.frameAt(tam::vec3(), 0, 0).axis(1), tam::dvec3(0, 0.5, 0));
+    tam::vec3 picked;
+    EXPECT_EQ(e.frameAt(picked, 0, 0).axis(1), tam::dvec3(0, 0.5, 0));
 
     // Zero-size geometry: divisions by the scale stay finite.
     e.Scale = 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -213,6 +214,22 @@ TEST_F(RenderingTest, LinearColorByStyle)
 
     r.RenderStyle = style;
     r.Gamma = gamma;
+}
+
+TEST_F(RenderingTest, RenderStyleInAsksForTheCurrentStyle)
+{
+    Rendering& r = Rendering::instance();
+    const RenderStyle style = r.RenderStyle;
+    using RS = RenderStyle;
+    const std::deque<RS> images{RS::rsFlat, RS::rsShaded, RS::rsMatCap, RS::rsPBR};
+    for (int s = 0; s < kRenderStyleCount; ++s) {
+        r.RenderStyle = RS(s);
+        const bool image = s == 0 || s >= 4;
+        EXPECT_EQ(r.renderStyleIn(images), image) << "style " << s;
+        EXPECT_TRUE(r.renderStyleIn({RS(s)})) << "style " << s;
+        EXPECT_FALSE(r.renderStyleIn({})) << "style " << s;
+    }
+    r.RenderStyle = style;
 }
 
 } // namespace

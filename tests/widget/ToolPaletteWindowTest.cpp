@@ -878,5 +878,40 @@ TEST_F(ToolPaletteWindowTest, TheAlphaBoxTakesAGifsFirstFrameAndRefusesAnHdr)
     EXPECT_TRUE(harness->historyNames().isEmpty());
 }
 
+// The previews keep their picture until told: a change of the render style
+// draws the slot's and the palette's custom tools again in the new style.
+TEST_F(ToolPaletteWindowTest, ARenderStyleChangeRedrawsTheSlotAndPalettePreviews)
+{
+    window->ui->actionRender_PBR->trigger();
+    ASSERT_TRUE(pick(0, QStringLiteral("Meshes"), QStringLiteral("Cube")));
+    ASSERT_TRUE(press(box(0).buttonRegister));
+    ASSERT_EQ(panel->Tools->count(), 1);
+    GLToolWidget& slotPreview = *slot(0).Preview;
+    GLToolWidget& entryPreview = *static_cast<ToolView*>(panel->Tools->widgetAt(0))->Preview;
+    QSignalSpy slotDrawn(&slotPreview, &GLToolWidget::finished_draw);
+    QSignalSpy entryDrawn(&entryPreview, &GLToolWidget::finished_draw);
+    // The entry draws when the palette shows it.
+    ASSERT_TRUE(openPalette(0));
+    ASSERT_TRUE(waitFor([&] { return entryDrawn.count() > 0; }));
+    ASSERT_TRUE(stepFrames(2));
+    const Image slotBefore = Image::fromQImage(slotPreview.grabFramebuffer());
+    const Image entryBefore = Image::fromQImage(entryPreview.grabFramebuffer());
+    Q_EMIT Communicate::instance().signalClosePopup();
+    ASSERT_TRUE(stepFrames(1));
+    slotDrawn.clear();
+    entryDrawn.clear();
+
+    // Render Circulate: from PBR to Flat.
+    type(Qt::Key_R, Qt::ShiftModifier);
+    ASSERT_EQ(Rendering::instance().RenderStyle, RenderStyle::rsFlat);
+    EXPECT_TRUE(waitFor([&] { return slotDrawn.count() > 0; })) << "the slot's preview";
+    ASSERT_TRUE(openPalette(0));
+    EXPECT_TRUE(waitFor([&] { return entryDrawn.count() > 0; })) << "the palette's entry";
+    EXPECT_GT(measureDifference(Image::fromQImage(slotPreview.grabFramebuffer()), slotBefore, {}).mean, 4.0);
+    EXPECT_GT(measureDifference(Image::fromQImage(entryPreview.grabFramebuffer()), entryBefore, {}).mean, 4.0);
+    Q_EMIT Communicate::instance().signalClosePopup();
+    window->ui->actionRender_PBR->trigger();
+}
+
 } // namespace
 } // namespace tam::test

@@ -213,6 +213,10 @@ bool GLToolWidget::drawTool()
     const uint8_t edges = rendering.EdgeDetection, ssao = rendering.SSAO;
     rendering.EdgeDetection = 0;
     rendering.SSAO = 0;
+    // The Depth style's range is measured once on the view's picture: a
+    // preview drawn first may measure its own, and gives the view's back.
+    const uint8_t measureDepth = rendering.ComputeDepthRange;
+    const float depthOffset = rendering.DepthMapOffset, depthScale = rendering.DepthMapScale;
     // A frame of its own on the shared visual, as the view starts one.
     rendering.IdBase = 1;
     SharedView->OpaquePasses = SharedView->TransparentPasses = 0;
@@ -231,6 +235,9 @@ bool GLToolWidget::drawTool()
     checkDrawTarget();
     rendering.EdgeDetection = edges;
     rendering.SSAO = ssao;
+    rendering.ComputeDepthRange = measureDepth;
+    rendering.DepthMapOffset = depthOffset;
+    rendering.DepthMapScale = depthScale;
     gl->glDisable(GL_STENCIL_TEST);
     if (rendering.RenderStyle == RenderStyle::rsPBR) {
         Texture2D* source = SharedView->currentTarget();

@@ -31,6 +31,7 @@ AxisSection::AxisSection(const AxisSection& other)
 
 AxisSection::~AxisSection()
 {
+    Sculpting = false;
     AxisSection::endEdit();
 }
 
@@ -57,6 +58,11 @@ void AxisSection::subdivide(bool smooth)
 
 bool AxisSection::endEdit()
 {
+    // The view ends the edit of the object under the cursor at the end of
+    // every frame; a stroke running through the edit keeps it until its own
+    // last frame, which ends it.
+    if (Sculpting)
+        return false;
     EditCopy = Shared<Curve>();
     EditCurve = nullptr;
     return true;

@@ -18,6 +18,11 @@
 
 namespace tam {
 
+// The "Quick Draw" option: a swept surface keeps the picture it had while a
+// sculpt stroke runs on the curve under edit, and catches up when the stroke
+// ends.
+extern bool quickDraw;
+
 class AxisSection : public MeshVBO {
 public:
     Shared<Curve> Axis;
@@ -46,13 +51,16 @@ public:
     ~AxisSection() override;
 
     // --- Element slots
-    mat34 frameAt(const vec3& point, int axisSegment, int sectionSegment) const override;
+    // The frame at a picked point of the quad (axisSegment, sectionSegment);
+    // starts editing, and moves a tube's point onto the axis.
+    mat34 frameAt(vec3& point, int axisSegment, int sectionSegment) override;
     Shared<Element> curve() override;
     void rebuild(BoundsMode boundsMode) override;
     bool hasMesh() const override { return true; }
     Mesh* toMesh() override;
     void subdivide(bool smooth) override;
-    // Leaves editing; a Revoluton's own copy is released.
+    // Leaves editing; a Revoluton's own copy is released. Refused (false)
+    // while a stroke runs through the edit.
     bool endEdit() override;
     void collectElements(std::vector<Element*>& out) override;
     void resolveLinks(const std::vector<Shared<Element>>& elements) override;
@@ -82,10 +90,6 @@ public:
 
     // The sweep alone, without caps: null when a curve has no segment.
     Mesh* sweepMesh();
-    // The frame at a picked point of the quad (axisSegment, sectionSegment);
-    // starts editing, and moves a tube's point onto the axis. frameAt (a
-    // const slot) runs it on a copy of the point.
-    mat34 pickFrame(vec3& point, int axisSegment, int sectionSegment);
 
 protected:
     // The axis (or section) handle from the element table; false, with

@@ -13,6 +13,8 @@
 
 namespace tam {
 
+bool quickDraw = false;
+
 namespace {
 
 // Bytes per drawn vertex: position, half-float normal, three ids.
@@ -107,7 +109,9 @@ bool AxisSection::compile()
     refresh();
     if (!Axis || !Section || Axis->Segments.empty() || Section->Segments.empty())
         return false;
-    if (!buffersDirty())
+    // Under Quick Draw the buffers stay dirty through the stroke, so the
+    // first compile after it rebuilds them.
+    if (!buffersDirty() || (Sculpting && quickDraw))
         return true;
     if (usesAxisFrames())
         Axis->updateSegmentFrames(false);

@@ -88,13 +88,7 @@ BrushPoint toSection(const BrushPoint& b, const mat34& toElement, float scale)
 
 } // namespace
 
-mat34 AxisSection::frameAt(const vec3& point, int axisSegment, int sectionSegment) const
-{
-    vec3 p = point;
-    return const_cast<AxisSection*>(this)->pickFrame(p, axisSegment, sectionSegment);
-}
-
-mat34 AxisSection::pickFrame(vec3& point, int axisSegment, int sectionSegment)
+mat34 AxisSection::frameAt(vec3& point, int axisSegment, int sectionSegment)
 {
     if (Sculpting || !Axis || !Section || axisSegment < 0 || sectionSegment < 0 ||
         std::size_t(axisSegment) >= Axis->Segments.size() || std::size_t(sectionSegment) >= Section->Segments.size())
