@@ -173,6 +173,8 @@ public:
     ComponentSelection SelectionModeChosen = ComponentSelection::csElement,
                        SelectionMode = ComponentSelection::csElement;
     int SculptorOptionChosen = 2, SculptorOption = 2;
+    // Handed to every stroke copy as the stroke starts.
+    uint8_t SculptorFlag = 0;
     // Where new objects go.
     TreeTarget TreeMode = TreeTarget::ttChild;
     PlaceMode PlacementMode = PlaceMode::plRelativeToChild;

@@ -1,5 +1,6 @@
 // Sculpt strokes on a mesh in the real main window: what Esc leaves of a
-// running stroke.
+// running stroke, and the Selection menu's choice of what the brush moves.
+#include "MainWindow/mainwindow.h"
 #include "MeshBuilders.h"
 #include "Viewport/GLWidget.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -12,6 +13,8 @@
 #include "input/BrushProperties.h"
 
 #include <gtest/gtest.h>
+
+#include <QAction>
 
 #include <cstring>
 #include <vector>
@@ -37,6 +40,7 @@ protected:
     void TearDown() override
     {
         History::instance().Enabled = true;
+        view().setSelectionMode(ComponentSelection::csElement);
         SceneWindowTest::TearDown();
         brushProperties(brushIdOf(SculptMode::smAdd)).Strength = savedStrength;
     }
@@ -126,6 +130,48 @@ TEST_F(SculptStrokeWindowTest, EscLeavesNoStrokeUnderWay)
         ASSERT_TRUE(h->release(Qt::LeftButton));
 
         History::instance().Enabled = true;
+        clearScene();
+    }
+}
+
+// The Selection menu's choice travels with the stroke: with Component the
+// brush moves only the part of the mesh it started on, however near the
+// other part is; with Element it moves both.
+TEST_F(SculptStrokeWindowTest, TheSelectionChoiceLimitsTheBrush)
+{
+    struct Case {
+        const char* name;
+        QAction* choice;
+        bool otherMoves;
+    };
+    const Ui_MainWindow& ui = *h->mainWindow()->ui;
+    const Case cases[] = {{"Element", nullptr, true}, {"Component", ui.actionSelect_Component, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* mesh = new Mesh;
+        addFlatGrid(*mesh, 12, 0.3f, -0.31f, -0.15f);
+        const int split = int(mesh->verts.size());
+        addFlatGrid(*mesh, 12, 0.3f, 0.01f, -0.15f);
+        addMesh(mesh);
+        ASSERT_EQ(mesh->ComponentCount, 2);
+        const std::vector<vec3> before = positions(*mesh);
+
+        GLView::BrushRadius = 60;
+        view().setMode(ViewMode::vmSculpt);
+        view().setSculptMode(SculptMode::smAdd);
+        view().setSelectionMode(ComponentSelection::csElement);
+        if (c.choice)
+            c.choice->trigger();
+        ASSERT_TRUE(hover(at(-0.04, 0)));
+        ASSERT_TRUE(h->drag({at(-0.04, 0), at(-0.03, 0.01), at(-0.03, 0.02), at(-0.02, 0.03)}));
+        ASSERT_EQ(mesh->StrokePositions, nullptr);
+
+        bool pressedMoves = false, otherMoves = false;
+        for (int i = 0; i < int(before.size()); ++i)
+            (i < split ? pressedMoves : otherMoves) |= !samePoint(mesh->verts[i].position, before[i]);
+        EXPECT_TRUE(pressedMoves);
+        EXPECT_EQ(otherMoves, c.otherMoves);
+        EXPECT_EQ(History::instance().count(), 1);
         clearScene();
     }
 }
