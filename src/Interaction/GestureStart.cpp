@@ -198,8 +198,13 @@ void GLView::pressSculpt()
     if (isStampMode(SculptMode) && !Rendering::instance().Alpha)
         logLine(QStringLiteral("Stamp brushes need an image: load one into the Alpha box."), LogLevel::Warning);
     deleteSculptors(StrokeRecord);
+    StrokeSettings settings;
+    settings.Mode = SculptMode;
+    settings.Selection = SelectionMode;
+    settings.Option = SculptorOption;
+    settings.Flag = SculptorFlag;
     for (const PickSample& s : CursorSamples)
-        StrokeRecord.push_back(startSculptor(s, SculptMode));
+        StrokeRecord.push_back(startSculptor(s, settings));
     Rendering::instance().Sculpting = 1;
     if (Tool* tool = PickedSample.Instance)
         tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());

@@ -27,8 +27,18 @@ vec3 unitOrSame(const vec3& v)
 
 Sculptor* startSculptor(const PickSample& sample, SculptMode mode)
 {
+    StrokeSettings settings;
+    settings.Mode = mode;
+    return startSculptor(sample, settings);
+}
+
+Sculptor* startSculptor(const PickSample& sample, const StrokeSettings& settings)
+{
     auto* s = new Sculptor;
-    s->Mode = mode;
+    s->Mode = settings.Mode;
+    s->Selection = settings.Selection;
+    s->Option = settings.Option;
+    s->Flag = settings.Flag;
     s->Sign = static_cast<int8_t>(sample.MirrorSign);
     s->start();
     s->Points.push_back(BrushPoint(sample));

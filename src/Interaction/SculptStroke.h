@@ -8,8 +8,18 @@
 
 namespace tam {
 
+// What a stroke copy takes over from the view as it starts.
+struct StrokeSettings {
+    SculptMode Mode{};
+    ComponentSelection Selection = ComponentSelection::csElement;
+    int Option = 0;
+    uint8_t Flag = 0;
+};
+
 // A started sculptor holding the sample's brush point, with the sample's view
 // direction carried into brush space as its axis.
+Sculptor* startSculptor(const PickSample& sample, const StrokeSettings& settings);
+// The same for a stroke that acts on the whole element.
 Sculptor* startSculptor(const PickSample& sample, SculptMode mode);
 
 // Appends the frame's brush point to a running sculptor.

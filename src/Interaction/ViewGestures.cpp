@@ -155,7 +155,10 @@ void GLView::openContextMenu()
     updateDrag(nullptr);
     Mode = kSuspended;
     InAction = 0;
-    if (PickedSample.Hit) {
+    // A hit names no object when the layers are older than the scene (an
+    // object deleted since): no menu can show, and the view must not wait
+    // for one.
+    if (PickedSample.Hit && PickedSample.Instance) {
         objectMenuOpen = true;
         Communicate::instance().openMenu(PickedSample.Instance);
     }

@@ -20,12 +20,6 @@ namespace {
 constexpr int kEnter = 13;
 const ViewMode kSuspended = ViewMode::vmNone;
 
-bool isEraseOrPlaneMode(SculptMode mode)
-{
-    return (mode >= SculptMode::smEraseComponent && mode <= SculptMode::smEraseFeature) ||
-           (mode >= SculptMode::smCutPlane && mode <= SculptMode::smSubPlane);
-}
-
 bool isSweptElement(const Tool* tool)
 {
     const Element* e = tool ? tool->ElementRef.get() : nullptr;
@@ -66,16 +60,19 @@ void GLView::cancelInteraction()
         if (ModeChosen == ViewMode::vmAssemble)
             cancelAssemble();
     } else if (Mode == ViewMode::vmSculpt) {
-        if (!isEraseOrPlaneMode(SculptMode) && history.Enabled) {
-            // The stroke is applied, then taken back whole.
-            const Command* before = history.last();
-            finishInteraction(true);
-            if (history.last() != before) {
-                contextLocked = true;
-                history.undo();
-                history.popLast();
-                contextLocked = false;
-            }
+        // The element ends its stroke whatever the brush: a stroke left
+        // running shows its copy while the element's data keeps the shape
+        // from before, which a save would write and the next stroke would
+        // start from. With the history on, the ended stroke is then taken
+        // back whole; with it off there is nothing to take it back from,
+        // and it stays as shown.
+        const Command* before = history.last();
+        finishInteraction(true);
+        if (history.Enabled && history.last() != before) {
+            contextLocked = true;
+            history.undo();
+            history.popLast();
+            contextLocked = false;
         }
         resetDrawTool();
         if (viewMouseState.Left)

@@ -213,24 +213,30 @@ void GLView::pickOnObject(PickSample& out, const PickSample* reference)
             normal = vec3(0, 0, 1);
         out.Normal = viewToWorldDirection(normal);
     }
-    out.Hit = stencil == 1;
+    Ints4 ids{{0, 0, 0, 0}};
+    if (stencil == 1 && layer != StrokeLayer.get()) {
+        gl->glReadBuffer(GLenum(layer->ObjectItemsElement->attachment));
+        ids = readPixel<Ints4>(pixel[0], pixel[1], GL_RGBA_INTEGER, GL_INT);
+    }
+    // The press, the release and the menu pick before the frame is drawn,
+    // in the layers of the frame before, where a preview (the drawing in
+    // progress, the objects being placed) lies over the scene. The preview
+    // is no part of the scene: its pixels pick as a miss at their depth.
+    const bool preview = (uint32_t(ids.v[0]) & InstanceList::PreviewIdFlag) != 0;
+    out.Hit = stencil == 1 && !preview;
     if (out.Hit)
-        placeOnHit(out, *layer, pixel, reference);
+        placeOnHit(out, *layer, pixel, ids.v, reference);
     else if (layer != StrokeLayer.get())
         placeOnMiss(out, stencil, reference);
     FBO::bindDefault(FboBind::Read);
 }
 
-void GLView::placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], const PickSample* reference)
+void GLView::placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], const int ids[4],
+                        const PickSample* reference)
 {
     const bool fromStrokeLayer = &layer == StrokeLayer.get();
-    Ints4 ids{{0, 0, 0, 0}};
-    if (!fromStrokeLayer) {
-        gl->glReadBuffer(GLenum(layer.ObjectItemsElement->attachment));
-        ids = readPixel<Ints4>(pixel[0], pixel[1], GL_RGBA_INTEGER, GL_INT);
-    }
     out.Kind = PickSample::Surface;
-    const int id = ids.v[0] & 0x3fffffff;
+    const int id = ids[0] & 0x3fffffff;
     const float e = (Mode == ViewMode::vmAssemble && isPlacementType(static_cast<int>(Interaction)))
                         ? brushProperties(BrushId).Elevation
                         : 0.0f;
@@ -244,7 +250,7 @@ void GLView::placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], con
     };
     if (!reference) {
         for (int i = 0; i < 4; ++i)
-            out.Ids[i] = ids.v[i];
+            out.Ids[i] = ids[i];
         out.Ids[0] = id;
         Ints4 parts{{0, 0, 0, 0}};
         if (!fromStrokeLayer) {

@@ -101,8 +101,11 @@ void MainWindow::clearSelectedObjectMenu()
 
 void MainWindow::openMenu(tam::Tool* t)
 {
-    if (!t)
+    // The view takes no input while it believes a menu is open.
+    if (!t) {
+        tam::objectMenuOpen = false;
         return;
+    }
     gSelectedObjectMenuId = view().PickedSample.Instance ? view().PickedSample.objectId() : 0;
     gSelectedObjectMenu = t;
     tam::objectMenuOpen = true;

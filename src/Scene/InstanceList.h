@@ -2,6 +2,7 @@
 #include "Scene/RenderState.h"
 #include "math/Transform.h"
 
+#include <cstdint>
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,11 @@ using DrawGroup = std::unordered_multimap<Shader*, DrawItem>;
 // of the objects and elements it names.
 class InstanceList {
 public:
+    // Bit 30 of a drawn object id: the pixel shows an entry of a preview
+    // list. Its number counts that list, not the scene's, so a pick must not
+    // look it up as an object.
+    static constexpr uint32_t PreviewIdFlag = 0x40000000u;
+
     DrawGroup OpaqueGroup;
     DrawGroup TransparentGroup;
     std::deque<InstanceEntry> Entries;
@@ -46,6 +52,8 @@ public:
     std::deque<int> Parents;
     // Per entry: the item number an array-family object gives it, else -1.
     std::deque<int> Items;
+    // Or-ed into every object id the list draws (PreviewIdFlag for a preview).
+    uint32_t IdFlags = 0;
 
     InstanceList();
     InstanceList(const InstanceList& other) = default;

@@ -130,6 +130,7 @@ void InstanceList::drawGroup(DrawGroup& group, const TRenderState& state, bool g
         } else if (groups && parent && !parent->isRoot() && (parent->isEmpty() || parent->isItem(tool))) {
             objectId = uint32_t(f + 1) | highlightBit(parent);
         }
+        objectId |= IdFlags;
         tool->render(item.element, state, item.placement, m, int(objectId), *counter, itemNumber, elementId);
         ++*counter;
     }

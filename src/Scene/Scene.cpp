@@ -23,6 +23,7 @@ void resetIdMap(std::unordered_map<int, Tool*>& map)
 
 Scene::Scene()
 {
+    Preview.IdFlags = InstanceList::PreviewIdFlag;
     resetIdMap(ById);
 }
 

@@ -171,6 +171,8 @@ public:
     ComponentSelection SelectionModeChosen = ComponentSelection::csElement,
                        SelectionMode = ComponentSelection::csElement;
     int SculptorOptionChosen = 2, SculptorOption = 2;
+    // Handed to every stroke copy as the stroke starts.
+    uint8_t SculptorFlag = 0;
     // Where new objects go.
     TreeTarget TreeMode = TreeTarget::ttChild;
     PlaceMode PlacementMode = PlaceMode::plRelativeToChild;
@@ -525,7 +527,8 @@ private:
     void pickOnObject(PickSample& out, const PickSample* reference);
     GLLayer* pickLayer(const PickSample* reference);
     void growIds(GLLayer& layer, int pixel[2]);
-    void placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], const PickSample* reference);
+    // ids: the object ids of the pixel (zero from the stroke layer).
+    void placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], const int ids[4], const PickSample* reference);
     void placeOnMiss(PickSample& out, int stencil, const PickSample* reference);
 
     // Steps of the frame render.

@@ -42,6 +42,11 @@ struct BrushPoint {
 class Sculptor : public Gesture {
 public:
     SculptMode Mode{}; // the sculpt mode when the stroke started (0 before)
+    // The view's choices when the stroke started: which part of the element
+    // the stroke may change, the sculptor option and the sculptor flag.
+    ComponentSelection Selection = ComponentSelection::csElement;
+    int Option = 0;
+    uint8_t Flag = 0;
     std::vector<BrushPoint> Points;
     int8_t Sign = 1; // -1 for a mirrored copy
     vec3 Axis;       // unit axis stored when the stroke starts

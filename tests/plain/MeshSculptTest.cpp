@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -193,6 +194,79 @@ TEST_F(MeshSculptTest, AModeWithoutABrushRecordsAnEmptyEntryAndHistoryOffRecords
     add.finish({brushAt(5, 5, 0, 2)});
     EXPECT_EQ(History::instance().count(), 0);
     EXPECT_FLOAT_EQ(mesh->verts[60].position.z, 1.0f);
+}
+
+// A stroke that started with the Patch or Component selection moves only
+// the part it started on: the part the pick read for the picked copy, the
+// part nearest to its start for a symmetry copy.
+TEST_F(MeshSculptTest, AStrokeKeepsToThePartItsSelectionNames)
+{
+    useBrush(SculptMode::smAdd, 1.0f, 0.0f, 0.0f);
+    // Front half and back half of a cube whose faces are all patches of
+    // their own; the brush at the front face reaches every corner.
+    struct Case {
+        ComponentSelection selection;
+        bool backMoves;
+    };
+    for (const Case c : {Case{ComponentSelection::csElement, true}, Case{ComponentSelection::csAllPatches, true},
+                         Case{ComponentSelection::csComponent, true}, Case{ComponentSelection::csPatch, false}}) {
+        SCOPED_TRACE(int(c.selection));
+        Mesh* cube = centredCube(2.0, {true, true, true, true});
+        Shared<Element> owner(cube);
+        int front = -1;
+        for (std::size_t f = 0; f < cube->faces.size(); ++f) {
+            const std::vector<int> corners = cube->faceVerticesOf(int(f));
+            if (std::all_of(corners.begin(), corners.end(), [&](int v) { return cube->verts[v].position.z > 0; }))
+                front = int(f);
+        }
+        ASSERT_GE(front, 0);
+        const std::vector<vec3> before = positionsOf(*cube);
+        BrushPoint at = brushAt(0, 0, 1, 3);
+        at.componentId = cube->faces[front].component;
+        at.patchId = cube->faces[front].patch;
+        Stroke s(owner, SculptMode::smAdd, 1);
+        s.copy(0).Selection = c.selection;
+        s.start({at});
+        s.update({at});
+        s.finish({at});
+        bool frontMoves = false, backMoves = false;
+        for (std::size_t v = 0; v < before.size(); ++v)
+            (before[v].z > 0 ? frontMoves : backMoves) |= !sameBits({cube->verts[v].position}, {before[v]});
+        EXPECT_TRUE(frontMoves);
+        EXPECT_EQ(backMoves, c.backMoves);
+        History::instance().clear();
+    }
+
+    // Two grids side by side, one component each; the picked copy starts
+    // on the left one, its mirror image on the right one.
+    for (int copies : {1, 2}) {
+        SCOPED_TRACE(copies);
+        auto* pair = new Mesh;
+        Shared<Element> owner(pair);
+        addGrid(*pair, 4);
+        const int split = int(pair->verts.size());
+        addGrid(*pair, 4);
+        for (int v = split; v < int(pair->verts.size()); ++v)
+            pair->verts[v].position.x += 6;
+        pair->rebuild(BoundsMode::BoxOnly);
+        ASSERT_EQ(pair->ComponentCount, 2);
+        const std::vector<vec3> before = positionsOf(*pair);
+        BrushPoint left = brushAt(3, 2, 0, 2.5f);
+        left.componentId = pair->faces[0].component;
+        Stroke s(owner, SculptMode::smAdd, copies);
+        for (int i = 0; i < copies; ++i)
+            s.copy(i).Selection = ComponentSelection::csComponent;
+        const std::vector<BrushPoint> points{left, brushAt(7, 2, 0, 2.5f)};
+        s.start(points);
+        s.update(points);
+        s.finish(points);
+        bool leftMoves = false, rightMoves = false;
+        for (int v = 0; v < int(before.size()); ++v)
+            (v < split ? leftMoves : rightMoves) |= !sameBits({pair->verts[v].position}, {before[v]});
+        EXPECT_TRUE(leftMoves);
+        EXPECT_EQ(rightMoves, copies == 2) << "a copy moves the part it starts on";
+        History::instance().clear();
+    }
 }
 
 TEST_F(MeshSculptTest, PaintStrokesLeaveTheMeshAlone)

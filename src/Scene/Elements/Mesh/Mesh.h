@@ -538,9 +538,16 @@ private:
     // Where faces and vertices land in the vertex arrays (MeshBuffers.h),
     // kept from stroke to stroke until the topology or the buffers change.
     std::unique_ptr<MeshArrayLayout> ArrayLayout;
+    // Per vertex, while a stroke that keeps to the part of the mesh it
+    // started on runs: 1 where the stroke may move the vertex. Empty while
+    // the stroke may move the whole mesh.
+    std::vector<uint8_t> StrokeMovable;
     // Takes the stroke copy of the vertex positions; a restart (a stamp's
     // next frame) puts back only what the stroke moved.
     void beginStrokeCopy(bool restart);
+    // Puts back into the stroke copy the vertices the last brush step moved
+    // outside the stroke's part.
+    void keepStrokeToItsPart();
     // Tracks the stroke when the buffers show the records as they are.
     void beginTrack();
     // Writes the stroke copy back into the vertices, recording the old

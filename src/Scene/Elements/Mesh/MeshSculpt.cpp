@@ -213,6 +213,81 @@ bool isPaintMode(SculptMode mode)
     return mode == SculptMode::smPaintMaterial || mode == SculptMode::smGradientMaterial;
 }
 
+// A connected part of the mesh, or one patch of it (a region that sharp
+// edges bound).
+struct Part {
+    int component = -1;
+    int patch = -1;
+};
+
+// The part of the face the half-edge ending at the vertex nearest to the
+// point belongs to; none when the mesh has no vertex with a face.
+Part partNearest(const Mesh& mesh, const vec3& point)
+{
+    int nearest = -1;
+    float best = 0;
+    for (std::size_t v = 0; v < mesh.verts.size(); ++v) {
+        const Mesh::Vertex& vertex = mesh.verts[v];
+        if (!vertex.alive() || vertex.e == Mesh::None)
+            continue;
+        const float d = (vertex.position - point).lengthSquared();
+        if (nearest < 0 || d < best) {
+            nearest = int(v);
+            best = d;
+        }
+    }
+    if (nearest < 0)
+        return {};
+    const int e = mesh.verts[std::size_t(nearest)].e;
+    const int f = e >= 0 && std::size_t(e) < mesh.edges.size() ? int(mesh.edges[std::size_t(e)].face) : -1;
+    if (f < 0 || std::size_t(f) >= mesh.faces.size())
+        return {};
+    const Mesh::Face& face = mesh.faces[std::size_t(f)];
+    return {int(face.component), face.patch};
+}
+
+// What a stroke may move, by the selection it started with: with Component
+// or Patch only the vertices of the part each stroke copy started on (the
+// part the pick read for the picked copy, the part nearest to a symmetry
+// copy's start); with Element or All Patches the whole mesh, said by an
+// empty list.
+std::vector<uint8_t> movableVertices(const Mesh& mesh, const StrokeList& strokes)
+{
+    const ComponentSelection selection = strokes.front()->Selection;
+    if (selection != ComponentSelection::csComponent && selection != ComponentSelection::csPatch)
+        return {};
+    const bool byPatch = selection == ComponentSelection::csPatch;
+    std::vector<Part> parts;
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+        const Sculptor* s = strokes[i];
+        if (!s || s->Points.empty())
+            continue;
+        const BrushPoint& start = s->Points.front();
+        parts.push_back(i == 0 ? Part{start.componentId, start.patchId} : partNearest(mesh, start.position));
+    }
+    std::vector<uint8_t> movable(mesh.verts.size(), 0);
+    for (const Mesh::Face& face : mesh.faces) {
+        if (!face.alive())
+            continue;
+        const bool chosen = std::any_of(parts.begin(), parts.end(), [&](const Part& p) {
+            return p.component == int(face.component) && (!byPatch || p.patch == face.patch);
+        });
+        if (!chosen)
+            continue;
+        // The loop is bounded by the half-edge count, a damaged loop included.
+        int h = face.edge;
+        for (std::size_t k = 0; k < mesh.edges.size() && h >= 0; ++k) {
+            const int v = mesh.edges[h].v1;
+            if (v >= 0 && std::size_t(v) < movable.size())
+                movable[std::size_t(v)] = 1;
+            h = mesh.edges[h].next;
+            if (h == face.edge)
+                break;
+        }
+    }
+    return movable;
+}
+
 } // namespace
 
 void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp)
@@ -224,9 +299,12 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
 
     if (!paint && (started || (StampStroke && !finished)))
         beginStrokeCopy(!started);
+    if (!paint && started)
+        StrokeMovable = movableVertices(*this, strokes);
     if (!finished || strokes.size() >= 3) {
         const BrushPhase phase = started ? BrushPhase::First : (finished ? BrushPhase::Finishing : BrushPhase::Running);
         applyBrush(strokes, int(s0.Points.size()) - 1, phase, stamp);
+        keepStrokeToItsPart();
     }
     if (Track)
         Track->collect();
@@ -254,6 +332,7 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
     StampStroke = false;
     StrokePositions = nullptr;
     StrokeMemory.reset();
+    StrokeMovable.clear();
     if (Track && !paint)
         Track->ended = true;
 }
@@ -292,6 +371,29 @@ void Mesh::beginStrokeCopy(bool restart)
         Track.reset();
     else
         beginTrack();
+}
+
+void Mesh::keepStrokeToItsPart()
+{
+    vec3* copy = strokeCopy();
+    if (StrokeMovable.empty() || !copy)
+        return;
+    const int n = int(std::min({verts.size(), StrokeMovable.size(), StrokeMemory->size() / sizeof(vec3)}));
+    // With a track only the chunks the step marked can have moved.
+    PointChunks* chunks = Track && Track->chunks.pointCount() == n ? &Track->chunks : nullptr;
+    const int size = chunks ? PointChunks::kChunk : std::max(n, 1);
+    for (int c = 0; c * size < n; ++c) {
+        if (chunks && !chunks->Moved[std::size_t(c)])
+            continue;
+        bool putBack = false;
+        for (int i = c * size; i < std::min(n, (c + 1) * size); ++i)
+            if (!StrokeMovable[std::size_t(i)]) {
+                copy[i] = verts[i].position;
+                putBack = true;
+            }
+        if (chunks && putBack)
+            chunks->moved(copy, c);
+    }
 }
 
 void Mesh::writeBackStrokeCopy(std::deque<PositionEntry>* entries)
