@@ -3,6 +3,7 @@
 // slots share: the load job, the names of the files saved, the recent list
 // and the current file.
 #include "Scene/Tool.h"
+#include "io/Settings.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -61,6 +62,6 @@ QString savedScenePath(const QString& name);
 // Puts path at the front of the recent files; an equal entry moves there
 // and the list keeps at most eight.
 void addRecentFile(const std::string& path);
-constexpr std::size_t RecentFileCount = 8;
+constexpr std::size_t RecentFileCount = MaxRecentFiles;
 
 } // namespace tam

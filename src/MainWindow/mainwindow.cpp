@@ -24,6 +24,7 @@
 #include "memory/ScratchpadMemory.h"
 #include "platform/KeyboardState.h"
 #include "platform/MouseState.h"
+#include "util/Log.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -69,7 +70,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     delete ui->actionTest;
     ui->actionTest = nullptr;
     connectHub(3, 8);
-    tam::loadSettings();
+    // The log panel comes last: what the reading has to say waits for it.
+    const QString settingsProblem = tam::loadSettings();
     buildRecentFileActions();
     buildVoxelSizeEntry();
     // The objects a value edit of the context menus gathered are its own.
@@ -138,6 +140,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
     buildLogPanel();
     writeFirstLogLine();
+    if (!settingsProblem.isEmpty())
+        tam::logLine(settingsProblem, tam::LogLevel::Warning);
     ui->actionRender_MatCap->trigger();
 }
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +26,8 @@ namespace {
 
 const char* const kMarker = ".saving-";
 constexpr int kRandomLetters = 6;
+// The system's own bound on links followed in a row.
+constexpr int kMaxLinks = 40;
 
 // Leftovers of earlier saves of this target that were killed before their
 // rename. Only names of exactly the pattern go, so no file of the user's can.
@@ -102,16 +107,99 @@ void syncFolder(const std::string& temporary)
 #endif
 }
 
+// The saved file gets the mode of the file it replaces: its permission bits,
+// not what this user may do with it (as the super-user that would make every
+// file writable), and, where the system allows it, its owner and group. A
+// new file gets the usual rw-r--r--.
+void takeModeOf(const std::string& target, const std::string& temporary)
+{
+#ifdef _WIN32
+    const QFileInfo info(QString::fromStdString(target));
+    QFile::setPermissions(QString::fromStdString(temporary),
+                          info.exists() ? info.permissions()
+                                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                              QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+#else
+    struct stat replaced { };
+    if (::stat(target.c_str(), &replaced) != 0) {
+        ::chmod(temporary.c_str(), 0644);
+        return;
+    }
+    // Giving a file away takes privileges; keeping only the group may still
+    // be allowed. Either way the mode below follows the old file.
+    if (::chown(temporary.c_str(), replaced.st_uid, replaced.st_gid) != 0) {
+        const int groupKept = ::chown(temporary.c_str(), uid_t(-1), replaced.st_gid);
+        (void)groupKept;
+    }
+    ::chmod(temporary.c_str(), replaced.st_mode & 07777);
+#endif
+}
+
+bool mayFollow(const std::filesystem::path& link)
+{
+#ifdef _WIN32
+    (void)link;
+    return true;
+#else
+    struct stat own { };
+    if (::lstat(link.c_str(), &own) != 0)
+        return false;
+    if (own.st_uid == ::geteuid())
+        return true;
+    const std::filesystem::path parent = link.has_parent_path() ? link.parent_path() : std::filesystem::path(".");
+    struct stat folder { };
+    return ::stat(parent.c_str(), &folder) == 0 && folder.st_uid == own.st_uid;
+#endif
+}
+
 } // namespace
+
+std::string followLinks(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path current = fs::u8path(path);
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error)) || !mayFollow(current))
+            return current.u8string();
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            return current.u8string();
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::string();
+}
+
+bool renameWithoutReplacing(const std::string& from, const std::string& to)
+{
+#ifdef _WIN32
+    // There a rename never replaces an existing file.
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#else
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+#endif
+    // File systems without that rename: a hard link fails on a taken name.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+#endif
+}
 
 std::string SafeSave::temporaryPattern(const std::string& target)
 {
     return target + kMarker + std::string(kRandomLetters, '?');
 }
 
-SafeSave::SafeSave(const std::string& target) : target_(target)
+SafeSave::SafeSave(const std::string& target) : target_(followLinks(target))
 {
-    const QFileInfo info(QString::fromStdString(target));
+    if (target_.empty())
+        return;
+    const QFileInfo info(QString::fromStdString(target_));
     removeStaleTemporaries(info);
     // Same folder as the target, so that the final rename stays within one
     // file system and replaces the target in one step.
@@ -133,20 +221,13 @@ bool SafeSave::commit()
 {
     if (temporary_.empty() || committed_)
         return false;
-    const QString target = QString::fromStdString(target_);
     const QString temporary = QString::fromStdString(temporary_);
     // A power cut after the rename must not leave an empty file under the
     // target's name: the data reaches the disk first.
     if (!syncToDisk(temporary))
         return false;
-    // Temporary files are private to their owner; the saved file gets the
-    // permissions of the file it replaces, or the usual ones of a new file.
-    const QFileInfo info(target);
-    const QFileDevice::Permissions permissions = info.exists() ? info.permissions()
-                                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                     QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temporary, permissions);
+    // Temporary files are private to their owner.
+    takeModeOf(target_, temporary_);
     const int replaced = holdReplaced(target_);
     std::error_code error;
     std::filesystem::rename(std::filesystem::u8path(temporary_), std::filesystem::u8path(target_), error);

@@ -11,6 +11,9 @@ namespace tam {
 // The temporary file is named after the target, "<name>.saving-XXXXXX" with
 // six random letters or digits. A save that was killed leaves one of these
 // behind; the next save of the same target removes it.
+//
+// A target that is a symbolic link is written through (see followLinks): the
+// file it leads to is replaced and the link stays as it is.
 class SafeSave {
 public:
     explicit SafeSave(const std::string& target);
@@ -22,8 +25,9 @@ public:
     // folder is missing or not writable).
     const std::string& temporaryPath() const { return temporary_; }
     // Flushes the written file to the disk and moves it over the target,
-    // keeping the target's permissions when it existed. false (and the
-    // target untouched) when that fails.
+    // keeping the target's permission bits (and, where allowed, its owner
+    // and group) when it existed. false (and the target untouched) when
+    // that fails.
     bool commit();
 
     // The name pattern of the temporary files of a target, as a file-name
@@ -35,5 +39,17 @@ private:
     std::string temporary_;
     bool committed_ = false;
 };
+
+// The file a path leads to once symbolic links are followed (a relative link
+// is taken from the link's folder); the path itself when it is no link. A
+// link whose target is missing gives that target. A link is followed only
+// when it belongs to this user or to the owner of its folder: a stranger's
+// link in a shared folder must not steer a write elsewhere; such a link is
+// the file itself. Empty for a loop of links.
+std::string followLinks(const std::string& path);
+
+// Renames a file without replacing anything under the new name; false when
+// that name is taken or the rename fails.
+bool renameWithoutReplacing(const std::string& from, const std::string& to);
 
 } // namespace tam

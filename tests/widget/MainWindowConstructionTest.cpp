@@ -288,6 +288,46 @@ TEST(MainWindowStartTest, TheSettingsFileFeedsTheStartAndTheCloseRewritesIt)
     QDir::setCurrent(previous);
 }
 
+// A settings file cut one byte short is the user's all the same: the window
+// starts with the defaults, keeps the file under another name and says so
+// in the log, naming both files; the close writes a whole new file.
+TEST(MainWindowStartTest, AnUnreadableSettingsFileIsKeptAndTheLogSaysWhere)
+{
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const QByteArray shortened = "<Tamvoral><Version value=\"20210211\"/><RecentFiles><File0 "
+                                 "path=\"/a.tmv\"/></RecentFiles></Tamvoral";
+    {
+        QFile file(QStringLiteral("Tamvoral.xml"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(shortened);
+    }
+    const QString settings = QDir::current().absoluteFilePath(QStringLiteral("Tamvoral.xml"));
+    {
+        auto window = std::make_unique<MainWindow>(nullptr);
+        EXPECT_TRUE(tam::RecentFiles.empty());
+        const QString log = window->LogView->toPlainText();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("\n[w] The settings file %1 could not be read: it was kept as %1.unreadable,")
+                             .arg(settings)))
+            << log.toStdString();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->close();
+    }
+    QFile kept(settings + QStringLiteral(".unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), shortened);
+    QFile written(settings);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().endsWith("</Tamvoral>\n"));
+
+    tam::History::instance().Enabled = true;
+    tam::History::instance().Notify = true;
+    QDir::setCurrent(previous);
+}
+
 // Closing ends the window's part in the hub and the history; the window then
 // goes with everything it made, and nothing of the scene outlives it.
 TEST(MainWindowStartTest, ClosingAndDestroyingLeaveNothingBehind)
