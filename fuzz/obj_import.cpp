@@ -2,7 +2,8 @@
 // so must the import of its export. A face with a relative index makes the
 // import resolve every face of its part only once all parts are read; with
 // one such face added (it has one corner, so it is skipped) the records
-// must come out the same. The first byte chooses the attribute kind and
+// must come out the same, and a reason for no face is given exactly when
+// there is none. The first byte chooses the attribute kind and
 // whether normal indices are ignored; the rest is the file.
 #include "FuzzCheck.h"
 #include "Scene/Elements/Mesh/Mesh.h"
@@ -52,8 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* text = reinterpret_cast<const char*>(data + 1);
 
     tam::Mesh mesh(kind);
-    tam::importObjText(mesh, text, size - 1, ignoreNormals);
+    std::string noFace;
+    tam::importObjText(mesh, text, size - 1, ignoreNormals, &noFace);
     expectValid(mesh, "the import");
+    // A file is refused for want of a face exactly when it gave none.
+    if (noFace.empty() == mesh.isEmpty()) {
+        std::fprintf(stderr, "The import gave %s and the reason \"%s\".\n", mesh.isEmpty() ? "no face" : "faces",
+                     noFace.c_str());
+        std::abort();
+    }
 
     const std::string waiting = std::string(text, size - 1) + "\nf -1\n";
     tam::Mesh resolvedLater(kind);

@@ -15,6 +15,7 @@
 #include "input/CreationKind.h"
 #include "io/Settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tam {
@@ -59,6 +60,23 @@ std::vector<SlotObject> savedGroups()
     return groups;
 }
 
+// The file dialog confirmed the name as given. When the file written is
+// named otherwise (an extension added or replaced) and exists, replacing it
+// is a question the dialog never asked.
+bool mayReplace(QWidget* parent, const QString& given, const QString& written)
+{
+    if (written == given || !QFileInfo::exists(written))
+        return true;
+    QuestionPrompt prompt;
+    prompt.parent = parent;
+    prompt.title = QStringLiteral("Save");
+    prompt.text = QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                      .arg(QDir::toNativeSeparators(QFileInfo(written).absoluteFilePath()));
+    prompt.buttons = QMessageBox::Yes | QMessageBox::No;
+    prompt.defaultButton = QMessageBox::No;
+    return askQuestion(prompt) == QMessageBox::Yes;
+}
+
 } // namespace
 
 } // namespace tam
@@ -97,8 +115,9 @@ bool MainWindow::saveSceneAs()
 
 bool MainWindow::SaveFile(const std::string& filename)
 {
-    const QString written = tam::savedScenePath(QString::fromStdString(filename));
-    if (written.isEmpty())
+    const QString given = QString::fromStdString(filename);
+    const QString written = tam::savedScenePath(given);
+    if (written.isEmpty() || !tam::mayReplace(this, given, written))
         return false;
     const QFileInfo file(written);
     const bool current = makeMainContextCurrent();

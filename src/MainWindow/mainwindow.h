@@ -223,9 +223,10 @@ public Q_SLOTS:
     // Opens a scene or OBJ file (asking whether to replace or append the
     // scene when it is not empty) on a background job.
     void OpenFile(const std::string& path);
-    // Writes the scene under the name (naming rules in FileRoads.h); the
-    // title, current file, recent files and settings follow only when the
-    // file was written. false when nothing was written.
+    // Writes the scene under the name (naming rules in FileRoads.h); when
+    // the rules change the name and a file of the new name exists, asks
+    // first. The title, current file, recent files and settings follow only
+    // when the file was written. false when nothing was written.
     bool SaveFile(const std::string& filename);
     // Asks "Save current scene?" (with forceUserInput) or saves; false when
     // the user cancelled or a save asked for wrote nothing.

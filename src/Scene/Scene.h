@@ -75,7 +75,9 @@ public:
     // file is replaced only once the new one is completely written.
     bool writeScene(const std::string& path);
     // A new unplaced object holding the image or OBJ mesh of path, or null;
-    // an object file is loaded into this scene instead (null as well).
+    // an OBJ file without a face that can be built gives null and an error
+    // line naming the file and why. An object file is loaded into this
+    // scene instead (null as well).
     // loaded, when given, tells whether the file was read: an object was
     // made, or the object file's objects were added to this scene.
     Tool* import(const std::string& path, bool* loaded = nullptr);

@@ -65,7 +65,18 @@ Tool* Scene::importFile(const std::string& path, bool& loaded)
         element = sprite;
     } else if (extension == ".OBJ") {
         Mesh* mesh = new Mesh(AttributeLayout::None);
-        if (!importObj(*mesh, path, false))
+        std::string noFace;
+        const bool read = importObj(*mesh, path, false, &noFace);
+        // A file without a face would become an object of nothing, and
+        // replace the scene it was opened into: it is refused, saying why.
+        if (!mesh->Invalid && !noFace.empty()) {
+            delete mesh;
+            logLine(QStringLiteral("Cannot import '%1': %2.")
+                        .arg(QString::fromStdString(path), QString::fromStdString(noFace)),
+                    LogLevel::Error);
+            return nullptr;
+        }
+        if (!read)
             mesh->Invalid = true;
         element = mesh;
     } else {

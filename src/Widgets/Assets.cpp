@@ -1,6 +1,7 @@
 #include "Widgets/Assets.h"
 
 #include "Scene/Communicate.h"
+#include "image/ImageFile.h"
 #include "io/Settings.h"
 
 #include <QDir>
@@ -19,6 +20,20 @@ namespace {
 QString cleanAbsolute(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A thumbnail is a cell's picture (the slots write 64 x 64); a file that
+// claims far more is not decoded: a few bytes can claim gigabytes, and a
+// scan reads every thumbnail of a folder tree. Such a file, like one that
+// cannot be read, gives a null image and so the placeholder.
+QImage readThumbnail(const QString& path)
+{
+    ImageSizeLimits limits;
+    limits.maxSide = 1024;
+    limits.maxPixels = int64_t(1) << 20;
+    QImage image;
+    readImageFile(path.toStdString(), image, limits);
+    return image;
 }
 
 // Whether inner is outer itself or lies below it, by whole path components.
@@ -81,8 +96,7 @@ void AssetManager::scan(const QString& path)
         if (std::find(assets.begin(), assets.end(), entry) != assets.end())
             continue;
         assets.push_back(entry);
-        const QString thumbnail = thumbnailPath(entry);
-        thumbnails.push_back(QFileInfo::exists(thumbnail) ? QImage(thumbnail) : QImage());
+        thumbnails.push_back(readThumbnail(thumbnailPath(entry)));
     }
 }
 
@@ -123,7 +137,7 @@ void AssetManager::reloadThumbnail(const QFileInfo& asset)
     const auto it = std::find(assets.begin(), assets.end(), asset);
     if (it == assets.end())
         return;
-    thumbnails[std::size_t(it - assets.begin())] = QImage(thumbnailPath(asset));
+    thumbnails[std::size_t(it - assets.begin())] = readThumbnail(thumbnailPath(asset));
 }
 
 // --- the browser ---

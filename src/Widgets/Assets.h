@@ -21,7 +21,9 @@ public:
     // In the order added; assets and thumbnails are parallel.
     std::deque<QString> folders;
     std::deque<QFileInfo> assets;
-    std::deque<QImage> thumbnails; // a null image when the asset has none
+    // A null image when the asset has none, or its file cannot be read or
+    // claims a picture far larger than a thumbnail.
+    std::deque<QImage> thumbnails;
 
     // Adds a folder and scans it for OBJ files, unless it is listed already
     // or lies inside a listed folder; a new folder takes the place of the

@@ -6,9 +6,11 @@
 #include "Widgets/Assets.h"
 #include "io/Settings.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -152,6 +154,82 @@ TEST_F(AssetsTest, TheScanTakesObjFilesAndTheirThumbnails)
     library.reloadThumbnail(cup);
     const auto at = std::find(library.assets.begin(), library.assets.end(), cup) - library.assets.begin();
     EXPECT_FALSE(library.thumbnails[std::size_t(at)].isNull());
+}
+
+namespace {
+
+// A small JPEG whose frame header claims width x height pixels: the
+// decoder would allocate what it claims.
+QByteArray jpegClaiming(int width, int height)
+{
+    QImage small(8, 8, QImage::Format_RGB888);
+    small.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "JPG");
+    for (int i = 0; i + 9 < bytes.size(); ++i) {
+        const auto marker = uchar(bytes[i + 1]);
+        if (uchar(bytes[i]) == 0xFF && marker >= 0xC0 && marker <= 0xC2) {
+            bytes[i + 5] = char(height >> 8);
+            bytes[i + 6] = char(height & 0xFF);
+            bytes[i + 7] = char(width >> 8);
+            bytes[i + 8] = char(width & 0xFF);
+            return bytes;
+        }
+    }
+    return QByteArray();
+}
+
+// The process's peak resident memory in kB since the last reset, which
+// clears it to what is resident now.
+long long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeak()
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    return reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+}
+
+} // namespace
+
+// A thumbnail a few hundred bytes long that claims 20000 x 20000 pixels is
+// refused from its header: the scan stays in a few megabytes and the cell
+// shows the placeholder.
+TEST_F(AssetsTest, AThumbnailClaimingAHugeImageIsNotDecoded)
+{
+    file("bombs/chair.obj");
+    const QByteArray bomb = jpegClaiming(20000, 20000);
+    ASSERT_FALSE(bomb.isEmpty());
+    ASSERT_LT(bomb.size(), 1000);
+    {
+        QFile out(root.path() + "/bombs/chair_thumb.jpg");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bomb);
+    }
+    ASSERT_EQ(QImageReader(root.path() + "/bombs/chair_thumb.jpg").size(), QSize(20000, 20000));
+
+    ASSERT_TRUE(resetPeak());
+    const long long before = peakKilobytes();
+    ASSERT_GT(before, 0);
+    AssetManager& library = AssetManager::instance();
+    library.addFolder(dir("bombs"), false);
+    library.reloadThumbnail(QFileInfo(root.path() + "/bombs/chair.obj"));
+    EXPECT_LT(peakKilobytes() - before, 50 * 1024) << "kB more at the peak";
+    ASSERT_EQ(library.thumbnails.size(), 1u);
+    EXPECT_TRUE(library.thumbnails[0].isNull());
+    AssetsWidget grid(64, 64, nullptr);
+    const QColor ground = grid.grab().toImage().pixelColor(63, 1);
+    EXPECT_TRUE(ground == QColor(0x88, 0x88, 0x88) || ground == QColor(0xaa, 0xaa, 0xaa)) << "the placeholder";
 }
 
 TEST_F(AssetsTest, DragAndWheelScrollWithinTheGrid)

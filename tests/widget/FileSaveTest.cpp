@@ -10,6 +10,8 @@
 
 #include <QAction>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -124,6 +126,52 @@ TEST_F(FileRoadsTest, SaveAsNamesTheFileByItsExtensionAndTheWindowNamesWhatWasWr
     ASSERT_EQ(dialogs.requests().size(), 1u);
     EXPECT_EQ(dialogs.requests()[0].caption, QStringLiteral("Save"));
     EXPECT_EQ(dialogs.requests()[0].folder, QString::fromStdString(ScenesFolder));
+}
+
+// The dialog confirmed the name as typed; when the file written is named
+// otherwise (an extension added or replaced) and exists, the window asks
+// again before replacing it.
+TEST_F(FileRoadsTest, SaveAsAsksBeforeAChangedNameReplacesAnotherFile)
+{
+    const QString robot = QFileInfo(harness->path(QStringLiteral("robot.tmv"))).absoluteFilePath();
+    ASSERT_TRUE(writeSceneFile(robot, 3));
+    const QByteArray before = bytesOf(robot);
+    addCube(0);
+    const auto saveAs = [&](const QString& typed, std::optional<QMessageBox::StandardButton> answer) {
+        questionsAsked.clear();
+        if (answer)
+            questionAnswers.push_back(*answer);
+        FileDialogScript dialogs;
+        dialogs.answer(harness->path(typed));
+        type(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(dialogs.requests().size(), 1u);
+    };
+
+    for (const QString& typed : {QStringLiteral("robot"), QStringLiteral("robot.png")}) {
+        SCOPED_TRACE(typed.toStdString());
+        saveAs(typed, QMessageBox::No);
+        ASSERT_EQ(questionsAsked.size(), 1u);
+        EXPECT_TRUE(questionsAsked[0].contains(robot)) << questionsAsked[0].toStdString();
+        EXPECT_EQ(bytesOf(robot), before) << "No leaves the file as it was";
+        EXPECT_EQ(QDir(harness->path(QString())).entryList({"robot*"}, QDir::Files), QStringList{"robot.tmv"});
+        EXPECT_EQ(harness->title(), title(QString()));
+        EXPECT_TRUE(CurrentFile.empty());
+        EXPECT_TRUE(recent().isEmpty());
+    }
+
+    // Yes replaces it.
+    saveAs(QStringLiteral("robot"), QMessageBox::Yes);
+    EXPECT_EQ(questionsAsked.size(), 1u);
+    EXPECT_NE(bytesOf(robot), before);
+    EXPECT_EQ(harness->title(), title(robot));
+    EXPECT_EQ(recent(), QStringList{robot});
+
+    // The name the dialog itself confirmed is not asked about again.
+    addCube(2);
+    const QByteArray second = bytesOf(robot);
+    saveAs(QStringLiteral("robot.tmv"), std::nullopt);
+    EXPECT_TRUE(questionsAsked.empty());
+    EXPECT_NE(bytesOf(robot), second);
 }
 
 TEST_F(FileRoadsTest, AnEmptySceneIsNotSaved)

@@ -528,11 +528,15 @@ void ToolView::LoadAsset(std::string file)
     QtConcurrent::run([self, file] {
         auto* mesh = new Mesh(AttributeLayout::None);
         Communicate& hub = Communicate::instance();
-        if (!importObj(*mesh, file, false) || mesh->Invalid || mesh->isEmpty()) {
+        std::string noFace;
+        if (!importObj(*mesh, file, false, &noFace) || mesh->Invalid || mesh->isEmpty()) {
             // Nothing reaches the slot: no empty tool, no thumbnail. A file
             // without a face it can build counts as unreadable too.
             delete mesh;
-            hub.logUnlessMuted(QStringLiteral("Cannot load asset ") + QString::fromStdString(file), 2);
+            QString text = QStringLiteral("Cannot load asset ") + QString::fromStdString(file);
+            if (!noFace.empty())
+                text += QStringLiteral(": ") + QString::fromStdString(noFace) + QLatin1Char('.');
+            hub.logUnlessMuted(text, 2);
             Q_EMIT hub.BlockAllActions(false, std::string());
             return;
         }

@@ -788,9 +788,37 @@ long long resolveWaitingChunks(std::vector<ObjChunk>& chunks, bool ignoreNormals
     return vertexLines;
 }
 
-bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
+// Why a text gave no face, in words for a message. Encodings other than
+// UTF-8 read as no lines at all; they are named so that the user knows what
+// to convert.
+std::string noFaceReason(const char* text, std::size_t size, long long vertexLines, long long faceLines,
+                         long long keptFaces)
+{
+    const auto startsWith = [&](const char* mark, std::size_t n) {
+        return size >= n && std::memcmp(text, mark, n) == 0;
+    };
+    if (std::all_of(text, text + size, [](char c) { return c == ' ' || isBlank(c) || isBreak(c); }))
+        return "the file is empty";
+    if (startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4))
+        return "it is UTF-32 text; OBJ files are read as UTF-8";
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))
+        return "it is UTF-16 text; OBJ files are read as UTF-8";
+    if (std::memchr(text, 0, size))
+        return "it is not UTF-8 text";
+    if (vertexLines == 0 && faceLines == 0)
+        return "it has no vertex or face lines";
+    if (faceLines == 0)
+        return "it has " + std::to_string(vertexLines) + (vertexLines == 1 ? " vertex" : " vertices") + " and no faces";
+    if (keptFaces == 0)
+        return "none of its " + std::to_string(faceLines) + (faceLines == 1 ? " face" : " faces") + " can be built";
+    return "it has no face that can be built";
+}
+
+bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals, std::string* noFace)
 {
     emptyMesh(mesh);
+    const char* const whole = text;
+    const std::size_t wholeSize = size;
     // The first line starts the first chunk, which looks for a byte-order mark.
     while (size > 0 && isBreak(*text)) {
         ++text;
@@ -800,10 +828,11 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
     parallelFor(chunks.size(), [&](std::size_t k) { readChunk(chunks[k], k == 0, ignoreNormals); });
     const long long vertexCount = resolveWaitingChunks(chunks, ignoreNormals);
 
-    long long outsideFaces = 0, smallFaces = 0;
+    long long outsideFaces = 0, smallFaces = 0, keptFaces = 0;
     for (const ObjChunk& c : chunks) {
         outsideFaces += c.outsideFaces;
         smallFaces += c.smallFaces;
+        keptFaces += (long long)c.sizes.size();
     }
     std::unique_ptr<int[]> cornerNormals;
     std::size_t cornerCount = 0;
@@ -811,6 +840,8 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
     parallelFor(chunks.size(), [&](std::size_t k) { chunks[k] = ObjChunk{}; });
     if (!built) {
         emptyMesh(mesh);
+        if (noFace)
+            *noFace = "it is too large";
         return false;
     }
     logSkippedFaces(outsideFaces, smallFaces, vertexCount);
@@ -818,25 +849,33 @@ bool importBytes(Mesh& mesh, const char* text, std::size_t size, bool ignoreNorm
     // The import's own rebuild follows the normal indices through the
     // orientation repair, which may reverse whole faces.
     mesh.rebuildImported(cornerNormals.get(), cornerCount, BoundsMode::BoxCentre);
+    if (noFace && mesh.isEmpty())
+        *noFace = noFaceReason(whole, wholeSize, vertexCount, keptFaces + outsideFaces + smallFaces, keptFaces);
     return true;
 }
 
 } // namespace
 
-bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals)
+bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals, std::string* noFace)
 {
+    if (noFace)
+        noFace->clear();
     FileBytes text;
     std::size_t size = 0;
     if (!readWholeFile(path, text, size)) {
         emptyMesh(mesh);
+        if (noFace)
+            *noFace = "it cannot be read";
         return false;
     }
-    return importBytes(mesh, text.get(), size, ignoreNormals);
+    return importBytes(mesh, text.get(), size, ignoreNormals, noFace);
 }
 
-bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals)
+bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals, std::string* noFace)
 {
-    return importBytes(mesh, text, size, ignoreNormals);
+    if (noFace)
+        noFace->clear();
+    return importBytes(mesh, text, size, ignoreNormals, noFace);
 }
 
 // --- Export ---

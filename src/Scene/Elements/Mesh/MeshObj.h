@@ -17,10 +17,13 @@ struct mat34;
 // Offset and Scale from the box. Faces whose vertex indices are negative or
 // beyond the file's vertices, and faces of fewer than three distinct
 // corners, are skipped with a warning. False, with an empty mesh, when the
-// file cannot be read or the mesh would pass the record limit.
-bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals);
+// file cannot be read or the mesh would pass the record limit. When the mesh
+// ends without a face, noFace (when given) says why in words for a message
+// ("the file is empty", "it has 8 vertices and no faces", ...); otherwise it is
+// left empty.
+bool importObj(Mesh& mesh, const std::string& path, bool ignoreNormals, std::string* noFace = nullptr);
 // The same from the file's bytes.
-bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals);
+bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNormals, std::string* noFace = nullptr);
 
 // Writes the "# Tamvoral OBJ export" header and the mesh as one object. The
 // file is replaced only once it is completely written; false when it cannot
