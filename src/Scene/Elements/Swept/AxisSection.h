@@ -46,6 +46,9 @@ public:
     ~AxisSection() override;
 
     // --- Element slots
+    // A surface without an axis or section segment has no mesh and draws
+    // nothing, as an axis drawn without its profile.
+    bool isEmpty() const override;
     mat34 frameAt(const vec3& point, int axisSegment, int sectionSegment) const override;
     Shared<Element> curve() override;
     void rebuild(BoundsMode boundsMode) override;
