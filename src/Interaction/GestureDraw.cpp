@@ -3,6 +3,7 @@
 // stroke. The drawn object itself is rebuilt from the recorded samples by
 // the tool drawing, called from drawingChanged only.
 #include "Interaction/GestureSteps.h"
+#include "Interaction/ToolDrawing.h"
 #include "Viewport/GLView.h"
 #include "input/CreationKind.h"
 #include "platform/KeyboardState.h"
@@ -21,10 +22,9 @@ int pointKindFromKeys()
     return keyboardState.isDown(KeyboardState::Shift) ? 1 : 3;
 }
 
-bool drawsAxisFirst(const GLView& view)
+bool startsWithAxis(const GLView& view)
 {
-    const bool axisKind = creationKind == CreationKind::tcRevolutonDraw || creationKind == CreationKind::tcFan;
-    return axisKind && view.InAction <= 2 && (view.SpaceHeld || !view.Recorder.Samples.empty());
+    return drawsAxisFirst(creationKind) && view.InAction <= 2 && (view.SpaceHeld || !view.Recorder.Samples.empty());
 }
 
 const PickSample* lastStrokeSample(const Assemblor& recorder)
@@ -53,7 +53,7 @@ void drawingChanged(GLView& view)
 // or a fan); a press while idle starts a new drawing at the hover sample.
 void GLView::pressDraw()
 {
-    const bool axisFirst = drawsAxisFirst(*this);
+    const bool axisFirst = startsWithAxis(*this);
     if (InAction != 0 && HoverSample.isHit()) {
         if (axisFirst) {
             Recorder.addSample(HoverSample, true);

@@ -54,6 +54,11 @@ void shapeDrawnPath(DrawnPath& path, bool closed, bool smooth, StrokeProfileKind
     applyStrokeProfile(path.points, path.radii, profile);
 }
 
+bool drawsAxisFirst(CreationKind kind)
+{
+    return kind == CreationKind::tcRevolutonDraw || kind == CreationKind::tcFan;
+}
+
 bool drawnPathClosed(bool drawClosedOption, CreationKind kind)
 {
     const int k = static_cast<int>(kind);
@@ -98,13 +103,20 @@ void rewriteOutline(Mesh& mesh, const DrawnPath& path, bool final)
     mesh.fillPolygon(std::move(outline), final, false, false);
 }
 
+// The fan is made again from the whole path at every update: a pair of
+// vertices (the first point and point i) per path point, and a quad between
+// consecutive pairs. Grown one update at a time, it would keep the points
+// that Backspace takes away and gain a quad for every frame of a drag.
 void rewriteFan(Mesh& mesh, const DrawnPath& path)
 {
-    mesh.addVertex(path.points.front());
-    mesh.addVertex(path.points.back());
-    const int c = int(mesh.verts.size());
-    if (c >= 4)
-        mesh.addFace({c - 4, c - 3, c - 1, c - 2});
+    mesh.clear();
+    for (const vec3& p : path.points) {
+        mesh.addVertex(path.points.front());
+        mesh.addVertex(p);
+        const int c = int(mesh.verts.size());
+        if (c >= 4)
+            mesh.addFace({c - 4, c - 3, c - 1, c - 2});
+    }
 }
 
 void rewriteTube(AxisSection& surface, const DrawnPath& path, const DrawnElementUpdate& u)
@@ -199,9 +211,11 @@ void rewriteSolid(SolidDraw& solid, const DrawnPath& path, const DrawnElementUpd
 
 void rewriteDrawnElement(Element& element, const DrawnPath& path, const DrawnElementUpdate& u)
 {
-    if (path.points.empty() || path.radii.size() != path.points.size() || path.sharp.size() != path.points.size())
+    if (path.radii.size() != path.points.size() || path.sharp.size() != path.points.size())
         return;
     const CreationKind kind = u.Kind;
+    if (path.points.empty() && !drawsAxisFirst(kind))
+        return;
     if (kind == CreationKind::tcProfile) {
         if (Mesh* mesh = dynamic_cast<Mesh*>(&element))
             rewriteOutline(*mesh, path, u.Final);

@@ -37,8 +37,13 @@ struct DrawnElementUpdate {
     bool ReplaceLastPiece = false;
 };
 
+// The kinds that may take an axis first (a revolution, a fan): their drawing
+// goes on without a profile once the axis is drawn.
+bool drawsAxisFirst(CreationKind kind);
+
 // Rewrites element by the kind from the shaped path. An element of another
-// class than the kind draws, or an empty path, is left as it is.
+// class than the kind draws is left as it is; so is an empty path, except
+// for the kinds that take an axis first, which then hold no profile.
 void rewriteDrawnElement(Element& element, const DrawnPath& path, const DrawnElementUpdate& update);
 
 } // namespace tam

@@ -134,7 +134,10 @@ void GLView::dropLastDrawnPoint()
         return;
     int samples = int(Recorder.Samples.size()) + Recorder.sampleCount();
     if (samples <= 1) {
+        // Taken back to nothing: no step is left to undo either.
+        const Command* group = DrawGroup;
         resetDrawTool();
+        dropDrawGroup(group);
     } else if (!Recorder.empty()) {
         AStroke& last = Recorder.Strokes.back();
         if (!last.Samples.empty())
@@ -234,8 +237,13 @@ void GLView::addDrawnObjects()
     end.Target = treeMode(false);
     end.AllLinks = addOnLinked();
     end.SlotTool = mainSlot().SlotTool;
-    tam::addDrawnObjects(end);
+    const Command* group = DrawGroup;
+    const bool added = tam::addDrawnObjects(end);
     resetDrawTool();
+    // A drawing with nothing to build (an axis without its profile) ends
+    // without a step to undo.
+    if (!added)
+        dropDrawGroup(group);
 }
 
 } // namespace tam

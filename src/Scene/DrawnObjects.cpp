@@ -9,11 +9,12 @@
 
 namespace tam {
 
-void addDrawnObjects(DrawingEnd& end)
+bool addDrawnObjects(DrawingEnd& end)
 {
     Tool* drawn = Tool::DrawTool;
     Element* element = drawn ? drawn->element() : nullptr;
-    if (element && !element->isEmpty()) {
+    const bool adding = element && !element->isEmpty();
+    if (adding) {
         // The element's placement moves into the transforms: a model point m
         // sits at m + Offset / Scale under Frame and at its element
         // coordinates m * Scale + Offset under the base scale.
@@ -37,6 +38,7 @@ void addDrawnObjects(DrawingEnd& end)
             history.push(new CommandUnlinkObject(end.SlotTool));
     }
     resetDrawTool();
+    return adding;
 }
 
 void resetDrawTool()

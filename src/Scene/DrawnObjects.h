@@ -35,8 +35,9 @@ struct DrawingEnd {
 // the slot's tool leaves the ring of the new objects and the draw tool is
 // reset. Every change is a command on the history, inside the group that the
 // drawing opened, which is closed here. A missing or empty draw tool only
-// resets. The view resets its own gesture state afterwards.
-void addDrawnObjects(DrawingEnd& end);
+// resets. The view resets its own gesture state afterwards. False when
+// nothing was added.
+bool addDrawnObjects(DrawingEnd& end);
 
 // The draw-tool half of resetting a drawing: when a draw tool exists, it is
 // taken out of use by a command and the drawing's history group is closed.

@@ -371,6 +371,7 @@ public:
     // state is restored.
     void finishInteraction(bool force);
     // Ends a drawing: its objects go into the scene, the drawing is reset.
+    // A drawing that built nothing leaves no history entry.
     void addDrawnObjects();
     // Draws one frame; the texture holding the image.
     Texture2D* render();

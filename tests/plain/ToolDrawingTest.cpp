@@ -10,6 +10,7 @@
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "memory/Shared.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -223,18 +224,32 @@ TEST(ToolDrawingTest, RevolutionProfileAndOutline)
     EXPECT_FALSE(outline.isEmpty());
 }
 
-TEST(ToolDrawingTest, AFanAddsTwoVerticesPerUpdateAndAQuadFromTheSecondOn)
+// A fan is made from its whole path at every update: a pair of vertices
+// (the first point and point i) per path point and a quad between
+// consecutive pairs. Rebuilt with the same path it stays as it is; a
+// shorter path (a point taken back) gives the shorter fan and no path an
+// empty one, as no path leaves a revolution without its profile.
+TEST(ToolDrawingTest, AFanAndARevolutionHoldExactlyTheirPath)
 {
     Mesh fan;
-    DrawnPath path = straightPath(2);
-    for (int update = 1; update <= 3; ++update) {
-        path.points[1].y = float(update);
-        rewriteDrawnElement(fan, path, updateOf(CreationKind::tcFan));
-        EXPECT_EQ(int(fan.verts.size()), 2 * update);
-        EXPECT_EQ(int(fan.faces.size()), update - 1);
+    for (int n : {3, 3, 4, 2, 0}) {
+        SCOPED_TRACE(n);
+        rewriteDrawnElement(fan, straightPath(n), updateOf(CreationKind::tcFan));
+        ASSERT_EQ(int(fan.verts.size()), 2 * n);
+        EXPECT_EQ(int(fan.faces.size()), std::max(n - 1, 0));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(fan.verts[std::size_t(2 * i)].position, vec3(0, 0, 0));
+            EXPECT_EQ(fan.verts[std::size_t(2 * i + 1)].position, vec3(float(i), 0, 0));
+        }
     }
-    const Mesh::Vertex& last = fan.verts[5];
-    EXPECT_EQ(last.position, vec3(1, 3, 0));
+
+    Shared<Curve> profile(new Curve());
+    Revoluton revolution(profile, Shared<Curve>(createPolygonCurve(8, false)), mat34());
+    rewriteDrawnElement(revolution, straightPath(3), updateOf(CreationKind::tcRevolutonDraw));
+    ASSERT_FALSE(revolution.isEmpty());
+    rewriteDrawnElement(revolution, DrawnPath(), updateOf(CreationKind::tcRevolutonDraw));
+    EXPECT_TRUE(profile->Points.empty());
+    EXPECT_TRUE(revolution.isEmpty()) << "no profile, nothing to build";
 }
 
 std::deque<vec3> tetrahedron()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -70,9 +71,9 @@ protected:
         return std::vector<const Tool*>(root()->Children.begin(), root()->Children.end());
     }
 
-    // The drawn points of an object in the world: a revolution's profile, a
-    // fan's vertices.
-    static std::vector<dvec3> drawnPoints(const Tool* t)
+    // The drawn points of an object in the world (under place, for a
+    // preview): a revolution's profile, a fan's vertices.
+    static std::vector<dvec3> drawnPoints(const Tool* t, const mat34& place = mat34())
     {
         std::vector<vec3> local;
         if (const auto* swept = dynamic_cast<const AxisSection*>(t->element())) {
@@ -82,11 +83,48 @@ protected:
             for (const auto& v : mesh->verts)
                 local.push_back(v.position);
         }
-        const mat34 world = t->elementWorldTransform();
+        const mat34 world = composeTransforms(t->elementWorldTransform(), place);
         std::vector<dvec3> out;
         for (const vec3& p : local)
             out.push_back(world.transformPoint(dvec3(p)));
         return out;
+    }
+
+    // What the view shows of a drawing under way: the draw tool's points
+    // where its preview places it.
+    static std::vector<dvec3> shownPoints()
+    {
+        const InstanceList& preview = Scene::instance().Preview;
+        if (!Tool::DrawTool || preview.empty())
+            return {};
+        EXPECT_EQ(preview.size(), 1);
+        EXPECT_EQ(preview.tool(0), Tool::DrawTool);
+        return drawnPoints(Tool::DrawTool, preview.transform(0));
+    }
+
+    // The world places of the profile samples the drawing holds.
+    std::vector<dvec3> profileSamples() const
+    {
+        std::vector<dvec3> out;
+        for (const AStroke& stroke : view().Recorder.Strokes)
+            for (const PickSample& s : stroke.Samples)
+                out.push_back(dvec3(s.Position));
+        return out;
+    }
+
+    // Every point of a lies on a point of b and every point of b on one of a.
+    static void expectSamePlaces(const std::vector<dvec3>& a, const std::vector<dvec3>& b)
+    {
+        auto covered = [](const dvec3& p, const std::vector<dvec3>& in) {
+            for (const dvec3& q : in)
+                if ((p - q).length() < 1e-4)
+                    return true;
+            return false;
+        };
+        for (const dvec3& p : a)
+            EXPECT_TRUE(covered(p, b)) << "shown, not drawn: " << p.x << " " << p.y << " " << p.z;
+        for (const dvec3& p : b)
+            EXPECT_TRUE(covered(p, a)) << "drawn, not shown: " << p.x << " " << p.y << " " << p.z;
     }
 
     // The history entries other than the open group of a drawing under way.
@@ -185,6 +223,86 @@ TEST_F(DrawingCancelTest, EscapeDuringTheProfileAfterTheAxisDropsOnlyTheProfile)
         history.undo();
         ASSERT_TRUE(h->stepFrames(1));
         EXPECT_TRUE(h->sceneTree().isEmpty());
+        history.clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        slotTool = nullptr;
+    }
+}
+
+// Backspace takes a drawing back point by point. A revolution or a fan that
+// took its axis first then holds exactly the profile points left, none once
+// the last one went; Enter adds what they build. Where nothing is left to
+// build (the profile taken back, an axis alone, a curve taken back to
+// nothing) no object is added and no step is left to undo.
+TEST_F(DrawingCancelTest, BackspaceAndEnterKeepExactlyThePointsLeft)
+{
+    struct Case {
+        const char* name;
+        CreationKind kind;
+        bool axis;        // an axis comes first
+        bool profile;     // a stroke is drawn (after the axis)
+        int left;         // the stroke's points Backspace leaves
+        const char* tree; // what Enter adds; null: nothing
+    };
+    const Case cases[] = {
+        {"revolution, profile taken back", CreationKind::tcRevolutonDraw, true, true, 0, nullptr},
+        {"fan, profile taken back", CreationKind::tcFan, true, true, 0, nullptr},
+        {"revolution, three points left", CreationKind::tcRevolutonDraw, true, true, 3, "plain revolution"},
+        {"fan, three points left", CreationKind::tcFan, true, true, 3, "plain mesh"},
+        {"revolution, axis alone", CreationKind::tcRevolutonDraw, true, false, 0, nullptr},
+        {"fan, axis alone", CreationKind::tcFan, true, false, 0, nullptr},
+        {"curve, taken back", CreationKind::tcCurve, false, true, 0, nullptr},
+    };
+    GLView::DrawStyle = 1;
+    GLView::BrushRadius = 20;
+    // Unsmoothed, the drawn points are the recorded samples themselves.
+    view().SmoothDraw = false;
+    History& history = History::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.clear();
+        slotTemplate(c.kind);
+        assemble(IT::itDraw);
+        if (c.axis)
+            drawAxis(0, -0.2, 0.2);
+        if (c.profile) {
+            const std::vector<QPoint> stroke = profile(0.08);
+            ASSERT_TRUE(hover(stroke.front()));
+            ASSERT_TRUE(h->drag(stroke));
+            ASSERT_GT(view().Recorder.sampleCount(), c.left + 2);
+        }
+        while (view().Recorder.sampleCount() > c.left) {
+            ASSERT_TRUE(h->keyClick(Qt::Key_Backspace));
+        }
+        ASSERT_EQ(view().Recorder.Samples.size(), c.axis ? 2u : 0u) << "the axis stays";
+        ASSERT_EQ(view().InAction, c.axis ? 3 : 0);
+        const std::vector<dvec3> left = profileSamples();
+        expectSamePlaces(shownPoints(), left);
+        if (const Tool* drawn = Tool::DrawTool) {
+            const auto* fan = dynamic_cast<const Mesh*>(drawn->element());
+            EXPECT_EQ(drawnPoints(drawn).size(), (fan ? 2 : 1) * left.size()) << "a point (a fan a pair) each";
+            if (fan) {
+                EXPECT_EQ(int(fan->faces.size()), std::max(c.left - 1, 0)) << "a quad between points";
+            }
+        }
+
+        ASSERT_TRUE(h->keyClick(Qt::Key_Return));
+        ASSERT_TRUE(h->stepFrames(2));
+        EXPECT_EQ(view().InAction, 0);
+        EXPECT_EQ(Tool::DrawTool, nullptr);
+        if (!c.tree) {
+            EXPECT_TRUE(h->sceneTree().isEmpty()) << h->sceneTree().join(", ").toStdString();
+            EXPECT_TRUE(history.Commands.empty()) << h->historyNames().join(", ").toStdString();
+        } else {
+            ASSERT_EQ(h->sceneTree(), QStringList{c.tree});
+            EXPECT_EQ(h->historyNames().size(), 1) << h->historyNames().join(", ").toStdString();
+            expectSamePlaces(drawnPoints(objects().front()), left);
+        }
+        for (int i = 0; i < 3 && history.Current >= 0; ++i)
+            history.undo();
+        ASSERT_TRUE(h->stepFrames(1));
+        ASSERT_TRUE(h->sceneTree().isEmpty());
         history.clear();
         mainSlot() = ToolSlotRecord();
         delete slotTool;

@@ -35,6 +35,11 @@ AxisSection::~AxisSection()
     AxisSection::endEdit();
 }
 
+bool AxisSection::isEmpty() const
+{
+    return !Axis || !Section || Axis->isEmpty() || Section->isEmpty();
+}
+
 Shared<Element> AxisSection::curve()
 {
     return EditSection ? Shared<Element>(Section) : Shared<Element>(Axis);

@@ -51,6 +51,9 @@ public:
     ~AxisSection() override;
 
     // --- Element slots
+    // A surface without an axis or section segment has no mesh and draws
+    // nothing, as an axis drawn without its profile.
+    bool isEmpty() const override;
     // The frame at a picked point of the quad (axisSegment, sectionSegment);
     // starts editing, and moves a tube's point onto the axis.
     mat34 frameAt(vec3& point, int axisSegment, int sectionSegment) override;
