@@ -20,8 +20,8 @@ namespace {
 
 QTemporaryDir* folder = nullptr;
 
-std::string* const kFolders[] = {&tam::ScenesFolder,      &tam::ObjectsFolder,     &tam::TexturesFolder,
-                                 &tam::AlphasFolder,      &tam::PreShadersFolder,  &tam::PostShadersFolder,
+std::string* const kFolders[] = {&tam::ScenesFolder,       &tam::ObjectsFolder,    &tam::TexturesFolder,
+                                 &tam::AlphasFolder,       &tam::PreShadersFolder, &tam::PostShadersFolder,
                                  &tam::FinalShadersFolder, &tam::InstantMeshesPath};
 
 struct State {
