@@ -6,6 +6,7 @@
 // style, the stroke profile and the "Tool" slot) for the tests that run
 // after it.
 #include "MeshBuilders.h"
+#include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
@@ -65,10 +66,7 @@ protected:
     {
         // The commands and the slot's tool go before the window, which
         // checks that no tool outlives it.
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        slotTool = nullptr;
+        forgetSlotTool();
         h.reset();
         creationKind = savedKind;
         GLView::BrushRadius = savedRadius;
@@ -88,6 +86,28 @@ protected:
     {
         view().setMode(ViewMode::vmAssemble);
         view().setInteraction(type, false);
+    }
+
+    // Draw with the curve kind in the Free style: a release leaves the
+    // drawing open for more strokes, and its preview is drawn every frame.
+    void drawFreeCurves()
+    {
+        slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
+                            mat34(), mat34(), Material());
+        mainSlot().SlotTool = slotTool;
+        creationKind = CreationKind::tcCurve;
+        GLView::DrawStyle = 1;
+        assemble(InteractionType::itDraw);
+    }
+
+    // The history and the "Tool" slot emptied, the slot's tool deleted: a
+    // case of a table starts from nothing, as the next test does.
+    void forgetSlotTool()
+    {
+        History::instance().clear();
+        mainSlot() = ToolSlotRecord();
+        delete slotTool;
+        slotTool = nullptr;
     }
 
     bool hover(QPoint p) { return h->hover(p); }

@@ -223,10 +223,7 @@ TEST_F(DrawingCancelTest, EscapeDuringTheProfileAfterTheAxisDropsOnlyTheProfile)
         history.undo();
         ASSERT_TRUE(h->stepFrames(1));
         EXPECT_TRUE(h->sceneTree().isEmpty());
-        history.clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        slotTool = nullptr;
+        forgetSlotTool();
     }
 }
 
@@ -303,10 +300,7 @@ TEST_F(DrawingCancelTest, BackspaceAndEnterKeepExactlyThePointsLeft)
             history.undo();
         ASSERT_TRUE(h->stepFrames(1));
         ASSERT_TRUE(h->sceneTree().isEmpty());
-        history.clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        slotTool = nullptr;
+        forgetSlotTool();
     }
 }
 
@@ -373,10 +367,7 @@ TEST_F(DrawingCancelTest, TheNextErrorLineAfterAnAbandonedDrawingIsShown)
             ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
         }
         ASSERT_EQ(view().InAction, 0);
-        History::instance().clear();
-        mainSlot() = ToolSlotRecord();
-        delete slotTool;
-        slotTool = nullptr;
+        forgetSlotTool();
     }
 }
 

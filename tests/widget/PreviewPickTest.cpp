@@ -51,18 +51,6 @@ protected:
         return shown;
     }
 
-    // A Free drawing of a curve: a release leaves it open for more strokes,
-    // and its preview is drawn every frame.
-    void drawFreeCurves()
-    {
-        slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
-                            mat34(), mat34(), Material());
-        mainSlot().SlotTool = slotTool;
-        creationKind = CreationKind::tcCurve;
-        GLView::DrawStyle = 1;
-        assemble(InteractionType::itDraw);
-    }
-
     std::vector<QPoint> strokeAt(double y) const
     {
         std::vector<QPoint> path;

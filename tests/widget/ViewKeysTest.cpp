@@ -48,18 +48,6 @@ protected:
         History::instance().Enabled = savedHistoryOn;
     }
 
-    // Draw with the curve kind in the Free style: a release leaves the
-    // drawing open for more strokes.
-    void drawFreeCurves()
-    {
-        slotTool = new Tool(Shared<Element>(new Curve({vec3(0, 0, 0), vec3(0.1f, 0, 0)}, false, BoundsMode::BoxOnly)),
-                            mat34(), mat34(), Material());
-        mainSlot().SlotTool = slotTool;
-        creationKind = CreationKind::tcCurve;
-        GLView::DrawStyle = 1;
-        assemble(IT::itDraw);
-    }
-
     // A stroke of five distinct pixels, released; the drawing stays open.
     bool drawStroke(double y)
     {
