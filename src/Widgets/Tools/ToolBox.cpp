@@ -376,13 +376,12 @@ void ToolBox::onLoadClicked(bool)
 
 void ToolBox::loadAlpha(const QString& file)
 {
+    // The new image is made, and one the cache does not hold goes with the
+    // brush's share, in the view's context: between frames another one may
+    // be current.
+    const tam::MainContextScope context;
     tam::Shared<tam::Texture> texture = alphaImage(file.toStdString());
-    {
-        // An image the cache does not hold goes with the brush's share, and
-        // its GPU texture with it.
-        const tam::MainContextScope context;
-        tam::Rendering::instance().Alpha = texture;
-    }
+    tam::Rendering::instance().Alpha = texture;
     if (texture)
         texture->KeepData = true;
     toolView->markChanged();
