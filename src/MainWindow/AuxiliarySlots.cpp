@@ -591,7 +591,7 @@ void MainWindow::showValuePopup(LabelEditF* editor)
 {
     ValueChanged = false;
     connect(editor->spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &MainWindow::doubleChanged);
-    const QPoint at(int(tam::mouseState.Current[0]), int(tam::mouseState.Current[1]));
+    const QPoint at = viewport->pointerInWidget();
     showPopupWidget(editor, viewport->mapToGlobal(at), true);
     connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::doubleFinished);
 }

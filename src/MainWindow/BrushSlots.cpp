@@ -378,7 +378,7 @@ void MainWindow::on_actionBrush_Material_triggered()
     m.Metal = brush.ValueB;
     m.LightMultiplier = 1.0f;
     m.Flags = tam::Material::Lit | tam::Material::Contours | tam::Material::Features | tam::Material::TwoSided;
-    const QPoint at(int(tam::mouseState.Current[0]), int(tam::mouseState.Current[1]));
+    const QPoint at = viewport->pointerInWidget();
     showPopupWidget(new tam::MaterialBox(m, tam::GLView::BrushMaterialMask, true), viewport->mapToGlobal(at), true);
     connect(currentPopup, &QMenu::aboutToHide, this, &MainWindow::resetAction);
 }

@@ -168,6 +168,12 @@ float GLWidget::inputScale() const
     return ScaleFactor * (View ? View->RenderScale : 1.0f);
 }
 
+QPoint GLWidget::pointerInWidget() const
+{
+    const float s = inputScale();
+    return QPoint(static_cast<int>(tam::mouseState.Current[0] / s), static_cast<int>(tam::mouseState.Current[1] / s));
+}
+
 void GLWidget::pollCursor()
 {
     const QPointF p = mapFromGlobal(QCursor::pos());

@@ -71,6 +71,10 @@ public:
     // The "Hi-res" action: renders at scale (1 or 2) times the pixel size,
     // keeping the brush, the pan and the depth limits in step.
     void setRenderScale(float scale);
+    // The pointer as the view last saw it, in this widget's own units: the
+    // view works in pixels of its image, which Hi-res and the screen's
+    // density make larger than the units windows are placed in.
+    QPoint pointerInWidget() const;
     // Shows text as the status tip, with tabs widening its gaps.
     void setHint(const QString& text);
     // Whether the next tick of the frame timer draws a frame.

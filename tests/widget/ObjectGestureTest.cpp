@@ -901,3 +901,38 @@ TEST_F(ObjectGestureTest, LeavingTheViewMidDragEndsTheGesture)
 }
 
 } // namespace
+
+// The view counts the pointer in pixels of its image; Hi-res makes that image
+// twice the widget, and a pop-up placed in those units opened at twice the
+// pointer's offset, off to the lower right.
+TEST_F(ObjectGestureTest, ValuePopUpsOpenAtThePointer)
+{
+    Tool* cube = addTo(root(), toolAt(cubeMesh(0.3), 0, 0));
+    const QPoint target = at(0, 0);
+    QAction* hiRes = h->mainWindow()->ui->actionHi_res;
+    for (const bool sharp : {false, true}) {
+        SCOPED_TRACE(sharp ? "Hi-res" : "normal");
+        if (hiRes->isChecked() != sharp)
+            hiRes->trigger();
+        ASSERT_TRUE(h->stepFrames(2));
+        assemble(IT::itRotateMultiplicity);
+        ASSERT_TRUE(clickOn(target));
+        ASSERT_NE(currentPopup, nullptr);
+        const QPoint offset = currentPopup->pos() - h->viewport().mapToGlobal(target);
+        EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << ", " << offset.y();
+        currentPopup->hide();
+        ASSERT_TRUE(h->stepFrames(1));
+
+        ASSERT_TRUE(hover(target));
+        h->mainWindow()->ui->actionBrush_Material->trigger();
+        ASSERT_NE(currentPopup, nullptr);
+        const QPoint brushOffset = currentPopup->pos() - h->viewport().mapToGlobal(target);
+        EXPECT_LE(brushOffset.manhattanLength(), 4) << brushOffset.x() << ", " << brushOffset.y();
+        currentPopup->hide();
+        ASSERT_TRUE(h->stepFrames(1));
+    }
+    if (hiRes->isChecked())
+        hiRes->trigger();
+    History::instance().clear();
+    (void)cube;
+}
