@@ -354,7 +354,8 @@ bool readWithinRecord(IFile& in, std::size_t end, ReadBody readBody)
 // What reading one element record gave besides its element.
 struct ElementRecordInfo {
     uint32_t tag = 0;
-    std::size_t unread = 0; // bytes of a kept element's record its body left unread
+    std::size_t unread = 0;    // bytes of a kept element's record its body left unread
+    Mesh::ReadRepairs repairs; // of a kept mesh, clay or cloth
 };
 
 Element* readElementRecord(IFile& in, RecordStatus& status, ElementRecordInfo& info)
@@ -389,6 +390,7 @@ Element* readElementRecord(IFile& in, RecordStatus& status, ElementRecordInfo& i
     const std::size_t end = in.position() + std::size_t(size);
     Element* e = nullptr;
     std::size_t bodyEnd = end;
+    Mesh::LastRead = Mesh::ReadRepairs();
     const bool inside = readWithinRecord(in, end, [&] {
         e = constructElement(tag, in);
         bodyEnd = in.position();
@@ -400,6 +402,8 @@ Element* readElementRecord(IFile& in, RecordStatus& status, ElementRecordInfo& i
     }
     if (e && bodyEnd < end)
         info.unread = end - bodyEnd;
+    if (dynamic_cast<const Mesh*>(e))
+        info.repairs = Mesh::LastRead;
     return e;
 }
 
@@ -656,10 +660,41 @@ private:
     {
         const std::size_t index = elements_.size();
         elementTags_.push_back(info.tag);
-        if (!e)
+        if (!e) {
             note(elementName(index) + QStringLiteral(" dropped"));
-        else if (info.unread > 0)
+            return;
+        }
+        if (info.unread > 0)
             note(elementName(index) + QStringLiteral(" left %1 bytes of its record unread").arg(info.unread));
+        noteMeshRepairs(elementName(index), info.repairs);
+    }
+
+    static QString counted(std::size_t n, const char* one, const char* many)
+    {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    }
+
+    // Records a mesh record held but the mesh does not: what was marked
+    // dead, and loops cut where they passed a vertex twice.
+    void noteMeshRepairs(const QString& element, const Mesh::ReadRepairs& r)
+    {
+        QStringList dead;
+        if (r.deadHalfEdges > 0)
+            dead << counted(r.deadHalfEdges, "half-edge", "half-edges");
+        if (r.deadVertices > 0)
+            dead << counted(r.deadVertices, "vertex", "vertices");
+        if (!dead.isEmpty())
+            note(element + QStringLiteral(" dropped ") + dead.join(QStringLiteral(" and ")) +
+                 QStringLiteral(" marked dead"));
+        if (r.cutLoops == 0)
+            return;
+        QString cut = element + QStringLiteral(" cut ") +
+                      counted(r.cutLoops, "face loop that passed", "face loops that passed") +
+                      QStringLiteral(" a vertex twice");
+        if (r.leftOver > 0)
+            cut += QStringLiteral(", dropping ") + counted(r.leftOver, "half-edge", "half-edges") +
+                   QStringLiteral(" left over");
+        note(cut);
     }
 
     static QString objectKind(const Tool* t)

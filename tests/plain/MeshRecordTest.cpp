@@ -252,6 +252,56 @@ TEST_F(MeshRecordTest, DeadRecordsAreWrittenAndDroppedOnReading)
     EXPECT_EQ(r.TriangleTotal, 10);
 }
 
+// A loop that passes a vertex twice is read as the loops between its visits
+// of that vertex, each passing every vertex once; pieces of one or two
+// half-edges bound no face and are dropped, with a vertex no other loop
+// uses. Corners are listed as addFace takes them.
+TEST_F(MeshRecordTest, LoopsThatVisitAVertexTwiceAreSplitThere)
+{
+    std::vector<int> long70; // a 40-gon and a 30-gon meeting at vertex 0
+    for (int i = 0; i < 40; ++i)
+        long70.push_back(i);
+    long70.push_back(0);
+    for (int i = 40; i < 69; ++i)
+        long70.push_back(i);
+    const struct {
+        const char* what;
+        std::vector<int> corners;
+        std::vector<int> loopSizes; // of the faces read, in face order (by lowest half-edge)
+        std::size_t vertices;
+    } cases[] = {
+        {"two triangles", {0, 1, 2, 0, 3, 4}, {3, 3}, 5},
+        {"a triangle and a piece of two", {0, 1, 0, 2, 3}, {3}, 3},
+        {"a triangle and a half-edge from a vertex to itself", {0, 1, 1, 2}, {3}, 3},
+        {"a hexagon and a quad", {0, 1, 2, 3, 4, 5, 0, 6, 7, 8}, {4, 6}, 9},
+        {"a loop longer than the reader walks", long70, {30, 40}, 69},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mesh m;
+        const int vertexCount = *std::max_element(c.corners.begin(), c.corners.end()) + 1;
+        for (int i = 0; i < vertexCount; ++i)
+            m.addVertex(vec3(std::cos(0.1f * float(i)), std::sin(0.1f * float(i)), 0.01f * float(i)));
+        m.addFace(c.corners);
+        Mesh r;
+        readBody(r, bodyOf(written(m)), 20210211);
+        ASSERT_FALSE(r.Invalid);
+        EXPECT_MESH_VALID(r);
+        EXPECT_EQ(r.verts.size(), c.vertices);
+        std::vector<int> sizes;
+        int triangles = 0;
+        for (const Mesh::Face& f : r.faces) {
+            std::vector<int> corners = r.faceVertices(f);
+            sizes.push_back(int(corners.size()));
+            triangles += int(corners.size()) - 2;
+            std::sort(corners.begin(), corners.end());
+            EXPECT_EQ(std::adjacent_find(corners.begin(), corners.end()), corners.end()) << "a corner repeats";
+        }
+        EXPECT_EQ(sizes, c.loopSizes);
+        EXPECT_EQ(r.TriangleTotal, triangles);
+    }
+}
+
 // A record of several write blocks is the header, then every vertex entry
 // and every half-edge entry in turn, encoded as writeHalfEdge encodes one;
 // reading it back gives the links, faces and twins of the mesh written.

@@ -2,8 +2,10 @@
 // reader across every file version, round trips, and damaged files.
 #include "SceneFileSupport.h"
 #include "GifWriter.h"
+#include "MeshBuilders.h"
 
 #include "Scene/Elements/Curve/Curve.h"
+#include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Sprite.h"
 #include "Scene/Elements/Swept/AxisSection.h"
 #include "io/FileStream.h"
@@ -815,6 +817,152 @@ TEST_F(SceneFileTest, DamagedFilesAreRejected)
         EXPECT_EQ(scene.RootTool->Children, std::deque<Tool*>{existing});
         EXPECT_TRUE(Tool::SlotObjects.empty());
         delete slot;
+    }
+}
+
+namespace {
+
+// A scene file of one object holding a mesh, and where the mesh record
+// starts in it.
+struct MeshScene {
+    Bytes file;
+    std::size_t record = 0;
+};
+
+// Writes a scene of one object on mesh (which it takes) to file.
+MeshScene meshScene(Mesh* mesh, const std::string& file)
+{
+    const int size = mesh->fileSize();
+    Scene scene;
+    scene.clear(false);
+    scene.RootTool->addChild(newTool(Shared<Element>(mesh)));
+    EXPECT_TRUE(scene.writeScene(file));
+    MeshScene out{readFile(file), 0};
+    for (std::size_t at = 0; at + 8 <= out.file.size(); ++at)
+        if (peek<uint32_t>(out.file, at) == 0xE0000001u && peek<uint32_t>(out.file, at + 4) == uint32_t(size))
+            out.record = at;
+    EXPECT_GT(out.record, 0u);
+    return out;
+}
+
+// Where the first half-edge entry of a kind-0 mesh record of vertexCount
+// vertices starts, from the start of the record.
+std::size_t firstHalfEdgeEntry(std::size_t vertexCount)
+{
+    return 33 + 13 * vertexCount;
+}
+
+std::vector<uint32_t> flagsOf(const Mesh& m)
+{
+    std::vector<uint32_t> flags;
+    for (const Mesh::Vertex& v : m.verts)
+        flags.push_back(v.flags);
+    return flags;
+}
+
+} // namespace
+
+// Files damaged by one bit of a half-edge's end vertex load as a mesh whose
+// vertex flags, after subdivision, are those a reload of the subdivided
+// mesh derives: every such damage of a cube's and an open grid's end
+// vertices that the reader accepts. Most of them make a face loop come
+// back to a vertex it passed; subdivided as it stood, such a loop gave
+// quads that share one vertex pair three or four times, which a reload
+// cuts into borders.
+TEST_F(SceneFileTest, DamagedMeshesSubdivideAsTheyReload)
+{
+    const struct {
+        const char* name;
+        Mesh (*make)();
+    } shapes[] = {{"cube", [] { return builtCube(); }}, {"grid", [] { return builtGrid(2); }}};
+    int accepted = 0;
+    for (const auto& shape : shapes) {
+        const Mesh built = shape.make();
+        const MeshScene base = meshScene(new Mesh(built), path("base.tmv"));
+        const std::size_t entries = base.record + firstHalfEdgeEntry(built.verts.size());
+        for (std::size_t h = 0; h < built.edges.size(); ++h)
+            for (int bit = 0; bit < 3; ++bit) {
+                SCOPED_TRACE(std::string(shape.name) + " half-edge " + std::to_string(h) + " bit " +
+                             std::to_string(bit));
+                Bytes damaged = base.file;
+                damaged[entries + 9 * h] ^= uint8_t(1u << bit);
+                Scene loaded;
+                loaded.clear(false);
+                ASSERT_TRUE(loadBytes(loaded, damaged));
+                ASSERT_EQ(loaded.RootTool->Children.size(), 1u);
+                auto* mesh = dynamic_cast<Mesh*>(loaded.RootTool->Children[0]->ElementRef.get());
+                if (!mesh)
+                    continue; // refused: nothing to compare
+                ++accepted;
+                mesh->subdivide(false);
+                EXPECT_MESH_VALID(*mesh);
+                ASSERT_TRUE(loaded.writeScene(path("subdivided.tmv")));
+                Scene again;
+                again.clear(false);
+                ASSERT_TRUE(again.load(path("subdivided.tmv")));
+                auto* reloaded = dynamic_cast<Mesh*>(again.RootTool->Children[0]->ElementRef.get());
+                ASSERT_TRUE(reloaded);
+                EXPECT_EQ(flagsOf(*mesh), flagsOf(*reloaded));
+            }
+    }
+    EXPECT_GT(accepted, 50);
+}
+
+// Records marked dead (a face loop of half-edges, a vertex) are dropped by
+// the load and named, with how many, in its one warning line; so is a face
+// loop that passed a vertex twice, cut there.
+TEST_F(SceneFileTest, DeadRecordsAreCountedInTheLoadWarning)
+{
+    const struct {
+        const char* what;
+        Mesh* (*make)();
+        std::size_t halfEdges;
+        const char* warning;
+    } cases[] = {
+        {"a dead face loop and a dead vertex",
+         [] {
+             Mesh* m = new Mesh(builtCube());
+             for (int h : m->loopEdges(m->faces[0].edge))
+                 m->edges[h].set(Mesh::efAlive, false);
+             m->faces[0].set(Mesh::ffAlive, false);
+             m->addVertex(vec3(5, 5, 5));
+             m->verts.back().set(Mesh::vfAlive, false);
+             return m;
+         },
+         20, "element 0 (mesh) dropped 4 half-edges and 1 vertex marked dead"},
+        {"a loop through a vertex twice",
+         [] {
+             // The bottom face's loop goes on from corner 0 to a vertex
+             // of its own and back: the quad is cut off it, and the two
+             // half-edges left over bound no face.
+             Mesh* m = new Mesh;
+             addCube(*m);
+             m->faces.clear();
+             m->edges.clear();
+             m->TriangleTotal = 0;
+             const int x = m->addVertex(vec3(-1, -1, 0));
+             m->addFace({0, 2, 3, 1, 0, x});
+             const int quads[5][4] = {{4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+             for (const auto& q : quads)
+                 m->addFace({q[0], q[1], q[2], q[3]});
+             return m;
+         },
+         24, "element 0 (mesh) cut 1 face loop that passed a vertex twice, dropping 2 half-edges left over"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MeshScene scene = meshScene(c.make(), path("dead.tmv"));
+        clearLogs();
+        Scene loaded;
+        loaded.clear(false);
+        ASSERT_TRUE(loadBytes(loaded, scene.file));
+        auto* mesh = dynamic_cast<Mesh*>(loaded.RootTool->Children[0]->ElementRef.get());
+        ASSERT_TRUE(mesh);
+        EXPECT_MESH_VALID(*mesh);
+        EXPECT_EQ(mesh->edges.size(), c.halfEdges);
+        EXPECT_EQ(mesh->verts.size(), 8u);
+        EXPECT_EQ(warningLine(), QStringLiteral("Not all of the file was loaded: ") + QLatin1String(c.warning));
+        EXPECT_TRUE(logged(QStringLiteral("Loaded 1 objects and 1 elements"), 0));
     }
 }
 

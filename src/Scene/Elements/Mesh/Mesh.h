@@ -519,7 +519,21 @@ public:
     // outside the lists, links that are not a permutation, loops of fewer
     // than three half-edges) leaves the mesh empty with Invalid set and a
     // log line. The caller compares the bytes consumed with the record size.
+    //
+    // Records marked dead are dropped. A loop that passes a vertex twice is
+    // cut there into loops that pass it once (a face cannot hold a corner
+    // twice); pieces of one or two half-edges bound no face and are
+    // dropped too. ReadRepairs tells the scene's load what was done.
     void read(IFile& in) override;
+    // What the last read on this thread left out or mended, for the load's
+    // warning, which the scene reader takes straight after each element.
+    struct ReadRepairs {
+        std::size_t deadVertices = 0;  // marked dead, dropped
+        std::size_t deadHalfEdges = 0; // marked dead, dropped
+        std::size_t cutLoops = 0;      // loops that passed a vertex twice, cut there
+        std::size_t leftOver = 0;      // half-edges of cut pieces too short for a face, dropped
+    };
+    static thread_local ReadRepairs LastRead;
     // The triangle list of files older than 20180605 (after the vertices);
     // false when it is damaged.
     bool readLegacyTriangles(IFile& in);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,8 @@ bool damaged(const QString& why)
 
 } // namespace
 
+thread_local Mesh::ReadRepairs Mesh::LastRead;
+
 Mesh::Mesh(IFile& in) : Mesh(AttributeLayout::None)
 {
     Mesh::read(in);
@@ -297,18 +300,24 @@ bool readVertexEntries(Mesh& mesh, IFile& in, std::size_t count, const Flags& fl
     if (!entries)
         return false;
     Mesh::Vertex* verts = mesh.verts.data();
-    forSpans(count, [entries, verts, &flags](std::size_t begin, std::size_t end) {
+    std::atomic<std::size_t> dead{0};
+    forSpans(count, [entries, verts, &flags, &dead](std::size_t begin, std::size_t end) {
         const uint8_t* p = entries + begin * kVertexEntry;
         Mesh::Vertex* v = verts + begin;
         Mesh::Vertex* const stop = verts + end;
+        std::size_t deadHere = 0;
         for (; v != stop; ++v, p += kVertexEntry) {
             Mesh::Vertex record;
             record.position = loadAs<vec3>(p);
             record.e = Mesh::None;
             record.flags = flags(p[12]);
+            deadHere += !(record.flags & Mesh::vfAlive);
             *v = record;
         }
+        if (deadHere > 0)
+            dead.fetch_add(deadHere, std::memory_order_relaxed);
     });
+    Mesh::LastRead.deadVertices = dead.load();
     return true;
 }
 
@@ -479,8 +488,10 @@ public:
     int8_t* loopStarts() const { return starts_ && !fault_.load() ? starts_ : nullptr; }
     const Mesh::LowerCounts* lowerCounts() const
     {
-        return rows_ > 0 && !dead_.load() && !fault_.load() ? &counted_ : nullptr;
+        return rows_ > 0 && dead_.load() == 0 && !fault_.load() ? &counted_ : nullptr;
     }
+    // The half-edges read with their alive bit clear.
+    std::size_t deadCount() const { return dead_.load(); }
 
     // The records of the span [begin, end) from their entries (entry bytes
     // each from bytes; flagsOf decodes an entry's flag byte, corner(i, p)
@@ -497,11 +508,12 @@ public:
         int32_t* next = lists.next.data();
         uint8_t* flags = lists.flags.data();
         const auto at = [&](std::size_t h) { return bytes + h * entry; };
-        bool dead = false, fault = false;
+        std::size_t dead = 0;
+        bool fault = false;
         for (std::size_t h = begin; h < end; ++h) {
             next[h - begin] = kUnclaimed;
             flags[h - begin] = uint8_t(flagsOf(at(h)[8]));
-            dead = dead || !(flags[h - begin] & Mesh::efAlive);
+            dead += !(flags[h - begin] & Mesh::efAlive);
         }
         std::vector<int32_t>& later = later_[begin / kSpan];
         for (std::size_t h = begin; h < end; ++h) {
@@ -521,8 +533,8 @@ public:
             fault = writeRecord(h, at, begin, end, lists, row) || fault;
         }
         streamFence();
-        if (dead)
-            dead_.store(true, std::memory_order_relaxed);
+        if (dead > 0)
+            dead_.fetch_add(dead, std::memory_order_relaxed);
         if (fault)
             fault_.store(true, std::memory_order_relaxed);
         else
@@ -700,7 +712,7 @@ private:
     int* counts_ = nullptr;    // rows_ rows of one per vertex
     int8_t* starts_ = nullptr; // per half-edge
     std::atomic<bool> fault_{false};
-    std::atomic<bool> dead_{false}; // a dead record was read
+    std::atomic<std::size_t> dead_{0}; // dead records read
     std::size_t rows_ = 0;
     std::vector<uint16_t> spanRow_; // the row each span counted into, with several
     Mesh::LowerCounts counted_;
@@ -755,11 +767,142 @@ bool readHalfEdges(Mesh& mesh, IFile& in, int version, AttributeLayout kind, Lin
     return links.finish();
 }
 
+// --- Loops that pass a vertex twice ---
+//
+// A face holds each of its corners once, and the walks around a vertex
+// take a loop that comes back to it for another face. Such a loop (a
+// damaged end vertex makes one) is cut at the vertex it passes again.
+
+// The ends of loop start in loop order, in ends; true when one repeats.
+bool repeatsAVertex(const Mesh::Edge* edges, int start, std::vector<int>& ends)
+{
+    ends.clear();
+    int h = start;
+    do {
+        ends.push_back(edges[h].v1);
+        h = edges[h].next;
+    } while (h != start);
+    if (ends.size() <= 8) {
+        for (std::size_t i = 1; i < ends.size(); ++i)
+            if (std::find(ends.begin(), ends.begin() + std::ptrdiff_t(i), ends[i]) != ends.begin() + std::ptrdiff_t(i))
+                return true;
+        return false;
+    }
+    std::sort(ends.begin(), ends.end());
+    return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+}
+
+// A half-edge of each loop that passes a vertex twice. With the reader's
+// loop starts, the short loops it walked whole are checked at their lowest
+// half-edge, side by side on the cores; the others (long, or spread over
+// spans) are walked once each here.
+std::vector<int> loopsToCut(const Mesh& mesh, const int8_t* loopStarts)
+{
+    const Mesh::Edge* edges = mesh.edges.data();
+    const std::size_t E = mesh.edges.size();
+    const std::size_t spans = (E + kSpan - 1) / kSpan;
+    std::vector<std::vector<int>> found(spans), unknown(spans);
+    parallelFor(spans, [&](std::size_t s) {
+        std::vector<int> ends;
+        for (std::size_t h = s * kSpan; h < std::min(E, (s + 1) * kSpan); ++h) {
+            if (!edges[h].alive())
+                continue;
+            const int8_t start = loopStarts ? loopStarts[h] : Mesh::kLoopStartUnknown;
+            if (start == Mesh::kLoopStartUnknown)
+                unknown[s].push_back(int(h));
+            else if (start > 0 && repeatsAVertex(edges, int(h), ends))
+                found[s].push_back(int(h));
+        }
+    });
+    std::vector<int> cut;
+    std::vector<uint8_t> walked;
+    std::vector<int> ends;
+    for (std::size_t s = 0; s < spans; ++s) {
+        cut.insert(cut.end(), found[s].begin(), found[s].end());
+        for (const int h : unknown[s]) {
+            if (walked.empty())
+                walked.assign(E, 0);
+            if (walked[std::size_t(h)])
+                continue;
+            int g = h;
+            do {
+                walked[std::size_t(g)] = 1;
+                g = edges[g].next;
+            } while (g != h);
+            if (repeatsAVertex(edges, h, ends))
+                cut.push_back(h);
+        }
+    }
+    return cut;
+}
+
+// Closes piece into a loop of its own; a piece of one or two half-edges
+// bounds no face and is killed instead.
+void closePiece(Mesh& mesh, const std::vector<int>& piece)
+{
+    const std::size_t n = piece.size();
+    if (n < 3) {
+        for (const int h : piece)
+            mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
+        Mesh::LastRead.leftOver += n;
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const int h = piece[i], g = piece[(i + 1) % n];
+        mesh.edges[std::size_t(h)].next = g;
+        mesh.edges[std::size_t(g)].prev = h;
+    }
+}
+
+// Cuts the loop of start into pieces that pass each vertex once. The loop
+// is followed as an open path from its start vertex; a half-edge that
+// comes back to a vertex on the path closes the piece since that vertex,
+// which leaves the path, and the path goes on from the vertex.
+void cutLoop(Mesh& mesh, int start)
+{
+    std::vector<int> loop;
+    int h = start;
+    do {
+        loop.push_back(h);
+        h = mesh.edges[std::size_t(h)].next;
+    } while (h != start);
+    std::vector<int> path, piece;
+    std::unordered_map<int, std::size_t> reached; // vertex -> path length when it was reached
+    reached[mesh.edges[std::size_t(start)].v0] = 0;
+    for (const int x : loop) {
+        const int w = mesh.edges[std::size_t(x)].v1;
+        const auto at = reached.find(w);
+        if (at == reached.end()) {
+            path.push_back(x);
+            reached[w] = path.size();
+            continue;
+        }
+        const std::size_t from = at->second;
+        piece.assign(path.begin() + std::ptrdiff_t(from), path.end());
+        piece.push_back(x);
+        for (std::size_t i = from; i < path.size(); ++i)
+            reached.erase(mesh.edges[std::size_t(path[i])].v1);
+        path.resize(from);
+        closePiece(mesh, piece);
+    }
+}
+
+// Cuts every loop that passes a vertex twice; true when there was one.
+bool cutLoopsAtRepeatedVertices(Mesh& mesh, const int8_t* loopStarts)
+{
+    const std::vector<int> cut = loopsToCut(mesh, loopStarts);
+    for (const int h : cut)
+        cutLoop(mesh, h);
+    Mesh::LastRead.cutLoops = cut.size();
+    return !cut.empty();
+}
+
 } // namespace
 
 void Mesh::read(IFile& in)
 {
     clear();
+    LastRead = ReadRepairs();
 
     const int version = in.version();
     bool ok = true;
@@ -796,13 +939,20 @@ void Mesh::read(IFile& in)
     } else if (ok) {
         LinkPass links(*this, vertexCount);
         ok = readHalfEdges(*this, in, version, kind, links);
-        if (ok)
-            rebuildFromEdges(EdgeLinks::Set, links.loopStarts(), links.lowerCounts());
+        if (ok) {
+            LastRead.deadHalfEdges = links.deadCount();
+            // Cut loops have new links and perhaps killed pieces: what the
+            // reader found out about the loops and their half-edges is then
+            // found out again.
+            const bool cut = cutLoopsAtRepeatedVertices(*this, links.loopStarts());
+            rebuildFromEdges(EdgeLinks::Set, cut ? nullptr : links.loopStarts(), cut ? nullptr : links.lowerCounts());
+        }
     }
 
     if (!ok) {
         clear();
         resetBuffers();
+        LastRead = ReadRepairs();
     }
     Invalid = !ok;
 }
