@@ -148,7 +148,7 @@ void TriangulateSegments(benchmark::State& state)
         int* triangles = nullptr;
         int pointCount = 0, triangleCount = 0;
         tam::triangulateSegments(a.points.data(), kOutlinePoints, a.segments.data(), kOutlinePoints, points, pointCount,
-                                 triangles, triangleCount, false, false, false);
+                                 triangles, triangleCount, tam::Refinement::None, tam::TriangulationDomain::Enclosed);
         benchmark::DoNotOptimize(triangleCount);
         std::free(points);
         std::free(triangles);
@@ -161,7 +161,8 @@ void TriangulateOutline(benchmark::State& state)
     for (auto _ : state) {
         tam::PlaneOutline points;
         tam::TriangleList triangles;
-        tam::triangulateOutline(outline(), points, triangles, false, false, false);
+        tam::triangulateOutline(outline(), points, triangles, tam::Refinement::None,
+                                tam::TriangulationDomain::Enclosed);
         benchmark::DoNotOptimize(triangles.size());
     }
     state.SetItemsProcessed(state.iterations() * kOutlinePoints);
@@ -172,7 +173,8 @@ void TriangulatePolygon(benchmark::State& state)
     for (auto _ : state) {
         tam::Outline3 points;
         tam::TriangleList triangles;
-        tam::triangulatePolygon(outline3(), points, triangles, false, false, false);
+        tam::triangulatePolygon(outline3(), points, triangles, tam::Refinement::None,
+                                tam::TriangulationDomain::Enclosed);
         benchmark::DoNotOptimize(triangles.size());
     }
     state.SetItemsProcessed(state.iterations() * kOutlinePoints);

@@ -335,9 +335,9 @@ bool cutFace(BooleanSide& m, int face, const std::vector<std::pair<int, int>>& c
     double* outPoints = nullptr;
     int* triangles = nullptr;
     int outPointCount = 0, triangleCount = 0;
-    const bool done =
-        triangulateSegments(plane.points.data(), pointCount, plane.segments.data(), int(plane.segments.size() / 2),
-                            outPoints, outPointCount, triangles, triangleCount, false, false, false);
+    const bool done = triangulateSegments(plane.points.data(), pointCount, plane.segments.data(),
+                                          int(plane.segments.size() / 2), outPoints, outPointCount, triangles,
+                                          triangleCount, Refinement::None, TriangulationDomain::Enclosed);
     // A polygon of n corners with m points inside falls into n + 2m - 2
     // triangles; any other count means a point off the face or unused.
     const int inner = pointCount - int(n);

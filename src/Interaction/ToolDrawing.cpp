@@ -100,7 +100,7 @@ void rewriteOutline(Mesh& mesh, const DrawnPath& path, bool final)
     std::deque<dvec3> outline;
     for (const vec3& p : path.points)
         outline.push_back(dvec3(p));
-    mesh.fillPolygon(std::move(outline), final, false, false);
+    mesh.fillPolygon(std::move(outline), final ? Refinement::Inside : Refinement::None, TriangulationDomain::Enclosed);
 }
 
 // The fan is made again from the whole path at every update: a pair of

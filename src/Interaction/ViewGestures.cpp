@@ -151,7 +151,7 @@ void GLView::startGesture()
 
 void GLView::openContextMenu()
 {
-    viewMouseState.update(viewMouseState.Current[0], viewMouseState.Current[1], false, false, false);
+    viewMouseState.update(viewMouseState.Current[0], viewMouseState.Current[1], MouseButtons());
     updateDrag(nullptr);
     Mode = kSuspended;
     InAction = 0;

@@ -78,8 +78,7 @@ void GLView::inputStep()
         y = std::min(std::max(y, 0.0f), static_cast<float>(Height - 1));
     }
     viewMouseState.Wheel = mouseState.Wheel;
-    const bool mouseChanged =
-        viewMouseState.update(x, y, mouseState.Left, mouseState.Middle, mouseState.Right) || viewMouseState.Wheel != 0;
+    const bool mouseChanged = viewMouseState.update(x, y, mouseState.buttons()) || viewMouseState.Wheel != 0;
     MouseX = static_cast<int>(x);
     MouseY = Height - 1 - static_cast<int>(y);
     Rendering& rendering = Rendering::instance();

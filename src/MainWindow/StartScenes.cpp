@@ -39,7 +39,8 @@ const tam::Material kStartMaterial;
 // A sphere of the icosahedron refined levels times.
 tam::Mesh* sphereMesh(int levels)
 {
-    return tam::createIcosahedron()->subdividedSphere(levels, false, true, true);
+    return tam::createIcosahedron()->subdividedSphere(levels, tam::SharpMarks::Clear, tam::Subdivision::Smooth,
+                                                      tam::SourceMesh::Delete);
 }
 
 // One copy of the template under the root per placement; the template goes.

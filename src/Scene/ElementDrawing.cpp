@@ -335,7 +335,7 @@ Shader* CurveVBO::renderSnakeShader(const TRenderState& state)
 void CurveVBO::drawEditCurve(const mat34& parent, const uint8_t rgba[4])
 {
     refresh();
-    const TRenderState state(rtPLAIN, true, false, false);
+    const TRenderState state(rtPLAIN);
     if (!renderBegin(state))
         return;
     const mat34 w = composeTransforms(fromElementMatrix(1.0f), parent);

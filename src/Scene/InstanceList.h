@@ -31,6 +31,12 @@ struct DrawItem {
 
 using DrawGroup = std::unordered_multimap<Shader*, DrawItem>;
 
+// The view's display switches a list is sorted by.
+struct ShownKinds {
+    bool curves = true;
+    bool transparent = true;
+};
+
 // The scene flattened for drawing and picking: one entry per place at which
 // an object is drawn, in pre-order. An entry's index plus one is the object
 // id drawn into the id buffers and read back by picking. The list owns none

@@ -67,8 +67,7 @@ void InstanceList::classify(bool showCurves, bool showTransparent)
         if ((!showCurves && t->isPlainCurve()) || (!showTransparent && t->isTransparent()))
             continue;
         const bool seeThrough = pbr && t->isTransparent();
-        const TRenderState state(seeThrough ? rtTRANSPARENT : (pbr ? rtPBR : rtPLAIN), r.TwoSided != 0, r.Backface != 0,
-                                 false);
+        const TRenderState state = TRenderState::forView(seeThrough ? rtTRANSPARENT : (pbr ? rtPBR : rtPLAIN), r);
         DrawGroup* group = seeThrough ? &TransparentGroup : &OpaqueGroup;
         for (const ElementInstance& instance : entry.element->instances(true)) {
             // An element without a program for the pass is not drawn in it.

@@ -2,6 +2,8 @@
 
 namespace tam {
 
+class Rendering;
+
 // Render types of the scene passes.
 enum RenderType : int {
     rtPBR = 0,         // opaque scene pass of the physically based style
@@ -21,10 +23,16 @@ struct TRenderState {
 
     TRenderState() = default;
     explicit TRenderState(int t) : type(t) { }
-    TRenderState(int t, bool twoSided_, bool backface_, bool mirrored_)
-        : type(t), twoSided(twoSided_), backface(backface_), mirrored(mirrored_)
+
+    // A pass of type t that culls back faces and has no back-face programs.
+    static TRenderState oneSided(int t)
     {
+        TRenderState state(t);
+        state.twoSided = false;
+        return state;
     }
+    // A pass of type t with the view settings' face handling.
+    static TRenderState forView(int t, const Rendering& settings);
 };
 
 } // namespace tam

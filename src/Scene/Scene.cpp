@@ -59,13 +59,13 @@ void Scene::clear(bool noRoot)
         RootTool = new Root();
 }
 
-void Scene::update(bool withPreview, bool showCurves, bool showTransparent)
+void Scene::update(bool withPreview, ShownKinds shown)
 {
     if (withPreview)
         Preview.clearEntries();
     Main.clearEntries();
     Main.collect(RootTool);
-    Main.classify(showCurves, showTransparent);
+    Main.classify(shown.curves, shown.transparent);
 }
 
 void Scene::rebuildIdMap()

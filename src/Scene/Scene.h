@@ -56,7 +56,7 @@ public:
     // Rebuilds the main list (and empties the preview list when asked),
     // sorting it by the view's curve and see-through display switches (both
     // shown in fresh render settings).
-    void update(bool withPreview, bool showCurves = true, bool showTransparent = true);
+    void update(bool withPreview, ShownKinds shown = ShownKinds());
     void rebuildIdMap();
     // Brings every object to time; true when anything looks different as
     // time goes on.

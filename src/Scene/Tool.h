@@ -43,6 +43,10 @@ enum class ToolKind : int {
     tkKind8 = 8,
 };
 
+// Which linked copies an edit of one object reaches: the object alone, every
+// copy in the scene, or the copies under the object's own parent.
+enum class LinkScope { Self, AllLinks, SameParent };
+
 // A node of the scene's object tree. It shows at most one element (a tool
 // without one is a group), places it with two transforms, carries the
 // object's material and animation settings, owns its children and belongs to
@@ -205,7 +209,7 @@ public:
     // different as time goes on.
     virtual bool animate();
     // The objects a per-object value command changes.
-    void collectAffected(std::vector<Tool*>& out, bool linked, bool sameParent, bool withChildren);
+    void collectAffected(std::vector<Tool*>& out, LinkScope scope, bool withChildren);
     void mark(std::vector<Tool*>& list, bool linked, bool sameParent);
 
     // --- link ring primitives ---

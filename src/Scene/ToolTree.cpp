@@ -206,13 +206,13 @@ void Tool::contains(const Tool* t, bool& found) const
         c->contains(t, found);
 }
 
-void Tool::collectAffected(std::vector<Tool*>& out, bool linked, bool sameParent, bool withChildren)
+void Tool::collectAffected(std::vector<Tool*>& out, LinkScope scope, bool withChildren)
 {
     std::vector<Tool*> picked;
-    if (linked)
-        collectLinked(picked, true, sameParent);
-    else
+    if (scope == LinkScope::Self)
         picked.push_back(this);
+    else
+        collectLinked(picked, true, scope == LinkScope::SameParent);
     for (Tool* t : picked) {
         out.push_back(t);
         if (withChildren)

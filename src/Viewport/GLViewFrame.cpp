@@ -39,6 +39,18 @@ void prepareInstances(InstanceList& list)
             entry.tool->prepare(entry.element);
 }
 
+namespace {
+
+ShownKinds shownKinds(const Rendering& rendering)
+{
+    ShownKinds shown;
+    shown.curves = rendering.ShowCurves != 0;
+    shown.transparent = rendering.ShowTransparent != 0;
+    return shown;
+}
+
+} // namespace
+
 Texture2D* GLView::render()
 {
     Rendering& rendering = Rendering::instance();
@@ -51,8 +63,7 @@ Texture2D* GLView::render()
 
     // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
-    scene.update(!(InAction != 0 && Interaction == InteractionType::itInsertPaint), rendering.ShowCurves != 0,
-                 rendering.ShowTransparent != 0);
+    scene.update(!(InAction != 0 && Interaction == InteractionType::itInsertPaint), shownKinds(rendering));
 
     std::vector<Tool*> marks;
     if (current)

@@ -193,7 +193,7 @@ void GLView::drawAxisCube()
     gizmo[3][3] = 1.0;
     WorldToScreen = gizmo;
 
-    const TRenderState state(rtCOLOR, false, false, false);
+    const TRenderState state = TRenderState::oneSided(rtCOLOR);
     if (mesh->renderBegin(state)) {
         Material white;
         white.Color = wvec4{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};

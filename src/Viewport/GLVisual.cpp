@@ -107,7 +107,8 @@ void GLVisual::drawScene(InstanceList& list, bool force, bool mirrored)
     const Rendering& r = Rendering::instance();
     const bool opaque = !list.OpaqueGroup.empty();
     const bool transparent = !list.TransparentGroup.empty();
-    TRenderState state(rtPBR, r.TwoSided != 0, r.Backface != 0, mirrored);
+    TRenderState state = TRenderState::forView(rtPBR, r);
+    state.mirrored = mirrored;
     DrewContent = DrewContent || opaque || transparent;
     if (r.RenderStyle == RenderStyle::rsPBR) {
         // The see-through layer gets storage (eight targets of the view's

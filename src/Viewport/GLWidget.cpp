@@ -41,6 +41,15 @@ int capInterval(double fps)
     return static_cast<int>(1000.0 / fps);
 }
 
+tam::MouseButtons heldButtons(Qt::MouseButtons buttons)
+{
+    tam::MouseButtons held;
+    held.Left = buttons & Qt::LeftButton;
+    held.Middle = buttons & Qt::MiddleButton;
+    held.Right = buttons & Qt::RightButton;
+    return held;
+}
+
 } // namespace
 
 GLWidget::GLWidget(QWidget* parent) : QOpenGLWidget(parent)
@@ -340,8 +349,7 @@ GLWidget::ButtonRecord GLWidget::buttonRecord(const QMouseEvent* event) const
 
 void GLWidget::recordButtons(const ButtonRecord& record)
 {
-    const Qt::MouseButtons b = record.Buttons;
-    tam::mouseState.update(record.X, record.Y, b & Qt::LeftButton, b & Qt::MiddleButton, b & Qt::RightButton);
+    tam::mouseState.update(record.X, record.Y, heldButtons(record.Buttons));
 }
 
 void GLWidget::releaseHeldButtons()
@@ -387,10 +395,8 @@ void GLWidget::wheelEvent(QWheelEvent* event)
     tam::mouseState.Wheel = wheel;
     const float s = inputScale();
     const QPointF p = event->position();
-    const Qt::MouseButtons buttons = event->buttons();
     tam::mouseState.update(static_cast<float>(static_cast<int>(p.x())) * s,
-                           static_cast<float>(static_cast<int>(p.y())) * s, buttons & Qt::LeftButton,
-                           buttons & Qt::MiddleButton, buttons & Qt::RightButton);
+                           static_cast<float>(static_cast<int>(p.y())) * s, heldButtons(event->buttons()));
 }
 
 void GLWidget::tabletEvent(QTabletEvent* event)

@@ -16,7 +16,7 @@ bool unitCubeMade = false;
 Element* makeSphere()
 {
     Mesh* cube = createXYZCubeMesh();
-    return cube ? cube->subdividedSphere(3, false, true, true) : nullptr;
+    return cube ? cube->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Delete) : nullptr;
 }
 } // namespace
 

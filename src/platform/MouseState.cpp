@@ -5,7 +5,7 @@ namespace tam {
 MouseState mouseState;
 MouseState viewMouseState;
 
-bool MouseState::update(float x, float y, bool left, bool middle, bool right)
+bool MouseState::update(float x, float y, MouseButtons held)
 {
     Previous[0] = Current[0];
     Previous[1] = Current[1];
@@ -14,11 +14,11 @@ bool MouseState::update(float x, float y, bool left, bool middle, bool right)
     Delta[0] = Current[0] - Previous[0];
     Delta[1] = Current[1] - Previous[1];
     PreviousLeft = Left;
-    Left = left;
+    Left = held.Left;
     PreviousMiddle = Middle;
-    Middle = middle;
+    Middle = held.Middle;
     PreviousRight = Right;
-    Right = right;
+    Right = held.Right;
     return Current[0] != Previous[0] || Current[1] != Previous[1] || Left != PreviousLeft || Middle != PreviousMiddle ||
            Right != PreviousRight || Wheel != 0;
 }

@@ -5,6 +5,13 @@
 
 namespace tam {
 
+// Which buttons are down.
+struct MouseButtons {
+    bool Left = false;
+    bool Middle = false;
+    bool Right = false;
+};
+
 struct MouseState {
     // Positions in pixels of the image the view renders (origin top left).
     float Previous[2] = {0, 0};
@@ -19,7 +26,9 @@ struct MouseState {
 
     // Shifts the current state into the previous one and takes the new one;
     // true when the position or a button changed, or the wheel turned.
-    bool update(float x, float y, bool left, bool middle, bool right);
+    bool update(float x, float y, MouseButtons held);
+
+    MouseButtons buttons() const { return {Left, Middle, Right}; }
 
     bool isRightHeld() const { return PreviousRight && Right; }
     bool isAnyHeld() const { return (PreviousLeft && Left) || (PreviousMiddle && Middle) || (PreviousRight && Right); }

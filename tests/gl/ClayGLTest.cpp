@@ -378,7 +378,7 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
             if (pass == 1) {
                 e = new Clay(*m);
                 delete m;
-                EXPECT_EQ(e->renderShader(TRenderState(rtDEPTH, false, false, false)), nullptr);
+                EXPECT_EQ(e->renderShader(TRenderState::oneSided(rtDEPTH)), nullptr);
             }
             Root root;
             root.addChild(new Tool(Shared<Element>(e), t, mat34(), material));
@@ -388,7 +388,7 @@ TEST_F(ClayGLTest, AClayDrawsLikeItsMeshWithFaceIndicesAsFaceIds)
             GLLayer layer(S, S);
             gl->glViewport(0, 0, S, S);
             r.IdBase = 1;
-            layer.draw(TRenderState(type, false, false, false), true, list);
+            layer.draw(TRenderState::oneSided(type), true, list);
             ids[pass] = readInts(*layer.ComponentPatchFaces);
             normals[pass] = readFloats(*layer.Normal);
             if (kind == 1)

@@ -67,7 +67,7 @@ TEST_F(CurveDrawingTest, SegmentsUploadAsLinePairsAndWriteTheCurvesIds)
         root.addChild(new Tool(Shared<Element>(drawn), mat34(), mat34(), Material()));
         rebuildList();
         GLLayer layer(S, S);
-        drawList(layer, TRenderState(style == RenderStyle::rsPBR ? rtPBR : rtPLAIN, false, false, false));
+        drawList(layer, TRenderState::oneSided(style == RenderStyle::rsPBR ? rtPBR : rtPLAIN));
         const auto ids = readInts(*layer.ObjectItemsElement);
         const auto flags = readFloats(*layer.Normal);
         for (int x = 8; x < 56; ++x) {

@@ -638,7 +638,7 @@ TEST_F(ElementDrawingTest, ItemCopiesArePlacedByTheirItemMatrices)
     Rendering::instance().RenderStyle = RenderStyle::rsFlat;
     GLLayer layer(S, S);
     gl->glViewport(0, 0, S, S);
-    const TRenderState state(rtPLAIN, true, false, false);
+    const TRenderState state(rtPLAIN);
     layer.clear(state);
     Shader* program = quad->renderSnakeShader(state);
     ASSERT_EQ(program, ShaderManager::instance().ShaderMeshSnakeRender);

@@ -58,7 +58,7 @@ protected:
     void drawInto(GLLayer& layer, int type)
     {
         const Rendering& r = Rendering::instance();
-        drawList(layer, TRenderState(type, r.TwoSided != 0, r.Backface != 0, false));
+        drawList(layer, TRenderState::forView(type, r));
     }
 
     // The floats of a vertex buffer as the card holds them.

@@ -75,7 +75,7 @@ TEST_F(SweptDrawingTest, SixVerticesPerQuadAndFaceIdsNameTheQuadUnderAPixel)
     rebuildList();
 
     GLLayer layer(S, S);
-    drawList(layer, TRenderState(rtPLAIN, false, false, false));
+    drawList(layer, TRenderState::oneSided(rtPLAIN));
     EXPECT_EQ(tube->DrawCount, 6 * 4 * 8);
 
     const auto cpf = readInts(*layer.ComponentPatchFaces);

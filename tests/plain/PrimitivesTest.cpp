@@ -94,10 +94,18 @@ TEST_F(PrimitivesTest, EveryShapeHasItsCountsAndRebuildsWithoutAWarning)
         {"capsule hull(0.3, 0.6, 2, 16): cone", [] { return createCapsuleHull(0.3f, 0.6f, 2, 16, true); }, -1, -1, -1,
          true, 64},
         {"capsule hull(1, 0.5, 1, 3)", [] { return createCapsuleHull(1, 0.5f, 1, 3, true); }, -1, -1, -1, true, -1},
-        {"sphere", [] { return createIcosahedron()->subdividedSphere(3, false, true, true); }, 642, 1280, 1280, true,
-         0},
-        {"xyz sphere", [] { return createXYZCubeMesh()->subdividedSphere(3, false, true, true); }, -1, 384, 768, true,
-         0},
+        {"sphere",
+         [] {
+             return createIcosahedron()->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth,
+                                                          SourceMesh::Delete);
+         },
+         642, 1280, 1280, true, 0},
+        {"xyz sphere",
+         [] {
+             return createXYZCubeMesh()->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth,
+                                                          SourceMesh::Delete);
+         },
+         -1, 384, 768, true, 0},
     };
     for (const PrimitiveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +215,8 @@ TEST_F(PrimitivesTest, CylinderAndCapsuleRimsAreTheirOnlySharpEdges)
 
 TEST_F(PrimitivesTest, SubdividedSpheresLieOnTheSphereOfThePlacement)
 {
-    const MeshPtr sphere(createIcosahedron()->subdividedSphere(3, false, true, true));
+    const MeshPtr sphere(
+        createIcosahedron()->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Delete));
     EXPECT_EQ(sphere->TriangleTotal, 1280);
     for (const Mesh::Vertex& v : sphere->verts)
         EXPECT_NEAR(v.position.length(), 2.0f, 1e-5f);
@@ -215,7 +224,8 @@ TEST_F(PrimitivesTest, SubdividedSpheresLieOnTheSphereOfThePlacement)
     EXPECT_EQ(count(*sphere, Mesh::vfSharp), 0);
 
     // The XYZ cube is pushed onto the sphere round (0.5, 0.5, 0.5) of radius 0.5.
-    const MeshPtr ball(createXYZCubeMesh()->subdividedSphere(2, false, true, true));
+    const MeshPtr ball(
+        createXYZCubeMesh()->subdividedSphere(2, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Delete));
     EXPECT_EQ(ball->AttributeKind, AttributeLayout::Materials);
     for (const Mesh::Vertex& v : ball->verts)
         EXPECT_NEAR((v.position - vec3(0.5f, 0.5f, 0.5f)).length(), 0.5f, 1e-5f);
@@ -223,11 +233,11 @@ TEST_F(PrimitivesTest, SubdividedSpheresLieOnTheSphereOfThePlacement)
     // No level: a copy with the sharp marks cleared; the source is kept,
     // and keepSharp keeps them.
     const MeshPtr icosahedron(createIcosahedron());
-    const MeshPtr copy(icosahedron->subdividedSphere(0, false, true, false));
+    const MeshPtr copy(icosahedron->subdividedSphere(0, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Keep));
     EXPECT_EQ(copy->faces.size(), 20u);
     EXPECT_EQ(sharpHalfEdges(*copy), 0);
     EXPECT_EQ(sharpHalfEdges(*icosahedron), 60);
-    const MeshPtr sharpCopy(icosahedron->subdividedSphere(1, true, false, false));
+    const MeshPtr sharpCopy(icosahedron->subdividedSphere(1, SharpMarks::Keep, Subdivision::Flat, SourceMesh::Keep));
     EXPECT_EQ(sharpCopy->TriangleTotal, 80);
     EXPECT_GT(sharpHalfEdges(*sharpCopy), 0);
     EXPECT_MESH_VALID(*sharpCopy);
@@ -371,13 +381,15 @@ TEST_F(PrimitivesTest, FillPolygonReplacesTheMeshOrLeavesItAsItWas)
     ASSERT_EQ(mesh.faces.size(), 6u);
 
     // Two points, or points on one line, cannot be filled.
-    EXPECT_FALSE(mesh.fillPolygon({{0, 0, 0}, {1, 0, 0}}, false, false, false));
-    EXPECT_FALSE(mesh.fillPolygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, false, false, false));
+    EXPECT_FALSE(mesh.fillPolygon({{0, 0, 0}, {1, 0, 0}}, Refinement::None, TriangulationDomain::Enclosed));
+    EXPECT_FALSE(mesh.fillPolygon({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, Refinement::None,
+                                  TriangulationDomain::Enclosed));
     EXPECT_EQ(mesh.faces.size(), 6u);
     EXPECT_EQ(mesh.verts.size(), 8u);
 
     mesh.Stamp = Element::CLOCK - 1;
-    EXPECT_TRUE(mesh.fillPolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 1, 0}, {0, 1, 0}}, false, false, false));
+    EXPECT_TRUE(mesh.fillPolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0.5, 1, 0}, {0, 1, 0}}, Refinement::None,
+                                 TriangulationDomain::Enclosed));
     EXPECT_EQ(mesh.verts.size(), 4u); // the straight corner was cleaned away
     EXPECT_EQ(mesh.faces.size(), 2u);
     EXPECT_EQ(mesh.TriangleTotal, 2);

@@ -309,7 +309,8 @@ TEST_F(ToolTreeTest, RenderDrawsWithTheAdjustedStateAndAnimationTime)
     EXPECT_EQ(e->animatedTo, 2.0);
 
     t->Material.Flags = Material::Flipped;
-    const TRenderState state(rtPBR, false, true, false);
+    TRenderState state = TRenderState::oneSided(rtPBR);
+    state.backface = true;
     const mat34 local = translation(1, 0, 0), world = turnZ(90);
     t->render(e, state, local, world, 5, 6, 7, 8);
     EXPECT_EQ(e->rendered, 1);
@@ -441,10 +442,10 @@ TEST_F(ToolTreeTest, CollectFlaggedAndAffected)
     Tool* child = f.tool->addChild(newTool());
     child->addChild(newTool());
     std::vector<Tool*> affected;
-    f.outside->collectAffected(affected, false, false, true);
+    f.outside->collectAffected(affected, LinkScope::Self, true);
     EXPECT_EQ(affected, std::vector<Tool*>{f.outside.get()});
     affected.clear();
-    f.tool->collectAffected(affected, true, true, true);
+    f.tool->collectAffected(affected, LinkScope::SameParent, true);
     EXPECT_EQ(affected, (std::vector<Tool*>{f.tool, child, f.sibling}));
 }
 

@@ -152,7 +152,7 @@ TEST(TriangulatePolygon, AxisPlaneSquaresGiveTwoTrianglesOverTheirOwnCorners)
         SCOPED_TRACE(c.name);
         Outline3 points;
         TriangleList triangles;
-        ASSERT_TRUE(triangulatePolygon(c.outline, points, triangles, false, false, false));
+        ASSERT_TRUE(triangulatePolygon(c.outline, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
         ASSERT_EQ(points.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_EQ(points[i], c.outline[i]) << "corner " << i;
@@ -177,7 +177,7 @@ TEST(TriangulatePolygon, PlaneHoldingTheDependentAxisIsNotSingular)
     EXPECT_TRUE(projectToBestFitPlane(outline, flat, planeToWorld, 1e-4));
     Outline3 points;
     TriangleList triangles;
-    ASSERT_TRUE(triangulatePolygon(outline, points, triangles, false, false, false));
+    ASSERT_TRUE(triangulatePolygon(outline, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
     ASSERT_EQ(points.size(), 4u);
     ASSERT_EQ(triangles.size(), 2u);
     for (std::size_t i = 0; i < 4; ++i)
@@ -202,8 +202,9 @@ TEST(TriangulatePolygon, DegenerateOutlinesChangeNothing)
         SCOPED_TRACE(c.name);
         Outline3 points{{7, 7, 7}};
         TriangleList triangles{TriangleIndices{{0, 0, 0}}};
-        EXPECT_FALSE(triangulatePolygon(c.outline, points, triangles, false, false, false));
-        EXPECT_FALSE(triangulatePolygon(c.outline, points, triangles, true, true, false));
+        EXPECT_FALSE(triangulatePolygon(c.outline, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
+        EXPECT_FALSE(triangulatePolygon(c.outline, points, triangles, Refinement::InsideAndBoundary,
+                                        TriangulationDomain::Enclosed));
         ASSERT_EQ(points.size(), 1u);
         EXPECT_EQ(points[0], dvec3(7, 7, 7));
         ASSERT_EQ(triangles.size(), 1u);
@@ -243,7 +244,7 @@ TEST(ProjectToBestFitPlane, PlanarityAgainstTolerance)
     EXPECT_FALSE(projectToBestFitPlane(twisted, flat, planeToWorld, 1e-4));
     Outline3 points;
     TriangleList triangles;
-    ASSERT_TRUE(triangulatePolygon(twisted, points, triangles, false, false, false));
+    ASSERT_TRUE(triangulatePolygon(twisted, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
     EXPECT_EQ(points.size(), 4u);
     EXPECT_EQ(triangles.size(), 2u);
 }
@@ -253,7 +254,7 @@ TEST(TriangulatePolygon, AppendsPointsAndReplacesTriangles)
     const Outline3 square{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     Outline3 points{{9, 9, 9}};
     TriangleList triangles(5);
-    ASSERT_TRUE(triangulatePolygon(square, points, triangles, false, false, false));
+    ASSERT_TRUE(triangulatePolygon(square, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
     EXPECT_EQ(points.size(), 5u);
     EXPECT_EQ(points[0], dvec3(9, 9, 9));
     EXPECT_EQ(triangles.size(), 2u);
@@ -334,7 +335,7 @@ TEST(TriangulateOutline, LShapeGivesFourTrianglesNoneOutsideInEitherWinding)
             std::reverse(l.begin(), l.end());
         PlaneOutline points;
         TriangleList triangles;
-        ASSERT_TRUE(triangulateOutline(l, points, triangles, false, false, false));
+        ASSERT_TRUE(triangulateOutline(l, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
         ASSERT_EQ(points.size(), 6u);
         for (std::size_t i = 0; i < 6; ++i)
             EXPECT_EQ(points[i], l[i]);
@@ -350,7 +351,7 @@ TEST(TriangulateOutline, PointsOnlyFillsTheConvexHull)
     const PlaneOutline l = plane({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
     PlaneOutline points;
     TriangleList triangles;
-    ASSERT_TRUE(triangulateOutline(l, points, triangles, false, false, true));
+    ASSERT_TRUE(triangulateOutline(l, points, triangles, Refinement::None, TriangulationDomain::ConvexHull));
     EXPECT_EQ(points.size(), 6u);
     expectSoundTriangles(points, triangles, 3.5);
 }
@@ -364,21 +365,21 @@ TEST(TriangulateOutline, QualityRefinementKeepsTheCornersFirst)
     struct Case {
         const char* name;
         PlaneOutline outline;
-        bool boundaryPoints;
+        Refinement refinement;
         bool meetsBound;
     };
     const Case cases[] = {
-        {"10 x 1 rectangle, boundary points allowed", rectangle, true, true},
+        {"10 x 1 rectangle, boundary points allowed", rectangle, Refinement::InsideAndBoundary, true},
         // Every circumcentre would sit in the diametral circle of a long
         // side, and the sides must stay whole: nothing can be added.
-        {"10 x 1 rectangle, no boundary points", rectangle, false, false},
-        {"64-gon, no boundary points", circle, false, true},
+        {"10 x 1 rectangle, no boundary points", rectangle, Refinement::Inside, false},
+        {"64-gon, no boundary points", circle, Refinement::Inside, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlaneOutline points;
         TriangleList triangles;
-        ASSERT_TRUE(triangulateOutline(c.outline, points, triangles, true, c.boundaryPoints, false));
+        ASSERT_TRUE(triangulateOutline(c.outline, points, triangles, c.refinement, TriangulationDomain::Enclosed));
         ASSERT_GE(points.size(), c.outline.size());
         for (std::size_t i = 0; i < c.outline.size(); ++i)
             EXPECT_EQ(points[i], c.outline[i]) << "corner " << i;
@@ -390,7 +391,7 @@ TEST(TriangulateOutline, QualityRefinementKeepsTheCornersFirst)
         }
         for (std::size_t i = c.outline.size(); i < points.size(); ++i) {
             const PlanePoint& p = points[i];
-            if (c.boundaryPoints) // the rectangle, sides included
+            if (c.refinement == Refinement::InsideAndBoundary) // the rectangle, sides included
                 EXPECT_TRUE(p.x >= 0 && p.x <= 10 && p.y >= 0 && p.y <= 1)
                     << "point " << i << " at " << p.x << ", " << p.y;
             else
@@ -404,23 +405,24 @@ TEST(TriangulateOutline, RandomThousandPointPolygonTerminatesInEveryMode)
     const PlaneOutline outline = randomStarPolygon(1000, 7);
     const double area = polygonArea(outline);
     struct Mode {
-        bool quality, boundaryPoints;
+        const char* name;
+        Refinement refinement;
     };
-    for (const Mode mode : {Mode{false, false}, Mode{true, false}, Mode{true, true}}) {
-        SCOPED_TRACE(std::string("quality ") + (mode.quality ? "on" : "off") + ", boundary points " +
-                     (mode.boundaryPoints ? "allowed" : "forbidden"));
+    for (const Mode mode : {Mode{"quality off", Refinement::None}, Mode{"quality inside", Refinement::Inside},
+                            Mode{"quality with boundary points", Refinement::InsideAndBoundary}}) {
+        SCOPED_TRACE(mode.name);
         PlaneOutline points;
         TriangleList triangles;
-        ASSERT_TRUE(triangulateOutline(outline, points, triangles, mode.quality, mode.boundaryPoints, false));
+        ASSERT_TRUE(triangulateOutline(outline, points, triangles, mode.refinement, TriangulationDomain::Enclosed));
         ASSERT_GE(points.size(), outline.size());
         for (std::size_t i = 0; i < outline.size(); ++i)
             ASSERT_EQ(points[i], outline[i]);
         expectSoundTriangles(points, triangles, area);
-        if (!mode.quality) {
+        if (mode.refinement == Refinement::None) {
             EXPECT_EQ(points.size(), outline.size());
             EXPECT_EQ(triangles.size(), outline.size() - 2);
         }
-        if (!mode.boundaryPoints) {
+        if (mode.refinement != Refinement::InsideAndBoundary) {
             for (std::size_t i = outline.size(); i < points.size(); ++i)
                 ASSERT_TRUE(strictlyInside(outline, points[i])) << "point " << i;
         }
@@ -432,7 +434,7 @@ TEST(TriangulateOutline, FailureLeavesTheOutputAlone)
     const PlaneOutline bad = plane({{0, 0}, {1, 0}, {std::numeric_limits<double>::infinity(), 1}});
     PlaneOutline points = plane({{4, 4}});
     TriangleList triangles(3);
-    EXPECT_FALSE(triangulateOutline(bad, points, triangles, false, false, false));
+    EXPECT_FALSE(triangulateOutline(bad, points, triangles, Refinement::None, TriangulationDomain::Enclosed));
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0], PlanePoint(4, 4));
     EXPECT_EQ(triangles.size(), 3u);
@@ -448,8 +450,8 @@ TEST(TriangulateSegments, InnerLoopRegionIsKept)
     const double points[] = {0, 0, 4, 0, 4, 4, 0, 4, 1, 1, 3, 1, 3, 3, 1, 3};
     const int segments[] = {3, 0, 0, 1, 1, 2, 2, 3, 4, 5, 5, 6, 6, 7, 7, 4};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 8, segments, 8, r.points, r.pointCount, r.triangles, r.triangleCount, false,
-                                    false, false));
+    ASSERT_TRUE(triangulateSegments(points, 8, segments, 8, r.points, r.pointCount, r.triangles, r.triangleCount,
+                                    Refinement::None, TriangulationDomain::Enclosed));
     EXPECT_EQ(r.pointCount, 8) << "no point may be added";
     const PlaneOutline p = r.planePoints();
     const TriangleList t = r.triangleList();
@@ -482,7 +484,7 @@ TEST(TriangulateSegments, CrossingSegmentsMeetAtANewPoint)
         RawResult r;
         ASSERT_TRUE(triangulateSegments(c.points.data(), int(c.points.size() / 2), c.segments.data(),
                                         int(c.segments.size() / 2), r.points, r.pointCount, r.triangles,
-                                        r.triangleCount, false, false, false));
+                                        r.triangleCount, Refinement::None, TriangulationDomain::Enclosed));
         ASSERT_EQ(r.pointCount, 5);
         EXPECT_EQ(r.points[8], 1.0);
         EXPECT_EQ(r.points[9], 1.0);
@@ -497,8 +499,8 @@ TEST(TriangulateSegments, DuplicatePointsStayListedButUnused)
     const double points[] = {0, 0, 1, 0, 1, 0, 1, 1, 0, 1};
     const int segments[] = {4, 0, 0, 1, 1, 2, 2, 3, 3, 4};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 5, segments, 5, r.points, r.pointCount, r.triangles, r.triangleCount, false,
-                                    false, false));
+    ASSERT_TRUE(triangulateSegments(points, 5, segments, 5, r.points, r.pointCount, r.triangles, r.triangleCount,
+                                    Refinement::None, TriangulationDomain::Enclosed));
     ASSERT_EQ(r.pointCount, 5);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(r.points[i], points[i]);
@@ -515,8 +517,8 @@ TEST(TriangulateSegments, PlanarHullQualityMeetsTheAngleBound)
     // on the hull.
     const double points[] = {0, 0, 8, 0, 8, 1, 0, 1};
     RawResult r;
-    ASSERT_TRUE(triangulateSegments(points, 4, nullptr, 0, r.points, r.pointCount, r.triangles, r.triangleCount, true,
-                                    true, true));
+    ASSERT_TRUE(triangulateSegments(points, 4, nullptr, 0, r.points, r.pointCount, r.triangles, r.triangleCount,
+                                    Refinement::InsideAndBoundary, TriangulationDomain::ConvexHull));
     const PlaneOutline p = r.planePoints();
     const TriangleList t = r.triangleList();
     expectSoundTriangles(p, t, 8.0);
@@ -545,7 +547,7 @@ TEST(TriangulateSegments, InvalidInputFailsWithNothingToRelease)
         int* outTriangles = &triangleSentinel;
         int pointCount = -1, triangleCount = -1;
         EXPECT_FALSE(triangulateSegments(c.points, 3, c.segments, 3, outPoints, pointCount, outTriangles, triangleCount,
-                                         false, false, false));
+                                         Refinement::None, TriangulationDomain::Enclosed));
         EXPECT_EQ(outPoints, nullptr);
         EXPECT_EQ(outTriangles, nullptr);
         EXPECT_EQ(pointCount, 0);

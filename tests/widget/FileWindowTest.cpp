@@ -358,7 +358,7 @@ TEST_F(FileRoadsTest, AClayRemeshStaysClayAndUndoRestoresIt)
     FakeRemesher fake(harness->path(QString()));
     FakeRemesher::mode("copy");
     const bool current = makeMainContextCurrent();
-    Mesh* sphere = createIcosahedron()->subdividedSphere(2, false, true, true);
+    Mesh* sphere = createIcosahedron()->subdividedSphere(2, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Delete);
     auto* tool =
         new Tool(Shared<Element>(new Clay(*sphere)), mat34(), mat34::translation(dvec3(0.5, 0, 0)), Material());
     delete sphere;

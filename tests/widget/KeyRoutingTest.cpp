@@ -1,6 +1,7 @@
 #include "Viewport/GLWidget.h"
 #include "QApp.h"
 #include "MainWindow/mainwindow.h"
+#include "WindowHarness.h"
 #include "platform/KeySnapshot.h"
 
 #include <QAction>
@@ -9,7 +10,11 @@
 #include <QtTest>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
+
+using tam::test::WindowHarness;
 
 // Counts the key events that reach a widget.
 struct KeyCounter : QObject {
@@ -26,24 +31,24 @@ class KeyRoutingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = new MainWindow(nullptr);
-        window->resize(400, 300);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        window->viewport->setFocus();
+        // The harness shows and activates the window, gives the viewport the
+        // keyboard and makes the window the application's main window.
+        h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(400, 300));
+        ASSERT_TRUE(h->ready());
+        window = h->mainWindow();
+        ASSERT_NE(window, nullptr);
         QTRY_VERIFY(window->viewport->hasFocus());
-        app()->mainWindow = window;
+        ASSERT_EQ(app()->mainWindow, window);
         window->viewport->installEventFilter(&counter);
     }
     void TearDown() override
     {
         allActionsBlocked = false;
-        app()->mainWindow = nullptr;
-        delete window;
+        h.reset();
     }
     static QApp* app() { return static_cast<QApp*>(QCoreApplication::instance()); }
 
+    std::unique_ptr<WindowHarness> h;
     MainWindow* window = nullptr;
     KeyCounter counter;
 };

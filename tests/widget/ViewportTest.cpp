@@ -11,6 +11,7 @@
 #include "Scene/Tool.h"
 #include "TestApp.h"
 #include "ToneCurve.h"
+#include "WindowHarness.h"
 #include "MainWindow/mainwindow.h"
 #include "platform/MouseState.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 namespace {
@@ -30,34 +32,34 @@ using tam::History;
 using tam::mouseState;
 using tam::viewMouseState;
 using tam::test::toneMapped;
+using tam::test::WindowHarness;
 
 class ViewportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CAP_FPS = true;
         FPS_MAX = 120.0;
         History::instance().clear();
-        History::instance().Enabled = true;
-        window = new MainWindow(nullptr);
+        // The frame timer and the cap are the program's own here: some tests
+        // measure its pacing, one ends in undo and redo.
+        h = std::make_unique<WindowHarness>(WindowHarness::Kind::MainWindow, QSize(400, 300),
+                                            WindowHarness::Pacing::Program);
+        ASSERT_TRUE(h->ready());
+        window = h->mainWindow();
+        ASSERT_NE(window, nullptr);
         // The window starts in the MatCap style; these tests begin in the
         // physically based one.
         window->ui->actionRender_PBR->trigger();
-        window->resize(400, 300);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        viewport = window->viewport;
-        ASSERT_NE(viewport, nullptr);
+        viewport = &h->viewport();
         ASSERT_NE(viewport->View, nullptr);
         ASSERT_TRUE(stepFrames(2));
     }
 
     void TearDown() override
     {
-        History::instance().clear();
-        delete window;
-        mouseState = tam::MouseState();
-        viewMouseState = tam::MouseState();
+        // The harness clears the history, deletes the window and puts back
+        // the mouse records and the cap.
+        h.reset();
         GLView::Interaction = GLView::InteractionChosen = tam::InteractionType::itInsert;
         CAP_FPS = true;
         FPS_MAX = 120.0;
@@ -113,6 +115,7 @@ protected:
         return event.isAccepted();
     }
 
+    std::unique_ptr<WindowHarness> h;
     MainWindow* window = nullptr;
     GLWidget* viewport = nullptr;
 };

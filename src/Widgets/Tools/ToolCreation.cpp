@@ -94,7 +94,8 @@ Tool* makeItem(DefaultItem which)
     case DefaultItem::Sphere:
         break;
     }
-    return plainTool(createIcosahedron()->subdividedSphere(3, false, true, true));
+    return plainTool(
+        createIcosahedron()->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth, SourceMesh::Delete));
 }
 
 bool ctrlHeld()

@@ -252,7 +252,11 @@ void ToolsPanel::buildMeshes()
         {"Octahedron", [] { return createOctahedron(); }},
         {"Dodecahedron", [] { return createDodecahedron(); }},
         {"Icosahedron", [] { return createIcosahedron(); }},
-        {"Sphere", [] { return createIcosahedron()->subdividedSphere(3, false, true, true); }},
+        {"Sphere",
+         [] {
+             return createIcosahedron()->subdividedSphere(3, SharpMarks::Clear, Subdivision::Smooth,
+                                                          SourceMesh::Delete);
+         }},
         {"Cylinder", [] { return createCylinder(24, true, false); }},
         {"Capsule", [] { return createCapsule(0.5f, 1.0f, 24, true); }},
     };

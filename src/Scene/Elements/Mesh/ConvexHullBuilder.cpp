@@ -58,7 +58,9 @@ HullOutcome flatHull(const PlaneOutline& plane, const mat34& planeToWorld, bool 
     // gets a quality triangulation, which may add points.
     PlaneOutline points;
     TriangleList triangles;
-    if (!triangulateOutline(corners, points, triangles, final, final, true) || triangles.empty())
+    if (!triangulateOutline(corners, points, triangles, final ? Refinement::InsideAndBoundary : Refinement::None,
+                            TriangulationDomain::ConvexHull) ||
+        triangles.empty())
         return HullOutcome::TriangulationFailed;
     for (const PlanePoint& p : points)
         out.positions.push_back(vec3(planeToWorld.transformPoint(dvec3(p.x, p.y, 0))));

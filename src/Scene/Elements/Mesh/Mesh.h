@@ -1,5 +1,6 @@
 #pragma once
 #include "Scene/Element.h"
+#include "Scene/Elements/Mesh/TriangulationOptions.h"
 #include "math/Vector3.h"
 #include "memory/RecordList.h"
 #include "memory/ScratchLease.h"
@@ -19,6 +20,12 @@ namespace tam {
 class PointChunks;
 struct MeshArrayLayout;
 struct MeshStrokeTrack;
+
+// How Mesh::subdividedSphere treats the sharp-edge marks, which subdivision it
+// runs, and whether it deletes the mesh it copies.
+enum class SharpMarks { Clear, Keep };
+enum class Subdivision { Flat, Smooth };
+enum class SourceMesh { Keep, Delete };
 
 // Polygon mesh as an index-based half-edge structure. Every face is a closed
 // loop of half-edges; a half-edge knows its start and end vertex, its
@@ -439,12 +446,12 @@ public:
     // Replaces the mesh by the triangles filling a closed outline (cleaned
     // first); returns false, leaving the mesh as it was, when the outline
     // cannot be filled.
-    bool fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool allowBoundaryPoints, bool pointsOnly);
+    bool fillPolygon(std::deque<Vector3<double>> outline, Refinement refinement, TriangulationDomain domain);
     // A copy subdivided levels times, each level pushed onto the sphere the
     // mesh's placement describes (centre Offset, radius Scale / 2). With
-    // deleteThis this mesh is deleted before the first level. The caller
-    // owns the result.
-    Mesh* subdividedSphere(int levels, bool keepSharp, bool smooth, bool deleteThis);
+    // SourceMesh::Delete this mesh is deleted before the first level. The
+    // caller owns the result.
+    Mesh* subdividedSphere(int levels, SharpMarks sharp, Subdivision subdivision, SourceMesh source);
 
     // --- Index conveniences of the boolean stages ---
     Face& edgeFace(int h) { return faces[edges[h].face]; }

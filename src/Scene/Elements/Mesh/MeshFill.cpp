@@ -4,12 +4,12 @@
 
 namespace tam {
 
-bool Mesh::fillPolygon(std::deque<Vector3<double>> outline, bool quality, bool allowBoundaryPoints, bool pointsOnly)
+bool Mesh::fillPolygon(std::deque<Vector3<double>> outline, Refinement refinement, TriangulationDomain domain)
 {
     cleanPolygon(outline, 1e-4);
     Outline3 points;
     TriangleList triangles;
-    if (!triangulatePolygon(outline, points, triangles, quality, allowBoundaryPoints, pointsOnly) || triangles.empty())
+    if (!triangulatePolygon(outline, points, triangles, refinement, domain) || triangles.empty())
         return false;
     clear();
     for (const dvec3& p : points)

@@ -142,18 +142,18 @@ Mesh* createCapsule(float radius, float length, int segments, bool sharpRims)
     return createCapsuleHull(radius, radius, length, segments, sharpRims);
 }
 
-Mesh* Mesh::subdividedSphere(int levels, bool keepSharp, bool smooth, bool deleteThis)
+Mesh* Mesh::subdividedSphere(int levels, SharpMarks sharp, Subdivision subdivision, SourceMesh source)
 {
     Mesh* result = clone();
-    if (deleteThis)
+    if (source == SourceMesh::Delete)
         delete this;
     // Every level projects onto the sphere of the placement the mesh had at
     // the start: subdivision leaves Offset and Scale alone.
     for (int level = 0; level < levels; ++level) {
-        result->subdivide(smooth);
+        result->subdivide(subdivision == Subdivision::Smooth);
         result->projectToSphere();
     }
-    if (!keepSharp)
+    if (sharp == SharpMarks::Clear)
         result->clearSharpMarks();
     return result;
 }

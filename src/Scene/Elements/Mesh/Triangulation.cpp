@@ -287,23 +287,19 @@ bool projectToBestFitPlane(const Outline3& points, PlaneOutline& out2d, mat34& p
 
 bool triangulateSegments(const double* points, int pointCount, const int* segments, int segmentCount,
                          double*& outPoints, int& outPointCount, int*& outTriangles, int& outTriangleCount,
-                         bool quality, bool allowBoundaryPoints, bool pointsOnly)
+                         Refinement refinement, TriangulationDomain domain)
 {
     TriangulationRules rules;
-    // The segments constrain the triangulation and bound the domain unless
-    // only the points count.
-    rules.segments = !pointsOnly;
-    rules.refine = quality;
-    // Points may go on the boundary or on segments only when both the caller
-    // allows it and quality refinement asks for points at all.
-    rules.splitSegments = quality && allowBoundaryPoints;
+    rules.segments = domain == TriangulationDomain::Enclosed;
+    rules.refine = refinement != Refinement::None;
+    rules.splitSegments = refinement == Refinement::InsideAndBoundary;
     rules.minAngleDegrees = 30.0;
     return constrainedTriangulation(points, pointCount, segments, segmentCount, rules, outPoints, outPointCount,
                                     outTriangles, outTriangleCount);
 }
 
-bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, TriangleList& outTriangles, bool quality,
-                        bool allowBoundaryPoints, bool pointsOnly)
+bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, TriangleList& outTriangles,
+                        Refinement refinement, TriangulationDomain domain)
 {
     const std::size_t n = outline.size();
     if (n > std::size_t(INT_MAX / 2))
@@ -322,7 +318,7 @@ bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, Tr
     int* resultTriangles = nullptr;
     int pointCount = 0, triangleCount = 0;
     if (!triangulateSegments(points, int(n), segments, int(n), resultPoints, pointCount, resultTriangles, triangleCount,
-                             quality, allowBoundaryPoints, pointsOnly))
+                             refinement, domain))
         return false;
     outPoints.resize(std::size_t(pointCount));
     for (int i = 0; i < pointCount; ++i)
@@ -336,8 +332,8 @@ bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, Tr
     return true;
 }
 
-bool triangulatePolygon(const Outline3& outline, Outline3& outPoints, TriangleList& outTriangles, bool quality,
-                        bool allowBoundaryPoints, bool pointsOnly)
+bool triangulatePolygon(const Outline3& outline, Outline3& outPoints, TriangleList& outTriangles, Refinement refinement,
+                        TriangulationDomain domain)
 {
     if (outline.size() < 3)
         return false;
@@ -355,7 +351,7 @@ bool triangulatePolygon(const Outline3& outline, Outline3& outPoints, TriangleLi
 
     PlaneOutline points;
     TriangleList triangles;
-    if (!triangulateOutline(plane, points, triangles, quality, allowBoundaryPoints, pointsOnly))
+    if (!triangulateOutline(plane, points, triangles, refinement, domain))
         return false;
     for (const PlanePoint& p : points)
         outPoints.push_back(planeToWorld.transformPoint(dvec3(p.x, p.y, 0)));

@@ -4,6 +4,7 @@
 // the way back to 3D. Nothing here touches a mesh; callers build faces from
 // the returned points and index triples.
 
+#include "Scene/Elements/Mesh/TriangulationOptions.h"
 #include "math/Transform.h"
 #include "math/Vector3.h"
 
@@ -56,15 +57,7 @@ void cleanPolygon(Outline3& points, double tolerance);
 bool projectToBestFitPlane(const Outline3& points, PlaneOutline& out2d, mat34& planeToWorld, double tolerance);
 
 // One constrained triangulation of pointCount (x, y) pairs and segmentCount
-// index pairs.
-// - pointsOnly: the segments are ignored and the convex hull of the points is
-//   triangulated; otherwise the segments are constraints and the triangles
-//   outside them are removed.
-// - allowBoundaryPoints false: no point is added on the boundary or on any
-//   segment.
-// - quality: points are added until no angle is below 30 degrees where that
-//   terminates (within a bound on the number of points); without
-//   allowBoundaryPoints only strictly inside the domain.
+// index pairs, refined and bounded as TriangulationOptions.h describes.
 // Segments that cross are split at their crossing. The output points are the
 // input points in input order followed by the added points; the triangles
 // are counter-clockwise. The caller releases both arrays with free. Returns
@@ -72,14 +65,14 @@ bool projectToBestFitPlane(const Outline3& points, PlaneOutline& out2d, mat34& p
 // are not finite, segment indices out of range) or a failed triangulation.
 bool triangulateSegments(const double* points, int pointCount, const int* segments, int segmentCount,
                          double*& outPoints, int& outPointCount, int*& outTriangles, int& outTriangleCount,
-                         bool quality, bool allowBoundaryPoints, bool pointsOnly);
+                         Refinement refinement, TriangulationDomain domain);
 
 // Triangulates a closed 2D outline (segment i joins point i - 1 to point i,
 // segment 0 joins the last point to the first) with the rules of
 // triangulateSegments. outPoints and outTriangles are replaced on success and
 // left as they were on failure.
-bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, TriangleList& outTriangles, bool quality,
-                        bool allowBoundaryPoints, bool pointsOnly);
+bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, TriangleList& outTriangles,
+                        Refinement refinement, TriangulationDomain domain);
 
 // Triangulates a closed 3D outline in its best-fit plane (an outline that is
 // not planar is triangulated in its projection). The output points, mapped
@@ -87,7 +80,7 @@ bool triangulateOutline(const PlaneOutline& outline, PlaneOutline& outPoints, Tr
 // and indexes the appended points. Returns false, changing nothing, for fewer
 // than 3 points, for points that all lie on one line or coincide, and when the
 // triangulation fails.
-bool triangulatePolygon(const Outline3& outline, Outline3& outPoints, TriangleList& outTriangles, bool quality,
-                        bool allowBoundaryPoints, bool pointsOnly);
+bool triangulatePolygon(const Outline3& outline, Outline3& outPoints, TriangleList& outTriangles, Refinement refinement,
+                        TriangulationDomain domain);
 
 } // namespace tam

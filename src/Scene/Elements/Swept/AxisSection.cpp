@@ -269,7 +269,7 @@ void SolidTube::updateCap(bool force)
     // only current once it is built, so the next change of the section (a
     // section still empty while a file is read gets its points later in the
     // same frame) tries again.
-    Cap->fillPolygon(outline, false, false, false);
+    Cap->fillPolygon(outline, Refinement::None, TriangulationDomain::Enclosed);
 }
 
 std::deque<ElementInstance> SolidTube::instances(bool withSelf)
