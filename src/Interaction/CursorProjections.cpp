@@ -184,22 +184,23 @@ void alongNormal(CursorView& view, float x, float y, const PickSample& ref, Pick
 
 } // namespace
 
-void projectCursor(int projection, CursorView& view, float x, float y, const PickSample& reference, PickSample& out)
+void projectCursor(PickProjection projection, CursorView& view, float x, float y, const PickSample& reference,
+                   PickSample& out)
 {
     switch (projection) {
-    case 1:
+    case PickProjection::pjSameDepth:
         sameDepth(view, x, y, reference, out);
         break;
-    case 3:
+    case PickProjection::pjNormalPlane:
         if (view.Frame.Projection == ProjectionKind::pkPerspective)
             normalPlanePerspective(view, x, y, reference, out);
         else
             normalPlaneOrthographic(view, x, y, reference, out);
         break;
-    case 4:
+    case PickProjection::pjTangentPlane:
         tangentPlane(view, x, y, reference, out);
         break;
-    case 5:
+    case PickProjection::pjOnNormal:
         alongNormal(view, x, y, reference, out);
         break;
     default:

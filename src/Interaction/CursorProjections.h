@@ -1,10 +1,11 @@
 #pragma once
 // The cursor turned into a world point without reading the card: relative to
 // a reference sample (the press point, or the last drawn sample) the point
-// keeps the reference depth (projection 1), moves in the plane holding the
-// reference normal (3), in the tangent plane (4) or along the normal (5).
+// keeps the reference depth (same depth), moves in the plane holding the
+// reference normal (normal plane), in the tangent plane or along the normal.
 // Plain arithmetic over the current view transforms.
 #include "Viewport/Projection.h"
+#include "input/InteractionTypes.h"
 #include "input/PickSample.h"
 
 namespace tam {
@@ -30,7 +31,9 @@ struct CursorView {
 
 // Fills out (which starts as the caller's start sample: a copy of the
 // reference with the common fields of every pick) for the cursor pixel x, y
-// (y from the bottom). Projections other than 1, 3, 4 and 5 leave it as it is.
-void projectCursor(int projection, CursorView& view, float x, float y, const PickSample& reference, PickSample& out);
+// (y from the bottom). Projections other than same depth, normal plane,
+// tangent plane and along the normal leave it as it is.
+void projectCursor(PickProjection projection, CursorView& view, float x, float y, const PickSample& reference,
+                   PickSample& out);
 
 } // namespace tam

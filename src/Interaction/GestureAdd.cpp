@@ -17,26 +17,6 @@ namespace {
 
 using IT = InteractionType;
 
-bool inRange(int t, int low, int high)
-{
-    return t >= low && t <= high;
-}
-
-bool isInsertFamily(int t)
-{
-    return t == 0 || t == 65 || t == 66 || inRange(t, 78, 81);
-}
-
-bool isPlaceCenterFamily(int t)
-{
-    return t == 1 || t == 69 || t == 70 || inRange(t, 86, 89);
-}
-
-bool isPlaceEndsFamily(int t)
-{
-    return t == 2 || t == 67 || t == 68 || inRange(t, 82, 85);
-}
-
 // A copy of the slot's tool per placement. The slot's tool itself is the
 // source for a plain tool (kind Simple); any other kind is first cloned with
 // an element of its own, and the clone, a template only, is erased again in
@@ -113,29 +93,24 @@ void finishMultiply(GLView& view)
 
 } // namespace
 
-bool isInsertOrPlaceType(int t)
-{
-    return inRange(t, 0, 3) || t == 61 || inRange(t, 65, 70) || inRange(t, 78, 89);
-}
-
 std::vector<Tool*> finishAdding(GLView& view, bool released)
 {
-    const int t = static_cast<int>(view.Interaction);
+    const IT t = view.Interaction;
     if (!released)
         return {};
-    if (isInsertFamily(t)) {
+    if (isInsertVariant(t)) {
         if (view.PickedSample.isHit())
             return addWithPlacement(view, slotPlacement(view), view.Placements);
-    } else if (isPlaceCenterFamily(t)) {
+    } else if (isPlaceCenterVariant(t)) {
         if (bothPicked(view))
             return addWithPlacement(view, slotPlacement(view), view.Placements);
-    } else if (isPlaceEndsFamily(t)) {
+    } else if (isPlaceEndsVariant(t)) {
         if (bothPicked(view))
             return placeEnds(view);
-    } else if (view.Interaction == IT::itInsertPaint) {
+    } else if (t == IT::itInsertPaint) {
         if (view.PickedSample.isHit())
             finishPaint(view);
-    } else if (view.Interaction == IT::itMultiply) {
+    } else if (t == IT::itMultiply) {
         finishMultiply(view);
     }
     return {};

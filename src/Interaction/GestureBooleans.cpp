@@ -24,11 +24,6 @@ namespace {
 
 using IT = InteractionType;
 
-bool inRange(int t, int low, int high)
-{
-    return t >= low && t <= high;
-}
-
 // The tool's place in the world: its matrix, then the chain above it.
 mat34 worldMatrix(const Tool& t, const mat34& chain)
 {
@@ -164,9 +159,9 @@ void meshCombine(GLView& view, Tool& a, const std::vector<Tool*>& added, Boolean
 
 bool finishClickBoolean(GLView& view, bool released)
 {
-    const int t = static_cast<int>(view.Interaction);
-    const bool voxel = inRange(t, 62, 64);
-    if (!voxel && !inRange(t, 71, 77))
+    const IT t = view.Interaction;
+    const bool voxel = isVoxelBoolean(t);
+    if (!voxel && !isMeshBoolean(t))
         return false;
     if (!released)
         return true;
@@ -178,11 +173,12 @@ bool finishClickBoolean(GLView& view, bool released)
     Tool* b = target.Instance;
     if (!target.isHit() || !a || !b || a == b)
         return true;
+    const int code = static_cast<int>(booleanCode(t));
     if (voxel) {
-        voxelClick(view, *a, *b, static_cast<VoxelOperation>(t - 62));
+        voxelClick(view, *a, *b, static_cast<VoxelOperation>(code));
     } else {
         BooleanOp op = BooleanOp::Union;
-        booleanOpFromInt(t - 71, op);
+        booleanOpFromInt(code, op);
         meshClick(view, *a, *b, op);
     }
     view.PickedSample = PickSample();
@@ -192,20 +188,21 @@ bool finishClickBoolean(GLView& view, bool released)
 
 void combineAdded(GLView& view, const std::vector<Tool*>& added)
 {
-    const int t = static_cast<int>(view.Interaction);
-    const bool voxel = inRange(t, 65, 70);
-    if (!voxel && !inRange(t, 78, 89))
+    const IT t = view.Interaction;
+    const bool voxel = addsWithVoxelBoolean(t);
+    if (!voxel && !addsWithMeshBoolean(t))
         return;
     Tool* a = view.PickedSample.Instance;
     if (view.Mode != ViewMode::vmAssemble || view.InAction == 0 || added.empty() || !a)
         return;
+    const int code = static_cast<int>(booleanCode(t));
     if (voxel) {
-        // Odd types add, even ones subtract.
-        voxelCombine(view, *a, added, t % 2 == 1 ? VoxelOperation::Union : VoxelOperation::Subtraction);
+        voxelCombine(view, *a, added, static_cast<VoxelOperation>(code));
         return;
     }
-    static const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Subtraction, BooleanOp::Contour, BooleanOp::Split};
-    meshCombine(view, *a, added, ops[(t - 78) % 4]);
+    BooleanOp op = BooleanOp::Union;
+    booleanOpFromInt(code, op);
+    meshCombine(view, *a, added, op);
 }
 
 } // namespace tam

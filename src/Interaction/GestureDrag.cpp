@@ -104,7 +104,6 @@ void dragSharpen(GLView& view)
 
 void GLView::dragAssemble()
 {
-    const int t = static_cast<int>(Interaction);
     switch (Interaction) {
     case IT::itInsertPaint:
         dragPaint(*this);
@@ -134,9 +133,7 @@ void GLView::dragAssemble()
     default:
         break;
     }
-    // Pose, Move, Rotate, Scale, RotateScale and the copy variants but
-    // CopyMirror.
-    if (((t >= 18 && t <= 21) || (t >= 23 && t <= 26) || t == 28) && PickedSample.Hit)
+    if (dragsTransform(Interaction) && PickedSample.Hit)
         transformDrag(*this);
 }
 

@@ -14,7 +14,7 @@ void GLView::finishAssemble(bool released)
         finishDrawStroke(*this, released);
         return;
     }
-    if (isInsertOrPlaceType(static_cast<int>(Interaction)) || Interaction == InteractionType::itMultiply) {
+    if (isInsertOrPlaceType(Interaction) || Interaction == InteractionType::itMultiply) {
         // What Insert and Place added is what a boolean that follows them
         // would act on.
         const std::vector<Tool*> added = finishAdding(*this, released);

@@ -132,20 +132,23 @@ vec3 constraintAxis(const GLView& view, const Tool& tool, const vec3& normal)
     return vec3(c);
 }
 
-void finishConstraint(GLView& view, Tool& tool, int type)
+void finishConstraint(GLView& view, Tool& tool, IT type)
 {
     const int id = view.PickedSample.objectId();
     const bool linked = view.isLinkedMode();
-    const bool rotation = type == 42 || type == 43 || type == 46;
+    const bool rotation = type == IT::itConstrainRotation || type == IT::itCounterConstrainRotation ||
+                          type == IT::itRemoveRotationConstraint;
+    const bool removes = type == IT::itRemoveRotationConstraint || type == IT::itRemoveTranslationConstraint;
+    const bool counter = type == IT::itCounterConstrainRotation || type == IT::itCounterConstrainTranslation;
     History& history = History::instance();
     if (rotation)
         history.push(new CommandConstrainRotationObjects(id, linked, false));
     else
         history.push(new CommandConstrainTranslationObjects(id, linked, false));
     vec3 axis(0, 0, 0);
-    if (type <= 45) {
+    if (!removes) {
         const vec3 n = pickTarget(view).Normal;
-        axis = constraintAxis(view, tool, (type == 43 || type == 45) ? -n : n);
+        axis = constraintAxis(view, tool, counter ? -n : n);
     }
     (rotation ? tool.RotationConstraint : tool.TranslationConstraint) = axis;
 }
@@ -176,52 +179,65 @@ bool rightHeld()
 }
 
 // The handlers that need the object under the press.
-void finishOnTool(GLView& view, Tool& tool, int t)
+void finishOnTool(GLView& view, Tool& tool, IT t)
 {
     switch (t) {
-    case 30:
+    case IT::itRotateMultiplicity:
         if (!rightHeld())
             finishMultiplicity(view, tool);
         break;
-    case 36:
+    case IT::itMatchMaterial:
         finishMatchMaterial(view, tool);
         break;
-    case 40:
+    case IT::itLink:
         finishLink(view, tool);
         break;
-    case 41:
+    case IT::itUnlink:
         finishUnlink(view, tool);
         break;
-    case 55:
+    case IT::itOrientation:
         if (!rightHeld())
             finishOrientation(view, tool);
         break;
     default:
-        if (t >= 42 && t <= 47)
+        if (isConstraintType(t))
             finishConstraint(view, tool, t);
         break;
     }
 }
 
-bool handledHere(int t)
+bool handledHere(IT t)
 {
-    return t == 14 || t == 15 || t == 16 || t == 30 || t == 35 || t == 36 || (t >= 40 && t <= 47) || t == 55;
+    switch (t) {
+    case IT::itRemove:
+    case IT::itCaptureMesh:
+    case IT::itCaptureAlpha:
+    case IT::itRotateMultiplicity:
+    case IT::itMaterial:
+    case IT::itMatchMaterial:
+    case IT::itLink:
+    case IT::itUnlink:
+    case IT::itOrientation:
+        return true;
+    default:
+        return isConstraintType(t);
+    }
 }
 
 } // namespace
 
 bool finishObjectRelease(GLView& view, bool released)
 {
-    const int t = static_cast<int>(view.Interaction);
+    const IT t = view.Interaction;
     if (!handledHere(t))
         return false;
     if (!released)
         return true;
-    if (t == 14)
+    if (t == IT::itRemove)
         finishRemove(view);
-    else if (t == 15 || t == 16)
-        finishCapture(view, t == 15);
-    else if (t == 35)
+    else if (isCaptureType(t))
+        finishCapture(view, t == IT::itCaptureMesh);
+    else if (t == IT::itMaterial)
         ; // the material pop-up the press opened does the editing
     else if (Tool* tool = view.PickedSample.Instance)
         finishOnTool(view, *tool, t);

@@ -21,41 +21,6 @@ namespace {
 
 using IT = InteractionType;
 
-bool inRange(int t, int low, int high)
-{
-    return t >= low && t <= high;
-}
-
-// Types whose press only starts the interaction once the hover sample is on
-// an object: the booleans.
-bool startsOnHit(int t)
-{
-    return inRange(t, 62, 64) || inRange(t, 71, 77);
-}
-
-// Types that pick again on release from the hover sample as their anchor
-// (DrawPickItem among them, see pressNeedsHit).
-bool anchorsOnHover(int t)
-{
-    return inRange(t, 6, 14) || t == static_cast<int>(IT::itOrientation) || t == static_cast<int>(IT::itBase);
-}
-
-// Types whose release picks a fresh target sample.
-bool picksOnRelease(int t)
-{
-    return t == 29 || t == 30 || inRange(t, 40, 48) || t == 51 || t == 52 || t == static_cast<int>(IT::itSetParent);
-}
-
-bool isTransformType(int t)
-{
-    return inRange(t, 18, 23);
-}
-
-bool isCopyTransformType(int t)
-{
-    return inRange(t, 24, 28);
-}
-
 // The undo step of a transform drag: the Frame and Offset of every object
 // the drag moves, before the first drag frame.
 void pushTransformCommand(GLView& view)
@@ -140,8 +105,8 @@ bool pressValueRow(GLView& view, IT type)
 // an object were sent to navigation before this runs.
 void GLView::pressAssemble()
 {
-    const int t = static_cast<int>(Interaction);
-    if (Interaction == IT::itDraw) {
+    const IT t = Interaction;
+    if (t == IT::itDraw) {
         drawingChanged(*this);
         return;
     }
@@ -154,12 +119,12 @@ void GLView::pressAssemble()
             Mode = ViewMode::vmInside;
         return;
     }
-    if (Interaction == IT::itMultiply) {
+    if (t == IT::itMultiply) {
         if (PickedSample.Instance)
             InAction = 1;
         return;
     }
-    if (startsOnHit(t) || Interaction == IT::itCaptureMesh || Interaction == IT::itCaptureAlpha) {
+    if (startsOnHit(t) || isCaptureType(t)) {
         InAction = 1;
         return;
     }
@@ -177,7 +142,7 @@ void GLView::pressAssemble()
         InAction = 1;
         return;
     }
-    if (pressValueRow(*this, Interaction))
+    if (pressValueRow(*this, t))
         return;
     if (picksOnRelease(t)) {
         HoverSample = PickSample();

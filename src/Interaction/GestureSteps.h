@@ -10,10 +10,6 @@ namespace tam {
 class GLView;
 class Tool;
 
-// Insert, PlaceCenterRadius, PlaceEnds and InsertPaint with their boolean
-// variants, and DistributeOnSurface: the types that add the main slot's tool.
-bool isInsertOrPlaceType(int type);
-
 // The drawn object follows a change of the drawing gesture. Every call of
 // the drawing from the gestures goes through here.
 void drawingChanged(GLView& view);

@@ -9,14 +9,23 @@ namespace {
 using IT = InteractionType;
 using SM = SculptMode;
 
-int number(IT t)
-{
-    return static_cast<int>(t);
-}
+// The value without a name that digit 3 gives while scaling.
+constexpr IT kScaleDigit3 = static_cast<IT>(31);
 
-IT typeOf(int n)
+// Ctrl turns a voxel boolean into the mesh boolean of the same operation and
+// back; the mesh booleans past subtraction have no voxel partner.
+bool booleanPartner(IT type, IT& partner)
 {
-    return static_cast<IT>(n);
+    static const IT pairs[][2] = {{IT::itVoxUnion, IT::itCsgUnion},
+                                  {IT::itVoxIntersection, IT::itCsgIntersection},
+                                  {IT::itVoxSubtraction, IT::itCsgSubtraction}};
+    for (const auto& pair : pairs)
+        for (int side = 0; side < 2; ++side)
+            if (pair[side] == type) {
+                partner = pair[1 - side];
+                return true;
+            }
+    return false;
 }
 
 // The Draw rows' digit keys; false when none applies.
@@ -60,7 +69,7 @@ bool transformRow(IT chosen, const HeldKeys& keys, AssembleKeyResult& out)
     static const Row rows[] = {
         {IT::itMove, IT::itCopyMove, true, {IT::itPose, IT::itRotate, IT::itScale}},
         {IT::itRotate, IT::itCopyRotate, true, {IT::itMove, IT::itScale, IT::itRotateMultiplicity}},
-        {IT::itScale, IT::itCopyScale, true, {IT::itMove, IT::itRotate, typeOf(31)}},
+        {IT::itScale, IT::itCopyScale, true, {IT::itMove, IT::itRotate, kScaleDigit3}},
         {IT::itMirror, IT::itCopyMirror, false, {}},
         {IT::itRotateScale, IT::itCopyRotateScale, false, {}},
     };
@@ -88,8 +97,8 @@ bool transformRow(IT chosen, const HeldKeys& keys, AssembleKeyResult& out)
 void chosenTypeTable(const AssembleKeyInput& in, const HeldKeys& keys, AssembleKeyResult& out)
 {
     const IT chosen = out.Chosen;
-    const int n = number(chosen);
-    if (n >= 0 && n <= 3) {
+    IT partner = chosen;
+    if (isPlainPlacement(chosen)) {
         out.Effective = keys.Ctrl && keys.Shift ? IT::itPick : chosen;
     } else if (chosen == IT::itDraw) {
         if (!drawDigits(in, keys, out))
@@ -103,10 +112,8 @@ void chosenTypeTable(const AssembleKeyInput& in, const HeldKeys& keys, AssembleK
         out.Effective = keys.Digit[1] ? other : chosen;
     } else if (chosen == IT::itFlipNormals) {
         out.Effective = keys.Ctrl ? IT::itSharpen : chosen;
-    } else if (n >= number(IT::itVoxUnion) && n <= number(IT::itVoxSubtraction)) {
-        out.Effective = keys.Ctrl ? typeOf(n + 9) : chosen;
-    } else if (n >= number(IT::itCsgUnion) && n <= number(IT::itCsgSubtraction)) {
-        out.Effective = keys.Ctrl ? typeOf(n - 9) : chosen;
+    } else if (booleanPartner(chosen, partner)) {
+        out.Effective = keys.Ctrl ? partner : chosen;
     }
 }
 
@@ -205,8 +212,7 @@ AssembleKeyResult assembleKeyStep(const AssembleKeyInput& in, const HeldKeys& ke
     out.Chosen = in.Chosen;
     // The placement family follows the creation kind: drawn kinds are drawn,
     // the others placed the way last chosen.
-    const int n = number(in.Chosen);
-    if ((n >= 0 && n <= 3) || in.Chosen == IT::itDraw)
+    if (isPlainPlacement(in.Chosen) || in.Chosen == IT::itDraw)
         out.Chosen = isDrawnKind(in.Kind) ? IT::itDraw : in.LastPlacement;
     out.Effective = in.Effective;
     chosenTypeTable(in, keys, out);

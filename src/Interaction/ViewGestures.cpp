@@ -37,66 +37,6 @@ bool wentUp(bool previous, bool current)
     return previous && !current;
 }
 
-int typeNumber(int t)
-{
-    return t;
-}
-
-// Types whose left press needs the hover sample on an object; without one
-// the press moves the camera instead. (The types that add objects need only
-// a pick, which may lie in empty space: their press decides.) DrawPickItem
-// (9) starts as the other picks do: without a start its release, which
-// takes the clicked object into the Item slot, would never run.
-bool pressNeedsHit(int t)
-{
-    return (t >= 62 && t <= 64) || (t >= 71 && t <= 77) || (t >= 6 && t <= 14) || t == 55 || (t >= 17 && t <= 28) ||
-           (t >= 35 && t <= 37) || t == 56 || t == 57 || t == 59 || t == 60 || t == 29 || t == 30 ||
-           (t >= 40 && t <= 48) || t == 51 || t == 52 || t == 58;
-}
-
-// Types that a press acts on at all (the rest of 0 to 89 start nothing).
-bool pressActs(int t)
-{
-    return pressNeedsHit(t) || (t >= 0 && t <= 5) || t == 61 || (t >= 65 && t <= 70) || (t >= 78 && t <= 89) ||
-           t == 15 || t == 16;
-}
-
-// Types a release hands to a handler; the others end without one.
-// CopyMirror has one: its copy stays where the press left it, and the
-// object itself is mirrored as Mirror mirrors it (without the release the
-// copy variant would only duplicate the object in place).
-bool releaseHasHandler(int t)
-{
-    if (t == static_cast<int>(IT::itCopyMirror))
-        return true;
-    switch (t) {
-    case 11:
-    case 13:
-    case 17:
-    case 18:
-    case 37:
-    case 38:
-    case 39:
-    case 49:
-    case 50:
-    case 53:
-    case 54:
-    case 56:
-    case 57:
-    case 59:
-    case 60:
-    case 61:
-        return false;
-    default:
-        return !(t >= 24 && t <= 29) && !(t >= 31 && t <= 34);
-    }
-}
-
-bool isKnownType(int t)
-{
-    return t >= 0 && t <= 89;
-}
-
 } // namespace
 
 void GLView::startGesture()
@@ -116,7 +56,7 @@ void GLView::startGesture()
     PressPixel[0] = MouseX;
     PressPixel[1] = MouseY;
 
-    const int t = typeNumber(static_cast<int>(Interaction));
+    const IT t = Interaction;
     if (Mode == ViewMode::vmAssemble && Interaction != IT::itDraw && InAction != 0 && rightDown)
         resetDrawTool();
     bool pressed = true;
@@ -164,14 +104,15 @@ void GLView::openContextMenu()
     }
 }
 
-void GLView::pressAssembleType(int t)
+void GLView::pressAssembleType(InteractionType t)
 {
-    if (!isKnownType(t)) {
-        logLine(QStringLiteral("Interaction type %1 is unknown: the press is ignored.").arg(t), LogLevel::Error);
+    if (!isKnownInteractionType(t)) {
+        logLine(QStringLiteral("Interaction type %1 is unknown: the press is ignored.").arg(static_cast<int>(t)),
+                LogLevel::Error);
         Mode = kSuspended;
         return;
     }
-    if (t == typeNumber(static_cast<int>(IT::itDraw))) {
+    if (t == IT::itDraw) {
         pressAssemble();
         return;
     }
@@ -280,23 +221,24 @@ void GLView::finishInteraction(bool force)
 
 void GLView::finishAssembleType(bool released)
 {
-    const int t = typeNumber(static_cast<int>(Interaction));
+    const IT t = Interaction;
     const int kind = static_cast<int>(creationKind);
-    if (!isKnownType(t)) {
-        logLine(QStringLiteral("Interaction type %1 is unknown: the interaction ends without a change.").arg(t),
+    if (!isKnownInteractionType(t)) {
+        logLine(QStringLiteral("Interaction type %1 is unknown: the interaction ends without a change.")
+                    .arg(static_cast<int>(t)),
                 LogLevel::Error);
         resetDrawTool();
         Mode = kSuspended;
         return;
     }
-    if (t >= 5 && t <= 9 && !isCreationKind(kind)) {
+    if (readsCreationKind(t) && !isCreationKind(kind)) {
         logLine(QStringLiteral("Creation kind %1 is unknown: the drawing ends without a change.").arg(kind),
                 LogLevel::Error);
         resetDrawTool();
         Mode = kSuspended;
         return;
     }
-    if (releaseHasHandler(t))
+    if (hasReleaseHandler(t))
         finishAssemble(released);
 }
 

@@ -20,16 +20,6 @@ namespace {
 
 using IT = InteractionType;
 
-int number(int type)
-{
-    return type;
-}
-
-bool isInsertFamily(int t)
-{
-    return t == 0 || t == 3 || t == 65 || t == 66 || (t >= 78 && t <= 81);
-}
-
 // The tool's own transform followed by the world transform it hangs in;
 // identity without a tool.
 mat34 frameOf(const Tool* tool, const mat34& world)
@@ -184,8 +174,7 @@ bool GLView::placeDrag(FrameKind m)
 void GLView::previewDrag()
 {
     Scene& scene = Scene::instance();
-    const int t = number(static_cast<int>(Interaction));
-    if (isInsertFamily(t)) {
+    if (isInsertOrPaint(Interaction)) {
         const ToolSlotRecord& slot = mainSlot();
         scene.previewObjects(slot.SlotTool, composeTransforms(slot.Transform, PlacementOffset), Placements,
                              treeMode(false), addOnLinked());
@@ -204,12 +193,11 @@ void GLView::previewDrag()
 
 bool GLView::updateHover()
 {
-    const int t = static_cast<int>(Interaction);
     if (!mainSlot().SlotTool && PickedSample.isHit()) {
         HoverSample.Kind = PickSample::None;
         return false;
     }
-    if (isInsertFamily(t))
+    if (isInsertOrPaint(Interaction))
         return false;
     if (isPlaceCenterVariant(Interaction)) {
         HoverSample = pickAtMouse(PickProjection::pjSameDepth, &PickedSample);

@@ -33,9 +33,9 @@ bool keyHeld(char key)
     return keyboardState.isDown(key);
 }
 
-bool isPlacementType(int type)
+bool isPlacementType(InteractionType type)
 {
-    return isObjectAdding(static_cast<InteractionType>(type));
+    return isObjectAdding(type);
 }
 
 } // namespace
@@ -57,11 +57,11 @@ bool GLView::inNavigationCircle(PickSample& out)
 
 void GLView::pickCommonFields(PickSample& out)
 {
-    const int type = static_cast<int>(Interaction);
+    const InteractionType type = Interaction;
     const int kind = static_cast<int>(creationKind);
-    const bool plainRadius = ControlPoint || type == static_cast<int>(InteractionType::itInsert) ||
-                             type == static_cast<int>(InteractionType::itInsertPaint) ||
-                             (type == static_cast<int>(InteractionType::itDraw) &&
+    const bool plainRadius = ControlPoint || type == InteractionType::itInsert ||
+                             type == InteractionType::itInsertPaint ||
+                             (type == InteractionType::itDraw &&
                               ((kind >= 30 && kind <= 36) || (kind >= 40 && kind <= 46) || TabletState != 2));
     out.Radius = plainRadius ? BrushRadius : BrushRadius * Pressure;
     out.PixelVector = pixelVector(true);
@@ -80,12 +80,12 @@ PickSample GLView::pickAtMouse(PickProjection projection, const PickSample* refe
         return out;
     pickCommonFields(out);
 
-    int p = static_cast<int>(projection);
-    if (keyHeld('P'))
-        p = 2;
-    if (p == 2) {
+    using PP = PickProjection;
+    const PP p = keyHeld('P') ? PP::pjOnObject : projection;
+    if (p == PP::pjOnObject) {
         pickOnObject(out, reference);
-    } else if (reference && (p == 1 || (p >= 3 && p <= 5))) {
+    } else if (reference &&
+               (p == PP::pjSameDepth || p == PP::pjNormalPlane || p == PP::pjTangentPlane || p == PP::pjOnNormal)) {
         CursorView view;
         view.Frame = frame();
         view.ImagePlaneDistance = -ImagePlane;
@@ -237,9 +237,8 @@ void GLView::placeOnHit(PickSample& out, GLLayer& layer, const int pixel[2], con
     const bool fromStrokeLayer = &layer == StrokeLayer.get();
     out.Kind = PickSample::Surface;
     const int id = ids[0] & 0x3fffffff;
-    const float e = (Mode == ViewMode::vmAssemble && isPlacementType(static_cast<int>(Interaction)))
-                        ? brushProperties(BrushId).Elevation
-                        : 0.0f;
+    const float e =
+        (Mode == ViewMode::vmAssemble && isPlacementType(Interaction)) ? brushProperties(BrushId).Elevation : 0.0f;
     const vec2 at(float(out.Pixel[0]), float(out.Pixel[1]));
     Scene& scene = Scene::instance();
     auto place = [&](Tool* instance, const mat34& instanceTransform) {

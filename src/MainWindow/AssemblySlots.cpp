@@ -336,24 +336,24 @@ void MainWindow::unpick()
 void MainWindow::updateActiveTool(int)
 {
     QAction* action = nullptr;
-    switch (static_cast<int>(tam::GLView::LastPlacement)) {
-    case static_cast<int>(IT::itInsert):
+    switch (tam::GLView::LastPlacement) {
+    case IT::itInsert:
         action = ui->actionInsert;
         break;
-    case static_cast<int>(IT::itPlaceCenterRadius):
+    case IT::itPlaceCenterRadius:
         action = ui->actionPlace_Center_Radius;
         break;
-    case static_cast<int>(IT::itPlaceEnds):
-    case static_cast<int>(IT::itDraw):
+    case IT::itPlaceEnds:
+    case IT::itDraw:
         action = ui->actionPlace_End_To_End;
         break;
-    case static_cast<int>(IT::itInsertPaint):
+    case IT::itInsertPaint:
         action = ui->actionInsertPaint;
         break;
-    case static_cast<int>(IT::itMultiply):
+    case IT::itMultiply:
         action = ui->actionMultiply;
         break;
-    case static_cast<int>(IT::itDistributeOnSurface):
+    case IT::itDistributeOnSurface:
         action = ui->actionDistribute_On_Surface;
         break;
     default:

@@ -491,7 +491,7 @@ private:
     void sculptKeys();
     void assembleKeys();
     void openContextMenu();
-    void pressAssembleType(int type);
+    void pressAssembleType(InteractionType type);
     void pressSculptStroke();
     void navigate();
     void finishAssembleType(bool released);

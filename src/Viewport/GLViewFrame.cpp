@@ -145,8 +145,7 @@ Texture2D* GLView::render()
 void GLView::markCurrent(Tool& current, std::vector<Tool*>& marks)
 {
     if (Mode == ViewMode::vmAssemble) {
-        if ((Interaction >= InteractionType::itInsert && Interaction <= InteractionType::itDraw) ||
-            (Interaction >= InteractionType::itInsertCsgAdd && Interaction <= InteractionType::itPlaceCenterCsgSplit))
+        if (marksAddOnLinked(Interaction))
             current.mark(marks, addOnLinked(), false);
         else if (Interaction != InteractionType::itBase)
             current.mark(marks, isLinkedMode(), false);

@@ -59,11 +59,6 @@ bool inRange(int v, int low, int high)
     return v >= low && v <= high;
 }
 
-int number(IT type)
-{
-    return static_cast<int>(type);
-}
-
 int number(SM mode)
 {
     return static_cast<int>(mode);
@@ -75,12 +70,6 @@ bool hidesHintsWhileSculpting(SM mode)
 {
     const int m = number(mode);
     return inRange(m, 12, 15) || inRange(m, 20, 25) || m == 27 || m == 28 || m == 31 || m == 32 || m == 36;
-}
-
-bool showsGizmo(IT type)
-{
-    const int t = number(type);
-    return inRange(t, 18, 28) || t == 33 || inRange(t, 42, 48) || inRange(t, 50, 52) || t == 55;
 }
 
 Matrix3<double> scaled(Matrix3<double> m, double factor)

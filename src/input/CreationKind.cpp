@@ -31,8 +31,7 @@ bool isStrokeDrawKind(CreationKind kind)
 
 bool isInsertInteraction(InteractionType type, CreationKind kind)
 {
-    const int t = static_cast<int>(type);
-    if (t == 0 || t == 3 || t == 65 || t == 66 || (t >= 78 && t <= 81))
+    if (isInsertOrPaint(type))
         return true;
     if (type != InteractionType::itDraw)
         return false;

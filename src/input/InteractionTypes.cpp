@@ -5,11 +5,13 @@ namespace tam {
 const char* interactionTypeName(InteractionType type)
 {
     switch (static_cast<int>(type)) {
-#define TAM_NAME_CASE(name, value) \
-    case value:                    \
+#define TAM_NAME_CASE(name, value, families, boolean) \
+    case value:                                       \
         return #name;
-        TAM_INTERACTION_TYPES(TAM_NAME_CASE)
+#define TAM_NO_NAME(value, families, boolean)
+        TAM_INTERACTION_TYPES(TAM_NAME_CASE, TAM_NO_NAME)
 #undef TAM_NAME_CASE
+#undef TAM_NO_NAME
     default:
         return "";
     }
@@ -28,43 +30,185 @@ const char* sculptModeName(SculptMode mode)
     }
 }
 
-bool isObjectAdding(InteractionType t)
+namespace {
+
+struct FamilyRow {
+    bool Known;
+    unsigned Families;
+    BooleanCode Boolean;
+};
+
+FamilyRow familyRow(InteractionType type)
 {
-    return (t >= InteractionType::itInsert && t <= InteractionType::itDraw) ||
-           t == InteractionType::itDistributeOnSurface ||
-           (t >= InteractionType::itInsertVoxAdd && t <= InteractionType::itPlaceCenterVoxSub) ||
-           (t >= InteractionType::itInsertCsgAdd && t <= InteractionType::itPlaceCenterCsgSplit);
+    switch (static_cast<int>(type)) {
+#define TAM_FAMILY_CASE(value, families, boolean) \
+    case value:                                   \
+        return {true, families, BooleanCode::bc##boolean};
+#define TAM_NAMED_FAMILY_CASE(name, value, families, boolean) TAM_FAMILY_CASE(value, families, boolean)
+        TAM_INTERACTION_TYPES(TAM_NAMED_FAMILY_CASE, TAM_FAMILY_CASE)
+#undef TAM_NAMED_FAMILY_CASE
+#undef TAM_FAMILY_CASE
+    default:
+        return {false, ifNone, BooleanCode::bcNone};
+    }
 }
 
-bool isInsertVariant(InteractionType t)
+bool inFamily(InteractionType type, unsigned families)
 {
-    return t == InteractionType::itInsert || t == InteractionType::itInsertVoxAdd ||
-           t == InteractionType::itInsertVoxSub ||
-           (t >= InteractionType::itInsertCsgAdd && t <= InteractionType::itInsertCsgSplit);
+    return (interactionFamilies(type) & families) != 0;
 }
 
-bool isPlaceCenterVariant(InteractionType t)
+} // namespace
+
+unsigned interactionFamilies(InteractionType type)
 {
-    return t == InteractionType::itPlaceCenterRadius || t == InteractionType::itPlaceCenterVoxAdd ||
-           t == InteractionType::itPlaceCenterVoxSub ||
-           (t >= InteractionType::itPlaceCenterCsgAdd && t <= InteractionType::itPlaceCenterCsgSplit);
+    return familyRow(type).Families;
 }
 
-bool isPlaceEndsVariant(InteractionType t)
+bool isKnownInteractionType(InteractionType type)
 {
-    return t == InteractionType::itPlaceEnds || t == InteractionType::itPlaceEndsVoxAdd ||
-           t == InteractionType::itPlaceEndsVoxSub ||
-           (t >= InteractionType::itPlaceEndsCsgAdd && t <= InteractionType::itPlaceEndsCsgSplit);
+    return familyRow(type).Known;
 }
 
-bool isVoxelBoolean(InteractionType t)
+BooleanCode booleanCode(InteractionType type)
 {
-    return t >= InteractionType::itVoxUnion && t <= InteractionType::itVoxSubtraction;
+    return familyRow(type).Boolean;
 }
 
-bool isMeshBoolean(InteractionType t)
+bool isObjectAdding(InteractionType type)
 {
-    return t >= InteractionType::itCsgUnion && t <= InteractionType::itCsgSplit;
+    return inFamily(type, ifAdds);
+}
+
+bool isPlainPlacement(InteractionType type)
+{
+    return inFamily(type, ifPlainPlacement);
+}
+
+bool isInsertVariant(InteractionType type)
+{
+    return inFamily(type, ifInsert);
+}
+
+bool isPlaceCenterVariant(InteractionType type)
+{
+    return inFamily(type, ifPlaceCenter);
+}
+
+bool isPlaceEndsVariant(InteractionType type)
+{
+    return inFamily(type, ifPlaceEnds);
+}
+
+bool isInsertOrPlaceType(InteractionType type)
+{
+    return isObjectAdding(type) && type != InteractionType::itMultiply && type != InteractionType::itDraw;
+}
+
+bool isInsertOrPaint(InteractionType type)
+{
+    return isInsertVariant(type) || type == InteractionType::itInsertPaint;
+}
+
+bool addsWithVoxelBoolean(InteractionType type)
+{
+    return inFamily(type, ifAddsWithVoxel);
+}
+
+bool addsWithMeshBoolean(InteractionType type)
+{
+    return inFamily(type, ifAddsWithMesh);
+}
+
+bool marksAddOnLinked(InteractionType type)
+{
+    return inFamily(type, ifMarksAddOnLinked);
+}
+
+bool readsCreationKind(InteractionType type)
+{
+    return inFamily(type, ifDrawing);
+}
+
+bool isVoxelBoolean(InteractionType type)
+{
+    return inFamily(type, ifVoxelBoolean);
+}
+
+bool isMeshBoolean(InteractionType type)
+{
+    return inFamily(type, ifMeshBoolean);
+}
+
+bool startsOnHit(InteractionType type)
+{
+    return inFamily(type, ifVoxelBoolean | ifMeshBoolean);
+}
+
+// DrawPickItem is among them: without a start its release, which takes the
+// clicked object into the Item slot, would never run.
+bool anchorsOnHover(InteractionType type)
+{
+    return inFamily(type, ifAnchorsOnHover);
+}
+
+bool isTransformType(InteractionType type)
+{
+    return inFamily(type, ifTransform);
+}
+
+bool isCopyTransformType(InteractionType type)
+{
+    return inFamily(type, ifCopyTransform);
+}
+
+bool dragsTransform(InteractionType type)
+{
+    return inFamily(type, ifDragsTransform);
+}
+
+bool changesSettingOnPress(InteractionType type)
+{
+    return inFamily(type, ifObjectSetting);
+}
+
+bool picksOnRelease(InteractionType type)
+{
+    return inFamily(type, ifPicksOnRelease);
+}
+
+bool isConstraintType(InteractionType type)
+{
+    return inFamily(type, ifConstraint);
+}
+
+bool isCaptureType(InteractionType type)
+{
+    return inFamily(type, ifCapture);
+}
+
+bool pressNeedsHit(InteractionType type)
+{
+    return inFamily(type, ifVoxelBoolean | ifMeshBoolean | ifAnchorsOnHover | ifTransform | ifCopyTransform |
+                              ifObjectSetting | ifPicksOnRelease);
+}
+
+bool pressActs(InteractionType type)
+{
+    return pressNeedsHit(type) || inFamily(type, ifAdds | ifCapture);
+}
+
+// CopyMirror has one: its copy stays where the press left it and the object
+// itself is mirrored as Mirror mirrors it (without the release the copy
+// variant would only duplicate the object in place).
+bool hasReleaseHandler(InteractionType type)
+{
+    return inFamily(type, ifReleased);
+}
+
+bool showsGizmo(InteractionType type)
+{
+    return inFamily(type, ifShowsGizmo);
 }
 
 bool isStampMode(SculptMode mode)

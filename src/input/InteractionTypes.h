@@ -11,26 +11,167 @@ namespace tam {
 // inside).
 enum class ViewMode : int { vmNone = 0, vmInside = 1, vmAssemble = 2, vmSculpt = 3 };
 
+// The families an interaction type belongs to, one bit each. The gestures
+// ask about a type only through these (and through its name): which step of
+// the press, drag and release treats it how.
+enum InteractionFamily : unsigned {
+    ifNone = 0,
+    // Places new objects: setting it updates the last placement, and the
+    // heads-up text shows the tree, placement and add-on lines.
+    ifAdds = 1u << 0,
+    // Insert, PlaceCenterRadius, PlaceEnds and InsertPaint: the creation kind
+    // may turn the chosen one into Draw or the last placement.
+    ifPlainPlacement = 1u << 1,
+    // Inserting, possibly with a voxel or mesh boolean of the inserted object.
+    ifInsert = 1u << 2,
+    // Placing by centre and radius.
+    ifPlaceCenter = 1u << 3,
+    // Placing between two ends.
+    ifPlaceEnds = 1u << 4,
+    // Insert and place whose added objects are then combined into the object
+    // under the press, by a voxel or by a mesh boolean.
+    ifAddsWithVoxel = 1u << 5,
+    ifAddsWithMesh = 1u << 6,
+    // The current object is marked with the add-on-linked choice rather than
+    // the linked mode.
+    ifMarksAddOnLinked = 1u << 7,
+    // Draw and the picks while drawing: they read the creation kind.
+    ifDrawing = 1u << 8,
+    // A press on one object and a release over another combine the two.
+    ifVoxelBoolean = 1u << 9,
+    ifMeshBoolean = 1u << 10,
+    // The press keeps the object under it as the anchor that the release
+    // picks against.
+    ifAnchorsOnHover = 1u << 11,
+    // Pose, Move, Rotate, Scale, Mirror and RotateScale: the press records
+    // the objects' pose for undo.
+    ifTransform = 1u << 12,
+    // The same, leaving a copy where the object was.
+    ifCopyTransform = 1u << 13,
+    // The drag moves, turns or scales the object (the mirrors act on release).
+    ifDragsTransform = 1u << 14,
+    // The press changes a setting of the object under it at once (material,
+    // speed, delay, normals, sharp edges).
+    ifObjectSetting = 1u << 15,
+    // The release picks a fresh target sample.
+    ifPicksOnRelease = 1u << 16,
+    ifConstraint = 1u << 17,
+    // The drag draws a rectangle over the view.
+    ifCapture = 1u << 18,
+    // The release has a handler.
+    ifReleased = 1u << 19,
+    // The transform gizmo shows on the current object.
+    ifShowsGizmo = 1u << 20,
+};
+
+// The boolean a type runs: the operation number of the voxel booleans (union
+// to subtraction) and of the mesh booleans (union to split).
+enum class BooleanCode : int {
+    bcNone = -1,
+    bcUnion = 0,
+    bcIntersection = 1,
+    bcSubtraction = 2,
+    bcContour = 3,
+    bcCut = 4,
+    bcClip = 5,
+    bcSplit = 6
+};
+
+// The interaction types: X(name, value, families, boolean) for the named
+// ones, U(value, families, boolean) for the values without a name, which the
+// key tables still reach and the gesture tables still sort.
 // clang-format off
-#define TAM_INTERACTION_TYPES(X)                                                                        \
-    X(Insert, 0) X(PlaceCenterRadius, 1) X(PlaceEnds, 2) X(InsertPaint, 3) X(Multiply, 4) X(Draw, 5)      \
-    X(DrawPickAxis, 6) X(DrawPickAxisFromHierarchy, 7) X(DrawPickSection, 8) X(DrawPickItem, 9)           \
-    X(Pick, 10) X(PickComponent, 11) X(DetachComponent, 12) X(Remove, 14) X(CaptureMesh, 15)              \
-    X(CaptureAlpha, 16) X(Base, 17) X(Pose, 18) X(Move, 19) X(Rotate, 20) X(Scale, 21) X(Mirror, 22)      \
-    X(RotateScale, 23) X(CopyMove, 24) X(CopyRotate, 25) X(CopyScale, 26) X(CopyMirror, 27)               \
-    X(CopyRotateScale, 28) X(RotateMultiplicity, 30) X(Material, 35) X(MatchMaterial, 36)                 \
-    X(PickMaterial, 37) X(Link, 40) X(Unlink, 41) X(ConstrainRotation, 42)                                \
-    X(CounterConstrainRotation, 43) X(ConstrainTranslation, 44) X(CounterConstrainTranslation, 45)        \
-    X(RemoveRotationConstraint, 46) X(RemoveTranslationConstraint, 47) X(Align, 48) X(CounterAlign, 49)   \
-    X(MatchPivot, 51) X(MatchObjectPivot, 52) X(ReplaceTool, 54) X(Orientation, 55) X(Speed, 56)          \
-    X(Delay, 57) X(SetParent, 58) X(FlipNormals, 59) X(Sharpen, 60) X(DistributeOnSurface, 61)            \
-    X(VoxUnion, 62) X(VoxIntersection, 63) X(VoxSubtraction, 64) X(InsertVoxAdd, 65)                      \
-    X(InsertVoxSub, 66) X(PlaceEndsVoxAdd, 67) X(PlaceEndsVoxSub, 68) X(PlaceCenterVoxAdd, 69)            \
-    X(PlaceCenterVoxSub, 70) X(CsgUnion, 71) X(CsgIntersection, 72) X(CsgSubtraction, 73)                 \
-    X(CsgContour, 74) X(CsgCut, 75) X(CsgClip, 76) X(CsgSplit, 77) X(InsertCsgAdd, 78)                    \
-    X(InsertCsgSub, 79) X(InsertCsgContour, 80) X(InsertCsgSplit, 81) X(PlaceEndsCsgAdd, 82)              \
-    X(PlaceEndsCsgSub, 83) X(PlaceEndsCsgContour, 84) X(PlaceEndsCsgSplit, 85) X(PlaceCenterCsgAdd, 86)   \
-    X(PlaceCenterCsgSub, 87) X(PlaceCenterCsgContour, 88) X(PlaceCenterCsgSplit, 89)
+#define TAM_INTERACTION_TYPES(X, U)                                                                                  \
+    X(Insert, 0, ifAdds | ifPlainPlacement | ifInsert | ifMarksAddOnLinked | ifReleased, None)                       \
+    X(PlaceCenterRadius, 1, ifAdds | ifPlainPlacement | ifPlaceCenter | ifMarksAddOnLinked | ifReleased, None)       \
+    X(PlaceEnds, 2, ifAdds | ifPlainPlacement | ifPlaceEnds | ifMarksAddOnLinked | ifReleased, None)                 \
+    X(InsertPaint, 3, ifAdds | ifPlainPlacement | ifMarksAddOnLinked | ifReleased, None)                             \
+    X(Multiply, 4, ifAdds | ifMarksAddOnLinked | ifReleased, None)                                                   \
+    X(Draw, 5, ifAdds | ifDrawing | ifMarksAddOnLinked | ifReleased, None)                                           \
+    X(DrawPickAxis, 6, ifDrawing | ifAnchorsOnHover | ifReleased, None)                                              \
+    X(DrawPickAxisFromHierarchy, 7, ifDrawing | ifAnchorsOnHover | ifReleased, None)                                 \
+    X(DrawPickSection, 8, ifDrawing | ifAnchorsOnHover | ifReleased, None)                                           \
+    X(DrawPickItem, 9, ifDrawing | ifAnchorsOnHover | ifReleased, None)                                              \
+    X(Pick, 10, ifAnchorsOnHover | ifReleased, None)                                                                 \
+    X(PickComponent, 11, ifAnchorsOnHover, None)                                                                     \
+    X(DetachComponent, 12, ifAnchorsOnHover | ifReleased, None)                                                      \
+    U(13, ifAnchorsOnHover, None)                                                                                    \
+    X(Remove, 14, ifAnchorsOnHover | ifReleased, None)                                                               \
+    X(CaptureMesh, 15, ifCapture | ifReleased, None)                                                                 \
+    X(CaptureAlpha, 16, ifCapture | ifReleased, None)                                                                \
+    X(Base, 17, ifAnchorsOnHover, None)                                                                              \
+    X(Pose, 18, ifTransform | ifDragsTransform | ifShowsGizmo, None)                                                 \
+    X(Move, 19, ifTransform | ifDragsTransform | ifShowsGizmo | ifReleased, None)                                    \
+    X(Rotate, 20, ifTransform | ifDragsTransform | ifShowsGizmo | ifReleased, None)                                  \
+    X(Scale, 21, ifTransform | ifDragsTransform | ifShowsGizmo | ifReleased, None)                                   \
+    X(Mirror, 22, ifTransform | ifShowsGizmo | ifReleased, None)                                                     \
+    X(RotateScale, 23, ifTransform | ifDragsTransform | ifShowsGizmo | ifReleased, None)                             \
+    X(CopyMove, 24, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                         \
+    X(CopyRotate, 25, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                       \
+    X(CopyScale, 26, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                        \
+    X(CopyMirror, 27, ifCopyTransform | ifShowsGizmo | ifReleased, None)                                             \
+    X(CopyRotateScale, 28, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                  \
+    U(29, ifPicksOnRelease, None)                                                                                    \
+    X(RotateMultiplicity, 30, ifPicksOnRelease | ifReleased, None)                                                   \
+    U(31, ifNone, None)                                                                                              \
+    U(32, ifNone, None)                                                                                              \
+    U(33, ifShowsGizmo, None)                                                                                        \
+    U(34, ifNone, None)                                                                                              \
+    X(Material, 35, ifObjectSetting | ifReleased, None)                                                              \
+    X(MatchMaterial, 36, ifObjectSetting | ifReleased, None)                                                         \
+    X(PickMaterial, 37, ifObjectSetting, None)                                                                       \
+    U(38, ifNone, None)                                                                                              \
+    U(39, ifNone, None)                                                                                              \
+    X(Link, 40, ifPicksOnRelease | ifReleased, None)                                                                 \
+    X(Unlink, 41, ifPicksOnRelease | ifReleased, None)                                                               \
+    X(ConstrainRotation, 42, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)                      \
+    X(CounterConstrainRotation, 43, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)               \
+    X(ConstrainTranslation, 44, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)                   \
+    X(CounterConstrainTranslation, 45, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)            \
+    X(RemoveRotationConstraint, 46, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)               \
+    X(RemoveTranslationConstraint, 47, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)            \
+    X(Align, 48, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                                 \
+    X(CounterAlign, 49, ifNone, None)                                                                                \
+    U(50, ifShowsGizmo, None)                                                                                        \
+    X(MatchPivot, 51, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                            \
+    X(MatchObjectPivot, 52, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                      \
+    U(53, ifNone, None)                                                                                              \
+    X(ReplaceTool, 54, ifNone, None)                                                                                 \
+    X(Orientation, 55, ifAnchorsOnHover | ifShowsGizmo | ifReleased, None)                                           \
+    X(Speed, 56, ifObjectSetting, None)                                                                              \
+    X(Delay, 57, ifObjectSetting, None)                                                                              \
+    X(SetParent, 58, ifPicksOnRelease | ifReleased, None)                                                            \
+    X(FlipNormals, 59, ifObjectSetting, None)                                                                        \
+    X(Sharpen, 60, ifObjectSetting, None)                                                                            \
+    X(DistributeOnSurface, 61, ifAdds, None)                                                                         \
+    X(VoxUnion, 62, ifVoxelBoolean | ifReleased, Union)                                                              \
+    X(VoxIntersection, 63, ifVoxelBoolean | ifReleased, Intersection)                                                \
+    X(VoxSubtraction, 64, ifVoxelBoolean | ifReleased, Subtraction)                                                  \
+    X(InsertVoxAdd, 65, ifAdds | ifInsert | ifAddsWithVoxel | ifReleased, Union)                                     \
+    X(InsertVoxSub, 66, ifAdds | ifInsert | ifAddsWithVoxel | ifReleased, Subtraction)                               \
+    X(PlaceEndsVoxAdd, 67, ifAdds | ifPlaceEnds | ifAddsWithVoxel | ifReleased, Union)                               \
+    X(PlaceEndsVoxSub, 68, ifAdds | ifPlaceEnds | ifAddsWithVoxel | ifReleased, Subtraction)                         \
+    X(PlaceCenterVoxAdd, 69, ifAdds | ifPlaceCenter | ifAddsWithVoxel | ifReleased, Union)                           \
+    X(PlaceCenterVoxSub, 70, ifAdds | ifPlaceCenter | ifAddsWithVoxel | ifReleased, Subtraction)                     \
+    X(CsgUnion, 71, ifMeshBoolean | ifReleased, Union)                                                               \
+    X(CsgIntersection, 72, ifMeshBoolean | ifReleased, Intersection)                                                 \
+    X(CsgSubtraction, 73, ifMeshBoolean | ifReleased, Subtraction)                                                   \
+    X(CsgContour, 74, ifMeshBoolean | ifReleased, Contour)                                                           \
+    X(CsgCut, 75, ifMeshBoolean | ifReleased, Cut)                                                                   \
+    X(CsgClip, 76, ifMeshBoolean | ifReleased, Clip)                                                                 \
+    X(CsgSplit, 77, ifMeshBoolean | ifReleased, Split)                                                               \
+    X(InsertCsgAdd, 78, ifAdds | ifInsert | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Union)                 \
+    X(InsertCsgSub, 79, ifAdds | ifInsert | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Subtraction)           \
+    X(InsertCsgContour, 80, ifAdds | ifInsert | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Contour)           \
+    X(InsertCsgSplit, 81, ifAdds | ifInsert | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Split)               \
+    X(PlaceEndsCsgAdd, 82, ifAdds | ifPlaceEnds | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Union)           \
+    X(PlaceEndsCsgSub, 83, ifAdds | ifPlaceEnds | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Subtraction)     \
+    X(PlaceEndsCsgContour, 84, ifAdds | ifPlaceEnds | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Contour)     \
+    X(PlaceEndsCsgSplit, 85, ifAdds | ifPlaceEnds | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Split)         \
+    X(PlaceCenterCsgAdd, 86, ifAdds | ifPlaceCenter | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Union)       \
+    X(PlaceCenterCsgSub, 87, ifAdds | ifPlaceCenter | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Subtraction) \
+    X(PlaceCenterCsgContour, 88, ifAdds | ifPlaceCenter | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Contour) \
+    X(PlaceCenterCsgSplit, 89, ifAdds | ifPlaceCenter | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Split)
 // clang-format on
 
 // clang-format off
@@ -48,11 +189,13 @@ enum class ViewMode : int { vmNone = 0, vmInside = 1, vmAssemble = 2, vmSculpt =
     X(Pattern4, 69)
 // clang-format on
 
-#define TAM_ENUMERATOR_IT(name, value) it##name = value,
+#define TAM_ENUMERATOR_IT(name, value, families, boolean) it##name = value,
+#define TAM_UNNAMED_IT(value, families, boolean)
 #define TAM_ENUMERATOR_SM(name, value) sm##name = value,
-enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT) };
+enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT, TAM_UNNAMED_IT) };
 enum class SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM) };
 #undef TAM_ENUMERATOR_IT
+#undef TAM_UNNAMED_IT
 #undef TAM_ENUMERATOR_SM
 
 // Brush-property ids run from 0 to 70: the sculpt modes, and this one for ASSEMBLE.
@@ -99,17 +242,48 @@ struct SymmetrySwitches {
 const char* interactionTypeName(InteractionType type);
 const char* sculptModeName(SculptMode mode);
 
-// Types that place new objects.
+// The families of a type; none for a value outside the table.
+unsigned interactionFamilies(InteractionType type);
+// A value of the table, named or not (0 to 89).
+bool isKnownInteractionType(InteractionType type);
+// The boolean of a boolean type or of a boolean variant of Insert and Place.
+BooleanCode booleanCode(InteractionType type);
+
+// One question each, over the table.
 bool isObjectAdding(InteractionType type);
-// Inserting, possibly with a voxel or mesh boolean of the inserted object.
+bool isPlainPlacement(InteractionType type);
 bool isInsertVariant(InteractionType type);
-// Placing by centre and radius.
 bool isPlaceCenterVariant(InteractionType type);
-// Placing between two ends.
 bool isPlaceEndsVariant(InteractionType type);
+// The types that add the main slot's tool: object-adding but Multiply and Draw.
+bool isInsertOrPlaceType(InteractionType type);
+// The Insert variants and InsertPaint: the hover pick does not run for them,
+// and they show the footprint of the object they would drop.
+bool isInsertOrPaint(InteractionType type);
+bool addsWithVoxelBoolean(InteractionType type);
+bool addsWithMeshBoolean(InteractionType type);
+bool marksAddOnLinked(InteractionType type);
+bool readsCreationKind(InteractionType type);
 bool isVoxelBoolean(InteractionType type);
-// Mesh booleans; the operation number is type - itCsgUnion.
 bool isMeshBoolean(InteractionType type);
+// The booleans between a pressed and a released object: their press only
+// starts once the hover sample is on an object.
+bool startsOnHit(InteractionType type);
+bool anchorsOnHover(InteractionType type);
+bool isTransformType(InteractionType type);
+bool isCopyTransformType(InteractionType type);
+bool dragsTransform(InteractionType type);
+bool changesSettingOnPress(InteractionType type);
+bool picksOnRelease(InteractionType type);
+bool isConstraintType(InteractionType type);
+bool isCaptureType(InteractionType type);
+// A left press needs the hover sample on an object; without one it moves
+// the camera instead.
+bool pressNeedsHit(InteractionType type);
+// A left press starts anything at all.
+bool pressActs(InteractionType type);
+bool hasReleaseHandler(InteractionType type);
+bool showsGizmo(InteractionType type);
 // Sculpt modes that press the stamp image into the surface.
 bool isStampMode(SculptMode mode);
 

@@ -41,7 +41,7 @@ protected:
     {
         PickSample out = reference;
         out.Delta = vec3();
-        projectCursor(projection, view, x, y, reference, out);
+        projectCursor(static_cast<PickProjection>(projection), view, x, y, reference, out);
         return out;
     }
     vec3 screenOf(const vec3& p) const { return worldToScreen(view.Frame, p); }
