@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -171,14 +172,19 @@ private:
     // on purpose.
     void numberGroups()
     {
-        number_.assign(mesh_.edges.size(), -1);
+        number_.resize(mesh_.edges.size());
+        forBlocks(number_.size(), [&](std::size_t begin, std::size_t end) {
+            std::fill(number_.begin() + std::ptrdiff_t(begin), number_.begin() + std::ptrdiff_t(end), -1);
+        });
         int count = 0;
-        for (const Mesh::Vertex& v : mesh_.verts)
-            if (v.alive() && v.e >= 0 && number_[std::size_t(v.e)] < 0)
-                numberFanGroups(mesh_, v.e, number_, count, firsts_);
-        for (std::size_t h = 0; h < mesh_.edges.size(); ++h)
-            if (mesh_.edges[h].alive() && number_[h] < 0)
-                numberFanGroups(mesh_, mesh_.fanStart(int(h)), number_, count, firsts_);
+        if (!numberOwnFans(count))
+            for (const Mesh::Vertex& v : mesh_.verts)
+                if (v.alive() && v.e >= 0 && number_[std::size_t(v.e)] < 0)
+                    numberFanGroups(mesh_, v.e, number_, count, firsts_);
+        if (someCornerUnnumbered())
+            for (std::size_t h = 0; h < mesh_.edges.size(); ++h)
+                if (mesh_.edges[h].alive() && number_[h] < 0)
+                    numberFanGroups(mesh_, mesh_.fanStart(int(h)), number_, count, firsts_);
         if (!mesh_.AutoNormals)
             return;
         faceNormals_.resize(mesh_.faces.size());
@@ -186,6 +192,87 @@ private:
             for (std::size_t f = begin; f < end; ++f)
                 faceNormals_[f] = mesh_.faces[f].alive() ? mesh_.faceNormal(mesh_.faces[f]) : vec3();
         });
+    }
+
+    // The groups of the fan that opens at half-edge start, walking as
+    // numberFanGroups does; false when a corner of it belongs to another
+    // vertex than v.
+    bool countFanGroups(int v, int start, int& groups) const
+    {
+        const auto& edges = mesh_.edges;
+        if (edges[std::size_t(start)].v1 != v)
+            return false;
+        groups = 1;
+        for (int g = start;;) {
+            const Mesh::Edge& out = edges[std::size_t(edges[std::size_t(g)].next)];
+            const int t = out.twin;
+            if (t < 0 || t == start)
+                return true;
+            if (edges[std::size_t(t)].v1 != v)
+                return false;
+            groups += out.isSharp() ? 1 : 0;
+            g = t;
+        }
+    }
+
+    // The numbers numberFanGroups gives, from number on.
+    void numberFan(int start, int number)
+    {
+        const auto& edges = mesh_.edges;
+        number_[std::size_t(start)] = number;
+        firsts_[std::size_t(number)] = start;
+        for (int g = start;;) {
+            const Mesh::Edge& out = edges[std::size_t(edges[std::size_t(g)].next)];
+            const int t = out.twin;
+            if (t < 0 || t == start)
+                return;
+            if (out.isSharp())
+                firsts_[std::size_t(++number)] = t;
+            g = t;
+            number_[std::size_t(g)] = number;
+        }
+    }
+
+    // The fans of the vertices' stored half-edges, numbered side by side:
+    // their group counts, the running sum and then the numbers. When every
+    // corner of these fans belongs to the fan's own vertex, no two fans
+    // share a corner and the numbers are those of the walk in vertex order;
+    // otherwise nothing is numbered and false is returned.
+    bool numberOwnFans(int& count)
+    {
+        const std::size_t n = mesh_.verts.size();
+        std::vector<int> first(n + 1, 0);
+        std::atomic<bool> foreign{false};
+        forBlocks(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t v = begin; v < end; ++v) {
+                const Mesh::Vertex& vertex = mesh_.verts[v];
+                if (vertex.alive() && vertex.e >= 0 && !countFanGroups(int(v), vertex.e, first[v + 1]))
+                    foreign = true;
+            }
+        });
+        if (foreign)
+            return false;
+        for (std::size_t v = 0; v < n; ++v)
+            first[v + 1] += first[v];
+        count = first[n];
+        firsts_.resize(std::size_t(count));
+        forBlocks(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t v = begin; v < end; ++v)
+                if (first[v + 1] > first[v])
+                    numberFan(mesh_.verts[v].e, first[v]);
+        });
+        return true;
+    }
+
+    bool someCornerUnnumbered() const
+    {
+        std::atomic<bool> found{false};
+        forBlocks(number_.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t h = begin; h < end && !found; ++h)
+                if (number_[h] < 0 && mesh_.edges[h].alive())
+                    found = true;
+        });
+        return found;
     }
 
     void vertexLine(std::size_t v, TextPiece& piece) const
