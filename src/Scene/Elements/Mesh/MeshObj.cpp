@@ -1,33 +1,22 @@
-// OBJ import and export. Import runs on loading jobs: it fills only the
-// mesh it is given and touches no graphics state.
+// OBJ import (the export is in MeshObjExport). Import runs on loading
+// jobs: it fills only the mesh it is given and touches no graphics state.
 #include "Scene/Elements/Mesh/MeshObj.h"
 
 #include "util/Log.h"
 #include "io/FileStream.h"
-#include "io/SafeSave.h"
 #include "Scene/Elements/Mesh/Mesh.h"
-#include "math/Half.h"
-#include "math/Transform.h"
 #include "util/Parallel.h"
-
-#include <QFile>
 
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
-#include <ostream>
-#include <streambuf>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 namespace tam {
@@ -182,51 +171,6 @@ void emptyMesh(Mesh& mesh)
     mesh.clear();
     mesh.resetBuffers();
     mesh.touch();
-}
-
-// --- Writing ---
-
-// A stream buffer over a device: the exporter writes the temporary file of
-// a safe save, which replaces the target only once everything is written.
-class DeviceBuffer : public std::streambuf {
-public:
-    explicit DeviceBuffer(QIODevice& device) : device_(device), buffer_(1 << 16)
-    {
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-    }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!drain())
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return drain() ? 0 : -1; }
-
-private:
-    bool drain()
-    {
-        const std::ptrdiff_t n = pptr() - pbase();
-        if (n > 0 && device_.write(pbase(), n) != n)
-            failed_ = true;
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return !failed_;
-    }
-
-    QIODevice& device_;
-    std::vector<char> buffer_;
-    bool failed_ = false;
-};
-
-// A normal rounded to half precision, as a corner stores it.
-vec3 storedNormal(const vec3& n)
-{
-    return halfToVector3(floatToHalf(n.x), floatToHalf(n.y), floatToHalf(n.z));
 }
 
 } // namespace
@@ -876,140 +820,6 @@ bool importObjText(Mesh& mesh, const char* text, std::size_t size, bool ignoreNo
     if (noFace)
         noFace->clear();
     return importBytes(mesh, text, size, ignoreNormals, noFace);
-}
-
-// --- Export ---
-
-namespace {
-
-// Gives every corner of the fan that opens at half-edge start the number of
-// its smooth group, numbering the groups in walking order from count on;
-// writeGroup(first) is called for each new group.
-template <class WriteGroup>
-void numberFanGroups(const Mesh& mesh, int start, std::vector<int>& number, int& count, const WriteGroup& writeGroup)
-{
-    int g = start;
-    int first = start;
-    number[std::size_t(g)] = count;
-    writeGroup(first);
-    while (true) {
-        const Mesh::Edge& out = mesh.edges[std::size_t(mesh.edges[std::size_t(g)].next)];
-        const int t = out.twin;
-        if (t < 0 || t == start)
-            break;
-        if (out.isSharp()) {
-            ++count;
-            first = t;
-            writeGroup(first);
-        }
-        g = t;
-        number[std::size_t(g)] = count;
-    }
-    ++count;
-}
-
-} // namespace
-
-bool writeObjObject(const Mesh& mesh, std::ostream& out, int& objectCount, int& vertexOffset, int& normalOffset,
-                    const mat34& m, bool flipNormals)
-{
-    const std::streamsize precision = out.precision(6);
-    const std::ios::fmtflags flags = out.flags();
-    out.unsetf(std::ios::floatfield);
-
-    long long faceCount = 0;
-    for (const Mesh::Face& f : mesh.faces)
-        if (f.alive())
-            ++faceCount;
-    ++objectCount;
-    out << "\no Object" << objectCount << "\n# " << mesh.verts.size() << " verts, " << faceCount << " faces\n\n";
-
-    for (const Mesh::Vertex& v : mesh.verts) {
-        const dvec3 p = m.transformPoint(dvec3(v.position));
-        out << "v " << float(p.x) << " " << float(p.y) << " " << float(p.z) << "\n";
-    }
-
-    const bool mirrored = determinant3x3(m) < 0.0;
-    bool withNormals = false;
-    for (const Mesh::Vertex& v : mesh.verts)
-        if (v.alive() && v.isSharp() && !v.isBorder())
-            withNormals = true;
-
-    // The normal number of every corner (by its half-edge): the smooth groups
-    // of every fan are numbered, the fans the vertices' stored half-edges
-    // open first, in vertex order, then those of vertices where solids touch.
-    std::vector<int> number;
-    int normalCount = 0;
-    if (withNormals) {
-        number.assign(mesh.edges.size(), -1);
-        // Normals follow the geometry unless they were set on purpose.
-        std::vector<vec3> fn;
-        if (mesh.AutoNormals) {
-            fn.resize(mesh.faces.size());
-            mesh.faceNormals(fn.data());
-        }
-        const dvec3 X = m.axis(0), Y = m.axis(1), Z = m.axis(2);
-        const double sign = flipNormals ? -1.0 : 1.0;
-        const auto writeGroup = [&](int first) {
-            const vec3 n = mesh.AutoNormals ? storedNormal(mesh.normalGroupNormal(first, fn.data()))
-                                            : mesh.edges[std::size_t(first)].normalVector();
-            const dvec3 w = (double(n.x) * X + double(n.y) * Y + double(n.z) * Z) * sign;
-            out << "vn " << float(w.x) << " " << float(w.y) << " " << float(w.z) << "\n";
-        };
-        for (const Mesh::Vertex& v : mesh.verts)
-            if (v.alive() && v.e >= 0 && number[std::size_t(v.e)] < 0)
-                numberFanGroups(mesh, v.e, number, normalCount, writeGroup);
-        for (std::size_t h = 0; h < mesh.edges.size(); ++h)
-            if (mesh.edges[h].alive() && number[h] < 0)
-                numberFanGroups(mesh, mesh.fanStart(int(h)), number, normalCount, writeGroup);
-    }
-
-    const bool reverse = flipNormals != mirrored;
-    std::vector<int> loop;
-    for (const Mesh::Face& f : mesh.faces) {
-        if (!f.alive())
-            continue;
-        loop.clear();
-        int h = f.edge;
-        do {
-            loop.push_back(h);
-            h = mesh.edges[std::size_t(h)].next;
-        } while (h != f.edge);
-        if (reverse)
-            std::reverse(loop.begin(), loop.end());
-        out << "f";
-        for (int g : loop) {
-            out << " " << (mesh.edges[std::size_t(g)].v1 + vertexOffset + 1);
-            if (withNormals)
-                out << "//" << (number[std::size_t(g)] + normalOffset + 1);
-        }
-        out << "\n";
-    }
-
-    vertexOffset += int(mesh.verts.size());
-    normalOffset += normalCount;
-    out.precision(precision);
-    out.flags(flags);
-    return bool(out);
-}
-
-bool exportObj(const Mesh& mesh, const std::string& path)
-{
-    SafeSave save(path);
-    QFile file(QString::fromStdString(save.temporaryPath()));
-    if (save.temporaryPath().empty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    bool ok;
-    {
-        DeviceBuffer buffer(file);
-        std::ostream out(&buffer);
-        out << "# Tamvoral OBJ export\n";
-        int objects = 0, vertices = 0, normals = 0;
-        ok = writeObjObject(mesh, out, objects, vertices, normals, mat34::identity(), false);
-        ok = ok && bool(out.flush());
-    }
-    file.close();
-    return ok && file.error() == QFileDevice::NoError && save.commit();
 }
 
 } // namespace tam
