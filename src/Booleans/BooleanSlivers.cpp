@@ -2,10 +2,12 @@
 // hair to decide a contact, the curve vertices are put back on the operands
 // where they are, and the triangles between a seam and the edge or corner
 // it was moved off keep no area. They are removed here, on the finished
-// result, with the two local changes that keep a closed manifold closed:
-// an edge collapse (for a sliver whose corners coincide) and an edge flip
-// (for a cap, whose middle corner lies on its longest edge: the flip splits
-// the neighbour at that corner).
+// result, by local changes that keep a closed manifold closed: an edge
+// collapse (for a sliver whose corners coincide), an edge flip (for a cap,
+// whose middle corner lies on its longest edge: the flip splits the
+// neighbour at that corner), the same corner taken into a polygon that
+// borders the cap, a cut along a seam that shrank to a point between
+// solids that touch there, and the removal of a shell shrunk to a point.
 #include "Booleans/BooleanSlivers.h"
 
 #include "Booleans/BooleanParallel.h"

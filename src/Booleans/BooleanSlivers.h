@@ -14,12 +14,15 @@ double sliverArea(double size);
 // Removes the slivers of a finished boolean result (closed, compact, in a's
 // local frame) that the operands a and b (placed by ma and mb) did not
 // already hold: a sliver with an edge shorter than the seams' rounding loses
-// that edge by a collapse, any other (a cap, with one corner on its longest
-// edge) has that edge flipped, which splits the neighbour at the corner.
-// Each change keeps the mesh closed and manifold, moves no vertex farther
-// than the short edge it collapses and leaves the volume as it was up to
-// that move. Returns false when the result could not be finished again
-// (it is then not closed and must be dropped).
+// that edge by a collapse, a cap (one corner on its longest edge) has that
+// edge flipped, which splits the neighbour at the corner, or is taken into
+// a polygon neighbour; a seam shrunk to a point between two solids that
+// touch there is cut open, and a shell shrunk to a point goes. Each change
+// keeps the mesh closed and manifold, moves no vertex farther than the
+// short edge it collapses and keeps the volume up to that move. Some
+// slivers may stay (where no such change applies). Returns false when the
+// result could not be finished again (it is then not closed and must be
+// dropped).
 bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb);
 
 } // namespace tam
