@@ -2,6 +2,7 @@
 // the final selection. The stages work on copies of the operands; only a
 // finished, closed result replaces the target's records.
 #include "Booleans/BooleanParallel.h"
+#include "Booleans/BooleanSlivers.h"
 #include "Booleans/BooleanStages.h"
 
 #include "Scene/Elements/Mesh/MeshMerge.h"
@@ -658,7 +659,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
         done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
                               toolMove(attempt), attempt == 0 ? known : Known());
     }
-    if (!done)
+    if (!done || !removeBooleanSlivers(*done, a, b, ma, mb))
         return false;
     Mesh& result = *done;
     std::swap(a.verts, result.verts);

@@ -916,4 +916,234 @@ TEST_F(MeshBooleanTest, NestedCubesOnATenthGridAreNeverRefusedNorWrong)
     EXPECT_EQ(all.wrong, 0);
 }
 
+// Chains of operations over placements that touch: each result is the
+// operand of the next. Every step runs union, intersection and subtraction
+// and checks the volume identities; a result may hold no face whose area is
+// below 1e-12 times the square of the operands' size.
+
+// The length of a face's vector area, half the sum of its fan's crosses.
+double faceArea(const Mesh& m, const Mesh::Face& f)
+{
+    const std::vector<int> corners = m.faceVertices(f);
+    const dvec3 o(m.verts[std::size_t(corners[0])].position);
+    dvec3 sum(0, 0, 0);
+    for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+        sum += cross(dvec3(m.verts[std::size_t(corners[i])].position) - o,
+                     dvec3(m.verts[std::size_t(corners[i + 1])].position) - o);
+    return sum.length() / 2;
+}
+
+int facesBelow(const Mesh& m, double area)
+{
+    int n = 0;
+    for (const Mesh::Face& f : m.faces)
+        n += f.alive() && faceArea(m, f) < area ? 1 : 0;
+    return n;
+}
+
+// The box of a mesh's vertices placed by place.
+void placedBox(const Mesh& m, const mat34& place, dvec3& lo, dvec3& hi)
+{
+    lo = dvec3(1e300, 1e300, 1e300);
+    hi = -lo;
+    for (const Mesh::Vertex& v : m.verts) {
+        const dvec3 p = place.transformPoint(dvec3(v.position));
+        for (int k = 0; k < 3; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+}
+
+struct ChainCounts {
+    int operations = 0, refused = 0, wrong = 0, slivers = 0;
+    std::vector<std::string> faults;
+};
+
+// Union, intersection and subtraction of x with y placed by my; returns
+// the result of keep, or the union when that one is empty; null when an
+// operation was refused.
+std::unique_ptr<Mesh> chainStep(const Mesh& x, const Mesh& y, const mat34& my, BooleanOp keep, const std::string& label,
+                                ChainCounts& counts)
+{
+    dvec3 lo, hi, ylo, yhi;
+    placedBox(x, mat34(), lo, hi);
+    placedBox(y, my, ylo, yhi);
+    double size = 0;
+    for (int k = 0; k < 3; ++k)
+        size = std::max(size, std::max(hi[k], yhi[k]) - std::min(lo[k], ylo[k]));
+    std::unique_ptr<Mesh> results[3];
+    const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Intersection, BooleanOp::Subtraction};
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = label + ", op " + std::to_string(i);
+        ++counts.operations;
+        results[i].reset(new Mesh(x));
+        if (!meshBoolean(*results[i], y, mat34(), my, ops[i])) {
+            ++counts.refused;
+            counts.faults.push_back(name + " refused");
+            return nullptr;
+        }
+        if (!isClosedMesh(*results[i])) {
+            ++counts.wrong;
+            counts.faults.push_back(name + " open");
+        }
+        const int below = facesBelow(*results[i], 1e-12 * size * size);
+        if (below > 0) {
+            ++counts.slivers;
+            counts.faults.push_back(name + ": " + std::to_string(below) + " slivers");
+        }
+    }
+    const double va = meshVolume(x), vb = meshVolume(y) * determinant3x3(my);
+    const std::string broken = volumeOracle(va, vb, meshVolume(*results[0]), meshVolume(*results[1]),
+                                            meshVolume(*results[2]), 1e-6 * (std::abs(va) + std::abs(vb)));
+    if (!broken.empty()) {
+        ++counts.wrong;
+        counts.faults.push_back(label + ": " + broken);
+    }
+    std::unique_ptr<Mesh>& kept = results[int(keep)];
+    return aliveFaces(*kept) > 0 ? std::move(kept) : std::move(results[0]);
+}
+
+// Three steps: b placed by mb, a sphere of radius 0.3 over the middle of
+// the two, and b again where it was, which meets the faces b left in the
+// result. Which result goes on turns with first.
+void runChain(const Mesh& a, const Mesh& b, const mat34& mb, int first, const std::string& label, ChainCounts& counts)
+{
+    const BooleanOp ops[] = {BooleanOp::Union, BooleanOp::Intersection, BooleanOp::Subtraction};
+    std::unique_ptr<Mesh> x = chainStep(a, b, mb, ops[first % 3], label + ", step 1", counts);
+    if (!x)
+        return;
+    dvec3 alo, ahi, blo, bhi;
+    placedBox(a, mat34(), alo, ahi);
+    placedBox(b, mb, blo, bhi);
+    auto ball = sphere(2);
+    mat34 mball = mat34::translation((alo + ahi + blo + bhi) / 4);
+    mball.setLinear(Matrix3<double>(dvec3(0.15, 0, 0), dvec3(0, 0.15, 0), dvec3(0, 0, 0.15)));
+    x = chainStep(*x, *ball, mball, ops[(first + 1) % 3], label + ", step 2", counts);
+    if (!x)
+        return;
+    // A box of side 0.5 with a corner at the middle, snapped to a quarter.
+    const dvec3 middle = (alo + ahi + blo + bhi) / 4;
+    dvec3 corner;
+    for (int k = 0; k < 3; ++k)
+        corner[k] = std::round(middle[k] * 4) / 4;
+    auto block = box(vec3(0, 0, 0), vec3(0.5f, 0.5f, 0.5f));
+    chainStep(*x, *block, mat34::translation(corner), ops[(first + 2) % 3], label + ", step 3", counts);
+}
+
+// A uniform scale by s, then a turn of angle about axis, then a move to at.
+mat34 placement(double s, const dvec3& axis, double angle, const dvec3& at)
+{
+    const Matrix3<double> turn = rotationAboutAxis(normalized(axis), std::sin(angle), std::cos(angle));
+    return mat34(multiply3x3(Matrix3<double>(dvec3(s, 0, 0), dvec3(0, s, 0), dvec3(0, 0, s)), turn), at);
+}
+
+// mb moved along y so that the placed b's lowest point lies at height.
+mat34 restingAt(const Mesh& b, mat34 mb, double height)
+{
+    dvec3 lo, hi;
+    placedBox(b, mb, lo, hi);
+    mb.setOrigin(mb.origin() + dvec3(0, height - lo.y, 0));
+    return mb;
+}
+
+// The turn that points the direction of b's first vertex (a corner of
+// the icosahedron for the spheres) straight down.
+Matrix3<double> cornerDown(const Mesh& b)
+{
+    const dvec3 d = normalized(dvec3(b.verts[0].position)), down(0, -1, 0);
+    const dvec3 axis = cross(d, down);
+    return rotationAboutAxis(axis / axis.length(), axis.length(), dot(d, down));
+}
+
+// b scaled by s with its first vertex straight down, resting on the unit
+// cube's top face at (x, 1, z).
+mat34 restingOnCorner(const Mesh& b, double s, double x, double z)
+{
+    const mat34 turned(multiply3x3(Matrix3<double>(dvec3(s, 0, 0), dvec3(0, s, 0), dvec3(0, 0, s)), cornerDown(b)));
+    const dvec3 low = turned.transformPoint(dvec3(b.verts[0].position));
+    return restingAt(b, mat34(turned.linear(), dvec3(x - low.x, 0, z - low.z)), 1);
+}
+
+struct ChainCase {
+    std::string name;
+    std::unique_ptr<Mesh> a, b;
+    mat34 mb;
+};
+
+std::vector<ChainCase> chainCases()
+{
+    std::vector<ChainCase> cases;
+    const dvec3 y(0, 1, 0), z(0, 0, 1), x(1, 0, 0);
+    const auto add = [&](const char* name, std::unique_ptr<Mesh> a, std::unique_ptr<Mesh> b, const mat34& mb) {
+        cases.push_back({name, std::move(a), std::move(b), mb});
+    };
+    // Touching: b rests on the unit cube's top face.
+    add("touching: sphere of radius 0.5 on a corner", cube(), sphere(2), restingOnCorner(*sphere(2), 0.25, 0.5, 0.5));
+    add("touching: turned sphere on the cube", cube(), sphere(1),
+        restingAt(*sphere(1), placement(0.2, dvec3(1, 2, 3), 0.7, dvec3(0.3, 0, 0.6)), 1));
+    add("touching: cube face on face", cube(), cube(), placement(0.5, y, 0.3, dvec3(0.4, 1, 0.2)));
+    add("touching: octahedron on a corner", cube(), platonic(2),
+        restingAt(*platonic(2), placement(0.4, dvec3(0.2, 1, 0.1), 0.4, dvec3(0.45, 0, 0.55)), 1));
+    // Coplanar: b overlaps the cube with a face in one of its planes.
+    add("coplanar: turned box on the bottom plane", cube(), cube(), placement(0.6, y, 0.5, dvec3(0.5, 0, 0.1)));
+    add("coplanar: cylinder through the top plane", cube(), primitive(5),
+        restingAt(*primitive(5), placement(0.3, x, kPi / 2, dvec3(0.9, 0, 0.4)), 0));
+    add("coplanar: tetrahedron on the bottom plane", cube(), platonic(0), placement(0.8, y, 1.1, dvec3(0.3, 0, 0.4)));
+    // Snapped: b's place and turn on a grid.
+    add("snapped: cube by a half", cube(), cube(), placement(1, y, 0, dvec3(0.5, 0.5, 0)));
+    add("snapped: cube turned a quarter", cube(), cube(), placement(1, z, kPi / 2, dvec3(1.25, 0.5, 0.25)));
+    add("snapped: sphere on a corner", cube(), sphere(2), placement(0.25, y, 0, dvec3(1, 1, 0)));
+    add("snapped: octahedron at the centre", cube(), platonic(2), placement(0.5, y, 0, dvec3(0.5, 0.5, 0.5)));
+    // Identical: the same solid in the same place, or turned onto itself.
+    add("identical: cube", cube(), cube(), mat34());
+    add("identical: sphere", sphere(2), sphere(2), mat34());
+    {
+        mat34 quarter = placement(1, x, kPi / 2, dvec3(0, 0, 0));
+        const dvec3 centre(0.5, 0.5, 0.5);
+        quarter.setOrigin(centre - quarter.transformPoint(centre));
+        add("identical: cube turned a quarter about its centre", cube(), cube(), quarter);
+    }
+    add("identical: cylinder", primitive(5), primitive(5), mat34());
+    return cases;
+}
+
+TEST_F(MeshBooleanTest, ChainsOverTouchingPlacementsAreNeverRefusedNorWrongNorSliver)
+{
+    ChainCounts counts;
+    const std::vector<ChainCase> cases = chainCases();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        runChain(*cases[i].a, *cases[i].b, cases[i].mb, int(i), cases[i].name, counts);
+    std::printf("chains: %d operations, %d refused, %d wrong, %d with slivers\n", counts.operations, counts.refused,
+                counts.wrong, counts.slivers);
+    for (const std::string& fault : counts.faults)
+        ADD_FAILURE() << fault;
+    EXPECT_EQ(counts.operations, int(cases.size()) * 9);
+}
+
+// A sphere of radius 0.5 resting with a corner on the unit cube's top
+// face: the union leaves no sliver where they touch (the two shells touch
+// at a corner each), and stays an operand of every operation with a
+// sphere of radius 0.3 over the middle of the two.
+TEST_F(MeshBooleanTest, SphereRestingOnACubeGivesAUnionWithoutSliversThatCombinesAgain)
+{
+    auto a = cube(), b = sphere(2);
+    const mat34 mb = restingOnCorner(*b, 0.25, 0.5, 0.5);
+    auto u = combine(*a, *b, mb, BooleanOp::Union);
+    ASSERT_TRUE(u);
+    const double limit = 1e-12 * 2 * 2;
+    EXPECT_EQ(facesBelow(*u, limit), 0);
+    EXPECT_EQ(u->ComponentCount, 2);
+    const double volume = meshVolume(*a) + meshVolume(*b) / 64;
+    EXPECT_NEAR(meshVolume(*u), volume, 1e-6 * volume);
+    auto ball = sphere(2);
+    mat34 mball = mat34::translation(dvec3(0.5, 1, 0.5));
+    mball.setLinear(Matrix3<double>(dvec3(0.15, 0, 0), dvec3(0, 0.15, 0), dvec3(0, 0, 0.15)));
+    for (BooleanOp op : {BooleanOp::Union, BooleanOp::Intersection, BooleanOp::Subtraction}) {
+        auto r = combine(*u, *ball, mball, op);
+        ASSERT_TRUE(r) << "op " << int(op);
+        EXPECT_EQ(facesBelow(*r, limit), 0) << "op " << int(op);
+    }
+}
+
 } // namespace

@@ -1,0 +1,686 @@
+// Slivers at the seams of touching operands: where the tool was moved a
+// hair to decide a contact, the curve vertices are put back on the operands
+// where they are, and the triangles between a seam and the edge or corner
+// it was moved off keep no area. They are removed here, on the finished
+// result, by local changes that keep a closed manifold closed: an edge
+// collapse (for a sliver whose corners coincide), an edge flip (for a cap,
+// whose middle corner lies on its longest edge: the flip splits the
+// neighbour at that corner), the same corner taken into a polygon that
+// borders the cap, a cut along a seam that shrank to a point between
+// solids that touch there, and the removal of a shell shrunk to a point.
+#include "Booleans/BooleanSlivers.h"
+
+#include "Booleans/BooleanParallel.h"
+#include "Booleans/BooleanStages.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace tam {
+
+double sliverArea(double size)
+{
+    return 1e-12 * size * size;
+}
+
+namespace {
+
+// Seam corners put back from a moved run lie a few float steps apart at
+// most: an edge shorter than this share of the operands' size (some ten
+// float steps) is one corner twice, and collapsing it moves nothing that
+// can be seen.
+constexpr double kCoincident = 1e-6;
+// A longer edge is collapsed only when no flip helps, and only while the
+// volume moves by less than this share of the size cubed.
+constexpr double kCollapseReach = 1e-5;
+constexpr double kVolumeBudget = 1e-9;
+// Changes per sliver found, so that a cluster of corners on one line
+// cannot flip back and forth forever.
+constexpr int kChangesPerSliver = 8;
+// The most faces a shell shrunk to a point is looked for in.
+constexpr std::size_t kSpeckFaces = 64;
+
+dvec3 at(const Mesh& m, int v)
+{
+    return dvec3(m.verts[std::size_t(v)].position);
+}
+
+// Twice the vector area of a face, and the volume its fan encloses with o
+// (six times), with the corner moved replaced by to.
+struct FaceMeasure {
+    dvec3 area;
+    double volume = 0;
+};
+FaceMeasure measureFace(const Mesh& m, int f, const dvec3& o, int moved = -1, const dvec3& to = dvec3())
+{
+    FaceMeasure r;
+    const int first = m.faces[std::size_t(f)].edge;
+    const auto place = [&](int v) { return v == moved ? to : at(m, v); };
+    const dvec3 p0 = place(m.edges[std::size_t(first)].v0);
+    int h = m.edges[std::size_t(first)].next;
+    for (int guard = 0; m.edges[std::size_t(h)].next != first && guard < 1 << 20; ++guard) {
+        const Mesh::Edge& e = m.edges[std::size_t(h)];
+        const dvec3 p1 = place(e.v0), p2 = place(e.v1);
+        r.area += cross(p1 - p0, p2 - p0);
+        r.volume += dot(p0 - o, cross(p1 - o, p2 - o));
+        h = e.next;
+    }
+    return r;
+}
+
+bool isTriangle(const Mesh& m, int h)
+{
+    const Mesh::Edge& e = m.edges[std::size_t(h)];
+    return m.edges[std::size_t(m.edges[std::size_t(e.next)].next)].next == h;
+}
+
+// The half-edges leaving the start of h, h first.
+std::vector<int> outgoing(const Mesh& m, int h)
+{
+    std::vector<int> out;
+    int g = h;
+    do {
+        out.push_back(g);
+        g = m.edges[std::size_t(m.edges[std::size_t(g)].prev)].twin;
+    } while (g != h && out.size() < (1u << 16));
+    return out;
+}
+
+std::vector<int> neighbours(const Mesh& m, const std::vector<int>& out)
+{
+    std::vector<int> n;
+    n.reserve(out.size());
+    for (int g : out)
+        n.push_back(m.edges[std::size_t(g)].v1);
+    std::sort(n.begin(), n.end());
+    return n;
+}
+
+bool faceHolds(const Mesh& m, int f, int v)
+{
+    const int first = m.faces[std::size_t(f)].edge;
+    int h = first;
+    do {
+        if (m.edges[std::size_t(h)].v0 == v)
+            return true;
+        h = m.edges[std::size_t(h)].next;
+    } while (h != first);
+    return false;
+}
+
+// The corner positions of a face in order, placed by place when given.
+std::vector<dvec3> placedCorners(const Mesh& m, int f, const mat34* place)
+{
+    std::vector<dvec3> corners;
+    for (int v : m.faceVerticesOf(f))
+        corners.push_back(place ? place->transformPoint(at(m, v)) : at(m, v));
+    return corners;
+}
+
+// The corner positions of a face, sorted: two faces with the same corners
+// in any order compare equal.
+std::vector<dvec3> cornerKey(const Mesh& m, int f, const mat34* place)
+{
+    std::vector<dvec3> key = placedCorners(m, f, place);
+    std::sort(key.begin(), key.end(),
+              [](const dvec3& p, const dvec3& q) { return std::tie(p.x, p.y, p.z) < std::tie(q.x, q.y, q.z); });
+    return key;
+}
+
+// The alive faces of m whose area lies below limit (in the frame place
+// takes m to, when given), in order.
+std::vector<int> facesBelow(const Mesh& m, double limit, const mat34* place)
+{
+    std::mutex lock;
+    std::vector<int> found;
+    forBlocks(m.faces.size(), [&](std::size_t begin, std::size_t end) {
+        std::vector<int> here;
+        for (std::size_t f = begin; f < end; ++f) {
+            if (!m.faces[f].alive())
+                continue;
+            double area = 0;
+            if (!place) {
+                area = measureFace(m, int(f), dvec3()).area.length() / 2;
+            } else {
+                const std::vector<dvec3> corners = placedCorners(m, int(f), place);
+                dvec3 sum;
+                for (std::size_t i = 1; i + 1 < corners.size(); ++i)
+                    sum += cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
+                area = sum.length() / 2;
+            }
+            if (area < limit)
+                here.push_back(int(f));
+        }
+        if (!here.empty()) {
+            std::lock_guard<std::mutex> guard(lock);
+            found.insert(found.end(), here.begin(), here.end());
+        }
+    });
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void growBox(double box[6], const dvec3& p)
+{
+    for (int k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], p[k]);
+        box[3 + k] = std::max(box[3 + k], p[k]);
+    }
+}
+
+// Grows box by the alive vertices of m, placed by place when given.
+void growByVertices(double box[6], const Mesh& m, const mat34* place)
+{
+    std::mutex lock;
+    forBlocks(m.verts.size(), [&](std::size_t begin, std::size_t end) {
+        double here[6] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (std::size_t i = begin; i < end; ++i) {
+            const Mesh::Vertex& v = m.verts[i];
+            if (v.alive())
+                growBox(here, place ? place->transformPoint(dvec3(v.position)) : dvec3(v.position));
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        growBox(box, dvec3(here[0], here[1], here[2]));
+        growBox(box, dvec3(here[3], here[4], here[5]));
+    });
+}
+
+// The largest extent of the operands' joint box in a's local frame.
+double operandsSize(const Mesh& a, const Mesh& b, const mat34& toA)
+{
+    double box[6] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    growByVertices(box, a, nullptr);
+    growByVertices(box, b, &toA);
+    return std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2], 0.0});
+}
+
+class SliverPass {
+public:
+    SliverPass(Mesh& mesh, double extent) : m(mesh), size(extent), limit(sliverArea(extent)) { }
+
+    // The slivers the operands held already stay as they are.
+    void keep(const std::vector<std::vector<dvec3>>& keys) { kept = keys; }
+
+    // Works the slivers off, round after round while a round changes
+    // anything (a sliver that waits for its neighbours is tried again);
+    // true when anything changed.
+    bool run(std::vector<int> work)
+    {
+        int budget = kChangesPerSliver * int(work.size()) + 16;
+        bool changed = false, progress = true;
+        while (!work.empty() && budget > 0 && progress) {
+            progress = false;
+            std::vector<int> next;
+            for (int f : work) {
+                if (!isSliver(f) || isKept(f))
+                    continue;
+                touched.clear();
+                if (budget <= 0 || !mend(f)) {
+                    next.push_back(f);
+                    continue;
+                }
+                changed = progress = true;
+                --budget;
+                for (int g : touched)
+                    if (isSliver(g))
+                        next.push_back(g);
+            }
+            std::sort(next.begin(), next.end());
+            next.erase(std::unique(next.begin(), next.end()), next.end());
+            work.swap(next);
+        }
+        return changed;
+    }
+
+private:
+    Mesh& m;
+    double size, limit;
+    std::vector<std::vector<dvec3>> kept;
+    std::vector<int> touched; // faces the last change rebuilt
+
+    Mesh::Edge& edge(int h) { return m.edges[std::size_t(h)]; }
+
+    bool isSliver(int f)
+    {
+        const Mesh::Face& face = m.faces[std::size_t(f)];
+        return face.alive() && isTriangle(m, face.edge) && measureFace(m, f, dvec3()).area.length() / 2 < limit;
+    }
+
+    bool isKept(int f)
+    {
+        if (kept.empty())
+            return false;
+        const std::vector<dvec3> key = cornerKey(m, f, nullptr);
+        const double close = 1e-6 * size;
+        for (const std::vector<dvec3>& k : kept) {
+            if (k.size() != key.size())
+                continue;
+            bool same = true;
+            for (std::size_t i = 0; i < k.size() && same; ++i)
+                same = (k[i] - key[i]).length() <= close;
+            if (same)
+                return true;
+        }
+        return false;
+    }
+
+    // One change that removes sliver f: a collapse of its short edge when
+    // its corners coincide, else a flip of its long edge, else a collapse
+    // that moves the volume by next to nothing.
+    bool mend(int f)
+    {
+        if (dropSpeck(f))
+            return true;
+        const int h0 = m.faces[std::size_t(f)].edge;
+        int hs = h0, hl = h0;
+        double shortest = HUGE_VAL, longest = -1;
+        for (int h = h0, i = 0; i < 3; ++i, h = edge(h).next) {
+            const double length = (at(m, edge(h).v1) - at(m, edge(h).v0)).length();
+            if (length < shortest) {
+                shortest = length;
+                hs = h;
+            }
+            if (length > longest) {
+                longest = length;
+                hl = h;
+            }
+        }
+        if (shortest <= kCoincident * size && (collapseEither(hs) || openPinch(hs)))
+            return true;
+        if (flip(hl) || zip(hl) || absorb(hl))
+            return true;
+        return shortest <= kCollapseReach * size && collapseEither(hs);
+    }
+
+    // A closed shell of a few faces whose corners all lie at one place (a
+    // dent or a neck that the seams shrank to a point) holds nothing and
+    // goes whole.
+    bool dropSpeck(int f)
+    {
+        const dvec3 p = at(m, edge(m.faces[std::size_t(f)].edge).v0);
+        std::vector<int> shell = {f};
+        for (std::size_t i = 0; i < shell.size(); ++i) {
+            const int first = m.faces[std::size_t(shell[i])].edge;
+            int h = first;
+            do {
+                if ((at(m, edge(h).v1) - p).length() > kCoincident * size)
+                    return false;
+                const int g = edge(edge(h).twin).face;
+                if (std::find(shell.begin(), shell.end(), g) == shell.end()) {
+                    if (shell.size() >= kSpeckFaces)
+                        return false;
+                    shell.push_back(g);
+                }
+                h = edge(h).next;
+            } while (h != first);
+        }
+        for (int g : shell) {
+            const int first = m.faces[std::size_t(g)].edge;
+            int h = first;
+            do {
+                edge(h).set(Mesh::efAlive, false);
+                m.verts[std::size_t(edge(h).v1)].set(Mesh::vfAlive, false);
+                m.verts[std::size_t(edge(h).v1)].e = Mesh::None;
+                h = edge(h).next;
+            } while (h != first);
+            m.faces[std::size_t(g)].set(Mesh::ffAlive, false);
+        }
+        m.NeedsCompaction = true;
+        return true;
+    }
+
+    // The collapse of h either way that moves the volume least.
+    bool collapseEither(int h)
+    {
+        double moveH = 0, moveT = 0;
+        const int t = edge(h).twin;
+        const bool canH = collapsible(h, moveH), canT = collapsible(t, moveT);
+        if (!canH && !canT)
+            return false;
+        collapse(canH && (!canT || std::abs(moveH) <= std::abs(moveT)) ? h : t);
+        return true;
+    }
+
+    // Whether the start of h can go into its end: both faces of h are
+    // triangles, the two ends share no neighbour but the faces' third
+    // corners (and no face), no corner is left with fewer than three
+    // edges, no face that stays turns over, and the volume moves by less
+    // than the budget; volume receives that move (six times).
+    bool collapsible(int h, double& volume)
+    {
+        const Mesh::Edge& e = edge(h);
+        const int t = e.twin, u = e.v0, v = e.v1;
+        if (!isTriangle(m, h) || !isTriangle(m, t))
+            return false;
+        const int x = edge(e.next).v1, y = edge(edge(t).next).v1;
+        if (x == y)
+            return false;
+        const std::vector<int> outU = outgoing(m, h), outV = outgoing(m, t);
+        const std::vector<int> nu = neighbours(m, outU), nv = neighbours(m, outV);
+        std::vector<int> common;
+        std::set_intersection(nu.begin(), nu.end(), nv.begin(), nv.end(), std::back_inserter(common));
+        if (common.size() != 2 || nu.size() + nv.size() < 4 + 3)
+            return false;
+        if (outgoing(m, edge(e.next).twin).size() < 4 || outgoing(m, edge(edge(t).next).twin).size() < 4)
+            return false;
+        const int f1 = e.face, f2 = edge(t).face;
+        const dvec3 to = at(m, v);
+        volume = 0;
+        for (int g : outU) {
+            const int f = edge(g).face;
+            const FaceMeasure before = measureFace(m, f, to);
+            volume -= before.volume;
+            if (f == f1 || f == f2)
+                continue;
+            if (faceHolds(m, f, v))
+                return false;
+            const FaceMeasure after = measureFace(m, f, to, u, to);
+            volume += after.volume;
+            if (before.area.length() / 2 >= limit && dot(before.area, after.area) <= 0)
+                return false;
+        }
+        return std::abs(volume) / 6 <= kVolumeBudget * size * size * size;
+    }
+
+    // The start of h goes into its end; h's two faces go.
+    void collapse(int h)
+    {
+        const int t = edge(h).twin;
+        const int h1 = edge(h).next, h2 = edge(h1).next;
+        const int t1 = edge(t).next, t2 = edge(t1).next;
+        const int u = edge(h).v0, v = edge(h).v1, x = edge(h1).v1, y = edge(t1).v1;
+        const int o1 = edge(h1).twin, o2 = edge(h2).twin, p1 = edge(t1).twin, p2 = edge(t2).twin;
+        for (int g : outgoing(m, h)) {
+            edge(g).v0 = v;
+            edge(edge(g).twin).v1 = v;
+        }
+        const auto join = [&](int i, int j, int k, int l) {
+            const bool sharp = edge(i).isSharp() || edge(j).isSharp() || edge(k).isSharp() || edge(l).isSharp();
+            edge(i).twin = j;
+            edge(j).twin = i;
+            edge(i).set(Mesh::efSharp, sharp);
+            edge(j).set(Mesh::efSharp, sharp);
+        };
+        join(o1, o2, h1, h2);
+        join(p1, p2, t1, t2);
+        for (int g : {h, h1, h2, t, t1, t2})
+            edge(g).set(Mesh::efAlive, false);
+        for (int f : {int(edge(h).face), int(edge(t).face)})
+            m.faces[std::size_t(f)].set(Mesh::ffAlive, false);
+        m.verts[std::size_t(u)].set(Mesh::vfAlive, false);
+        m.verts[std::size_t(u)].e = Mesh::None;
+        m.verts[std::size_t(v)].e = o1;
+        m.verts[std::size_t(x)].e = o2;
+        m.verts[std::size_t(y)].e = p2;
+        m.NeedsCompaction = true;
+        for (int g : outgoing(m, edge(o1).twin))
+            touched.push_back(edge(g).face);
+    }
+
+    bool coincide(int p, int q) { return (at(m, p) - at(m, q)).length() <= kCoincident * size; }
+
+    // The half-edge from p to q, or -1.
+    int findEdge(int p, int q)
+    {
+        const int start = m.verts[std::size_t(p)].e;
+        for (int g : outgoing(m, edge(start).next))
+            if (edge(g).v1 == q)
+                return g;
+        return -1;
+    }
+
+    // Where two solids touch at a point, their union passes through it
+    // twice: the seam around the point shrinks to a cycle of three edges,
+    // all at one place, that bounds no face and that no collapse may
+    // shorten. The cycle through h is cut open and each side closed by a
+    // triangle of its own, which the collapses then shrink to one corner:
+    // the two solids touch again at a corner each, as touching solids
+    // that are apart do.
+    bool openPinch(int h)
+    {
+        const int u = edge(h).v0, v = edge(h).v1;
+        const int x = edge(edge(h).next).v1, y = edge(edge(edge(h).twin).next).v1;
+        for (int g : outgoing(m, edge(h).twin)) {
+            const int w = edge(g).v1;
+            if (w == u || w == x || w == y || !coincide(v, w) || !coincide(u, w))
+                continue;
+            const int k = findEdge(w, u);
+            if (k < 0)
+                continue;
+            cutCycle({h, g, k});
+            return true;
+        }
+        return false;
+    }
+
+    // cycle: the half-edges of a closed path of three edges that bounds no
+    // face, each ending where the next starts; their faces lie on its left.
+    void cutCycle(const std::array<int, 3>& cycle)
+    {
+        for (int i = 0; i < 3; ++i) {
+            const int in = cycle[std::size_t((i + 2) % 3)], out = cycle[std::size_t(i)];
+            const int p = edge(out).v0;
+            const int q = m.addVertex(m.verts[std::size_t(p)].position);
+            // The outgoing half-edges from the twin of in up to out lie on
+            // the right of the cycle.
+            for (int g = edge(in).twin; g != out; g = edge(edge(g).prev).twin) {
+                edge(g).v0 = q;
+                edge(edge(g).prev).v1 = q;
+            }
+        }
+        // The left side's triangle runs against the cycle, the right
+        // side's along it.
+        const std::array<int, 3> rightOpen = {edge(cycle[0]).twin, edge(cycle[1]).twin, edge(cycle[2]).twin};
+        const int left = closeSide({cycle[0], cycle[2], cycle[1]});
+        const int right = closeSide(rightOpen);
+        m.NeedsCompaction = true;
+        touched.push_back(left);
+        touched.push_back(right);
+    }
+
+    // A triangle whose half-edges are the twins of open (each of which has
+    // lost its twin to the cut), in loop order: open[i] reversed runs from
+    // its end to its start.
+    int closeSide(const std::array<int, 3>& open)
+    {
+        const int face = m.addFaceRecord(-1, 0, -1);
+        std::array<int, 3> made;
+        for (int i = 0; i < 3; ++i) {
+            const int o = open[std::size_t(i)];
+            made[std::size_t(i)] = m.addHalfEdge(edge(o).v1, edge(o).v0, -1, -1, o, face, true);
+            edge(o).twin = made[std::size_t(i)];
+            edge(o).set(Mesh::efSharp, true);
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int h = made[std::size_t(i)], n = made[std::size_t((i + 1) % 3)];
+            edge(h).next = n;
+            edge(n).prev = h;
+            m.verts[std::size_t(edge(h).v1)].e = h;
+        }
+        m.faces[std::size_t(face)].edge = made[0];
+        return face;
+    }
+
+    // Flips h (from a to b, in the sliver a b c) when the twin's face b a d
+    // is a triangle whose halves a d c and d b c both keep area and face
+    // its way, and c and d are not joined yet: each flip leaves one sliver
+    // fewer, so flips cannot undo each other.
+    bool flip(int h)
+    {
+        if (!flippable(h))
+            return false;
+        const int g = edge(h).twin;
+        const int a = edge(h).v0, b = edge(h).v1, c = edge(edge(h).next).v1, d = edge(edge(g).next).v1;
+        const dvec3 pa = at(m, a), pb = at(m, b), pc = at(m, c), pd = at(m, d);
+        const dvec3 n = cross(pa - pb, pd - pb);
+        const dvec3 n1 = cross(pd - pa, pc - pa), n2 = cross(pb - pd, pc - pd);
+        if (n1.length() / 2 < limit || n2.length() / 2 < limit || dot(n1, n) <= 0 || dot(n2, n) <= 0)
+            return false;
+        turn(h);
+        return true;
+    }
+
+    // Two slivers back to back across h whose far corners coincide (a
+    // seam pressed flat along a line): the flip joins the two corners by an
+    // edge of no length, which the collapse then takes away with both
+    // faces; when it cannot, the flip is undone.
+    bool zip(int h)
+    {
+        if (!flippable(h))
+            return false;
+        const int c = edge(edge(h).next).v1, d = edge(edge(edge(h).twin).next).v1;
+        if (!coincide(c, d))
+            return false;
+        turn(h);
+        if (collapseEither(h))
+            return true;
+        turn(h);
+        return false;
+    }
+
+    // A cap whose long edge h borders a polygon (a face of an operand that
+    // the seams left whole): the polygon takes the cap's middle corner c
+    // into that side, which changes neither its shape nor its area, and the
+    // cap goes. The polygon's fan then starts at c, so that no fan triangle
+    // runs along the straight side.
+    bool absorb(int h)
+    {
+        const int g = edge(h).twin;
+        if (!isTriangle(m, h) || isTriangle(m, g))
+            return false;
+        const int h1 = edge(h).next, h2 = edge(h1).next;
+        const int a = edge(h).v0, b = edge(h).v1, c = edge(h1).v1;
+        const int polygon = edge(g).face;
+        if (faceHolds(m, polygon, c) || outgoing(m, h).size() < 4 || outgoing(m, g).size() < 4)
+            return false;
+        const int o1 = edge(h1).twin, o2 = edge(h2).twin, after = edge(g).next;
+        const bool sharp = edge(h).isSharp() || edge(g).isSharp();
+        const auto pair = [&](int i, int j, bool mark) {
+            edge(i).twin = j;
+            edge(j).twin = i;
+            edge(i).set(Mesh::efSharp, mark);
+            edge(j).set(Mesh::efSharp, mark);
+        };
+        copyCorner(g, h);
+        copyCorner(h1, g);
+        // g runs from b to c, h from c to a, both in the polygon.
+        edge(g).v1 = c;
+        edge(h).v0 = c;
+        edge(h).v1 = a;
+        link(g, h, polygon);
+        link(h, after, polygon);
+        pair(g, o1, sharp || edge(o1).isSharp() || edge(h1).isSharp());
+        pair(h, o2, sharp || edge(o2).isSharp() || edge(h2).isSharp());
+        m.faces[std::size_t(edge(h1).face)].set(Mesh::ffAlive, false);
+        edge(h1).set(Mesh::efAlive, false);
+        edge(h2).set(Mesh::efAlive, false);
+        m.faces[std::size_t(polygon)].edge = h;
+        m.verts[std::size_t(a)].e = h;
+        m.verts[std::size_t(b)].e = o1;
+        m.verts[std::size_t(c)].e = g;
+        m.NeedsCompaction = true;
+        return true;
+    }
+
+    // Both faces of h are triangles with different far corners that no edge
+    // joins yet, and h's ends keep three edges each once it goes.
+    bool flippable(int h)
+    {
+        const int g = edge(h).twin;
+        if (!isTriangle(m, h) || !isTriangle(m, g))
+            return false;
+        const int c = edge(edge(h).next).v1, d = edge(edge(g).next).v1;
+        if (c == d)
+            return false;
+        const std::vector<int> nc = neighbours(m, outgoing(m, edge(edge(h).next).next));
+        if (std::binary_search(nc.begin(), nc.end(), d))
+            return false;
+        return outgoing(m, h).size() >= 4 && outgoing(m, g).size() >= 4;
+    }
+
+    // The flip itself: h from a to b between a b c and b a d becomes d to c
+    // between a d c and d b c.
+    void turn(int h)
+    {
+        const int g = edge(h).twin;
+        const int h1 = edge(h).next, h2 = edge(h1).next;
+        const int g1 = edge(g).next, g2 = edge(g1).next;
+        const int a = edge(h).v0, b = edge(h).v1, c = edge(h1).v1, d = edge(g1).v1;
+        const int f1 = edge(h).face, f2 = edge(g).face;
+        // The long edge's sharp mark passes to the two edges that now run
+        // where it ran.
+        if (edge(h).isSharp() || edge(g).isSharp())
+            for (int k : {h1, h2}) {
+                edge(k).set(Mesh::efSharp, true);
+                edge(edge(k).twin).set(Mesh::efSharp, true);
+            }
+        edge(h).set(Mesh::efSharp, false);
+        edge(g).set(Mesh::efSharp, false);
+        copyCorner(h1, h);
+        copyCorner(g1, g);
+        // f1: a d c from g1, h, h2; f2: d b c from g2, h1, g.
+        link(g1, h, f1);
+        link(h, h2, f1);
+        link(h2, g1, f1);
+        link(g2, h1, f2);
+        link(h1, g, f2);
+        link(g, g2, f2);
+        edge(h).v0 = d;
+        edge(h).v1 = c;
+        edge(g).v0 = c;
+        edge(g).v1 = d;
+        m.faces[std::size_t(f1)].edge = h;
+        m.faces[std::size_t(f2)].edge = g;
+        m.verts[std::size_t(a)].e = h2;
+        m.verts[std::size_t(b)].e = g2;
+        m.verts[std::size_t(c)].e = h1;
+        m.verts[std::size_t(d)].e = g1;
+        touched.push_back(f1);
+        touched.push_back(f2);
+    }
+
+    void link(int from, int to, int face)
+    {
+        edge(from).next = to;
+        edge(to).prev = from;
+        edge(from).face = face;
+    }
+
+    // The corner attributes of the half-edge that ends where to now ends.
+    void copyCorner(int from, int to)
+    {
+        if (m.cornerMaterials.size() == m.edges.size())
+            m.cornerMaterials[std::size_t(to)] = m.cornerMaterials[std::size_t(from)];
+        if (m.cornerValues.size() == m.edges.size())
+            m.cornerValues[std::size_t(to)] = m.cornerValues[std::size_t(from)];
+    }
+};
+
+} // namespace
+
+bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb)
+{
+    const mat34 toA = composeTransforms(mb, inverseTransform(ma));
+    const double size = operandsSize(a, b, toA);
+    const double limit = sliverArea(size);
+    std::vector<int> slivers = facesBelow(result, limit, nullptr);
+    if (slivers.empty() || !(size > 0))
+        return true;
+    SliverPass pass(result, size);
+    std::vector<std::vector<dvec3>> kept;
+    for (int f : facesBelow(a, limit, nullptr))
+        kept.push_back(cornerKey(a, f, nullptr));
+    for (int f : facesBelow(b, limit, &toA))
+        kept.push_back(cornerKey(b, f, &toA));
+    pass.keep(kept);
+    if (!pass.run(std::move(slivers)))
+        return true;
+    return finishBooleanResult(result);
+}
+
+} // namespace tam

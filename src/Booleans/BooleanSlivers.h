@@ -1,0 +1,28 @@
+#pragma once
+// The last pass of the booleans: faces of (near) zero area that the seams of
+// touching operands leave behind are collapsed or flipped away, so that the
+// result can be the operand of the next operation.
+
+#include "Booleans/MeshBoolean.h"
+
+namespace tam {
+
+// The area below which a face counts as a sliver, for operands whose joint
+// box has the given largest extent.
+double sliverArea(double size);
+
+// Removes the slivers of a finished boolean result (closed, compact, in a's
+// local frame) that the operands a and b (placed by ma and mb) did not
+// already hold: a sliver with an edge shorter than the seams' rounding loses
+// that edge by a collapse, a cap (one corner on its longest edge) has that
+// edge flipped, which splits the neighbour at the corner, or is taken into
+// a polygon neighbour; a seam shrunk to a point between two solids that
+// touch there is cut open, and a shell shrunk to a point goes. Each change
+// keeps the mesh closed and manifold, moves no vertex farther than the
+// short edge it collapses and keeps the volume up to that move. Some
+// slivers may stay (where no such change applies). Returns false when the
+// result could not be finished again (it is then not closed and must be
+// dropped).
+bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb);
+
+} // namespace tam
