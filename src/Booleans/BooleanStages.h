@@ -283,4 +283,25 @@ bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h);
 // components are the kept regions joined across the seams.
 bool finishBooleanResult(Mesh& mesh, const BooleanSide* a = nullptr, const BooleanSide* b = nullptr);
 
+// Signed volume and area of a face or a shell.
+struct ShellMeasure {
+    double volume = 0, area = 0;
+    long faces = 0; // of a shell, counted by measureShells
+    void add(const ShellMeasure& o);
+};
+// Of every face, indexed like the faces (zero for the dead ones), against
+// origin; the corners at exact[v] when given, else at the vertices' own
+// positions.
+std::vector<ShellMeasure> measureFaces(const Mesh& mesh, const dvec3& origin, const std::vector<dvec3>* exact);
+// Of every component, from the measures of the faces; the last entry holds
+// the faces whose component is out of range.
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const std::vector<ShellMeasure>& faces);
+
+// A shell of the mesh holds no volume: its corners coincide, or lie in one
+// plane, at the floats they are stored in.
+bool hasCollapsedShell(const Mesh& mesh);
+
+// An edge of the mesh meets a triangle of it that does not share its ends.
+bool meshIntersectsItself(const Mesh& mesh);
+
 } // namespace tam

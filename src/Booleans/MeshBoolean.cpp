@@ -31,6 +31,41 @@ const char* booleanHistoryName(BooleanOp op)
     return names[int(op)];
 }
 
+const char* booleanRefusalReason(BooleanRefusal refusal)
+{
+    switch (refusal) {
+    case BooleanRefusal::None:
+        return "";
+    case BooleanRefusal::TargetNotClosed:
+        return "The first object is not closed.";
+    case BooleanRefusal::ToolNotClosed:
+        return "The second object is not closed.";
+    case BooleanRefusal::TargetNotFinite:
+        return "The first object has coordinates that are not numbers.";
+    case BooleanRefusal::ToolNotFinite:
+        return "The second object has coordinates that are not numbers.";
+    case BooleanRefusal::TargetEmpty:
+        return "The first object has no faces.";
+    case BooleanRefusal::ToolEmpty:
+        return "The second object has no faces.";
+    case BooleanRefusal::PlacementFlat:
+        return "An object is placed flattened.";
+    case BooleanRefusal::TargetTooSmall:
+        return "The first object is too small for its coordinates.";
+    case BooleanRefusal::ToolTooSmall:
+        return "The second object is too small for its coordinates.";
+    case BooleanRefusal::ResultTooSmall:
+        return "The result is too small for its coordinates.";
+    case BooleanRefusal::TargetSelfIntersecting:
+        return "The first object intersects itself.";
+    case BooleanRefusal::ToolSelfIntersecting:
+        return "The second object intersects itself.";
+    case BooleanRefusal::Untraceable:
+        return "The objects meet in a way the operation cannot resolve.";
+    }
+    return "";
+}
+
 double meshVolume(const Mesh& mesh)
 {
     double sum = 0;
@@ -530,58 +565,146 @@ BooleanMove toolMove(int attempt)
 }
 constexpr int kAttempts = 5;
 
-// After a moved run: the closed shells the move alone made (pieces between
-// two faces that coincide where the operands are) hold no volume once the
-// curve vertices are back in place, and go. thickness: the largest gap such
-// a shell can keep, in a's local units.
-void dropFlatShells(Mesh& mesh, double thickness)
+// Where each vertex of the sewn result lies on the operands as they are,
+// in double: the target's own corners, the tool's before they are rounded
+// into the target's floats, and the curve vertices where the cutting put
+// them (settled, after a moved run). appended: the tool's records follow
+// the target's.
+std::vector<dvec3> exactPositions(const Mesh& result, const BooleanSide& a, const BooleanSide& b,
+                                  const mat34& workingMa, bool appended)
 {
-    const int count = mesh.ComponentCount;
-    if (count <= 0)
-        return;
-    std::vector<double> volume(std::size_t(count), 0.0), area(std::size_t(count), 0.0);
-    for (const Mesh::Face& f : mesh.faces) {
-        const int c = f.component;
-        if (!f.alive() || c < 0 || c >= count)
-            continue;
-        const std::vector<int> corners = mesh.faceVertices(f);
-        const dvec3 o(mesh.verts[std::size_t(corners[0])].position);
-        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-            const dvec3 p(mesh.verts[std::size_t(corners[i])].position);
-            const dvec3 q(mesh.verts[std::size_t(corners[i + 1])].position);
-            volume[std::size_t(c)] += dot(o, cross(p, q)) / 6;
-            area[std::size_t(c)] += cross(p - o, q - o).length() / 2;
+    const std::size_t n = result.verts.size();
+    const std::size_t nA = appended ? n - b.mesh->verts.size() : n;
+    const mat34 ia = inverseTransform(workingMa);
+    const auto curve = [&](int v) {
+        const auto settled = a.settled.find(v);
+        if (settled != a.settled.end())
+            return settled->second;
+        const auto cut = a.newPositions.find(v);
+        return cut != a.newPositions.end() ? cut->second : dvec3(result.verts[std::size_t(v)].position);
+    };
+    std::vector<dvec3> exact(n);
+    forBlocks(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            if (v < std::size_t(a.oldVertices)) {
+                exact[v] = dvec3(result.verts[v].position);
+            } else if (v < nA) {
+                exact[v] = curve(int(v));
+            } else if (v - nA < std::size_t(b.oldVertices)) {
+                exact[v] = ia.transformPoint(b.unmove.transformPoint(b.positions[v - nA]));
+            } else {
+                const auto twin = b.twinVertex.find(int(v - nA));
+                exact[v] = twin != b.twinVertex.end() ? curve(twin->second) : dvec3(result.verts[v].position);
+            }
         }
-    }
-    bool dropped = false;
-    for (Mesh::Face& f : mesh.faces) {
-        const int c = f.component;
-        if (!f.alive() || c < 0 || c >= count)
-            continue;
-        // A shell of two layers thickness apart holds half its area times that.
-        if (std::abs(volume[std::size_t(c)]) <= 0.5 * thickness * area[std::size_t(c)]) {
-            for (int h : mesh.loopEdges(f.edge))
-                mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
-            f.set(Mesh::ffAlive, false);
-            dropped = true;
-        }
-    }
-    if (dropped)
-        mesh.NeedsCompaction = true;
+    });
+    return exact;
 }
 
-// The thickness below which a shell of a moved run is flat: one and a half
-// times the move (a gap the move closed comes back inverted, at most that
-// thick), and half a unit in the last place of the result's float
-// coordinates.
-double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
+// Of each alive face of the sewn result, in the order the finishing keeps
+// them: its measure at the exact positions and whether the tool gave it.
+struct ExactFaces {
+    std::vector<ShellMeasure> measures;
+    std::vector<uint8_t> fromTool;
+    dvec3 origin;
+};
+
+ExactFaces measureExactFaces(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa,
+                             bool appended)
+{
+    ExactFaces out;
+    if (result.verts.empty())
+        return out;
+    out.origin = dvec3(result.verts[0].position);
+    const std::vector<dvec3> exact = exactPositions(result, a, b, workingMa, appended);
+    const std::vector<ShellMeasure> all = measureFaces(result, out.origin, &exact);
+    const std::size_t firstTool = result.faces.size() - (appended ? b.mesh->faces.size() : 0);
+    for (std::size_t f = 0; f < result.faces.size(); ++f) {
+        if (!result.faces[f].alive())
+            continue;
+        out.measures.push_back(all[f]);
+        out.fromTool.push_back(f >= firstTool ? 1 : 0);
+    }
+    return out;
+}
+
+// Thicknesses (twice the volume over the area: a slab's own) that tell a
+// shell of the result apart from the seams a moved run leaves.
+struct ShellLimits {
+    // Below this a shell made of both operands' faces is taken for a seam:
+    // the move, and half a unit in the last place of the floats, where two
+    // faces that coincide where the operands are end up apart.
+    double seam = 0;
+    // Below this it holds no volume even in double; between the two it
+    // may be a solid the floats cannot tell from a seam.
+    double noVolume = 0;
+};
+
+ShellLimits shellLimits(const Mesh& mesh, const mat34& workingMa, double move)
 {
     float largest = 0;
     for (const Mesh::Vertex& v : mesh.verts)
         for (int k = 0; k < 3; ++k)
             largest = std::max(largest, std::abs(v.position[k]));
     const double unit = std::cbrt(std::abs(determinant3x3(inverseTransform(workingMa))));
-    return 1.5 * move * unit + 0.5 * double(largest) * double(FLT_EPSILON);
+    const double moved = 1.5 * move * unit;
+    return {moved + 0.5 * double(largest) * double(FLT_EPSILON), moved + 1e-9 * double(largest)};
+}
+
+// Thickness over the square root of the area above which a shell is
+// shaped like a solid (a cube has about 0.14) rather than a seam.
+constexpr double kSolidAspect = 0.02;
+
+// How far the floats may move a kept shell's volume from its exact one.
+constexpr double kHeldVolume = 1e-3;
+
+// Decides the shells of the finished result from their exact measures.
+// After a moved run, the shells the move alone made (pieces between two
+// faces that coincide where the operands are) go; a shell of one operand's
+// faces alone is a shell the operand already had, and stays. False (the
+// result is refused) when the floats distort a kept shell's volume, or
+// when dropping the seams would leave nothing of a solid that may be
+// real.
+bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits)
+{
+    if (exact.measures.size() != mesh.faces.size())
+        return true;
+    const std::vector<ShellMeasure> held = measureShells(mesh, exact.measures);
+    const std::vector<ShellMeasure> rounded = measureShells(mesh, measureFaces(mesh, exact.origin, nullptr));
+    std::vector<uint8_t> tool(held.size(), 0), target(held.size(), 0), drop(held.size(), 0);
+    const std::size_t last = held.size() - 1;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        const int c = mesh.faces[f].component;
+        const std::size_t shell = c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
+        (exact.fromTool[f] ? tool : target)[shell] = 1;
+    }
+    bool maybeSolid = false, kept = false;
+    for (std::size_t c = 0; c < held.size(); ++c) {
+        const double thickness = held[c].area > 0 ? 2 * std::abs(held[c].volume) / held[c].area : 0;
+        if (limits && tool[c] && target[c] && thickness <= limits->seam) {
+            drop[c] = 1;
+            // A seam is flat: thin against its own extent, where a solid
+            // the floats squeezed (a cube one step wide) is not.
+            maybeSolid =
+                maybeSolid || (thickness > limits->noVolume && thickness > kSolidAspect * std::sqrt(held[c].area));
+        } else if (tool[c] || target[c]) {
+            kept = true;
+            if (std::abs(rounded[c].volume - held[c].volume) > kHeldVolume * std::abs(held[c].volume))
+                return false;
+        }
+    }
+    if (maybeSolid && !kept)
+        return false;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        const int c = mesh.faces[f].component;
+        if (!drop[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last])
+            continue;
+        for (int h : mesh.loopEdges(mesh.faces[f].edge))
+            mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
+        mesh.faces[f].set(Mesh::ffAlive, false);
+        mesh.NeedsCompaction = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -590,10 +713,11 @@ namespace {
 
 // One run of every stage on the operands' copies ra and rb with the tool
 // moved by move, and the search's items known for them; the closed result,
-// or null.
+// or null, with refusal set to ResultTooSmall when the floats cannot hold
+// the result.
 std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<Mesh> rb, const Mesh& a, bool deadA,
                                      const Mesh& b, bool deadB, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const BooleanMove& move, Known known)
+                                     const BooleanMove& move, Known known, BooleanRefusal& refusal)
 {
     if (!ra || !rb)
         return nullptr;
@@ -609,24 +733,51 @@ std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<M
     if (!runStages(sa, sb, ma, mb, move, op, frame, known))
         return nullptr;
     Mesh& result = *ra;
+    const bool appended = op != BooleanOp::Contour && op != BooleanOp::Cut;
+    const ExactFaces exact = measureExactFaces(result, sa, sb, frame.ma, appended);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
     if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
         return nullptr;
-    if (move.size > 0) {
-        dropFlatShells(result, flatThickness(result, frame.ma, move.size));
-        if (result.NeedsCompaction && !finishBooleanResult(result))
-            return nullptr;
+    const ShellLimits limits = shellLimits(result, frame.ma, move.size);
+    if (!decideShells(result, exact, move.size > 0 ? &limits : nullptr)) {
+        refusal = BooleanRefusal::ResultTooSmall;
+        return nullptr;
     }
+    if (result.NeedsCompaction && !finishBooleanResult(result))
+        return nullptr;
     return ra;
+}
+
+// Why an operand failed the closed mesh's check.
+BooleanRefusal notClosed(const Mesh& mesh, bool target)
+{
+    for (const Mesh::Vertex& v : mesh.verts)
+        if (v.alive() && !isFinite(v.position))
+            return target ? BooleanRefusal::TargetNotFinite : BooleanRefusal::ToolNotFinite;
+    return target ? BooleanRefusal::TargetNotClosed : BooleanRefusal::ToolNotClosed;
+}
+
+// Why every run failed, when none told: an operand that crosses itself
+// cannot be classified against the other, else the configuration is one
+// the stages cannot trace.
+BooleanRefusal untraceable(const Mesh& a, bool deadA, const Mesh& b, bool deadB)
+{
+    const std::unique_ptr<Mesh> ca = operandCopy(a, deadA, nullptr);
+    if (ca && meshIntersectsItself(*ca))
+        return BooleanRefusal::TargetSelfIntersecting;
+    const std::unique_ptr<Mesh> cb = operandCopy(b, deadB, nullptr);
+    if (cb && meshIntersectsItself(*cb))
+        return BooleanRefusal::ToolSelfIntersecting;
+    return BooleanRefusal::Untraceable;
 }
 
 } // namespace
 
-bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
     if (!invertible(ma) || !invertible(mb))
-        return false;
+        return {BooleanRefusal::PlacementFlat};
     // The checks read every record and copy the operands on the way; a copy
     // is compacted only once checked, as compaction trusts the links it
     // moves. The target's copy has room for the tool, which is appended to
@@ -634,8 +785,10 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     std::atomic<bool> deadA{false}, deadB{false};
     std::unique_ptr<Mesh> ra = unwrittenCopy(a, &b), rb = unwrittenCopy(b, nullptr);
     GatheredItems gatheredA, gatheredB;
-    if (!closedAndDead(a, deadA, ra.get(), &gatheredA) || !closedAndDead(b, deadB, rb.get(), &gatheredB))
-        return false;
+    if (!closedAndDead(a, deadA, ra.get(), &gatheredA))
+        return {notClosed(a, true)};
+    if (!closedAndDead(b, deadB, rb.get(), &gatheredB))
+        return {notClosed(b, false)};
     // A copy that is compacted no longer has the records the items name.
     Known known;
     if (!deadA.load() && gatheredA.triangles.load())
@@ -644,22 +797,30 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
         known.b = &gatheredB.items;
     ra = finishedCopy(std::move(ra), deadA.load());
     rb = finishedCopy(std::move(rb), deadB.load());
+    if (!ra || !rb)
+        return {!ra ? BooleanRefusal::TargetEmpty : BooleanRefusal::ToolEmpty};
+    // A shell squeezed flat by the floats has no inside to classify.
+    if (hasCollapsedShell(*ra))
+        return {BooleanRefusal::TargetTooSmall};
+    if (hasCollapsedShell(*rb))
+        return {BooleanRefusal::ToolTooSmall};
     // Where the operands touch (an intersection on an edge or a corner,
     // faces in one plane, a vertex on a face) the run is refused before it
     // changes anything, and made again on fresh copies with the tool moved
     // a little; the curve vertices are then put back on the operands where
     // they are.
     std::unique_ptr<Mesh> done;
+    BooleanRefusal refusal = BooleanRefusal::None;
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
         if (attempt > 0) {
             ra = operandCopy(a, deadA.load(), &b);
             rb = operandCopy(b, deadB.load(), nullptr);
         }
         done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
-                              toolMove(attempt), attempt == 0 ? known : Known());
+                              toolMove(attempt), attempt == 0 ? known : Known(), refusal);
     }
     if (!done)
-        return false;
+        return {refusal != BooleanRefusal::None ? refusal : untraceable(a, deadA.load(), b, deadB.load())};
     Mesh& result = *done;
     std::swap(a.verts, result.verts);
     std::swap(a.edges, result.edges);
@@ -674,7 +835,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     a.touch();
     a.resetBuffers();
     a.setBuffersDirty(true);
-    return true;
+    return {};
 }
 
 } // namespace tam
