@@ -46,10 +46,12 @@ std::vector<ShellMeasure> measureFaces(const Mesh& mesh, const dvec3& origin, co
             if (!mesh.faces[f].alive())
                 continue;
             if (exact)
-                measureFace(mesh, mesh.faces[f], origin, [&](int v) { return (*exact)[std::size_t(v)]; }, out[f]);
+                measureFace(
+                    mesh, mesh.faces[f], origin, [&](int v) { return (*exact)[std::size_t(v)]; }, out[f]);
             else
-                measureFace(mesh, mesh.faces[f], origin,
-                            [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }, out[f]);
+                measureFace(
+                    mesh, mesh.faces[f], origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); },
+                    out[f]);
         }
     });
     return out;
