@@ -6,72 +6,59 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace tam {
-
-namespace {
-
-// Signed volume (against origin) and area of one alive face, its corners
-// at position(v).
-template <class Position>
-void measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& origin, const Position& position,
-                 ShellMeasure& into)
-{
-    const Mesh::Edge& first = mesh.edges[std::size_t(f.edge)];
-    const dvec3 o = position(first.v0) - origin;
-    int h = first.next;
-    dvec3 p = position(mesh.edges[std::size_t(h)].v0) - origin;
-    for (h = mesh.edges[std::size_t(h)].next; h != f.edge; h = mesh.edges[std::size_t(h)].next) {
-        const dvec3 q = position(mesh.edges[std::size_t(h)].v0) - origin;
-        into.volume += dot(o, cross(p, q)) / 6;
-        into.area += cross(p - o, q - o).length() / 2;
-        p = q;
-    }
-}
-
-} // namespace
 
 void ShellMeasure::add(const ShellMeasure& o)
 {
     volume += o.volume;
     area += o.area;
+    faces += o.faces;
+    toolFaces += o.toolFaces;
 }
 
-std::vector<ShellMeasure> measureFaces(const Mesh& mesh, const dvec3& origin, const std::vector<dvec3>* exact)
+namespace {
+
+// Shells beyond this many are summed on one thread.
+constexpr std::size_t kShellsInBlocks = 64;
+
+void addFace(const Mesh& mesh, std::size_t f, const dvec3& origin, std::size_t firstTool, std::size_t last,
+             std::vector<ShellMeasure>& shells)
 {
-    std::vector<ShellMeasure> out(mesh.faces.size());
-    forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t f = begin; f < end; ++f) {
-            if (!mesh.faces[f].alive())
-                continue;
-            if (exact)
-                measureFace(
-                    mesh, mesh.faces[f], origin, [&](int v) { return (*exact)[std::size_t(v)]; }, out[f]);
-            else
-                measureFace(
-                    mesh, mesh.faces[f], origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); },
-                    out[f]);
-        }
-    });
-    return out;
+    const Mesh::Face& face = mesh.faces[f];
+    if (!face.alive())
+        return;
+    const int c = face.component;
+    ShellMeasure& shell = shells[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last];
+    shell.add(measureFace(mesh, face, origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }));
+    ++shell.faces;
+    shell.toolFaces += f >= firstTool ? 1 : 0;
 }
 
-std::vector<ShellMeasure> measureShells(const Mesh& mesh, const std::vector<ShellMeasure>& faces)
+} // namespace
+
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, std::size_t firstTool)
 {
-    // Faces whose component is out of range (ids not yet numbered) count
-    // as one more shell.
-    const int count = std::max(0, mesh.ComponentCount);
-    std::vector<ShellMeasure> shells(std::size_t(count) + 1);
-    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-        const Mesh::Face& face = mesh.faces[f];
-        if (!face.alive())
-            continue;
-        const int c = face.component;
-        ShellMeasure& shell = shells[c >= 0 && c < count ? std::size_t(c) : std::size_t(count)];
-        shell.add(faces[f]);
-        ++shell.faces;
+    const std::size_t last = std::size_t(std::max(0, mesh.ComponentCount));
+    const std::size_t faceCount = mesh.faces.size();
+    std::vector<ShellMeasure> shells(last + 1);
+    if (last >= kShellsInBlocks || faceCount <= kBooleanBlock) {
+        for (std::size_t f = 0; f < faceCount; ++f)
+            addFace(mesh, f, origin, firstTool, last, shells);
+        return shells;
     }
+    // Summed block by block and then in block order: the same sums on any
+    // number of threads.
+    std::vector<std::vector<ShellMeasure>> blocks((faceCount + kBooleanBlock - 1) / kBooleanBlock);
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        std::vector<ShellMeasure>& local = blocks[begin / kBooleanBlock];
+        local.resize(last + 1);
+        for (std::size_t f = begin; f < end; ++f)
+            addFace(mesh, f, origin, firstTool, last, local);
+    });
+    for (const std::vector<ShellMeasure>& block : blocks)
+        for (std::size_t c = 0; c <= last; ++c)
+            shells[c].add(block[c]);
     return shells;
 }
 
@@ -80,8 +67,7 @@ bool hasCollapsedShell(const Mesh& mesh)
     if (mesh.verts.empty())
         return false;
     const dvec3 origin(mesh.verts[0].position);
-    const std::vector<ShellMeasure> shells = measureShells(mesh, measureFaces(mesh, origin, nullptr));
-    for (const ShellMeasure& s : shells) {
+    for (const ShellMeasure& s : measureShells(mesh, origin)) {
         // A solid's volume grows as its area to the power 1.5; a shell
         // squeezed flat or into a point keeps none of it.
         if (s.faces > 0 && std::abs(s.volume) <= 1e-12 * s.area * std::sqrt(s.area))

@@ -565,47 +565,63 @@ BooleanMove toolMove(int attempt)
 }
 constexpr int kAttempts = 5;
 
-// Where each vertex of the sewn result lies on the operands as they are,
-// in double: the target's own corners, the tool's before they are rounded
-// into the target's floats, and the curve vertices where the cutting put
-// them (settled, after a moved run). appended: the tool's records follow
-// the target's.
-std::vector<dvec3> exactPositions(const Mesh& result, const BooleanSide& a, const BooleanSide& b,
-                                  const mat34& workingMa, bool appended)
-{
-    const std::size_t n = result.verts.size();
-    const std::size_t nA = appended ? n - b.mesh->verts.size() : n;
-    const mat34 ia = inverseTransform(workingMa);
-    const auto curve = [&](int v) {
-        const auto settled = a.settled.find(v);
-        if (settled != a.settled.end())
-            return settled->second;
-        const auto cut = a.newPositions.find(v);
-        return cut != a.newPositions.end() ? cut->second : dvec3(result.verts[std::size_t(v)].position);
-    };
-    std::vector<dvec3> exact(n);
-    forBlocks(n, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t v = begin; v < end; ++v) {
-            if (v < std::size_t(a.oldVertices)) {
-                exact[v] = dvec3(result.verts[v].position);
-            } else if (v < nA) {
-                exact[v] = curve(int(v));
-            } else if (v - nA < std::size_t(b.oldVertices)) {
-                exact[v] = ia.transformPoint(b.unmove.transformPoint(b.positions[v - nA]));
-            } else {
-                const auto twin = b.twinVertex.find(int(v - nA));
-                exact[v] = twin != b.twinVertex.end() ? curve(twin->second) : dvec3(result.verts[v].position);
-            }
-        }
-    });
-    return exact;
-}
+// Where the vertices of the sewn result lie on the operands as they are,
+// in double, where that is not where their floats put them: the curve
+// vertices where the cutting put them (settled, after a moved run), and
+// the tool's old vertices before they were rounded into the target's
+// floats. The target's own corners are their floats.
+class ExactPlaces {
+public:
+    ExactPlaces(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa, bool appended)
+        : sewn(result), target(a), tool(b), toTarget(inverseTransform(workingMa)),
+          firstToolVertex(appended ? result.verts.size() - b.mesh->verts.size() : result.verts.size())
+    {
+    }
 
-// Of each alive face of the sewn result, in the order the finishing keeps
-// them: its measure at the exact positions and whether the tool gave it.
+    // Writes v's exact place; false when it is its float.
+    bool inexact(int v, dvec3& place) const
+    {
+        const std::size_t i = std::size_t(v);
+        if (i < std::size_t(target.oldVertices))
+            return false;
+        if (i < firstToolVertex)
+            return curve(v, place);
+        if (i - firstToolVertex < std::size_t(tool.oldVertices)) {
+            place = toTarget.transformPoint(tool.unmove.transformPoint(tool.positions[i - firstToolVertex]));
+            return place != dvec3(sewn.verts[i].position);
+        }
+        const auto twin = tool.twinVertex.find(int(i - firstToolVertex));
+        return twin != tool.twinVertex.end() && curve(twin->second, place);
+    }
+
+private:
+    bool curve(int v, dvec3& place) const
+    {
+        const auto settled = target.settled.find(v);
+        const auto cut = target.newPositions.find(v);
+        if (settled != target.settled.end())
+            place = settled->second;
+        else if (cut != target.newPositions.end())
+            place = cut->second;
+        else
+            return false;
+        return true;
+    }
+
+    const Mesh& sewn;
+    const BooleanSide &target, &tool;
+    const mat34 toTarget;
+    const std::size_t firstToolVertex;
+};
+
+// What the shells' decision needs of the sewn result beyond its floats:
+// for each alive face with a corner off its float, by its rank among the
+// alive faces (its index once the finishing compacts them), how much its
+// measure at the exact places differs; and the rank of the tool's first
+// face.
 struct ExactFaces {
-    std::vector<ShellMeasure> measures;
-    std::vector<uint8_t> fromTool;
+    std::vector<std::pair<int, ShellMeasure>> corrections;
+    std::size_t firstTool = 0;
     dvec3 origin;
 };
 
@@ -616,15 +632,41 @@ ExactFaces measureExactFaces(const Mesh& result, const BooleanSide& a, const Boo
     if (result.verts.empty())
         return out;
     out.origin = dvec3(result.verts[0].position);
-    const std::vector<dvec3> exact = exactPositions(result, a, b, workingMa, appended);
-    const std::vector<ShellMeasure> all = measureFaces(result, out.origin, &exact);
+    const ExactPlaces places(result, a, b, workingMa, appended);
     const std::size_t firstTool = result.faces.size() - (appended ? b.mesh->faces.size() : 0);
-    for (std::size_t f = 0; f < result.faces.size(); ++f) {
-        if (!result.faces[f].alive())
-            continue;
-        out.measures.push_back(all[f]);
-        out.fromTool.push_back(f >= firstTool ? 1 : 0);
-    }
+    const std::size_t blockCount = (result.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
+    std::vector<std::vector<std::pair<int, ShellMeasure>>> blocks(blockCount);
+    std::atomic<std::size_t> firstToolRank{SIZE_MAX};
+    rankInOrder(
+        result.faces.size(), [&](std::size_t f) { return result.faces[f].alive(); },
+        [&](std::size_t f, int rank) {
+            if (rank < 0)
+                return;
+            std::size_t lowest = firstToolRank.load();
+            while (f >= firstTool && std::size_t(rank) < lowest &&
+                   !firstToolRank.compare_exchange_weak(lowest, std::size_t(rank))) { }
+            bool off = false;
+            const auto exact = [&](int v) {
+                dvec3 place;
+                if (places.inexact(v, place)) {
+                    off = true;
+                    return place;
+                }
+                return dvec3(result.verts[std::size_t(v)].position);
+            };
+            const Mesh::Face& face = result.faces[f];
+            ShellMeasure held = measureFace(result, face, out.origin, exact);
+            if (!off)
+                return;
+            const ShellMeasure rounded = measureFace(
+                result, face, out.origin, [&](int v) { return dvec3(result.verts[std::size_t(v)].position); });
+            held.volume -= rounded.volume;
+            held.area -= rounded.area;
+            blocks[f / kBooleanBlock].emplace_back(rank, held);
+        });
+    out.firstTool = firstToolRank.load();
+    for (auto& block : blocks)
+        out.corrections.insert(out.corrections.end(), block.begin(), block.end());
     return out;
 }
 
@@ -667,37 +709,44 @@ constexpr double kHeldVolume = 1e-3;
 // real.
 bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits)
 {
-    if (exact.measures.size() != mesh.faces.size())
-        return true;
-    const std::vector<ShellMeasure> held = measureShells(mesh, exact.measures);
-    const std::vector<ShellMeasure> rounded = measureShells(mesh, measureFaces(mesh, exact.origin, nullptr));
-    std::vector<uint8_t> tool(held.size(), 0), target(held.size(), 0), drop(held.size(), 0);
+    const std::vector<ShellMeasure> rounded = measureShells(mesh, exact.origin, exact.firstTool);
+    std::vector<ShellMeasure> held = rounded;
     const std::size_t last = held.size() - 1;
-    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+    const auto shellOf = [&](std::size_t f) {
         const int c = mesh.faces[f].component;
-        const std::size_t shell = c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
-        (exact.fromTool[f] ? tool : target)[shell] = 1;
+        return c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
+    };
+    for (const auto& [face, correction] : exact.corrections) {
+        if (std::size_t(face) >= mesh.faces.size())
+            return true;
+        held[shellOf(std::size_t(face))].add(correction);
     }
-    bool maybeSolid = false, kept = false;
+    std::vector<uint8_t> drop(held.size(), 0);
+    bool maybeSolid = false, kept = false, dropping = false;
     for (std::size_t c = 0; c < held.size(); ++c) {
-        const double thickness = held[c].area > 0 ? 2 * std::abs(held[c].volume) / held[c].area : 0;
-        if (limits && tool[c] && target[c] && thickness <= limits->seam) {
+        const ShellMeasure& s = held[c];
+        if (s.faces == 0)
+            continue;
+        const double thickness = s.area > 0 ? 2 * std::abs(s.volume) / s.area : 0;
+        const bool mixed = s.toolFaces > 0 && s.toolFaces < s.faces;
+        if (limits && mixed && thickness <= limits->seam) {
             drop[c] = 1;
+            dropping = true;
             // A seam is flat: thin against its own extent, where a solid
             // the floats squeezed (a cube one step wide) is not.
-            maybeSolid =
-                maybeSolid || (thickness > limits->noVolume && thickness > kSolidAspect * std::sqrt(held[c].area));
-        } else if (tool[c] || target[c]) {
+            maybeSolid = maybeSolid || (thickness > limits->noVolume && thickness > kSolidAspect * std::sqrt(s.area));
+        } else {
             kept = true;
-            if (std::abs(rounded[c].volume - held[c].volume) > kHeldVolume * std::abs(held[c].volume))
+            if (std::abs(rounded[c].volume - s.volume) > kHeldVolume * std::abs(s.volume))
                 return false;
         }
     }
     if (maybeSolid && !kept)
         return false;
+    if (!dropping)
+        return true;
     for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
-        const int c = mesh.faces[f].component;
-        if (!drop[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last])
+        if (!drop[shellOf(f)] || !mesh.faces[f].alive())
             continue;
         for (int h : mesh.loopEdges(mesh.faces[f].edge))
             mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
