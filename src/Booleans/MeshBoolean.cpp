@@ -680,6 +680,9 @@ struct ShellLimits {
     // Below this it holds no volume even in double; between the two it
     // may be a solid the floats cannot tell from a seam.
     double noVolume = 0;
+    // A unit in the last place of the largest float coordinate: a shell
+    // narrower than this everywhere is noise of the floats, not a solid.
+    double step = 0;
 };
 
 ShellLimits shellLimits(const Mesh& mesh, const mat34& workingMa, double move)
@@ -690,7 +693,8 @@ ShellLimits shellLimits(const Mesh& mesh, const mat34& workingMa, double move)
             largest = std::max(largest, std::abs(v.position[k]));
     const double unit = std::cbrt(std::abs(determinant3x3(inverseTransform(workingMa))));
     const double moved = 1.5 * move * unit;
-    return {moved + 0.5 * double(largest) * double(FLT_EPSILON), moved + 1e-9 * double(largest)};
+    const double step = double(largest) * double(FLT_EPSILON);
+    return {moved + 0.5 * step, moved + 1e-9 * double(largest), step};
 }
 
 // Thickness over the square root of the area above which a shell is
@@ -707,7 +711,7 @@ constexpr double kHeldVolume = 1e-3;
 // result is refused) when the floats distort a kept shell's volume, or
 // when dropping the seams would leave nothing of a solid that may be
 // real.
-bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits)
+bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits, double step)
 {
     const std::vector<ShellMeasure> rounded = measureShells(mesh, exact.origin, exact.firstTool);
     std::vector<ShellMeasure> held = rounded;
@@ -733,11 +737,16 @@ bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits
             drop[c] = 1;
             dropping = true;
             // A seam is flat: thin against its own extent, where a solid
-            // the floats squeezed (a cube one step wide) is not.
-            maybeSolid = maybeSolid || (thickness > limits->noVolume && thickness > kSolidAspect * std::sqrt(s.area));
+            // the floats squeezed (a cube one step wide) is not; a piece
+            // narrower than a step is what the floats leave of a contact.
+            const double extent = std::sqrt(s.area);
+            maybeSolid = maybeSolid ||
+                         (thickness > limits->noVolume && thickness > kSolidAspect * extent && extent > limits->step);
         } else {
             kept = true;
-            if (std::abs(rounded[c].volume - s.volume) > kHeldVolume * std::abs(s.volume))
+            // A piece narrower than a float step is what the floats leave
+            // of a contact, whatever its volume.
+            if (std::sqrt(s.area) > step && std::abs(rounded[c].volume - s.volume) > kHeldVolume * std::abs(s.volume))
                 return false;
         }
     }
@@ -789,7 +798,7 @@ std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<M
     if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
         return nullptr;
     const ShellLimits limits = shellLimits(result, frame.ma, move.size);
-    if (!decideShells(result, exact, move.size > 0 ? &limits : nullptr)) {
+    if (!decideShells(result, exact, move.size > 0 ? &limits : nullptr, limits.step)) {
         refusal = BooleanRefusal::ResultTooSmall;
         return nullptr;
     }
