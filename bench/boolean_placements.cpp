@@ -11,6 +11,11 @@
 // snapped to a 0.5 grid, turned a quarter or not, are counted the same way.
 // Chains of three operations over touching, coplanar, snapped and
 // identical placements count also the results left with slivers.
+// The scale and offset table runs cubes of sides 1e-6 to 1e5 with vertex
+// coordinates from 0 to 1e7, overlapping and identical, each op counted as
+// a placement of its own: "refused" there counts the refusals (each names a too small object or result), "wrong"
+// the results of another volume, and "empty" the empty results where the
+// floats hold a solid.
 #include "BenchMain.h"
 
 #include "Booleans/MeshBoolean.h"
@@ -475,10 +480,70 @@ void BM_ContactChains(benchmark::State& state)
     state.counters["slivers"] = c.slivers;
 }
 
+// The box with float corners lo and hi.
+std::unique_ptr<Mesh> box(const vec3& lo, const vec3& hi)
+{
+    std::unique_ptr<Mesh> m(tam::createCube());
+    for (Mesh::Vertex& v : m->verts)
+        for (int k = 0; k < 3; ++k)
+            v.position[k] = v.position[k] > 0.5f ? hi[k] : lo[k];
+    return m;
+}
+
+// One entry of the scale and offset table: a cube of side size at offset
+// and the tool, every op.
+void placeScaled(double size, double offset, bool identical, Counts& counts, int& empty)
+{
+    const auto at = [&](double x, double y, double z) {
+        return vec3(float(offset + x * size), float(offset + y * size), float(offset + z * size));
+    };
+    const vec3 loA = at(0, 0, 0), hiA = at(1, 1, 1);
+    const vec3 lo = identical ? loA : at(0.31, 0.27, 0.23), hi = identical ? hiA : at(1.31, 1.27, 1.23);
+    vec3 ilo, ihi;
+    for (int k = 0; k < 3; ++k) {
+        ilo[k] = std::max(loA[k], lo[k]);
+        ihi[k] = std::min(hiA[k], hi[k]);
+    }
+    const double va = boxVolume(loA, hiA), vb = boxVolume(lo, hi), vi = boxVolume(ilo, ihi);
+    const std::unique_ptr<Mesh> a = box(loA, hiA), b = box(lo, hi);
+    const std::pair<BooleanOp, double> ops[] = {
+        {BooleanOp::Union, va + vb - vi}, {BooleanOp::Intersection, vi}, {BooleanOp::Subtraction, va - vi}};
+    for (const auto& [op, volume] : ops) {
+        Mesh target(*a);
+        ++counts.placements;
+        if (!tam::meshBoolean(target, *b, mat34(), mat34(), op)) {
+            ++counts.refused;
+            continue;
+        }
+        const double got = tam::meshVolume(target);
+        if (!tam::isClosedMesh(target) || std::abs(got - volume) > 1e-4 * volume)
+            ++counts.wrong;
+        if (got == 0 && volume > 0)
+            ++empty;
+    }
+}
+
+void BM_ScaleAndOffset(benchmark::State& state)
+{
+    Counts c;
+    int empty = 0;
+    for (auto _ : state) {
+        c = Counts();
+        empty = 0;
+        for (double size = 1e-6; size < 2e5; size *= 10)
+            for (double offset : {0.0, 1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7})
+                for (bool identical : {false, true})
+                    placeScaled(size, offset, identical, c, empty);
+    }
+    report(state, c);
+    state.counters["empty"] = empty;
+}
+
 // Counts, not times: one run each.
 BENCHMARK(BM_SnappedCubes)->Arg(25)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_NestedCubes)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_SnappedSolids)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ScaleAndOffset)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_RandomPairs)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_ContactChains)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 

@@ -56,7 +56,7 @@ void BM_TamvoralUnion(benchmark::State& state)
         std::unique_ptr<tam::Mesh> target(new tam::Mesh(*a));
         faults.resume();
         state.ResumeTiming();
-        done = tam::meshBoolean(*target, *b, tam::mat34(), tam::mat34(), tam::BooleanOp::Union);
+        done = bool(tam::meshBoolean(*target, *b, tam::mat34(), tam::mat34(), tam::BooleanOp::Union));
         state.PauseTiming();
         faults.pause();
         closed = done && tam::isClosedMesh(*target);

@@ -283,4 +283,43 @@ bool closedHalfEdgeHolds(const Mesh& mesh, const Mesh::Edge& e, int h);
 // components are the kept regions joined across the seams.
 bool finishBooleanResult(Mesh& mesh, const BooleanSide* a = nullptr, const BooleanSide* b = nullptr);
 
+// Signed volume and area of a face or a shell; of a shell also how many
+// faces it has, and how many of those the tool gave.
+struct ShellMeasure {
+    double volume = 0, area = 0;
+    long faces = 0, toolFaces = 0;
+    void add(const ShellMeasure& o);
+};
+
+// The measure of one alive face against origin, its corners at
+// position(v).
+template <class Position>
+ShellMeasure measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& origin, const Position& position)
+{
+    ShellMeasure m;
+    const Mesh::Edge& first = mesh.edges[std::size_t(f.edge)];
+    const dvec3 o = position(first.v0) - origin;
+    int h = first.next;
+    dvec3 p = position(mesh.edges[std::size_t(h)].v0) - origin;
+    for (h = mesh.edges[std::size_t(h)].next; h != f.edge; h = mesh.edges[std::size_t(h)].next) {
+        const dvec3 q = position(mesh.edges[std::size_t(h)].v0) - origin;
+        m.volume += dot(o, cross(p, q)) / 6;
+        m.area += cross(p - o, q - o).length() / 2;
+        p = q;
+    }
+    return m;
+}
+
+// Of every component at the vertices' own positions, against origin; the
+// last entry holds the faces whose component is out of range. Faces from
+// firstTool on count as the tool's.
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, std::size_t firstTool = SIZE_MAX);
+
+// A shell of the mesh holds no volume: its corners coincide, or lie in one
+// plane, at the floats they are stored in.
+bool hasCollapsedShell(const Mesh& mesh);
+
+// An edge of the mesh meets a triangle of it that does not share its ends.
+bool meshIntersectsItself(const Mesh& mesh);
+
 } // namespace tam

@@ -32,6 +32,41 @@ const char* booleanHistoryName(BooleanOp op)
     return names[int(op)];
 }
 
+const char* booleanRefusalReason(BooleanRefusal refusal)
+{
+    switch (refusal) {
+    case BooleanRefusal::None:
+        return "";
+    case BooleanRefusal::TargetNotClosed:
+        return "The first object is not closed.";
+    case BooleanRefusal::ToolNotClosed:
+        return "The second object is not closed.";
+    case BooleanRefusal::TargetNotFinite:
+        return "The first object has coordinates that are not numbers.";
+    case BooleanRefusal::ToolNotFinite:
+        return "The second object has coordinates that are not numbers.";
+    case BooleanRefusal::TargetEmpty:
+        return "The first object has no faces.";
+    case BooleanRefusal::ToolEmpty:
+        return "The second object has no faces.";
+    case BooleanRefusal::PlacementFlat:
+        return "An object is placed flattened.";
+    case BooleanRefusal::TargetTooSmall:
+        return "The first object is too small for its coordinates.";
+    case BooleanRefusal::ToolTooSmall:
+        return "The second object is too small for its coordinates.";
+    case BooleanRefusal::ResultTooSmall:
+        return "The result is too small for its coordinates.";
+    case BooleanRefusal::TargetSelfIntersecting:
+        return "The first object intersects itself.";
+    case BooleanRefusal::ToolSelfIntersecting:
+        return "The second object intersects itself.";
+    case BooleanRefusal::Untraceable:
+        return "The objects meet in a way the operation cannot resolve.";
+    }
+    return "";
+}
+
 double meshVolume(const Mesh& mesh)
 {
     double sum = 0;
@@ -531,58 +566,204 @@ BooleanMove toolMove(int attempt)
 }
 constexpr int kAttempts = 5;
 
-// After a moved run: the closed shells the move alone made (pieces between
-// two faces that coincide where the operands are) hold no volume once the
-// curve vertices are back in place, and go. thickness: the largest gap such
-// a shell can keep, in a's local units.
-void dropFlatShells(Mesh& mesh, double thickness)
+// Where the vertices of the sewn result lie on the operands as they are,
+// in double, where that is not where their floats put them: the curve
+// vertices where the cutting put them (settled, after a moved run), and
+// the tool's old vertices before they were rounded into the target's
+// floats. The target's own corners are their floats.
+class ExactPlaces {
+public:
+    ExactPlaces(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa, bool appended)
+        : sewn(result), target(a), tool(b), toTarget(inverseTransform(workingMa)),
+          firstToolVertex(appended ? result.verts.size() - b.mesh->verts.size() : result.verts.size())
+    {
+    }
+
+    // Writes v's exact place; false when it is its float.
+    bool inexact(int v, dvec3& place) const
+    {
+        const std::size_t i = std::size_t(v);
+        if (i < std::size_t(target.oldVertices))
+            return false;
+        if (i < firstToolVertex)
+            return curve(v, place);
+        if (i - firstToolVertex < std::size_t(tool.oldVertices)) {
+            place = toTarget.transformPoint(tool.unmove.transformPoint(tool.positions[i - firstToolVertex]));
+            return place != dvec3(sewn.verts[i].position);
+        }
+        const auto twin = tool.twinVertex.find(int(i - firstToolVertex));
+        return twin != tool.twinVertex.end() && curve(twin->second, place);
+    }
+
+private:
+    bool curve(int v, dvec3& place) const
+    {
+        const auto settled = target.settled.find(v);
+        const auto cut = target.newPositions.find(v);
+        if (settled != target.settled.end())
+            place = settled->second;
+        else if (cut != target.newPositions.end())
+            place = cut->second;
+        else
+            return false;
+        return true;
+    }
+
+    const Mesh& sewn;
+    const BooleanSide &target, &tool;
+    const mat34 toTarget;
+    const std::size_t firstToolVertex;
+};
+
+// What the shells' decision needs of the sewn result beyond its floats:
+// for each alive face with a corner off its float, by its rank among the
+// alive faces (its index once the finishing compacts them), how much its
+// measure at the exact places differs; and the rank of the tool's first
+// face.
+struct ExactFaces {
+    std::vector<std::pair<int, ShellMeasure>> corrections;
+    std::size_t firstTool = 0;
+    dvec3 origin;
+};
+
+ExactFaces measureExactFaces(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa,
+                             bool appended)
 {
-    const int count = mesh.ComponentCount;
-    if (count <= 0)
-        return;
-    std::vector<double> volume(std::size_t(count), 0.0), area(std::size_t(count), 0.0);
-    for (const Mesh::Face& f : mesh.faces) {
-        const int c = f.component;
-        if (!f.alive() || c < 0 || c >= count)
-            continue;
-        const std::vector<int> corners = mesh.faceVertices(f);
-        const dvec3 o(mesh.verts[std::size_t(corners[0])].position);
-        for (std::size_t i = 1; i + 1 < corners.size(); ++i) {
-            const dvec3 p(mesh.verts[std::size_t(corners[i])].position);
-            const dvec3 q(mesh.verts[std::size_t(corners[i + 1])].position);
-            volume[std::size_t(c)] += dot(o, cross(p, q)) / 6;
-            area[std::size_t(c)] += cross(p - o, q - o).length() / 2;
-        }
-    }
-    bool dropped = false;
-    for (Mesh::Face& f : mesh.faces) {
-        const int c = f.component;
-        if (!f.alive() || c < 0 || c >= count)
-            continue;
-        // A shell of two layers thickness apart holds half its area times that.
-        if (std::abs(volume[std::size_t(c)]) <= 0.5 * thickness * area[std::size_t(c)]) {
-            for (int h : mesh.loopEdges(f.edge))
-                mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
-            f.set(Mesh::ffAlive, false);
-            dropped = true;
-        }
-    }
-    if (dropped)
-        mesh.NeedsCompaction = true;
+    ExactFaces out;
+    if (result.verts.empty())
+        return out;
+    out.origin = dvec3(result.verts[0].position);
+    const ExactPlaces places(result, a, b, workingMa, appended);
+    const std::size_t firstTool = result.faces.size() - (appended ? b.mesh->faces.size() : 0);
+    const std::size_t blockCount = (result.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
+    std::vector<std::vector<std::pair<int, ShellMeasure>>> blocks(blockCount);
+    std::atomic<std::size_t> firstToolRank{SIZE_MAX};
+    rankInOrder(
+        result.faces.size(), [&](std::size_t f) { return result.faces[f].alive(); },
+        [&](std::size_t f, int rank) {
+            if (rank < 0)
+                return;
+            std::size_t lowest = firstToolRank.load();
+            while (f >= firstTool && std::size_t(rank) < lowest &&
+                   !firstToolRank.compare_exchange_weak(lowest, std::size_t(rank))) { }
+            bool off = false;
+            const auto exact = [&](int v) {
+                dvec3 place;
+                if (places.inexact(v, place)) {
+                    off = true;
+                    return place;
+                }
+                return dvec3(result.verts[std::size_t(v)].position);
+            };
+            const Mesh::Face& face = result.faces[f];
+            ShellMeasure held = measureFace(result, face, out.origin, exact);
+            if (!off)
+                return;
+            const ShellMeasure rounded = measureFace(
+                result, face, out.origin, [&](int v) { return dvec3(result.verts[std::size_t(v)].position); });
+            held.volume -= rounded.volume;
+            held.area -= rounded.area;
+            blocks[f / kBooleanBlock].emplace_back(rank, held);
+        });
+    out.firstTool = firstToolRank.load();
+    for (auto& block : blocks)
+        out.corrections.insert(out.corrections.end(), block.begin(), block.end());
+    return out;
 }
 
-// The thickness below which a shell of a moved run is flat: one and a half
-// times the move (a gap the move closed comes back inverted, at most that
-// thick), and half a unit in the last place of the result's float
-// coordinates.
-double flatThickness(const Mesh& mesh, const mat34& workingMa, double move)
+// Thicknesses (twice the volume over the area: a slab's own) that tell a
+// shell of the result apart from the seams a moved run leaves.
+struct ShellLimits {
+    // Below this a shell made of both operands' faces is taken for a seam:
+    // the move, and half a unit in the last place of the floats, where two
+    // faces that coincide where the operands are end up apart.
+    double seam = 0;
+    // Below this it holds no volume even in double; between the two it
+    // may be a solid the floats cannot tell from a seam.
+    double noVolume = 0;
+    // A unit in the last place of the largest float coordinate: a shell
+    // narrower than this everywhere is noise of the floats, not a solid.
+    double step = 0;
+};
+
+ShellLimits shellLimits(const Mesh& mesh, const mat34& workingMa, double move)
 {
     float largest = 0;
     for (const Mesh::Vertex& v : mesh.verts)
         for (int k = 0; k < 3; ++k)
             largest = std::max(largest, std::abs(v.position[k]));
     const double unit = std::cbrt(std::abs(determinant3x3(inverseTransform(workingMa))));
-    return 1.5 * move * unit + 0.5 * double(largest) * double(FLT_EPSILON);
+    const double moved = 1.5 * move * unit;
+    const double step = double(largest) * double(FLT_EPSILON);
+    return {moved + 0.5 * step, moved + 1e-9 * double(largest), step};
+}
+
+// Thickness over the square root of the area above which a shell is
+// shaped like a solid (a cube has about 0.14) rather than a seam.
+constexpr double kSolidAspect = 0.02;
+
+// How far the floats may move a kept shell's volume from its exact one.
+constexpr double kHeldVolume = 1e-3;
+
+// Decides the shells of the finished result from their exact measures.
+// After a moved run, the shells the move alone made (pieces between two
+// faces that coincide where the operands are) go; a shell of one operand's
+// faces alone is a shell the operand already had, and stays. False (the
+// result is refused) when the floats distort a kept shell's volume, or
+// when dropping the seams would leave nothing of a solid that may be
+// real.
+bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits, double step)
+{
+    const std::vector<ShellMeasure> rounded = measureShells(mesh, exact.origin, exact.firstTool);
+    std::vector<ShellMeasure> held = rounded;
+    const std::size_t last = held.size() - 1;
+    const auto shellOf = [&](std::size_t f) {
+        const int c = mesh.faces[f].component;
+        return c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
+    };
+    for (const auto& [face, correction] : exact.corrections) {
+        if (std::size_t(face) >= mesh.faces.size())
+            return true;
+        held[shellOf(std::size_t(face))].add(correction);
+    }
+    std::vector<uint8_t> drop(held.size(), 0);
+    bool maybeSolid = false, kept = false, dropping = false;
+    for (std::size_t c = 0; c < held.size(); ++c) {
+        const ShellMeasure& s = held[c];
+        if (s.faces == 0)
+            continue;
+        const double thickness = s.area > 0 ? 2 * std::abs(s.volume) / s.area : 0;
+        const bool mixed = s.toolFaces > 0 && s.toolFaces < s.faces;
+        if (limits && mixed && thickness <= limits->seam) {
+            drop[c] = 1;
+            dropping = true;
+            // A seam is flat: thin against its own extent, where a solid
+            // the floats squeezed (a cube one step wide) is not; a piece
+            // narrower than a step is what the floats leave of a contact.
+            const double extent = std::sqrt(s.area);
+            maybeSolid = maybeSolid ||
+                         (thickness > limits->noVolume && thickness > kSolidAspect * extent && extent > limits->step);
+        } else {
+            kept = true;
+            // A piece narrower than a float step is what the floats leave
+            // of a contact, whatever its volume.
+            if (std::sqrt(s.area) > step && std::abs(rounded[c].volume - s.volume) > kHeldVolume * std::abs(s.volume))
+                return false;
+        }
+    }
+    if (maybeSolid && !kept)
+        return false;
+    if (!dropping)
+        return true;
+    for (std::size_t f = 0; f < mesh.faces.size(); ++f) {
+        if (!drop[shellOf(f)] || !mesh.faces[f].alive())
+            continue;
+        for (int h : mesh.loopEdges(mesh.faces[f].edge))
+            mesh.edges[std::size_t(h)].set(Mesh::efAlive, false);
+        mesh.faces[f].set(Mesh::ffAlive, false);
+        mesh.NeedsCompaction = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -591,10 +772,11 @@ namespace {
 
 // One run of every stage on the operands' copies ra and rb with the tool
 // moved by move, and the search's items known for them; the closed result,
-// or null.
+// or null, with refusal set to ResultTooSmall when the floats cannot hold
+// the result.
 std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<Mesh> rb, const Mesh& a, bool deadA,
                                      const Mesh& b, bool deadB, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const BooleanMove& move, Known known)
+                                     const BooleanMove& move, Known known, BooleanRefusal& refusal)
 {
     if (!ra || !rb)
         return nullptr;
@@ -610,24 +792,51 @@ std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<M
     if (!runStages(sa, sb, ma, mb, move, op, frame, known))
         return nullptr;
     Mesh& result = *ra;
+    const bool appended = op != BooleanOp::Contour && op != BooleanOp::Cut;
+    const ExactFaces exact = measureExactFaces(result, sa, sb, frame.ma, appended);
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
     if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
         return nullptr;
-    if (move.size > 0) {
-        dropFlatShells(result, flatThickness(result, frame.ma, move.size));
-        if (result.NeedsCompaction && !finishBooleanResult(result))
-            return nullptr;
+    const ShellLimits limits = shellLimits(result, frame.ma, move.size);
+    if (!decideShells(result, exact, move.size > 0 ? &limits : nullptr, limits.step)) {
+        refusal = BooleanRefusal::ResultTooSmall;
+        return nullptr;
     }
+    if (result.NeedsCompaction && !finishBooleanResult(result))
+        return nullptr;
     return ra;
+}
+
+// Why an operand failed the closed mesh's check.
+BooleanRefusal notClosed(const Mesh& mesh, bool target)
+{
+    for (const Mesh::Vertex& v : mesh.verts)
+        if (v.alive() && !isFinite(v.position))
+            return target ? BooleanRefusal::TargetNotFinite : BooleanRefusal::ToolNotFinite;
+    return target ? BooleanRefusal::TargetNotClosed : BooleanRefusal::ToolNotClosed;
+}
+
+// Why every run failed, when none told: an operand that crosses itself
+// cannot be classified against the other, else the configuration is one
+// the stages cannot trace.
+BooleanRefusal untraceable(const Mesh& a, bool deadA, const Mesh& b, bool deadB)
+{
+    const std::unique_ptr<Mesh> ca = operandCopy(a, deadA, nullptr);
+    if (ca && meshIntersectsItself(*ca))
+        return BooleanRefusal::TargetSelfIntersecting;
+    const std::unique_ptr<Mesh> cb = operandCopy(b, deadB, nullptr);
+    if (cb && meshIntersectsItself(*cb))
+        return BooleanRefusal::ToolSelfIntersecting;
+    return BooleanRefusal::Untraceable;
 }
 
 } // namespace
 
-bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
     if (!invertible(ma) || !invertible(mb))
-        return false;
+        return {BooleanRefusal::PlacementFlat};
     // The checks read every record and copy the operands on the way; a copy
     // is compacted only once checked, as compaction trusts the links it
     // moves. The target's copy has room for the tool, which is appended to
@@ -635,8 +844,10 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     std::atomic<bool> deadA{false}, deadB{false};
     std::unique_ptr<Mesh> ra = unwrittenCopy(a, &b), rb = unwrittenCopy(b, nullptr);
     GatheredItems gatheredA, gatheredB;
-    if (!closedAndDead(a, deadA, ra.get(), &gatheredA) || !closedAndDead(b, deadB, rb.get(), &gatheredB))
-        return false;
+    if (!closedAndDead(a, deadA, ra.get(), &gatheredA))
+        return {notClosed(a, true)};
+    if (!closedAndDead(b, deadB, rb.get(), &gatheredB))
+        return {notClosed(b, false)};
     // A copy that is compacted no longer has the records the items name.
     Known known;
     if (!deadA.load() && gatheredA.triangles.load())
@@ -645,22 +856,32 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
         known.b = &gatheredB.items;
     ra = finishedCopy(std::move(ra), deadA.load());
     rb = finishedCopy(std::move(rb), deadB.load());
+    if (!ra || !rb)
+        return {!ra ? BooleanRefusal::TargetEmpty : BooleanRefusal::ToolEmpty};
+    // A shell squeezed flat by the floats has no inside to classify.
+    if (hasCollapsedShell(*ra))
+        return {BooleanRefusal::TargetTooSmall};
+    if (hasCollapsedShell(*rb))
+        return {BooleanRefusal::ToolTooSmall};
     // Where the operands touch (an intersection on an edge or a corner,
     // faces in one plane, a vertex on a face) the run is refused before it
     // changes anything, and made again on fresh copies with the tool moved
     // a little; the curve vertices are then put back on the operands where
     // they are.
     std::unique_ptr<Mesh> done;
+    BooleanRefusal refusal = BooleanRefusal::None;
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
         if (attempt > 0) {
             ra = operandCopy(a, deadA.load(), &b);
             rb = operandCopy(b, deadB.load(), nullptr);
         }
         done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
-                              toolMove(attempt), attempt == 0 ? known : Known());
+                              toolMove(attempt), attempt == 0 ? known : Known(), refusal);
     }
-    if (!done || !removeBooleanSlivers(*done, a, b, ma, mb))
-        return false;
+    if (!done)
+        return {refusal != BooleanRefusal::None ? refusal : untraceable(a, deadA.load(), b, deadB.load())};
+    if (!removeBooleanSlivers(*done, a, b, ma, mb))
+        return {BooleanRefusal::Untraceable};
     Mesh& result = *done;
     std::swap(a.verts, result.verts);
     std::swap(a.edges, result.edges);
@@ -675,7 +896,7 @@ bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, Boole
     a.touch();
     a.resetBuffers();
     a.setBuffersDirty(true);
-    return true;
+    return {};
 }
 
 } // namespace tam

@@ -27,19 +27,54 @@ bool booleanOpFromInt(int value, BooleanOp& op);
 // The name the history records an op's group under ("CSG Union", ...).
 const char* booleanHistoryName(BooleanOp op);
 
+// Why a boolean was refused; None when it was not. NotClosed: open,
+// non-manifold or with loose vertices; Empty: without a face; TooSmall: a
+// shell the floats squeeze flat, or a result they cannot hold;
+// SelfIntersecting: found once every run failed; Untraceable: every run
+// failed for none of those reasons.
+enum class BooleanRefusal {
+    None,
+    TargetNotClosed,
+    ToolNotClosed,
+    TargetNotFinite,
+    ToolNotFinite,
+    TargetEmpty,
+    ToolEmpty,
+    PlacementFlat,
+    TargetTooSmall,
+    ToolTooSmall,
+    ResultTooSmall,
+    TargetSelfIntersecting,
+    ToolSelfIntersecting,
+    Untraceable,
+};
+
+// The sentence a person reads after "CSG operation failed! " (empty for
+// None).
+const char* booleanRefusalReason(BooleanRefusal refusal);
+
+// What meshBoolean returns: true when the result replaced the target.
+struct BooleanOutcome {
+    BooleanRefusal refusal = BooleanRefusal::None;
+    explicit operator bool() const { return refusal == BooleanRefusal::None; }
+    const char* reason() const { return booleanRefusalReason(refusal); }
+};
+
 // Combines a (the target) with b (the tool); ma and mb place their local
 // coordinates in one common frame. On success the result replaces a's
-// records, in a's local frame, and true is returned. Operands that touch
+// records, in a's local frame. Operands that touch
 // (faces in one plane, an edge through an edge or a corner, a vertex on a
 // face, identical operands) are combined as if the tool were moved by a
 // tiny fixed amount, with the curve vertices then put back on the
-// operands where they are. On failure (an operand that is open,
-// non-manifold, damaged or not finite, or a configuration that stays
-// untraceable after every move) a is left exactly as it was and false is
-// returned; the caller logs the failure.
+// operands where they are. On a refusal (an operand that is open,
+// non-manifold, damaged, not finite, or too small for its coordinates, a
+// result the float coordinates cannot hold, or a configuration that stays
+// untraceable after every move) a is left exactly as it was and the
+// outcome names the reason; the caller logs it. An empty result is a
+// success only where the solids' own result is empty.
 // b is never changed. Runs on the GUI thread: the mesh rebuilds use the
 // scratch pads.
-bool meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
+BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
 
 // Signed volume enclosed by the alive faces (fans from each face's first
 // corner), in the mesh's local frame, by the divergence theorem.

@@ -50,6 +50,12 @@ Element* asTargetKind(Mesh* result, const Element& target)
     }
 }
 
+// The log line of a refused boolean: what failed, then why.
+QString refusalLine(const char* failed, const BooleanOutcome& outcome)
+{
+    return QString::fromUtf8(failed) + QLatin1Char(' ') + QString::fromUtf8(outcome.reason());
+}
+
 bool hasMesh(const Tool* t)
 {
     return t && t->ElementRef && t->ElementRef->hasMesh();
@@ -78,8 +84,13 @@ void meshClick(GLView& view, Tool& a, Tool& b, BooleanOp op)
     const std::unique_ptr<Mesh> operand(copyAsMesh(b.ElementRef.get()));
     const mat34 ma = composeTransforms(a.elementWorldTransform(), view.PickedSample.InstanceTransform);
     const mat34 mb = composeTransforms(b.elementWorldTransform(), view.HoverSample.InstanceTransform);
-    if (!result || !operand || !meshBoolean(*result, *operand, ma, mb, op)) {
+    if (!result || !operand) {
         logLine(QStringLiteral("CSG operation failed!"), LogLevel::Error);
+        return;
+    }
+    const BooleanOutcome outcome = meshBoolean(*result, *operand, ma, mb, op);
+    if (!outcome) {
+        logLine(refusalLine("CSG operation failed!", outcome), LogLevel::Error);
         return;
     }
     HistoryGroup group(51, booleanHistoryName(op));
@@ -141,8 +152,11 @@ void meshCombine(GLView& view, Tool& a, const std::vector<Tool*>& added, Boolean
             if (!hasMesh(t))
                 break;
             const std::unique_ptr<Mesh> operand(copyAsMesh(t->ElementRef.get()));
-            if (!operand || !meshBoolean(*result, *operand, ma, Tool::accumulatedTransform(t, true), op))
-                logLine(QStringLiteral("Some CSG operations failed!"), LogLevel::Error);
+            const BooleanOutcome outcome =
+                operand ? meshBoolean(*result, *operand, ma, Tool::accumulatedTransform(t, true), op)
+                        : BooleanOutcome{BooleanRefusal::ToolEmpty};
+            if (!outcome)
+                logLine(refusalLine("Some CSG operations failed!", outcome), LogLevel::Error);
         }
         Element* made = asTargetKind(result.release(), *a.ElementRef);
         history.push(new CommandReplaceElement(&a, Shared<Element>(made)));

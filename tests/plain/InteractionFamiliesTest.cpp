@@ -105,9 +105,11 @@ TEST(InteractionFamiliesTest, BooleanCodes)
             EXPECT_EQ(tam::booleanCode(InteractionType(t)), c.code) << t;
             booleans.insert(t);
         }
-    for (int t = -2; t <= 95; ++t)
-        if (booleans.count(t) == 0)
+    for (int t = -2; t <= 95; ++t) {
+        if (booleans.count(t) == 0) {
             EXPECT_EQ(tam::booleanCode(InteractionType(t)), B::bcNone) << t;
+        }
+    }
 }
 
 } // namespace

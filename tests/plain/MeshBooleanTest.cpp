@@ -206,7 +206,7 @@ TEST_F(MeshBooleanTest, CoarseCellsKeepEveryHit)
 std::unique_ptr<Mesh> combine(const Mesh& a, const Mesh& b, const mat34& mb, BooleanOp op)
 {
     std::unique_ptr<Mesh> target(new Mesh(a));
-    const bool done = meshBoolean(*target, b, mat34(), mb, op);
+    const bool done = bool(meshBoolean(*target, b, mat34(), mb, op));
     if (!done) {
         EXPECT_TRUE(sameRecords(*target, a));
         return nullptr;
@@ -1144,6 +1144,144 @@ TEST_F(MeshBooleanTest, SphereRestingOnACubeGivesAUnionWithoutSliversThatCombine
         ASSERT_TRUE(r) << "op " << int(op);
         EXPECT_EQ(facesBelow(*r, limit), 0) << "op " << int(op);
     }
+}
+
+// The refusals that name a too small object.
+bool tooSmall(BooleanRefusal r)
+{
+    return r == BooleanRefusal::TargetTooSmall || r == BooleanRefusal::ToolTooSmall ||
+           r == BooleanRefusal::ResultTooSmall;
+}
+
+// Cubes of sides from 1e-6 to 1e5 with their vertex coordinates from 0 to
+// 1e7, overlapping (the tool moved by about a third of a side) and
+// identical: every union, intersection and subtraction is the closed solid
+// of the volume the operands' floats hold, or a refusal that the object or
+// the result is too small for its coordinates; a result is empty only
+// where that volume is nothing.
+TEST_F(MeshBooleanTest, ScaleAndOffsetTableGivesTheRightSolidOrARefusalWithItsReason)
+{
+    int entries = 0, refused = 0;
+    std::string table;
+    for (double size = 1e-6; size < 2e5; size *= 10) {
+        for (double offset : {0.0, 1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7}) {
+            const auto corner = [&](double at) { return vec3(float(at), float(at), float(at)); };
+            const vec3 loA = corner(offset), hiA = corner(offset + size);
+            const vec3 loB(float(offset + 0.31 * size), float(offset + 0.27 * size), float(offset + 0.23 * size));
+            const vec3 hiB(float(offset + 1.31 * size), float(offset + 1.27 * size), float(offset + 1.23 * size));
+            const bool collapsed = boxVolume(loA, hiA) == 0 || boxVolume(loB, hiB) == 0;
+            char row = '.';
+            for (bool identical : {false, true}) {
+                const vec3 lo = identical ? loA : loB, hi = identical ? hiA : hiB;
+                const auto a = box(loA, hiA), b = box(lo, hi);
+                const Volumes v = boxVolumes(loA, hiA, lo, hi);
+                for (const auto& [op, volume] :
+                     {std::make_pair(BooleanOp::Union, v.u), std::make_pair(BooleanOp::Intersection, v.i),
+                      std::make_pair(BooleanOp::Subtraction, v.s)}) {
+                    const std::string name = std::string(booleanHistoryName(op)) + ", side " + std::to_string(size) +
+                                             ", offset " + std::to_string(offset) +
+                                             (identical ? ", identical" : ", overlapping");
+                    ++entries;
+                    Mesh target(*a);
+                    const BooleanOutcome outcome = meshBoolean(target, *b, mat34(), mat34(), op);
+                    if (!outcome) {
+                        ++refused;
+                        row = 'r';
+                        EXPECT_TRUE(tooSmall(outcome.refusal)) << name << ": " << outcome.reason();
+                        EXPECT_TRUE(sameRecords(target, *a)) << name;
+                        continue;
+                    }
+                    EXPECT_FALSE(collapsed) << name << ": an operand without volume was combined";
+                    EXPECT_TRUE(isClosedMesh(target)) << name;
+                    EXPECT_NEAR(meshVolume(target), volume, 1e-4 * volume) << name;
+                    EXPECT_EQ(aliveFaces(target) == 0, volume == 0) << name;
+                }
+            }
+            table += row;
+        }
+        table += '\n';
+    }
+    std::printf("scale and offset table (rows: sides 1e-6 to 1e5; columns: offsets 0, 1, 1e1 to 1e7; r: some "
+                "refused):\n%s%d entries, %d refused\n",
+                table.c_str(), entries, refused);
+    EXPECT_EQ(entries, 12 * 9 * 6);
+}
+
+// Two cubes of one mesh crossing each other.
+std::unique_ptr<Mesh> crossedCubes()
+{
+    std::unique_ptr<Mesh> m(new Mesh());
+    addCube(*m);
+    appendMesh(*m, *cube(), shift(0.5, 0.13, 0.07));
+    m->rebuild(BoundsMode::BoxOnly);
+    return m;
+}
+
+// Every refusal names its reason, and leaves both operands as they were.
+TEST_F(MeshBooleanTest, EveryRefusalNamesItsReason)
+{
+    auto closed = cube();
+    Mesh open;
+    addGrid(open, 2);
+    open.rebuild(BoundsMode::BoxOnly);
+    Mesh notFinite(*closed);
+    notFinite.verts[0].position.x = NAN;
+    const Mesh empty;
+    // A cube of 1e-6 at 1e7 is one point of the float grid.
+    const auto point = box(vec3(1e7f, 1e7f, 1e7f), vec3(1e7f + 1e-6f, 1e7f + 1e-6f, 1e7f + 1e-6f));
+    // Turned and placed by a third of a float step: its corners cannot
+    // keep their places among the target's floats at 1e3.
+    const auto far = box(vec3(1000, 1000, 1000), vec3(1001, 1001, 1001));
+    const auto tiny = box(vec3(0, 0, 0), vec3(3e-4f, 3e-4f, 3e-4f));
+    const mat34 turnedTiny(rotationAboutAxis(normalized(dvec3(1, 2, 3)), std::sin(0.7), std::cos(0.7)),
+                           dvec3(1000.99991, 1000.5, 1000.5));
+    const auto crossed = crossedCubes();
+    mat34 flat = shift(0.3, 0.2, 0.1);
+    flat.setAxis(2, dvec3(0, 0, 0));
+    const mat34 across = shift(0.71, 0.52, 0.61);
+    struct Case {
+        const char* name;
+        const Mesh& a;
+        const Mesh& b;
+        mat34 mb;
+        BooleanOp op;
+        BooleanRefusal refusal;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"open target", open, *closed, across, BooleanOp::Union, BooleanRefusal::TargetNotClosed,
+         "The first object is not closed."},
+        {"open tool", *closed, open, across, BooleanOp::Union, BooleanRefusal::ToolNotClosed,
+         "The second object is not closed."},
+        {"target not finite", notFinite, *closed, across, BooleanOp::Union, BooleanRefusal::TargetNotFinite,
+         "The first object has coordinates that are not numbers."},
+        {"empty tool", *closed, empty, across, BooleanOp::Union, BooleanRefusal::ToolEmpty,
+         "The second object has no faces."},
+        {"flattening placement", *closed, *closed, flat, BooleanOp::Union, BooleanRefusal::PlacementFlat,
+         "An object is placed flattened."},
+        {"target a point at 1e7", *point, *closed, across, BooleanOp::Union, BooleanRefusal::TargetTooSmall,
+         "The first object is too small for its coordinates."},
+        {"tool a point at 1e7", *closed, *point, across, BooleanOp::Intersection, BooleanRefusal::ToolTooSmall,
+         "The second object is too small for its coordinates."},
+        {"result a few float steps wide", *far, *tiny, turnedTiny, BooleanOp::Intersection,
+         BooleanRefusal::ResultTooSmall, "The result is too small for its coordinates."},
+        {"self-intersecting target", *crossed, *closed, across, BooleanOp::Union,
+         BooleanRefusal::TargetSelfIntersecting, "The first object intersects itself."},
+    };
+    for (const Case& c : cases) {
+        const Mesh beforeA(c.a), beforeB(c.b);
+        Mesh target(c.a);
+        const BooleanOutcome outcome = meshBoolean(target, c.b, mat34(), c.mb, c.op);
+        EXPECT_FALSE(outcome) << c.name;
+        EXPECT_EQ(int(outcome.refusal), int(c.refusal)) << c.name << ": " << outcome.reason();
+        EXPECT_STREQ(outcome.reason(), c.reason) << c.name;
+        EXPECT_TRUE(sameRecords(target, beforeA)) << c.name;
+        EXPECT_TRUE(sameRecords(c.b, beforeB)) << c.name;
+    }
+    EXPECT_TRUE(meshIntersectsItself(*crossed));
+    EXPECT_FALSE(meshIntersectsItself(*closed));
+    EXPECT_FALSE(meshIntersectsItself(*sphere(2)));
+    EXPECT_STREQ(BooleanOutcome().reason(), "");
 }
 
 } // namespace

@@ -198,12 +198,16 @@ TEST_F(ObjectGestureTest, AClayStaysAClayAndAFailedBooleanChangesNothing)
         v.position = (v.position - vec3(2, 2, 0)) * 0.08f;
     grid->rebuild(BoundsMode::BoxOnly);
     Tool* open = addTo(root(), toolAt(grid, 0.3, -0.25));
-    static_cast<void>(open);
     const Element* before = A->ElementRef.get();
+    const Element* openBefore = open->ElementRef.get();
+    const QStringList scene = h->sceneTree();
     LogCapture log;
     ASSERT_TRUE(dragFromTo(onlyA, at(0.33, -0.28)));
-    EXPECT_TRUE(log.logs.contains("CSG operation failed!"));
+    // The line says that the operation failed, then why.
+    EXPECT_EQ(log.logs.filter("CSG"), QStringList{"CSG operation failed! The second object is not closed."});
     EXPECT_EQ(A->ElementRef.get(), before);
+    EXPECT_EQ(open->ElementRef.get(), openBefore);
+    EXPECT_EQ(h->sceneTree(), scene);
     EXPECT_EQ(History::instance().count(), 0);
 
     // Over a curve (no mesh) or over the object itself nothing happens.

@@ -1,0 +1,101 @@
+// Why a boolean is refused: the checks that name what is wrong with an
+// operand, made where the operation needs them (a collapsed solid before
+// the stages) or once it has failed (an operand that crosses itself).
+#include "Booleans/BooleanParallel.h"
+#include "Booleans/BooleanStages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tam {
+
+void ShellMeasure::add(const ShellMeasure& o)
+{
+    volume += o.volume;
+    area += o.area;
+    faces += o.faces;
+    toolFaces += o.toolFaces;
+}
+
+namespace {
+
+// Shells beyond this many are summed on one thread.
+constexpr std::size_t kShellsInBlocks = 64;
+
+void addFace(const Mesh& mesh, std::size_t f, const dvec3& origin, std::size_t firstTool, std::size_t last,
+             std::vector<ShellMeasure>& shells)
+{
+    const Mesh::Face& face = mesh.faces[f];
+    if (!face.alive())
+        return;
+    const int c = face.component;
+    ShellMeasure& shell = shells[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last];
+    shell.add(measureFace(mesh, face, origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }));
+    ++shell.faces;
+    shell.toolFaces += f >= firstTool ? 1 : 0;
+}
+
+} // namespace
+
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, std::size_t firstTool)
+{
+    const std::size_t last = std::size_t(std::max(0, mesh.ComponentCount));
+    const std::size_t faceCount = mesh.faces.size();
+    std::vector<ShellMeasure> shells(last + 1);
+    if (last >= kShellsInBlocks || faceCount <= kBooleanBlock) {
+        for (std::size_t f = 0; f < faceCount; ++f)
+            addFace(mesh, f, origin, firstTool, last, shells);
+        return shells;
+    }
+    // Summed block by block and then in block order: the same sums on any
+    // number of threads.
+    std::vector<std::vector<ShellMeasure>> blocks((faceCount + kBooleanBlock - 1) / kBooleanBlock);
+    forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
+        std::vector<ShellMeasure>& local = blocks[begin / kBooleanBlock];
+        local.resize(last + 1);
+        for (std::size_t f = begin; f < end; ++f)
+            addFace(mesh, f, origin, firstTool, last, local);
+    });
+    for (const std::vector<ShellMeasure>& block : blocks)
+        for (std::size_t c = 0; c <= last; ++c)
+            shells[c].add(block[c]);
+    return shells;
+}
+
+bool hasCollapsedShell(const Mesh& mesh)
+{
+    if (mesh.verts.empty())
+        return false;
+    const dvec3 origin(mesh.verts[0].position);
+    for (const ShellMeasure& s : measureShells(mesh, origin)) {
+        // A solid's volume grows as its area to the power 1.5; a shell
+        // squeezed flat or into a point keeps none of it.
+        if (s.faces > 0 && std::abs(s.volume) <= 1e-12 * s.area * std::sqrt(s.area))
+            return true;
+    }
+    return false;
+}
+
+bool meshIntersectsItself(const Mesh& mesh)
+{
+    BooleanOperand operand;
+    prepareBooleanOperand(mesh, operand, mat34::identity());
+    const BooleanGrid grid = booleanGrid(operand, operand);
+    CellMap edges, triangles;
+    bucketBooleanOperand(operand, grid, operand.box, edges, triangles);
+    HitMap hits, sameHits;
+    collectBooleanHits(operand, operand, edges, triangles, edges, triangles, hits, sameHits);
+    const Mesh& searched = *operand.mesh;
+    for (const auto& entry : hits) {
+        const Mesh::Edge& e = searched.edges[std::size_t(pairLow(entry.first))];
+        const int* corners = &operand.corners[3 * std::size_t(pairHigh(entry.first))];
+        // An edge meets the triangles around its own ends there.
+        const bool neighbour = std::find(corners, corners + 3, e.v0) != corners + 3 ||
+                               std::find(corners, corners + 3, e.v1) != corners + 3;
+        if (!neighbour)
+            return true;
+    }
+    return false;
+}
+
+} // namespace tam
