@@ -145,7 +145,7 @@ struct MarkedList {
 bool Mesh::updateRegionNormals()
 {
     if (!Track || !Track->ended || !AutoNormals || !NormalsRefreshed || !SingleFans ||
-        Track->chunks.pointCount() != int(verts.size()))
+        (!Track->touched.empty() && Track->chunks.pointCount() != int(verts.size())))
         return false;
     // The faces around the moved vertices have new normals; the corners of
     // their vertices sum them with the unchanged faces around those.
@@ -171,6 +171,8 @@ bool Mesh::updateRegionNormals()
         if (Track->touched[c])
             for (int v = int(c) * size; v < std::min(n, (int(c) + 1) * size); ++v)
                 facesAround(v, moved);
+    for (int v : Track->moved)
+        facesAround(v, moved);
     for (int f : moved.list) {
         int h = faces[std::size_t(f)].edge;
         do {
@@ -182,14 +184,23 @@ bool Mesh::updateRegionNormals()
         facesAround(v, around);
     ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
-    for (int f : around.list)
-        working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]);
-    for (int v : corners.list) {
-        const Vertex& vertex = verts[std::size_t(v)];
-        if (vertex.alive() && vertex.e >= 0)
-            updateFanNormals(vertex.e, working, nullptr);
-    }
-    refreshBox();
+    // On the cores: each face writes its own normal, and each vertex the
+    // normals of its own incoming corners (the list holds it once).
+    forBlocks(around.list.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const int f = around.list[k];
+            working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]);
+        }
+    });
+    forBlocks(corners.list.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const Vertex& vertex = verts[std::size_t(corners.list[k])];
+            if (vertex.alive() && vertex.e >= 0)
+                updateFanNormals(vertex.e, working, nullptr);
+        }
+    });
+    if (!Track->boxKept)
+        refreshBox();
     // The faces whose arrays change, for the upload that follows.
     Track->faceBits = std::move(around.bits);
     RegionLowWord = 0;
