@@ -15,7 +15,7 @@
 namespace tam::bench {
 
 struct Setup {
-    Torus torus{1000, 4};    // 1,000,000 vertices
+    Torus torus{1000, 4};           // 1,000,000 vertices
     vec3 centre = vec3(2.7f, 0, 0); // on the outer equator
     vec3 normal = vec3(1, 0, 0);
     float radius = 0; // holds a tenth of the vertices
