@@ -1,13 +1,16 @@
 // A sculpt stroke on a mesh whose buffers are up to date rewrites only the
 // triangles around what its steps moved. Its twin, whose buffers are stale
 // when the stroke begins, rebuilds them whole at every step: both must show
-// the same bytes at every upload, and the same mesh at the end.
+// the same bytes at every upload, and the same mesh at the end. The undo and
+// redo of a stroke rewrite only the triangles around what they move, and
+// must show the same bytes as a copy of the mesh built whole.
 #include "GLTestContext.h"
 #include "MeshBuilders.h"
 
 #include "Deformers/StampImage.h"
 #include "OpenGL/CurrentContext.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshBuffers.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/VertexBuffer.h"
 #include "input/BrushProperties.h"
@@ -16,6 +19,7 @@
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -92,6 +96,13 @@ private:
     Sculptor copies_[2];
     StrokeList list_;
 };
+
+void writeBytes(const VertexBuffer& b, int offset, const std::vector<char>& bytes)
+{
+    gl->glBindBuffer(GL_ARRAY_BUFFER, b.Id);
+    gl->glBufferSubData(GL_ARRAY_BUFFER, offset, GLsizeiptr(bytes.size()), bytes.data());
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
 
 std::string firstNormalDifference(const Mesh& a, const Mesh& b)
 {
@@ -170,6 +181,99 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
         EXPECT_EQ(std::memcmp(tracked->BoxMax, whole->BoxMax, sizeof tracked->BoxMax), 0);
         brush = kept;
     }
+}
+
+// What happens to a mesh between two looks at its buffers.
+enum class Action { Stroke, Undo, Redo, Compile };
+
+struct UndoCase {
+    const char* name;
+    std::vector<Action> actions;
+    bool backToStart; // every stroke is undone at the end
+};
+
+// The stroke of the first test, with the Clay brush; the nth stroke of a
+// mesh runs a little higher up, so that strokes overlap in part.
+void clayStroke(Shared<Element> element, int nth)
+{
+    Stroke stroke(std::move(element), SculptMode::smClay);
+    for (int k = 0; k <= 6; ++k) {
+        const vec3 at(8.0f + 2.5f * float(k), 20.0f + 3.0f * float(nth), 0.0f);
+        stroke.frame(k == 0 ? &Gesture::start : (k == 6 ? &Gesture::finish : &Gesture::update), at, nullptr);
+    }
+}
+
+TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTrianglesAlone)
+{
+    using A = Action;
+    const UndoCase cases[] = {
+        {"undo, then redo", {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile}, false},
+        {"undo before the stroke's end is shown", {A::Stroke, A::Undo, A::Compile, A::Redo, A::Compile}, false},
+        {"two strokes undone and redone at once",
+         {A::Stroke, A::Compile, A::Stroke, A::Compile, A::Undo, A::Undo, A::Compile, A::Redo, A::Redo, A::Compile},
+         false},
+        {"undo, redo and undo again",
+         {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile, A::Undo, A::Compile},
+         true},
+    };
+    CurrentBrushId = brushIdOf(SculptMode::smClay);
+    BrushProperties& brush = brushProperties(CurrentBrushId);
+    const BrushProperties kept = brush;
+    brush.Strength = 0.5f;
+    brush.Falloff = 0.3f;
+    brush.Elevation = 0.5f;
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        History::instance().clear();
+        Mesh* mesh = wavyGrid();
+        Shared<Element> handle(mesh);
+        ASSERT_TRUE(mesh->compile());
+        const Mesh before(*mesh);
+        int strokes = 0;
+        for (std::size_t k = 0; k < c.actions.size(); ++k) {
+            SCOPED_TRACE(k);
+            const A action = c.actions[k];
+            if (action == A::Stroke)
+                clayStroke(handle, strokes++);
+            if (action == A::Undo)
+                History::instance().undo();
+            if (action == A::Redo)
+                History::instance().redo();
+            if (action != A::Compile)
+                continue;
+            // The first corners of the arrays lie far from every stroke: a
+            // mark written there must outlive a refresh of the region.
+            const bool undoing = k > 0 && (c.actions[k - 1] == A::Undo || c.actions[k - 1] == A::Redo);
+            const std::vector<char> mark(std::size_t(3 * kNormalBytes), char(0x5a));
+            std::vector<char> far;
+            if (undoing) {
+                far = readBytes(*mesh->normalBuffer());
+                far.resize(mark.size());
+                writeBytes(*mesh->normalBuffer(), 0, mark);
+            }
+            ASSERT_TRUE(mesh->compile());
+            if (undoing) {
+                std::vector<char> now = readBytes(*mesh->normalBuffer());
+                now.resize(mark.size());
+                EXPECT_EQ(now, mark) << "the refresh rewrote triangles far from the stroke";
+                writeBytes(*mesh->normalBuffer(), 0, far);
+            }
+            Mesh* whole = mesh->clone();
+            Shared<Element> wholeHandle(whole);
+            ASSERT_TRUE(whole->buffersDirty());
+            ASSERT_TRUE(whole->compile());
+            EXPECT_EQ(firstNormalDifference(*mesh, *whole), "");
+            EXPECT_EQ(readBytes(*mesh->positionBuffer()), readBytes(*whole->positionBuffer()));
+            EXPECT_EQ(readBytes(*mesh->normalBuffer()), readBytes(*whole->normalBuffer()));
+            EXPECT_EQ(std::memcmp(mesh->BoxMin, whole->BoxMin, sizeof mesh->BoxMin), 0);
+            EXPECT_EQ(std::memcmp(mesh->BoxMax, whole->BoxMax, sizeof mesh->BoxMax), 0);
+        }
+        if (c.backToStart) {
+            EXPECT_EQ(firstDifference(*mesh, before), "");
+            EXPECT_EQ(firstNormalDifference(*mesh, before), "");
+        }
+    }
+    brush = kept;
 }
 
 } // namespace

@@ -405,9 +405,9 @@ public:
 
     // --- Normals and bounds (MeshNormals.cpp) ---
     void updateNormals();
-    // What updateNormals would do, where an ended stroke moved vertices and
-    // the normals elsewhere are those of the last refresh; false, with
-    // nothing done, when that cannot be known.
+    // What updateNormals would do, where an ended stroke or an undo or redo
+    // moved vertices and the normals elsewhere are those of the last
+    // refresh; false, with nothing done, when that cannot be known.
     bool updateRegionNormals();
     void updateCornerNormals(const Vertex& v, const vec3* faceNormals);
     // The corner normals of the fan that opens at half-edge start (a vertex's
@@ -574,6 +574,12 @@ private:
     // Writes the stroke copy back into the vertices, recording the old
     // positions in entries when given.
     void writeBackStrokeCopy(std::deque<PositionEntry>* entries);
+    // Where an undo or redo lists the vertices it moves, so that the next
+    // compile refreshes only around them; null when it must refresh whole.
+    std::vector<int>* swapRegion();
+    // Keeps the box of an undo's or redo's region as a vertex moves from one
+    // position to another, while that can be done exactly.
+    void followBox(const vec3& from, const vec3& to);
     // The position array's triangles around the vertices moved since the
     // last upload; false when it must be built whole.
     bool uploadMovedPositions();

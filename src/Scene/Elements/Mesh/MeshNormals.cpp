@@ -124,19 +124,21 @@ void Mesh::refreshBox()
 
 namespace {
 
-// Marks kept as bits, with the indices marked listed in order of marking.
-struct MarkedList {
-    std::vector<uint64_t> bits;
-    std::vector<int> list;
-    explicit MarkedList(std::size_t n) : bits((n + 63) / 64, 0) { }
-    void add(int i)
+// Marks kept as bits, set from several cores at once.
+struct SharedMarks {
+    std::vector<uint64_t> words;
+    explicit SharedMarks(std::size_t n) : words((n + 63) / 64, 0) { }
+    void add(int i) { __atomic_fetch_or(&words[std::size_t(i) >> 6], uint64_t(1) << (i & 63), __ATOMIC_RELAXED); }
+    // body(i) for every marked i, spans of words on the cores.
+    template <class Body>
+    void forEach(const Body& body) const
     {
-        uint64_t& w = bits[std::size_t(i) >> 6];
-        const uint64_t bit = uint64_t(1) << (i & 63);
-        if (!(w & bit)) {
-            w |= bit;
-            list.push_back(i);
-        }
+        constexpr std::size_t span = 256;
+        parallelFor((words.size() + span - 1) / span, [&](std::size_t s) {
+            for (std::size_t w = s * span; w < std::min(words.size(), (s + 1) * span); ++w)
+                for (uint64_t word = words[w]; word; word &= word - 1)
+                    body(int(w * 64 + std::size_t(__builtin_ctzll(word))));
+        });
     }
 };
 
@@ -145,12 +147,14 @@ struct MarkedList {
 bool Mesh::updateRegionNormals()
 {
     if (!Track || !Track->ended || !AutoNormals || !NormalsRefreshed || !SingleFans ||
-        Track->chunks.pointCount() != int(verts.size()))
+        (!Track->touched.empty() && Track->chunks.pointCount() != int(verts.size())))
         return false;
     // The faces around the moved vertices have new normals; the corners of
-    // their vertices sum them with the unchanged faces around those.
+    // their vertices sum them with the unchanged faces around those. Each
+    // stage marks from the cores; a face writes only its own normal and a
+    // vertex only those of its own incoming corners, so the order is free.
     const int size = PointChunks::kChunk, n = int(verts.size());
-    const auto facesAround = [&](int v, MarkedList& out) {
+    const auto facesAround = [&](int v, SharedMarks& out) {
         const Vertex& vertex = verts[std::size_t(v)];
         if (!vertex.alive() || vertex.e < 0)
             return;
@@ -166,32 +170,36 @@ bool Mesh::updateRegionNormals()
             h = t;
         }
     };
-    MarkedList moved(faces.size()), around(faces.size()), corners(verts.size());
-    for (std::size_t c = 0; c < Track->touched.size(); ++c)
+    SharedMarks moved(faces.size()), around(faces.size()), corners(verts.size());
+    parallelFor(Track->touched.size(), [&](std::size_t c) {
         if (Track->touched[c])
             for (int v = int(c) * size; v < std::min(n, (int(c) + 1) * size); ++v)
                 facesAround(v, moved);
-    for (int f : moved.list) {
+    });
+    forBlocks(Track->moved.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            facesAround(Track->moved[k], moved);
+    });
+    moved.forEach([&](int f) {
         int h = faces[std::size_t(f)].edge;
         do {
             corners.add(edges[std::size_t(h)].v0);
             h = edges[std::size_t(h)].next;
         } while (h != faces[std::size_t(f)].edge);
-    }
-    for (int v : corners.list)
-        facesAround(v, around);
+    });
+    corners.forEach([&](int v) { facesAround(v, around); });
     ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
-    for (int f : around.list)
-        working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]);
-    for (int v : corners.list) {
+    around.forEach([&](int f) { working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]); });
+    corners.forEach([&](int v) {
         const Vertex& vertex = verts[std::size_t(v)];
         if (vertex.alive() && vertex.e >= 0)
             updateFanNormals(vertex.e, working, nullptr);
-    }
-    refreshBox();
+    });
+    if (!Track->boxKept)
+        refreshBox();
     // The faces whose arrays change, for the upload that follows.
-    Track->faceBits = std::move(around.bits);
+    Track->faceBits = std::move(around.words);
     RegionLowWord = 0;
     RegionHighWord = int(Track->faceBits.size()) - 1;
     ElementVBO::markForUpload(normalBuffer());

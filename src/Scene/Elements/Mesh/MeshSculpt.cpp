@@ -10,6 +10,7 @@
 #include "Scene/Elements/Mesh/MeshMerge.h"
 #include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "Scene/SceneHistory.h"
+#include "math/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -526,13 +527,47 @@ void Mesh::smoothBrush(int n, const std::vector<vec3>& centres, float amount, fl
     }
 }
 
+void Mesh::followBox(const vec3& from, const vec3& to)
+{
+    if (!Track->boxKept)
+        return;
+    double box[6];
+    for (int i = 0; i < 3; ++i) {
+        box[i] = BoxMin[i];
+        box[i + 3] = BoxMax[i];
+    }
+    // A point on a face of the box may have been the one that held it there.
+    for (int i = 0; i < 3; ++i)
+        if (double(from[i]) == box[i] || double(from[i]) == box[i + 3]) {
+            Track->boxKept = false;
+            return;
+        }
+    extendBox(box, dvec3(to));
+    for (int i = 0; i < 3; ++i) {
+        BoxMin[i] = box[i];
+        BoxMax[i] = box[i + 3];
+    }
+}
+
 void Mesh::swapPositions(std::deque<PositionEntry>& entries)
 {
+    std::vector<int>* moved = swapRegion();
     for (PositionEntry& e : entries)
-        if (e.index >= 0 && std::size_t(e.index) < verts.size())
+        if (e.index >= 0 && std::size_t(e.index) < verts.size()) {
+            if (moved)
+                followBox(verts[e.index].position, e.position);
             std::swap(verts[e.index].position, e.position);
-    markForUpload(positionBuffer());
-    markForUpload(normalBuffer());
+            if (moved)
+                moved->push_back(e.index);
+        }
+    if (moved) {
+        // The marks keep the region the next compile refreshes.
+        ElementVBO::markForUpload(positionBuffer());
+        ElementVBO::markForUpload(normalBuffer());
+    } else {
+        markForUpload(positionBuffer());
+        markForUpload(normalBuffer());
+    }
     AutoNormals = true;
 }
 

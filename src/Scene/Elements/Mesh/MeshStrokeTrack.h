@@ -1,7 +1,7 @@
 #pragma once
-// What a sculpt stroke on a mesh has touched, so that each step, its upload
-// and the stroke's end cost what the brush reaches rather than the size of
-// the mesh (MeshSculpt.cpp, MeshVBO.cpp).
+// What a sculpt stroke on a mesh has touched, so that each step, its upload,
+// the stroke's end and its undo and redo cost what the brush reaches rather
+// than the size of the mesh (MeshSculpt.cpp, MeshVBO.cpp).
 #include "Deformers/Deformers.h"
 
 #include <cstdint>
@@ -16,8 +16,15 @@ struct MeshStrokeTrack {
     std::vector<uint8_t> touched;              // per chunk: moved since the stroke began
     std::vector<uint64_t> faceBits;            // per face: working marks of an upload, clear between uses
     std::vector<std::pair<int, int>> faceRuns; // working list of an upload
-    // The stroke has ended and written back: the next compile refreshes
-    // the normals and the arrays around the touched chunks only.
+    // Vertices an undo or redo moved since the buffers were last made (a
+    // track of that kind has no chunks); a vertex may be listed twice.
+    std::vector<int> moved;
+    // The box already follows what the undo and redo moved: no vertex left
+    // a face of it (only then can it be kept without a pass over the mesh).
+    bool boxKept = false;
+    // The stroke has ended and written back, or an undo or redo moved
+    // vertices: the next compile refreshes the normals and the arrays
+    // around the touched chunks and the moved vertices only.
     bool ended = false;
 
     void reset(const vec3* copy, int n)

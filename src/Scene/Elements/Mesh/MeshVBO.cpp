@@ -219,6 +219,27 @@ void Mesh::beginTrack()
     Track->faceBits.assign((faces.size() + 63) / 64, 0);
 }
 
+std::vector<int>* Mesh::swapRegion()
+{
+    if (Track && Track->ended)
+        return &Track->moved;
+    Track.reset();
+    // The buffers and the normals must be those of the records as they are,
+    // so that rewriting the triangles around what moves keeps them whole.
+    if (buffersDirty() || !AutoNormals || !NormalsRefreshed || !SingleFans || positionBuffer()->Id == 0 ||
+        normalBuffer()->Id == 0 || verts.size() > std::size_t(RecordLimit) ||
+        (AttributeKind != AttributeLayout::None && AttributeKind != AttributeLayout::Materials))
+        return nullptr;
+    if (!ArrayLayout || !ArrayLayout->fits(*this)) {
+        ArrayLayout = std::make_unique<MeshArrayLayout>();
+        makeMeshArrayLayout(*this, PointChunks::kChunk, *ArrayLayout);
+    }
+    Track = std::make_unique<MeshStrokeTrack>();
+    Track->ended = true;
+    Track->boxKept = true;
+    return &Track->moved;
+}
+
 bool Mesh::uploadMovedPositions()
 {
     const MeshArrayLayout* layout = ArrayLayout.get();
