@@ -118,8 +118,11 @@ namespace {
 // normal target (the flags are the bits of its w); whether any does.
 bool readCurveFlags(GLLayer& layer, CurveWindow& window)
 {
+    // Kept between picks, as the depths' below: the pick runs every frame
+    // the cursor moves.
+    static std::vector<float> texels;
     const std::size_t count = std::size_t(window.Width) * std::size_t(window.Height);
-    std::vector<float> texels(4 * count);
+    texels.resize(4 * count);
     TAM_ASSERT(layer.enableRead());
     gl->glReadBuffer(GLenum(layer.Normal->attachment));
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -148,13 +151,20 @@ DepthStencilTexel readDepthStencil(const int pixel[2])
     return readPixel<DepthStencilTexel>(pixel[0], pixel[1], GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV);
 }
 
-// The depths of the window's pixels, from the layer bound for reading.
+// The depths of the window's pixels, from the layer bound for reading. Read
+// together with the stencil, in the target's own layout: a read of the
+// depths alone converts every pixel and took longer.
 void readDepths(CurveWindow& window)
 {
-    window.Depth.resize(std::size_t(window.Width) * std::size_t(window.Height));
+    static std::vector<DepthStencilTexel> texels;
+    const std::size_t count = std::size_t(window.Width) * std::size_t(window.Height);
+    texels.resize(count);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(window.X0, window.Y0, window.Width, window.Height, GL_DEPTH_COMPONENT, GL_FLOAT,
-                     window.Depth.data());
+    gl->glReadPixels(window.X0, window.Y0, window.Width, window.Height, GL_DEPTH_STENCIL,
+                     GL_FLOAT_32_UNSIGNED_INT_24_8_REV, texels.data());
+    window.Depth.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        window.Depth[i] = texels[i].Depth;
 }
 
 } // namespace
