@@ -1,9 +1,11 @@
 // The pick of one frame: what the view reads back under the cursor each
-// frame (the id window drawn around the cursor and its centre read, then the
-// stencil, depth, normal, object ids and component ids of the picked pixel),
-// on an object at the centre of a 1280 x 720 view. The peer reads back the
-// same pixels of the same targets and nothing else: every read-back waits
-// for the drawing before it, which is what a pick costs on any driver.
+// frame (the curve flags of the small window about the cursor, its depths
+// when a curve lies within it, then the depth and stencil, normal, object ids
+// and component ids of the picked pixel), on an object at the centre of a
+// 1280 x 720 view. The peer is a plain read-back of single pixels (the six
+// the pick read when it drew its search window) and nothing else: every
+// read-back waits for the drawing before it, which is what a pick costs on
+// any driver.
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
@@ -82,8 +84,9 @@ std::unique_ptr<GLView> viewOverACube(bool withCurves = false)
     return view;
 }
 
-// Without a curve pixel near the cursor the pick reads the layers only; with
-// one, the search window is drawn as well.
+// Without a curve pixel near the cursor the pick reads the window's flags and
+// the picked pixel; with one, it reads the window's depths and searches them
+// as well.
 void BM_FramePick(benchmark::State& state)
 {
     auto view = viewOverACube(state.range(0) != 0);

@@ -1,12 +1,10 @@
 // Picking at the cursor: the navigation circle, the common fields of every
-// sample, the read-back of the render layers through the GrowIDs window
-// (projection 2) and the geometric projections relative to a reference.
+// sample, the read-back of the render layers with the search for a curve
+// near the cursor (projection 2) and the geometric projections relative to a reference.
 #include "Interaction/CursorProjections.h"
+#include "Interaction/CurveSearch.h"
 #include "OpenGL/GLAtom.h"
-#include "OpenGL/Passes.h"
 #include "OpenGL/ReadPixel.h"
-#include "OpenGL/Shader.h"
-#include "OpenGL/ShaderManager.h"
 #include "Scene/Scene.h"
 #include "Scene/Tool.h"
 #include "Viewport/GLView.h"
@@ -114,74 +112,87 @@ GLLayer* GLView::pickLayer(const PickSample* reference)
     return Layers.get();
 }
 
-// Whether any layer pixel the GrowIDs window can reach carries the curve
-// flag. Without one the window's centre is the cursor itself, and the draw
-// it would take (the driver waking all its threads for one pixel) is saved.
-bool GLView::curveNearCursor(GLLayer& layer)
+namespace {
+
+// Marks the window's pixels that carry the curve flag, from the layer's
+// normal target (the flags are the bits of its w); whether any does.
+bool readCurveFlags(GLLayer& layer, CurveWindow& window)
 {
-    // The GrowIDs program searches as far as the window's half size.
-    const int r = SelectionRadius;
-    const int x0 = std::clamp(MouseX - r, 0, Width - 1), x1 = std::clamp(MouseX + r, 0, Width - 1);
-    const int y0 = std::clamp(MouseY - r, 0, Height - 1), y1 = std::clamp(MouseY + r, 0, Height - 1);
-    // Kept between picks: the pick runs every frame the cursor moves.
+    // Kept between picks, as the depths' below: the pick runs every frame
+    // the cursor moves.
     static std::vector<float> texels;
-    texels.resize(std::size_t(4 * (2 * r + 1) * (2 * r + 1)));
+    const std::size_t count = std::size_t(window.Width) * std::size_t(window.Height);
+    texels.resize(4 * count);
     TAM_ASSERT(layer.enableRead());
     gl->glReadBuffer(GLenum(layer.Normal->attachment));
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl->glReadPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_RGBA, GL_FLOAT, texels.data());
-    FBO::bindDefault(FboBind::Read);
-    const int count = (x1 - x0 + 1) * (y1 - y0 + 1);
-    for (int i = 0; i < count; ++i) {
+    gl->glReadPixels(window.X0, window.Y0, window.Width, window.Height, GL_RGBA, GL_FLOAT, texels.data());
+    window.Curve.assign(count, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < count; ++i) {
         uint32_t flags;
         std::memcpy(&flags, &texels[4 * i + 3], sizeof flags);
-        if (flags & GLLayer::rfCurve)
-            return true;
+        window.Curve[i] = (flags & GLLayer::rfCurve) != 0;
+        any = any || window.Curve[i];
     }
-    return false;
+    return any;
 }
 
-// Draws the window of layer pixels around the cursor and reads its centre:
-// the pixel that picking reads (a near curve pixel wins).
+// Depth and stencil of one pixel in one read: each read waits for the
+// drawing before it, and the pick runs every frame the cursor moves.
+struct DepthStencilTexel {
+    float Depth;
+    uint32_t StencilWord; // the stencil in its low 8 bits
+    int stencil() const { return int(StencilWord & 0xffu); }
+};
+
+DepthStencilTexel readDepthStencil(const int pixel[2])
+{
+    return readPixel<DepthStencilTexel>(pixel[0], pixel[1], GL_DEPTH_STENCIL, GL_FLOAT_32_UNSIGNED_INT_24_8_REV);
+}
+
+// The depths of the window's pixels, from the layer bound for reading. Read
+// together with the stencil, in the target's own layout: a read of the
+// depths alone converts every pixel and took longer.
+void readDepths(CurveWindow& window)
+{
+    static std::vector<DepthStencilTexel> texels;
+    const std::size_t count = std::size_t(window.Width) * std::size_t(window.Height);
+    texels.resize(count);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(window.X0, window.Y0, window.Width, window.Height, GL_DEPTH_STENCIL,
+                     GL_FLOAT_32_UNSIGNED_INT_24_8_REV, texels.data());
+    window.Depth.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        window.Depth[i] = texels[i].Depth;
+}
+
+} // namespace
+
+bool GLView::curveNearCursor(GLLayer& layer)
+{
+    CurveWindow window = curveWindowAround(MouseX, MouseY, SelectionRadius, layer.Width, layer.Height);
+    const bool any = readCurveFlags(layer, window);
+    FBO::bindDefault(FboBind::Read);
+    return any;
+}
+
+// The pixel that picking reads: the cursor, or a curve pixel near it that
+// lies nearer the viewer. The search runs here on one small read-back of the
+// window about the cursor: drawing it on the card cost the driver a wake-up
+// of all its threads and a stall on the draw, many times a plain read.
 void GLView::growIds(GLLayer& layer, int pixel[2])
 {
-    const int r = SelectionRadius;
-    if (!curveNearCursor(layer)) {
-        pixel[0] = MouseX;
-        pixel[1] = MouseY;
-        return;
+    pixel[0] = MouseX;
+    pixel[1] = MouseY;
+    CurveWindow window = curveWindowAround(MouseX, MouseY, SelectionRadius, layer.Width, layer.Height);
+    if (readCurveFlags(layer, window)) {
+        readDepths(window);
+        const PickPixel found = nearestCurvePixel(window, MouseX, MouseY, SelectionRadius);
+        pixel[0] = found.X;
+        pixel[1] = found.Y;
     }
-    TAM_ASSERT(SelectionWindow->enableDraw());
-    gl->glDrawBuffer(GLenum(SelectionWindow->texture.back()->attachment));
-    {
-        GLAtomGroup m;
-        Texture2D* depth = layer.depthStencil().get();
-        m.add(ShaderManager::instance().ShaderGrowIDs);
-        m.add(depth);
-        m.add(layer.Normal);
-        TAM_ASSERT(m.enable());
-        gl->glViewport(0, 0, SelectionSize, SelectionSize);
-        gl->glDisable(GL_DEPTH_TEST);
-        gl->glDisable(GL_STENCIL_TEST);
-        Shader::setUniform1i("iDepth", depth->enableUnit());
-        Shader::setUniform1i("iNormal", layer.Normal->enableUnit());
-        Shader::setUniform2i("iMouse", MouseX - r, MouseY - r);
-        // Only the centre is read: every other pixel of the window would
-        // cost the driver a search of its own before the read could start.
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(r, r, 1, 1);
-        drawQuad();
-        gl->glDisable(GL_SCISSOR_TEST);
-    }
-    Shader::unbind();
-    FBO::bindDefault(FboBind::Draw);
-    TAM_ASSERT(SelectionWindow->enableRead());
-    gl->glReadBuffer(GLenum(SelectionWindow->texture.back()->attachment));
-    const Ints4 centre = readPixel<Ints4>(r, r, GL_RG_INTEGER, GL_INT);
-    pixel[0] = centre.v[0];
-    pixel[1] = centre.v[1];
     FBO::bindDefault(FboBind::Read);
-    gl->glViewport(0, 0, Width, Height);
 }
 
 void GLView::pickOnObject(PickSample& out, const PickSample* reference)
@@ -198,14 +209,15 @@ void GLView::pickOnObject(PickSample& out, const PickSample* reference)
     pixel[1] = std::min(std::max(pixel[1], 0), Height - 1);
 
     TAM_ASSERT(layer->enableRead());
-    int stencil = readPixel<uint8_t>(pixel[0], pixel[1], GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
-    if (layer != StrokeLayer.get() && stencil == 0 && layer != Layers.get()) {
+    DepthStencilTexel ds = readDepthStencil(pixel);
+    if (layer != StrokeLayer.get() && ds.stencil() == 0 && layer != Layers.get()) {
         layer = Layers.get();
         TAM_ASSERT(layer->enableRead());
-        stencil = readPixel<uint8_t>(pixel[0], pixel[1], GL_STENCIL_INDEX, GL_UNSIGNED_BYTE);
+        ds = readDepthStencil(pixel);
     }
+    const int stencil = ds.stencil();
     if (stencil != 0) {
-        out.Depth = readPixel<float>(pixel[0], pixel[1], GL_DEPTH_COMPONENT, GL_FLOAT);
+        out.Depth = ds.Depth;
         gl->glReadBuffer(GLenum(layer->Normal->attachment));
         const Floats4 n = readPixel<Floats4>(pixel[0], pixel[1], GL_RGBA, GL_FLOAT);
         vec3 normal(n.v[0], n.v[1], n.v[2]);

@@ -2,6 +2,7 @@
 // background, a surface at the centre, the navigation circle, a thin curve in
 // front of a surface, the transparent layer, and every pick kind.
 #include "LayerContent.h"
+#include "OpenGL/ReadPixel.h"
 #include "RenderFixture.h"
 #include "Viewport/GLView.h"
 #include "platform/KeyboardState.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -229,6 +231,85 @@ TEST_F(PickingGLTest, EveryPickKindFromProjectionsAndReferences)
     keys[int('P')] = 0x80;
     keyboardState.update(keys);
     EXPECT_EQ(pickAt(36, 26, 1).Kind, PickSample::Surface);
+}
+
+// The search window as the card drew it: the GrowIDs program over the
+// layer's depth and normal targets about (x, y), and the layer pixel it gives
+// at the window's centre.
+struct WindowPixel {
+    int x, y;
+};
+WindowPixel searchOnCard(GLView& view, GLLayer& layer, int x, int y)
+{
+    const int r = view.SelectionRadius;
+    EXPECT_TRUE(view.SelectionWindow->enableDraw());
+    gl->glDrawBuffer(GLenum(view.SelectionWindow->texture.back()->attachment));
+    {
+        GLAtomGroup m;
+        Texture2D* depth = layer.depthStencil().get();
+        m.add(ShaderManager::instance().ShaderGrowIDs);
+        m.add(depth);
+        m.add(layer.Normal);
+        EXPECT_TRUE(m.enable());
+        gl->glViewport(0, 0, view.SelectionSize, view.SelectionSize);
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glDisable(GL_STENCIL_TEST);
+        Shader::setUniform1i("iDepth", depth->enableUnit());
+        Shader::setUniform1i("iNormal", layer.Normal->enableUnit());
+        Shader::setUniform2i("iMouse", x - r, y - r);
+        drawQuad();
+    }
+    Shader::unbind();
+    EXPECT_TRUE(view.SelectionWindow->enableRead());
+    gl->glReadBuffer(GLenum(view.SelectionWindow->texture.back()->attachment));
+    const Ints4 centre = readPixel<Ints4>(r, r, GL_RG_INTEGER, GL_INT);
+    FBO::bindDefault(FboBind::Both);
+    gl->glViewport(0, 0, view.Width, view.Height);
+    return {centre.v[0], centre.v[1]};
+}
+
+// Curves scattered over a surface with holes, with ties of depth, pixels
+// behind the surface, and curves along the layer's edges; the pick at every
+// cursor of a grid (corners, edges and just past them included) reads the
+// pixel the card's search window chose.
+TEST_F(PickingGLTest, TheSearchForANearCurveChoosesAsTheCardsWindowDid)
+{
+    surface(0, 0, W - 1, H - 1, 0.6f);
+    for (int y = 40; y < 60; ++y)
+        for (int x = 100; x < 130; ++x)
+            at(x, y) = LayerPixel(); // a hole: the background
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // Few depths, so that ties are common; 0.7 lies behind the surface.
+    const float depths[] = {0.3f, 0.4f, 0.4f, 0.5f, 0.7f};
+    for (int k = 0; k < 160; ++k)
+        curvePixel(int(next() % W), int(next() % H), depths[next() % 5], 100 + k);
+    for (int y = 0; y < H; y += 2) {
+        curvePixel(0, y, 0.45f, 1);
+        curvePixel(W - 1, y, 0.45f, 2);
+    }
+    for (int x = 0; x < W; x += 3) {
+        curvePixel(x, 0, 0.35f + 0.01f * float(x % 4), 3);
+        curvePixel(x, H - 1, 0.35f, 4);
+    }
+    fill();
+
+    int snapped = 0;
+    for (int y = -4; y <= H + 3; y += 5)
+        for (int x = -3; x <= W + 2; x += 5) {
+            // The navigation circle answers before any read.
+            if (std::hypot(float(x - (W - 40)), float(y - (H - 40))) < 40.0f)
+                continue;
+            const WindowPixel expected = searchOnCard(*view, *view->Layers, x, y);
+            const PickSample s = pickAt(x, y, 2);
+            ASSERT_EQ(s.Pixel[0], expected.x) << "cursor " << x << ", " << y;
+            ASSERT_EQ(s.Pixel[1], expected.y) << "cursor " << x << ", " << y;
+            snapped += expected.x != x || expected.y != y;
+        }
+    EXPECT_GT(snapped, 200) << "the layer puts curves within reach of most cursors";
 }
 
 } // namespace
