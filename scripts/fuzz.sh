@@ -21,7 +21,11 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   echo "No fuzz harnesses."
   exit 0
 fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAM_FUZZ=ON -DTAM_WERROR=ON >/dev/null
+# Line tables are all a sanitizer report needs for its file:line stack, and
+# cost far less to compile than full debug information.
+lines="-O2 -gline-tables-only -DNDEBUG"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$lines" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$lines" -DTAM_FUZZ=ON -DTAM_WERROR=ON >/dev/null
 targets=(tests_plain tests_gl tests_widget)
 for src in "${harnesses[@]}"; do
   targets+=("fuzz_$(basename "$src" .cpp)")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the house style and the one-way include layers, builds Tamvoral and runs every test: plain, GL and
-# widget sets.
+# Checks the house style, the one-way include layers and clang-tidy's findings
+# (scripts/tidy.sh), builds Tamvoral and runs every test: plain, GL and widget
+# sets.
 # Each process of the GL and widget sets draws on an X server of its own (Xvfb
 # with Mesa llvmpipe, see tests/support/TestDisplay.h), so no display is needed.
 # Then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer runs
@@ -15,6 +16,7 @@ build="${TAM_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/check-format.sh"
 "$root/scripts/check-layers.sh"
+"$root/scripts/tidy.sh"
 "$root/scripts/build.sh"
 export TAMVORAL_MESSAGES_TO_STDERR=1
 jobs="$(nproc)"

@@ -450,7 +450,7 @@ bool sewBooleanOperands(BooleanSide& a, BooleanSide& b, const mat34& ma, Boolean
     for (const auto& entry : a.settled) {
         const vec3 place(entry.second);
         mesh.verts[std::size_t(entry.first)].position = place;
-        mesh.verts[std::size_t(a.twinVertex.at(entry.first) + nA)].position = place;
+        mesh.verts[std::size_t(a.twinVertex.at(entry.first)) + std::size_t(nA)].position = place;
     }
 
     SewingMaps maps;

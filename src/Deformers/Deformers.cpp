@@ -402,6 +402,7 @@ void deformerPinch(int n, vec3* points, const std::vector<vec3>& centres, float 
                    PointChunks* chunks)
 {
     std::vector<PushCopy> copies;
+    copies.reserve(centres.size());
     for (const vec3& c : centres)
         copies.push_back({c, vec3()});
     const float r2 = radius * radius;

@@ -559,7 +559,7 @@ void MainWindow::openRotationMultiplicityDialog(double multiplicity)
     showValuePopup(editor);
 }
 
-void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum,
+void MainWindow::openDoubleDialog(const QString& text, const char* slot_triggered, double value, double minimum,
                                   double maximum)
 {
     auto* editor = new LabelEditF(text, value, minimum, maximum);
@@ -577,12 +577,12 @@ void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, doub
     showValuePopup(editor);
 }
 
-void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum)
+void MainWindow::openDoubleDialog(const QString& text, const char* slot_triggered, double value, double minimum)
 {
     openDoubleDialog(text, slot_triggered, value, minimum, 100000);
 }
 
-void MainWindow::openDoubleDialog(QString text, const char* slot_triggered, double value)
+void MainWindow::openDoubleDialog(const QString& text, const char* slot_triggered, double value)
 {
     openDoubleDialog(text, slot_triggered, value, 0.00001, 100000);
 }

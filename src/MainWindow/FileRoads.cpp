@@ -293,7 +293,7 @@ void MainWindow::UpdateRecentFiles()
     }
 }
 
-void MainWindow::SetCurrentFile(QString file)
+void MainWindow::SetCurrentFile(const QString& file)
 {
     tam::CurrentFile = file.toStdString();
     QString title = QStringLiteral("Tamvoral ") + QLatin1String(tam::ApplicationVersion);

@@ -49,7 +49,7 @@ void MainWindow::resetLogLineStyle()
     StatusLine->setColors(QStringLiteral("222"), QStringLiteral("fff"));
 }
 
-void MainWindow::LogInfo(QString s, int info0_warning1_error2)
+void MainWindow::LogInfo(const QString& s, int info0_warning1_error2)
 {
     const bool known = info0_warning1_error2 >= 0 && info0_warning1_error2 <= 2;
     if (known) {

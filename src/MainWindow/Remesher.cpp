@@ -120,13 +120,13 @@ void MainWindow::remesh(tam::Tool* t, const tam::Shared<tam::Element>& element, 
 
     tam::History& history = tam::History::instance();
     history.beginGroup(kRetopologizeCommand, "Retopologize", false);
-    tam::Element* remeshed = working.get();
+    tam::Element* remeshed = nullptr;
     if (element->type() == tam::ElementType::etCLAY)
         remeshed = new tam::Clay(*working);
     else if (element->type() == tam::ElementType::etCLOTH)
         remeshed = new tam::Cloth(*working);
     else
-        working.release();
+        remeshed = working.release();
     history.push(new tam::CommandReplaceElement(t, tam::Shared<tam::Element>(remeshed)));
     history.endGroup();
 }

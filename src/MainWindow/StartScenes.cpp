@@ -287,7 +287,7 @@ void MainWindow::startPbrTest()
     const auto& spheres = tam::Scene::instance().RootTool->Children;
     for (int b = 0; b <= 6; ++b)
         for (int k = 0; k <= 6; ++k) {
-            const std::size_t index = std::size_t(b + 7 * k);
+            const std::size_t index = std::size_t(b) + 7 * std::size_t(k);
             if (index >= spheres.size())
                 continue;
             tam::Material material = kStartMaterial;

@@ -34,10 +34,10 @@ const QByteArray& windowsSetHasBorderInFullScreenLiteral()
 // folder; empty when neither exists or can be made.
 QString captureFolder()
 {
-    const QString scenes = QString::fromStdString(tam::ScenesFolder);
+    QString scenes = QString::fromStdString(tam::ScenesFolder);
     if (!scenes.isEmpty() && QFileInfo(scenes).isDir())
         return scenes;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QDir().mkpath(pictures))
         return pictures;
     return QString();

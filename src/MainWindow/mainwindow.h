@@ -170,7 +170,7 @@ public Q_SLOTS:
     // The GUI-thread end of every background job.
     void FinalizeThread(void* data, int thread_command);
     void on_updateViews();
-    void LogInfo(QString s, int info0_warning1_error2);
+    void LogInfo(const QString& s, int info0_warning1_error2);
     void LogPopup(bool v);
     void resetLogLineStyle();
     void pickTool(bool v);
@@ -182,9 +182,10 @@ public Q_SLOTS:
     // A value pop-up whose editor calls the slot named in Qt's string form
     // (SLOT(name(double))) with each new value; the range defaults to
     // 0.00001 to 100000.
-    void openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum, double maximum);
-    void openDoubleDialog(QString text, const char* slot_triggered, double value, double minimum);
-    void openDoubleDialog(QString text, const char* slot_triggered, double value);
+    void openDoubleDialog(const QString& text, const char* slot_triggered, double value, double minimum,
+                          double maximum);
+    void openDoubleDialog(const QString& text, const char* slot_triggered, double value, double minimum);
+    void openDoubleDialog(const QString& text, const char* slot_triggered, double value);
     void ChangeVoxelSizeObjects(double value);
     void ChangeMaterialObjects(tam::Material m, int mask);
     void ChangeRotationMultiplicityObjects(double multiplicity);
@@ -219,7 +220,7 @@ public Q_SLOTS:
     void introChoice(IntroChoice choice, QPoint corner = QPoint(), PopupWidget* screen = nullptr);
     void UpdateRecentFiles();
     // The window title names the file, CurrentFile becomes it.
-    void SetCurrentFile(QString file);
+    void SetCurrentFile(const QString& file);
     // Opens a scene or OBJ file (asking whether to replace or append the
     // scene when it is not empty) on a background job.
     void OpenFile(const std::string& path);

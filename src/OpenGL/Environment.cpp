@@ -82,7 +82,7 @@ void ringSamples(int s, std::vector<float>& samples)
         float rotation[9];
         faceRotation(f, rotation);
         for (int i = 0; i < 7; ++i)
-            rotate(rotation, ring[i], &samples[size_t(21 * f + 3 * i)]);
+            rotate(rotation, ring[i], &samples[21 * size_t(f) + 3 * size_t(i)]);
     }
 }
 

@@ -23,7 +23,7 @@ std::string readText(const std::string& file)
 
 std::string readBuiltInShader(const std::string& file)
 {
-    const std::string text = readText(file);
+    std::string text = readText(file);
     if (text.empty())
         return text;
     const bool inFolder = file.compare(0, kShaderFolder.size(), kShaderFolder) == 0;

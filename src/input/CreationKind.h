@@ -18,7 +18,7 @@ namespace tam {
     X(Zipper, 42) X(ArrayDraw, 43) X(ChainDraw, 44) X(ZipperDraw, 45) X(EnderDraw, 46)
 // clang-format on
 
-#define TAM_ENUMERATOR_TC(name, value) tc##name = value,
+#define TAM_ENUMERATOR_TC(name, value) tc##name = (value),
 enum class CreationKind : int { TAM_CREATION_KINDS(TAM_ENUMERATOR_TC) };
 #undef TAM_ENUMERATOR_TC
 

@@ -189,9 +189,9 @@ enum class BooleanCode : int {
     X(Pattern4, 69)
 // clang-format on
 
-#define TAM_ENUMERATOR_IT(name, value, families, boolean) it##name = value,
+#define TAM_ENUMERATOR_IT(name, value, families, boolean) it##name = (value),
 #define TAM_UNNAMED_IT(value, families, boolean)
-#define TAM_ENUMERATOR_SM(name, value) sm##name = value,
+#define TAM_ENUMERATOR_SM(name, value) sm##name = (value),
 enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT, TAM_UNNAMED_IT) };
 enum class SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM) };
 #undef TAM_ENUMERATOR_IT

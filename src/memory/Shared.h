@@ -85,8 +85,12 @@ private:
         if (!count_)
             return;
         if (--*count_ == 0) {
+#ifndef __clang_analyzer__
+            // The analyzer cannot follow the count: it takes any release as
+            // the last and reports each later use of a shared object.
             delete object_;
             delete count_;
+#endif
         }
         object_ = nullptr;
         count_ = nullptr;

@@ -34,8 +34,10 @@ using Bytes = std::vector<uint8_t>;
 template <class T>
 void put(Bytes& b, const T& v)
 {
-    const auto* p = reinterpret_cast<const uint8_t*>(&v);
-    b.insert(b.end(), p, p + sizeof(T));
+    // resize + memcpy: gcc -O1 mistakes the range insert for an overflow.
+    const std::size_t at = b.size();
+    b.resize(at + sizeof(T));
+    std::memcpy(b.data() + at, &v, sizeof(T));
 }
 
 inline void append(Bytes& b, const Bytes& more)

@@ -67,6 +67,8 @@ struct Inputs {
 
 void collect(Inputs& in, const Sculptor& s, const Samples& p, SculptMode mode, bool reference)
 {
+    if (!p.first || !p.prev || !p.cur)
+        return; // a stroke without points adds no kernel input
     const vec3 step = p.cur->position - p.prev->position;
     const vec3 span = p.cur->position - p.first->position;
     in.mirrored.push_back(s.Sign < 0);

@@ -50,16 +50,17 @@ Curve* createChainlinkCurve(int count, bool sharpEnds)
     const int n = 2 * m + 6;
     const float step = float(kPiDouble / double(m));
     std::vector<vec3> p(static_cast<std::size_t>(n));
+    const auto at = [&p](int i) -> vec3& { return p[std::size_t(i)]; };
     for (int c = 0; c <= m; ++c) {
         const float a = step * float(c);
-        p[std::size_t(1 + c)] = vec3(1.0f + std::sin(a), std::cos(a), 0.0f);
-        p[std::size_t(n - 2 - c)] = vec3(-(1.0f + std::sin(a)), std::cos(a), 0.0f);
+        at(1 + c) = vec3(1.0f + std::sin(a), std::cos(a), 0.0f);
+        at(n - 2 - c) = vec3(-(1.0f + std::sin(a)), std::cos(a), 0.0f);
     }
     const vec3 inward(-0.1f, 0.0f, 0.0f);
     p[0] = p[1] + inward;
-    p[std::size_t(n - 1)] = vec3(-p[0].x, p[0].y, p[0].z);
-    p[std::size_t(m + 2)] = p[std::size_t(m + 1)] + inward;
-    p[std::size_t(m + 3)] = vec3(-p[std::size_t(m + 2)].x, p[std::size_t(m + 2)].y, p[std::size_t(m + 2)].z);
+    at(n - 1) = vec3(-p[0].x, p[0].y, p[0].z);
+    at(m + 2) = at(m + 1) + inward;
+    at(m + 3) = vec3(-at(m + 2).x, at(m + 2).y, at(m + 2).z);
     Curve* curve = new Curve(p, true, BoundsMode::BoxCentre);
     if (sharpEnds)
         for (int i : {0, n - 1, m + 2, m + 3})
