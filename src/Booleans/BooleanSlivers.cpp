@@ -297,19 +297,18 @@ private:
         return shortest <= kCollapseReach * size && collapseEither(hs);
     }
 
-    // A closed shell of a few faces whose corners all lie at one place (a
-    // dent or a neck that the seams shrank to a point) holds nothing and
-    // goes whole.
+    // A closed shell of a few faces that all lack area (a dent or a neck
+    // that the seams shrank to a point, or a fin pressed flat onto a line)
+    // holds nothing and goes whole.
     bool dropSpeck(int f)
     {
-        const dvec3 p = at(m, edge(m.faces[std::size_t(f)].edge).v0);
         std::vector<int> shell = {f};
         for (std::size_t i = 0; i < shell.size(); ++i) {
+            if (measureFace(m, shell[i], dvec3()).area.length() / 2 >= limit)
+                return false;
             const int first = m.faces[std::size_t(shell[i])].edge;
             int h = first;
             do {
-                if ((at(m, edge(h).v1) - p).length() > kCoincident * size)
-                    return false;
                 const int g = edge(edge(h).twin).face;
                 if (std::find(shell.begin(), shell.end(), g) == shell.end()) {
                     if (shell.size() >= kSpeckFaces)
@@ -424,6 +423,13 @@ private:
 
     bool coincide(int p, int q) { return (at(m, p) - at(m, q)).length() <= kCoincident * size; }
 
+    // The triangle u v w (u and v coinciding) has no area: w at the same
+    // place, or the edges from w to u and to v running along one line.
+    bool pressedFlat(int u, int v, int w)
+    {
+        return coincide(u, w) || cross(at(m, u) - at(m, w), at(m, v) - at(m, w)).length() / 2 < limit;
+    }
+
     // The half-edge from p to q, or -1.
     int findEdge(int p, int q)
     {
@@ -434,12 +440,13 @@ private:
         return -1;
     }
 
-    // Where two solids touch at a point, their union passes through it
-    // twice: the seam around the point shrinks to a cycle of three edges,
-    // all at one place, that bounds no face and that no collapse may
-    // shorten. The cycle through h is cut open and each side closed by a
-    // triangle of its own, which the collapses then shrink to one corner:
-    // the two solids touch again at a corner each, as touching solids
+    // Where two solids touch at a point or along a line, their union
+    // passes through it twice: the seam there shrinks to a cycle of three
+    // edges without area (at one place, or two of them along one line)
+    // that bounds no face and that no collapse may shorten. The cycle
+    // through h is cut open and each side closed by a triangle of its own,
+    // which the collapses then shrink to a corner or an edge: the two
+    // solids touch again at a corner or an edge each, as touching solids
     // that are apart do.
     bool openPinch(int h)
     {
@@ -447,7 +454,7 @@ private:
         const int x = edge(edge(h).next).v1, y = edge(edge(edge(h).twin).next).v1;
         for (int g : outgoing(m, edge(h).twin)) {
             const int w = edge(g).v1;
-            if (w == u || w == x || w == y || !coincide(v, w) || !coincide(u, w))
+            if (w == u || w == x || w == y || !pressedFlat(u, v, w))
                 continue;
             const int k = findEdge(w, u);
             if (k < 0)

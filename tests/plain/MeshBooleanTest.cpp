@@ -1085,6 +1085,11 @@ std::vector<ChainCase> chainCases()
     add("touching: cube face on face", cube(), cube(), placement(0.5, y, 0.3, dvec3(0.4, 1, 0.2)));
     add("touching: octahedron on a corner", cube(), platonic(2),
         restingAt(*platonic(2), placement(0.4, dvec3(0.2, 1, 0.1), 0.4, dvec3(0.45, 0, 0.55)), 1));
+    // Touching along a line: an edge of b lies on the cube's top face.
+    add("touching: cube on an edge", cube(), cube(),
+        restingAt(*cube(), placement(0.3, z, kPi / 4, dvec3(0.5, 0, 0.4)), 1));
+    add("touching: larger cube on an edge", cube(), cube(),
+        restingAt(*cube(), placement(0.5, x, kPi / 4, dvec3(0.4, 0, 0.5)), 1));
     // Coplanar: b overlaps the cube with a face in one of its planes.
     add("coplanar: turned box on the bottom plane", cube(), cube(), placement(0.6, y, 0.5, dvec3(0.5, 0, 0.1)));
     add("coplanar: cylinder through the top plane", cube(), primitive(5),
