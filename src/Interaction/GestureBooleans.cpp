@@ -24,6 +24,39 @@ namespace {
 
 using IT = InteractionType;
 
+// The voxel booleans know union, intersection and subtraction only.
+VoxelOperation voxelOperationOf(BooleanCode code)
+{
+    switch (code) {
+    case BooleanCode::bcIntersection:
+        return VoxelOperation::Intersection;
+    case BooleanCode::bcSubtraction:
+        return VoxelOperation::Subtraction;
+    default:
+        return VoxelOperation::Union;
+    }
+}
+
+BooleanOp meshOperationOf(BooleanCode code)
+{
+    switch (code) {
+    case BooleanCode::bcIntersection:
+        return BooleanOp::Intersection;
+    case BooleanCode::bcSubtraction:
+        return BooleanOp::Subtraction;
+    case BooleanCode::bcContour:
+        return BooleanOp::Contour;
+    case BooleanCode::bcCut:
+        return BooleanOp::Cut;
+    case BooleanCode::bcClip:
+        return BooleanOp::Clip;
+    case BooleanCode::bcSplit:
+        return BooleanOp::Split;
+    default:
+        return BooleanOp::Union;
+    }
+}
+
 // The tool's place in the world: its matrix, then the chain above it.
 mat34 worldMatrix(const Tool& t, const mat34& chain)
 {
@@ -187,14 +220,11 @@ bool finishClickBoolean(GLView& view, bool released)
     Tool* b = target.Instance;
     if (!target.isHit() || !a || !b || a == b)
         return true;
-    const int code = static_cast<int>(booleanCode(t));
-    if (voxel) {
-        voxelClick(view, *a, *b, static_cast<VoxelOperation>(code));
-    } else {
-        BooleanOp op = BooleanOp::Union;
-        booleanOpFromInt(code, op);
-        meshClick(view, *a, *b, op);
-    }
+    const BooleanCode code = booleanCode(t);
+    if (voxel)
+        voxelClick(view, *a, *b, voxelOperationOf(code));
+    else
+        meshClick(view, *a, *b, meshOperationOf(code));
     view.PickedSample = PickSample();
     view.HoverSample = PickSample();
     return true;
@@ -209,14 +239,12 @@ void combineAdded(GLView& view, const std::vector<Tool*>& added)
     Tool* a = view.PickedSample.Instance;
     if (view.Mode != ViewMode::vmAssemble || view.InAction == 0 || added.empty() || !a)
         return;
-    const int code = static_cast<int>(booleanCode(t));
+    const BooleanCode code = booleanCode(t);
     if (voxel) {
-        voxelCombine(view, *a, added, static_cast<VoxelOperation>(code));
+        voxelCombine(view, *a, added, voxelOperationOf(code));
         return;
     }
-    BooleanOp op = BooleanOp::Union;
-    booleanOpFromInt(code, op);
-    meshCombine(view, *a, added, op);
+    meshCombine(view, *a, added, meshOperationOf(code));
 }
 
 } // namespace tam

@@ -18,8 +18,8 @@ namespace {
 int pointKindFromKeys()
 {
     if (keyboardState.isDown(KeyboardState::Control))
-        return 2;
-    return keyboardState.isDown(KeyboardState::Shift) ? 1 : 3;
+        return PickSample::ArcPoint;
+    return keyboardState.isDown(KeyboardState::Shift) ? PickSample::SharpPoint : PickSample::BezierPoint;
 }
 
 bool startsWithAxis(const GLView& view)
@@ -61,7 +61,7 @@ void GLView::pressDraw()
             ++InAction;
             return;
         }
-        ControlPoint = DrawStyle == 2;
+        ControlPoint = DrawStyle == dwControl;
         if (Recorder.empty()) {
             Recorder.State = Gesture::Started;
             Recorder.addStroke(HoverSample);
@@ -82,7 +82,7 @@ void GLView::pressDraw()
         fresh.addStroke(PickedSample);
     }
     Recorder = fresh;
-    ControlPoint = axisFirst || DrawStyle == 2;
+    ControlPoint = axisFirst || DrawStyle == dwControl;
     if (!axisFirst && ControlPoint)
         Recorder.Strokes.back().Samples.back().PointKind = pointKindFromKeys();
     InAction = 1;
@@ -133,7 +133,7 @@ void finishDrawStroke(GLView& view, bool released)
     if (view.Recorder.empty())
         return;
     drawingChanged(view);
-    if (view.DrawStyle == 0)
+    if (view.DrawStyle == dwStroke)
         view.addDrawnObjects();
 }
 

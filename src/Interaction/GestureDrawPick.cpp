@@ -114,7 +114,6 @@ Tool* itemKindTool(CK kind, const AxisPick& pick)
     Tool* item = itemClone();
     if (!item)
         return nullptr;
-    const int k = static_cast<int>(kind);
     const mat34 identity;
     if (kind == CK::tcEnderDraw) {
         mat34 r(Matrix3<double>(dvec3(0, 0, 1), dvec3(0, 1, 0), dvec3(-1, 0, 0)));
@@ -123,13 +122,13 @@ Tool* itemKindTool(CK kind, const AxisPick& pick)
             rotateTransform(composeTransforms(itemRecord().Transform, r), uniform(pick.scale).linear());
         return new Ender(Shared<Element>(pick.axis), item, offset, identity, identity, Material());
     }
-    if (k >= 33 && k <= 36) {
-        const auto type = static_cast<ArrayKind>(k == 33 ? 0 : k - 34);
-        return new Snake(resampledAxis(pick.axis), item, itemPlacement(), type, k == 33 ? 0 : 1, &identity, identity,
-                         identity, Material());
+    const ArrayKind type = arrayKindOf(repeatPattern(kind));
+    if (isSnakeKind(kind)) {
+        const uint8_t repeat = Snake::repeatModeOf(kind);
+        return new Snake(resampledAxis(pick.axis), item, itemPlacement(), type, repeat, &identity, identity, identity,
+                         Material());
     }
-    return new Array(resampledAxis(pick.axis), item, itemPlacement(), static_cast<ArrayKind>(k - 43), &identity,
-                     identity, identity, Material());
+    return new Array(resampledAxis(pick.axis), item, itemPlacement(), type, &identity, identity, identity, Material());
 }
 
 // The new tool for the creation kind; null, with the reason logged, when
@@ -137,7 +136,6 @@ Tool* itemKindTool(CK kind, const AxisPick& pick)
 Tool* toolForKind(const AxisPick& pick)
 {
     const CK kind = creationKind;
-    const int k = static_cast<int>(kind);
     Tool* made = nullptr;
     if (kind == CK::tcCurve)
         return new Tool(Shared<Element>(pick.axis), mat34(), mat34(), Material());
@@ -147,13 +145,15 @@ Tool* toolForKind(const AxisPick& pick)
             logLine(QStringLiteral("The Section slot holds no curve to sweep along the picked axis."), LogLevel::Error);
         return made;
     }
-    if ((k >= 33 && k <= 36) || (k >= 43 && k <= 46)) {
+    if (isDrawnRepeatKind(kind)) {
         made = itemKindTool(kind, pick);
         if (!made)
             logLine(QStringLiteral("The Item slot holds nothing to repeat along the picked axis."), LogLevel::Error);
         return made;
     }
-    logLine(QStringLiteral("Nothing is built along a picked axis for the creation kind %1.").arg(k), LogLevel::Error);
+    logLine(
+        QStringLiteral("Nothing is built along a picked axis for the creation kind %1.").arg(static_cast<int>(kind)),
+        LogLevel::Error);
     return nullptr;
 }
 

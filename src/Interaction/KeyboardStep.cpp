@@ -9,9 +9,6 @@ namespace {
 using IT = InteractionType;
 using SM = SculptMode;
 
-// The value without a name that digit 3 gives while scaling.
-constexpr IT kScaleDigit3 = static_cast<IT>(31);
-
 // Ctrl turns a voxel boolean into the mesh boolean of the same operation and
 // back; the mesh booleans past subtraction have no voxel partner.
 bool booleanPartner(IT type, IT& partner)
@@ -69,7 +66,7 @@ bool transformRow(IT chosen, const HeldKeys& keys, AssembleKeyResult& out)
     static const Row rows[] = {
         {IT::itMove, IT::itCopyMove, true, {IT::itPose, IT::itRotate, IT::itScale}},
         {IT::itRotate, IT::itCopyRotate, true, {IT::itMove, IT::itScale, IT::itRotateMultiplicity}},
-        {IT::itScale, IT::itCopyScale, true, {IT::itMove, IT::itRotate, kScaleDigit3}},
+        {IT::itScale, IT::itCopyScale, true, {IT::itMove, IT::itRotate, IT::itScaleAlternate}},
         {IT::itMirror, IT::itCopyMirror, false, {}},
         {IT::itRotateScale, IT::itCopyRotateScale, false, {}},
     };
@@ -161,24 +158,28 @@ void idleTable(const AssembleKeyInput& in, const HeldKeys& keys, AssembleKeyResu
 void alternateAddTable(const AssembleKeyInput& in, const HeldKeys& keys, AssembleKeyResult& out)
 {
     struct Row {
-        int kind;
+        AlternateAddValue kind;
         IT from;
         IT digit[4];
     };
     // A missing entry repeats the type itself (no variant for that key).
     static const Row rows[] = {
-        {0, IT::itInsert, {IT::itInsertCsgSub, IT::itInsertCsgAdd, IT::itInsertCsgContour, IT::itInsertCsgSplit}},
-        {0,
+        {aaMeshBoolean,
+         IT::itInsert,
+         {IT::itInsertCsgSub, IT::itInsertCsgAdd, IT::itInsertCsgContour, IT::itInsertCsgSplit}},
+        {aaMeshBoolean,
          IT::itPlaceCenterRadius,
          {IT::itPlaceCenterCsgSub, IT::itPlaceCenterCsgAdd, IT::itPlaceCenterCsgContour, IT::itPlaceCenterCsgSplit}},
-        {0,
+        {aaMeshBoolean,
          IT::itPlaceEnds,
          {IT::itPlaceEndsCsgSub, IT::itPlaceEndsCsgAdd, IT::itPlaceEndsCsgContour, IT::itPlaceEndsCsgSplit}},
-        {1, IT::itInsert, {IT::itInsertVoxSub, IT::itInsertVoxAdd, IT::itInsert, IT::itInsert}},
-        {1,
+        {aaVoxelBoolean, IT::itInsert, {IT::itInsertVoxSub, IT::itInsertVoxAdd, IT::itInsert, IT::itInsert}},
+        {aaVoxelBoolean,
          IT::itPlaceCenterRadius,
          {IT::itPlaceCenterVoxSub, IT::itPlaceCenterVoxAdd, IT::itPlaceCenterRadius, IT::itPlaceCenterRadius}},
-        {1, IT::itPlaceEnds, {IT::itPlaceEndsVoxSub, IT::itPlaceEndsVoxAdd, IT::itPlaceEnds, IT::itPlaceEnds}},
+        {aaVoxelBoolean,
+         IT::itPlaceEnds,
+         {IT::itPlaceEndsVoxSub, IT::itPlaceEndsVoxAdd, IT::itPlaceEnds, IT::itPlaceEnds}},
     };
     for (const Row& row : rows) {
         if (row.kind != in.AlternateAdd || row.from != out.Effective)

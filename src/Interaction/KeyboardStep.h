@@ -29,7 +29,7 @@ struct AssembleKeyInput {
     // The last placement type other than Draw.
     InteractionType LastPlacement = InteractionType::itInsert;
     // 0 mesh booleans, 1 voxel booleans.
-    int AlternateAdd = 0;
+    int AlternateAdd = aaMeshBoolean;
 };
 
 struct AssembleKeyResult {

@@ -180,11 +180,11 @@ namespace {
 char kindLetter(int kind)
 {
     switch (kind) {
-    case 1:
+    case PickSample::SharpPoint:
         return 's';
-    case 2:
+    case PickSample::ArcPoint:
         return 'a';
-    case 3:
+    case PickSample::BezierPoint:
         return 'b';
     default:
         return 'f';
@@ -481,7 +481,7 @@ DrawnPath buildPath(const std::vector<BrushPoint>& points, bool closed)
     if (usable.size() == 1) {
         out.points = {usable[0].position};
         out.radii = {usable[0].radius};
-        out.sharp = {usable[0].kind == 1};
+        out.sharp = {usable[0].kind == PickSample::SharpPoint};
         return out;
     }
     if (usable.size() == 2 && closed) {

@@ -61,22 +61,10 @@ bool drawsAxisFirst(CreationKind kind)
 
 bool drawnPathClosed(bool drawClosedOption, CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return drawClosedOption || (k >= 13 && k <= 21);
+    return drawClosedOption || closesDrawnPath(kind);
 }
 
 namespace {
-
-int kindNumber(CreationKind kind)
-{
-    return static_cast<int>(kind);
-}
-
-bool isSnakeOrArrayDraw(CreationKind kind)
-{
-    const int k = kindNumber(kind);
-    return (k >= 33 && k <= 36) || (k >= 43 && k <= 46);
-}
 
 // The radii as diameters and their mean; false when they all lie within 1%
 // of the mean, so that one size serves the whole path.
@@ -232,7 +220,7 @@ void rewriteDrawnElement(Element& element, const DrawnPath& path, const DrawnEle
     } else if (kind == CreationKind::tcTubeDraw || kind == CreationKind::tcSolidTubeDraw) {
         if (AxisSection* surface = dynamic_cast<AxisSection*>(&element))
             rewriteTube(*surface, path, u);
-    } else if (isSnakeOrArrayDraw(kind)) {
+    } else if (isDrawnRepeatKind(kind)) {
         if (Curve* curve = dynamic_cast<Curve*>(&element))
             rewriteItemCurve(*curve, path, u.Closed);
     } else if (kind == CreationKind::tcHull) {

@@ -122,7 +122,7 @@ bool GLView::placeDrag(FrameKind m)
         O = ScreenAxes;
     } else if (Mode == ViewMode::vmAssemble && Interaction == IT::itDraw) {
         O = PickFrame.linear();
-    } else if (InsertOrientation == 0) {
+    } else if (InsertOrientation == ioAlongNormal) {
         dvec3 z(0, 0, 1);
         dvec3 n(worldToViewDirection(s.Normal));
         O = multiply3x3(rotationBetween(z, n), ScreenAxes);
@@ -327,8 +327,9 @@ void GLView::updatePickedFrame(bool repick, bool full)
                 TransformFrame = composeTransforms(
                     Tool::elementFrameAt(instance, p, PickedSample.ComponentIds[2], PickedSample.SubFace),
                     PickedSample.InstanceTransform);
-                const Matrix3<double> axes =
-                    InsertOrientation == 1 ? ScreenAxes : frameFromNormal<double>(dvec3(PickedSample.Normal), false);
+                const Matrix3<double> axes = InsertOrientation == ioFacingScreen
+                                                 ? ScreenAxes
+                                                 : frameFromNormal<double>(dvec3(PickedSample.Normal), false);
                 Placement = mat34(axes, E.transformPoint(p));
                 const Element* element = instance->ElementRef.get();
                 mat34 frameInverse;

@@ -42,7 +42,7 @@ void GLView::keyboardStep()
          keys.wentDown(KeyboardState::Shift) || keys.wentUp(KeyboardState::Shift)) &&
         InAction != 0 && viewMouseState.Left && drawingControlPoints())
         setLastPointKind();
-    if (DrawStyle != 0 && keys.isDown(kEnter) && InAction != 0 && !viewMouseState.Left && drawing())
+    if (DrawStyle != dwStroke && keys.isDown(kEnter) && InAction != 0 && !viewMouseState.Left && drawing())
         addDrawnObjects();
 
     if (ModeChosen == ViewMode::vmSculpt)
@@ -155,15 +155,15 @@ void GLView::dropLastDrawnPoint()
 
 bool GLView::drawingControlPoints() const
 {
-    return drawing() && DrawStyle == 2 && !Recorder.empty() && !Recorder.Strokes.back().Samples.empty();
+    return drawing() && DrawStyle == dwControl && !Recorder.empty() && !Recorder.Strokes.back().Samples.empty();
 }
 
 void GLView::setLastPointKind()
 {
     PickSample& last = Recorder.Strokes.back().Samples.back();
-    last.PointKind = keyboardState.isDown(KeyboardState::Control) ? 2
-                     : keyboardState.isDown(KeyboardState::Shift) ? 1
-                                                                  : 3;
+    last.PointKind = keyboardState.isDown(KeyboardState::Control) ? PickSample::ArcPoint
+                     : keyboardState.isDown(KeyboardState::Shift) ? PickSample::SharpPoint
+                                                                  : PickSample::BezierPoint;
     updateToolDrawing(false);
 }
 

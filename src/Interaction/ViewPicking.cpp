@@ -56,11 +56,9 @@ bool GLView::inNavigationCircle(PickSample& out)
 void GLView::pickCommonFields(PickSample& out)
 {
     const InteractionType type = Interaction;
-    const int kind = static_cast<int>(creationKind);
     const bool plainRadius = ControlPoint || type == InteractionType::itInsert ||
                              type == InteractionType::itInsertPaint ||
-                             (type == InteractionType::itDraw &&
-                              ((kind >= 30 && kind <= 36) || (kind >= 40 && kind <= 46) || TabletState != 2));
+                             (type == InteractionType::itDraw && (repeatsItem(creationKind) || TabletState != PenDown));
     out.Radius = plainRadius ? BrushRadius : BrushRadius * Pressure;
     out.PixelVector = pixelVector(true);
     out.BrushMaterial = BrushMaterial;

@@ -204,12 +204,12 @@ void MainWindow::on_actionCsg_Split_triggered()
 
 void MainWindow::on_actionCsg_Alternate_Add_triggered()
 {
-    tam::GLView::AlternateAdd = 0;
+    tam::GLView::AlternateAdd = tam::aaMeshBoolean;
 }
 
 void MainWindow::on_actionVox_Alternate_Add_triggered()
 {
-    tam::GLView::AlternateAdd = 1;
+    tam::GLView::AlternateAdd = tam::aaVoxelBoolean;
 }
 
 // --- what transforms act on ---

@@ -580,15 +580,15 @@ void MainWindow::on_actionSnap_Symmetry_triggered()
 
 void MainWindow::on_actionDraw_Stroke_triggered()
 {
-    tam::GLView::DrawStyle = 0;
+    tam::GLView::DrawStyle = tam::dwStroke;
 }
 void MainWindow::on_actionDraw_Free_triggered()
 {
-    tam::GLView::DrawStyle = 1;
+    tam::GLView::DrawStyle = tam::dwFree;
 }
 void MainWindow::on_actionDraw_Control_triggered()
 {
-    tam::GLView::DrawStyle = 2;
+    tam::GLView::DrawStyle = tam::dwControl;
 }
 
 void MainWindow::on_actionUniform_2_triggered()

@@ -138,10 +138,9 @@ void MainWindow::on_actionOpen_triggered()
     OpenFile(tam::chooseFile(request).toStdString());
 }
 
-int MainWindow::askLoadChoice()
+LoadChoice MainWindow::askLoadChoice()
 {
-    // Bit 0 follows the box's presses; 2 is New Scene, 4 Append Scene.
-    int choice = 0;
+    LoadChoice choice;
     QDialog dialog(this);
     auto* layout = new QVBoxLayout(&dialog);
     auto* save = new QCheckBox(QStringLiteral("Save Current Scene"));
@@ -150,13 +149,13 @@ int MainWindow::askLoadChoice()
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     for (QWidget* w : std::initializer_list<QWidget*>{save, replace, append, cancel})
         layout->addWidget(w);
-    connect(save, &QCheckBox::pressed, &dialog, [&choice] { choice ^= 1; });
+    connect(save, &QCheckBox::pressed, &dialog, [&choice] { choice.SaveFirst = !choice.SaveFirst; });
     connect(replace, &QPushButton::pressed, &dialog, [&] {
-        choice += 2;
+        choice.Action = LoadAction::Replace;
         dialog.close();
     });
     connect(append, &QPushButton::pressed, &dialog, [&] {
-        choice += 4;
+        choice.Action = LoadAction::Append;
         dialog.close();
     });
     connect(cancel, &QPushButton::pressed, &dialog, &QDialog::close);
@@ -173,16 +172,16 @@ void MainWindow::OpenFile(const std::string& path)
         return;
     bool append = false;
     if (!tam::sceneIsEmpty()) {
-        const int choice = askLoadChoice();
-        if ((choice & 6) == 0)
+        const LoadChoice choice = askLoadChoice();
+        if (choice.Action == LoadAction::Cancel)
             return;
         // The scene is not thrown away unless the save asked for wrote it.
-        if ((choice & 1) && !saveCurrentScene()) {
+        if (choice.SaveFirst && !saveCurrentScene()) {
             tam::logLine(QStringLiteral("The current scene was not saved: nothing was opened."),
                          tam::LogLevel::Warning);
             return;
         }
-        append = (choice & 4) != 0;
+        append = choice.Action == LoadAction::Append;
     }
     const QFileInfo file(QFileInfo(name).absoluteFilePath());
     Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));

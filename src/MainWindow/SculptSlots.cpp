@@ -9,9 +9,6 @@ namespace {
 using SM = tam::SculptMode;
 using CS = tam::ComponentSelection;
 
-// The plane split brush has no name of its own among the sculpt modes.
-constexpr SM kSplitPlane = static_cast<SM>(58);
-
 } // namespace
 
 bool MainWindow::enterSculpt()
@@ -273,7 +270,7 @@ void MainWindow::on_actionPattern_4_triggered()
 
 void MainWindow::on_actionSplit_Plane_triggered()
 {
-    chooseSculptMode(kSplitPlane);
+    chooseSculptMode(SM::smSplitPlane);
 }
 
 // --- component selection ---

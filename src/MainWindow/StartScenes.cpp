@@ -175,7 +175,7 @@ void MainWindow::introChoice(IntroChoice choice, QPoint corner, PopupWidget* scr
     }
     switch (choice) {
     case IntroChoice::Empty:
-        StartScene(0);
+        StartScene(ssEmpty);
         break;
     case IntroChoice::SaveAs:
         on_actionSave_As_triggered();
@@ -187,13 +187,13 @@ void MainWindow::introChoice(IntroChoice choice, QPoint corner, PopupWidget* scr
         ui->menuRecent->popup(corner);
         break;
     case IntroChoice::SculptSphere:
-        StartScene(1);
+        StartScene(ssSculptSphere);
         break;
     case IntroChoice::PbrTest:
-        StartScene(2);
+        StartScene(ssPbrTest);
         break;
     case IntroChoice::ShaderLayers:
-        StartScene(3);
+        StartScene(ssShaderLayers);
         break;
     }
 }
@@ -234,13 +234,13 @@ void MainWindow::StartScene(int option)
     ClearScene(false);
     SetCurrentFile(QString());
     switch (option) {
-    case 1:
+    case ssSculptSphere:
         startSculptSphere();
         break;
-    case 2:
+    case ssPbrTest:
         startPbrTest();
         break;
-    case 3:
+    case ssShaderLayers:
         startShaderLayersTest();
         break;
     default:

@@ -154,8 +154,10 @@ void MainWindow::fillToolBars()
     QToolBar* o = OptionsToolBar;
     o->addWidget(toolMenu(ui->menuAsmTransformers->actions(), false, false));
     o->addWidget(toolMenu(ui->menuInsert_Orientation->actions(), false, true));
-    connect(ui->actionNormal_Orientation, &QAction::triggered, this, [this] { view().InsertOrientation = 0; });
-    connect(ui->actionScreen_Orientation, &QAction::triggered, this, [this] { view().InsertOrientation = 1; });
+    connect(ui->actionNormal_Orientation, &QAction::triggered, this,
+            [this] { view().InsertOrientation = tam::ioAlongNormal; });
+    connect(ui->actionScreen_Orientation, &QAction::triggered, this,
+            [this] { view().InsertOrientation = tam::ioFacingScreen; });
     o->addWidget(toolMenu(ui->menuHierarchy->actions(), false, true));
     o->addAction(ui->actionRelative_To_Child);
     o->addAction(ui->actionGroups);

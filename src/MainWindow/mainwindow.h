@@ -41,8 +41,21 @@ class GLView;
 struct LoadResult;
 } // namespace tam
 
+// The answer of the open dialog: whether the current scene is saved first
+// (the box follows its presses, not its checked state), and what the loaded
+// scene does with it.
+enum class LoadAction { Cancel, Replace, Append };
+struct LoadChoice {
+    bool SaveFirst = false;
+    LoadAction Action = LoadAction::Cancel;
+};
+
 // The choices of the start screen, one per tile.
 enum class IntroChoice { Empty, SaveAs, Open, Recent, SculptSphere, PbrTest, ShaderLayers };
+
+// The scenes a new scene can start as; StartScene takes the number, and any
+// other number starts the empty one.
+enum StartSceneOption : int { ssEmpty = 0, ssSculptSphere = 1, ssPbrTest = 2, ssShaderLayers = 3 };
 
 // The object of the last object menu, which the menu's entries act on, and
 // the instance id under the cursor when it opened (0: none).
@@ -237,7 +250,7 @@ public Q_SLOTS:
     void ClearScene(bool Close);
     void ClearScene();
     void EmptyScene();
-    // 0 empty, 1 sculpt sphere, 2 PBR test grid, 3 shader-layer test.
+    // A StartSceneOption.
     void StartScene(int option);
     void UpdateToolDrawing();
     // Tab while the viewport has the focus: toggles an editing variant of
@@ -615,7 +628,7 @@ private:
 
     // File roads (FileRoads.cpp, SceneSave.cpp, StartScenes.cpp,
     // Remesher.cpp, WindowEvents.cpp).
-    int askLoadChoice();
+    LoadChoice askLoadChoice();
     void finishSceneLoad(std::unique_ptr<tam::LoadResult> result);
     // Save and Save As; true when a file was written.
     bool saveCurrentScene();

@@ -61,11 +61,11 @@ public:
     // Brush radius in view pixels, kept in [1, 2000].
     static float BrushRadius;
     static constexpr float StartBrushRadius = 300.0f;
-    // Drawing: 0 Stroke, 1 Free, 2 Control; the width profile of a stroke.
+    // Drawing: a DrawStyleValue; the width profile of a stroke.
     static int DrawStyle;
     static StrokeProfileKind StrokeProfile;
-    // What the digit keys add an inserted or placed object with: 0 mesh
-    // booleans, 1 voxel booleans.
+    // What the digit keys add an inserted or placed object with (an
+    // AlternateAddValue).
     static int AlternateAdd;
     // The Backspace action asks the next frame to drop the last drawn point.
     static bool BackspaceRequest;
@@ -209,8 +209,9 @@ public:
     // the screen axes in world space.
     Matrix3<double> CameraRotation;
     Matrix3<double> ScreenAxes;
-    // New objects lie along the picked normal (0) or face the screen (1).
-    int InsertOrientation = 0;
+    // New objects lie along the picked normal or face the screen (an
+    // InsertOrientationValue).
+    int InsertOrientation = ioAlongNormal;
     // Frame of the drawn path (the axis frame of a revolution or fan drawn
     // axis first, else the identity), written by every rebuild of the draw
     // tool.
@@ -220,8 +221,9 @@ public:
     // its inverse.
     mat34 DrawTransform;
     std::vector<mat34> MarkerFrames;
-    // Pen: 0 away, 1 near, 2 down.
-    uint8_t TabletState = 0;
+    // Where the pen is.
+    enum PenState : uint8_t { PenAway = 0, PenNear = 1, PenDown = 2 };
+    uint8_t TabletState = PenAway;
     float Pressure = 1.0f;
     bool PressureSize = true;
     // The world size of one pixel is frozen ("Lock Size").

@@ -390,7 +390,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent*)
 void GLWidget::wheelEvent(QWheelEvent* event)
 {
     float wheel = static_cast<float>(event->angleDelta().y());
-    if (View && View->TabletState == 2)
+    if (View && View->TabletState == tam::GLView::PenDown)
         wheel = -wheel;
     tam::mouseState.Wheel = wheel;
     const float s = inputScale();
@@ -410,17 +410,17 @@ void GLWidget::tabletEvent(QTabletEvent* event)
                 View->Pressure = pressure;
             break;
         case QEvent::TabletPress:
-            View->TabletState = 2;
+            View->TabletState = tam::GLView::PenDown;
             View->Pressure = pressureSize ? pressure : 1.0f;
             break;
         case QEvent::TabletRelease:
         case QEvent::TabletEnterProximity:
-            View->TabletState = 1;
+            View->TabletState = tam::GLView::PenNear;
             if (pressureSize)
                 View->Pressure = 0.0f;
             break;
         case QEvent::TabletLeaveProximity:
-            View->TabletState = 0;
+            View->TabletState = tam::GLView::PenAway;
             if (pressureSize)
                 View->Pressure = 1.0f;
             break;

@@ -41,7 +41,9 @@ constexpr uint8_t kHint[4] = {0x33, 0xDD, 0xFF, 0xFF};
 constexpr uint8_t kSmoothHint[4] = {0x11, 0x44, 0xFF, 0xFF};
 constexpr uint8_t kCurrentSample[4] = {0xEF, 0xBA, 0x00, 0x00};
 constexpr uint8_t kGreen[4] = {0x00, 0xFF, 0x00, 0xFF};
-constexpr uint8_t kPointKind[3][4] = {{0xFF, 0x00, 0x00, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00, 0xFF, 0xFF}};
+constexpr uint8_t kSharpPoint[4] = {0xFF, 0x00, 0x00, 0xFF};
+constexpr uint8_t kArcPoint[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+constexpr uint8_t kBezierPoint[4] = {0x00, 0x00, 0xFF, 0xFF};
 constexpr uint8_t kAxis[3][4] = {{0xFF, 0x44, 0x44, 0xFF}, {0x44, 0xFF, 0x44, 0xFF}, {0x44, 0x44, 0xFF, 0xFF}};
 constexpr uint8_t kLetter[4] = {0xFF, 0xFF, 0xFF, 0x80};
 constexpr uint8_t kOrigin[4] = {0xFF, 0xFF, 0xFF, 0xFF};
@@ -53,24 +55,6 @@ constexpr float kGizmoPixels = 150.0f;
 constexpr float kTickPixels = 20.0f;
 // How much of a hint shows where the scene lies in front of it.
 constexpr float kBehindFraction = 0.2f;
-
-bool inRange(int v, int low, int high)
-{
-    return v >= low && v <= high;
-}
-
-int number(SM mode)
-{
-    return static_cast<int>(mode);
-}
-
-// The brushes that change the surface under the cursor while a stroke runs:
-// any hint would hide what they do.
-bool hidesHintsWhileSculpting(SM mode)
-{
-    const int m = number(mode);
-    return inRange(m, 12, 15) || inRange(m, 20, 25) || m == 27 || m == 28 || m == 31 || m == 32 || m == 36;
-}
 
 Matrix3<double> scaled(Matrix3<double> m, double factor)
 {
@@ -202,7 +186,7 @@ bool overlaysSuppressed(const GLView& view)
 {
     if (view.PickedSample.Kind == PickSample::AxisCube || view.Accumulating || viewMouseState.isRightHeld())
         return true;
-    return GLView::Mode == ViewMode::vmSculpt && view.InAction != 0 && hidesHintsWhileSculpting(view.SculptMode);
+    return GLView::Mode == ViewMode::vmSculpt && view.InAction != 0 && hidesOverlaysWhileSculpting(view.SculptMode);
 }
 
 const uint8_t* hintColour(const GLView& view)
@@ -237,6 +221,21 @@ vec3 brushPointPlace(const PickSample& s)
     return vec3(composeTransforms(s.ToLocal, s.PostTransform).transformPoint(dvec3(s.Position)));
 }
 
+// Free points are not marked.
+const uint8_t* pointKindColour(int kind)
+{
+    switch (kind) {
+    case PickSample::SharpPoint:
+        return kSharpPoint;
+    case PickSample::ArcPoint:
+        return kArcPoint;
+    case PickSample::BezierPoint:
+        return kBezierPoint;
+    default:
+        return nullptr;
+    }
+}
+
 // The path lies in the draw tool's element, in the frame its rebuild
 // returned (the axis of a revolution or fan drawn first): both carry it back
 // to where the samples were taken.
@@ -257,8 +256,7 @@ void strokePath(Hints& h)
     const std::vector<vec3>& path = view.StrokePath;
     if (creationKind != CreationKind::tcCurve && view.Recorder.sampleCount() > 1 && !path.empty()) {
         const mat34 place = strokePathPlace(view);
-        const int kind = static_cast<int>(creationKind);
-        const bool closed = view.DrawClosed || inRange(kind, 13, 21);
+        const bool closed = view.DrawClosed || closesDrawnPath(creationKind);
         auto world = [&](size_t i) { return vec3(place.transformPoint(dvec3(path[i]))); };
         for (size_t i = 1; i < path.size(); ++i)
             h.segment(world(i - 1), world(i), kGreen);
@@ -267,8 +265,8 @@ void strokePath(Hints& h)
     }
     for (const AStroke& stroke : view.Recorder.Strokes)
         for (const PickSample& s : stroke.Samples)
-            if (inRange(s.PointKind, 1, 3))
-                h.point(brushPointPlace(s), kPointKind[s.PointKind - 1]);
+            if (const uint8_t* colour = pointKindColour(s.PointKind))
+                h.point(brushPointPlace(s), colour);
 }
 
 // The outline of the object an insert would drop, half the brush across,
@@ -421,13 +419,6 @@ void editCurve(Hints& h, Tool* current)
     current->drawEditCurve(h.View.PickedSample.InstanceTransform, kGreen);
 }
 
-bool withoutBrushHint(SM mode)
-{
-    const int m = number(mode);
-    return inRange(m, 1, 6) || m == 9 || m == 37 || m == 38 || m == 40 || inRange(m, 42, 45) || inRange(m, 47, 51) ||
-           m == 59 || m == 60;
-}
-
 // The line a plane brush cuts along, across the whole view; the clipping
 // brushes also show which side goes, with a tick along its normal.
 void planeLine(Hints& h, bool tick)
@@ -475,10 +466,9 @@ void sculptHints(Hints& h, Tool* current)
                 break;
         }
     }
-    const int m = number(mode);
-    if (withoutBrushHint(mode))
+    if (showsNoBrushHint(mode))
         return;
-    if (inRange(m, 16, 19) || mode == SM::smGradientMaterial) {
+    if (showsEndsHint(mode)) {
         const vec3 a = view.PickedSample.Position, b = view.HoverSample.Position;
         if (a != b) {
             h.point(a, h.Colour);
@@ -487,7 +477,7 @@ void sculptHints(Hints& h, Tool* current)
         }
         return;
     }
-    if (inRange(m, 55, 57)) {
+    if (showsPlaneLine(mode)) {
         planeLine(h, mode != SM::smCutPlane);
         return;
     }

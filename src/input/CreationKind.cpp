@@ -4,67 +4,125 @@ namespace tam {
 
 CreationKind creationKind = CreationKind::tcNone;
 
-bool isCreationKind(int value)
+namespace {
+
+struct KindRow {
+    bool Known;
+    unsigned Families;
+    RepeatPattern Pattern;
+};
+
+KindRow kindRow(int value)
 {
     switch (value) {
-#define TAM_CASE_TC(name, v) case v:
-        TAM_CREATION_KINDS(TAM_CASE_TC)
-#undef TAM_CASE_TC
-        return true;
+#define TAM_KIND_CASE(name, v, families, pattern) \
+    case v:                                       \
+        return {true, families, RepeatPattern::rp##pattern};
+        TAM_CREATION_KINDS(TAM_KIND_CASE)
+#undef TAM_KIND_CASE
     default:
-        return false;
+        return {false, cfNone, RepeatPattern::rpNone};
     }
+}
+
+bool inFamily(CreationKind kind, unsigned families)
+{
+    return (creationFamilies(kind) & families) != 0;
+}
+
+} // namespace
+
+bool isCreationKind(int value)
+{
+    return kindRow(value).Known;
+}
+
+unsigned creationFamilies(CreationKind kind)
+{
+    return kindRow(static_cast<int>(kind)).Families;
+}
+
+RepeatPattern repeatPattern(CreationKind kind)
+{
+    return kindRow(static_cast<int>(kind)).Pattern;
 }
 
 bool isDrawnKind(CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return k == 13 || k == 22 || k == 24 || k == 25 || k == 27 || k == 29 || (k >= 33 && k <= 36) || k == 38 ||
-           k == 39 || (k >= 43 && k <= 46);
+    return inFamily(kind, cfDrawn);
 }
 
 bool isStrokeDrawKind(CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return k == 13 || k == 22 || k == 24 || k == 27 || k == 29 || (k >= 33 && k <= 36) || (k >= 43 && k <= 46);
+    return inFamily(kind, cfStrokePath);
+}
+
+bool closesDrawnPath(CreationKind kind)
+{
+    return inFamily(kind, cfClosedPath);
 }
 
 bool isInsertInteraction(InteractionType type, CreationKind kind)
 {
     if (isInsertOrPaint(type))
         return true;
-    if (type != InteractionType::itDraw)
-        return false;
-    const int k = static_cast<int>(kind);
-    return k == 27 || k == 29 || (k >= 33 && k <= 36) || k == 38 || k == 39 || (k >= 43 && k <= 46);
+    return type == InteractionType::itDraw && inFamily(kind, cfDrawnAsInsert);
 }
 
 bool isItemKind(CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return (k >= 30 && k <= 36) || (k >= 38 && k <= 46);
+    return inFamily(kind, cfItemSlot);
 }
 
 bool isSectionKind(CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return (k >= 10 && k <= 12) || k == 24 || (k >= 26 && k <= 29);
+    return inFamily(kind, cfSectionSlot);
 }
 
 bool isAxisKind(CreationKind kind)
 {
-    const int k = static_cast<int>(kind);
-    return (k >= 10 && k <= 12) || k == 26 || k == 28 || (k >= 30 && k <= 32) || (k >= 40 && k <= 42);
+    return inFamily(kind, cfAxisSlot);
+}
+
+bool repeatsItem(CreationKind kind)
+{
+    return inFamily(kind, cfRepeatsItem);
+}
+
+bool isDrawnRepeatKind(CreationKind kind)
+{
+    return repeatsItem(kind) && isDrawnKind(kind);
+}
+
+bool isSnakeKind(CreationKind kind)
+{
+    return inFamily(kind, cfSnake);
+}
+
+bool buildsFromPoints(CreationKind kind)
+{
+    return inFamily(kind, cfFromPoints);
+}
+
+bool isRingKind(CreationKind kind)
+{
+    return inFamily(kind, cfRing);
+}
+
+bool isSweptKind(CreationKind kind)
+{
+    return inFamily(kind, cfSwept);
 }
 
 std::string creationKindName(int kind)
 {
     // None and Simple are states of the main slot, not recipes.
-    if (kind < 10)
+    const CreationKind state = static_cast<CreationKind>(kind);
+    if (state == CreationKind::tcNone || state == CreationKind::tcSimple)
         return std::string();
     switch (kind) {
-#define TAM_NAME_TC(name, v) \
-    case v:                  \
+#define TAM_NAME_TC(name, v, families, pattern) \
+    case v:                                     \
         return #name;
         TAM_CREATION_KINDS(TAM_NAME_TC)
 #undef TAM_NAME_TC

@@ -8,7 +8,7 @@ const char* interactionTypeName(InteractionType type)
 #define TAM_NAME_CASE(name, value, families, boolean) \
     case value:                                       \
         return #name;
-#define TAM_NO_NAME(value, families, boolean)
+#define TAM_NO_NAME(name, value, families, boolean)
         TAM_INTERACTION_TYPES(TAM_NAME_CASE, TAM_NO_NAME)
 #undef TAM_NAME_CASE
 #undef TAM_NO_NAME
@@ -20,11 +20,13 @@ const char* interactionTypeName(InteractionType type)
 const char* sculptModeName(SculptMode mode)
 {
     switch (static_cast<int>(mode)) {
-#define TAM_NAME_CASE(name, value) \
-    case value:                    \
+#define TAM_NAME_CASE(name, value, families) \
+    case value:                              \
         return #name;
-        TAM_SCULPT_MODES(TAM_NAME_CASE)
+#define TAM_NO_NAME(name, value, families)
+        TAM_SCULPT_MODES(TAM_NAME_CASE, TAM_NO_NAME)
 #undef TAM_NAME_CASE
+#undef TAM_NO_NAME
     default:
         return "";
     }
@@ -41,12 +43,10 @@ struct FamilyRow {
 FamilyRow familyRow(InteractionType type)
 {
     switch (static_cast<int>(type)) {
-#define TAM_FAMILY_CASE(value, families, boolean) \
-    case value:                                   \
+#define TAM_FAMILY_CASE(name, value, families, boolean) \
+    case value:                                         \
         return {true, families, BooleanCode::bc##boolean};
-#define TAM_NAMED_FAMILY_CASE(name, value, families, boolean) TAM_FAMILY_CASE(value, families, boolean)
-        TAM_INTERACTION_TYPES(TAM_NAMED_FAMILY_CASE, TAM_FAMILY_CASE)
-#undef TAM_NAMED_FAMILY_CASE
+        TAM_INTERACTION_TYPES(TAM_FAMILY_CASE, TAM_FAMILY_CASE)
 #undef TAM_FAMILY_CASE
     default:
         return {false, ifNone, BooleanCode::bcNone};
@@ -211,9 +211,66 @@ bool showsGizmo(InteractionType type)
     return inFamily(type, ifShowsGizmo);
 }
 
+unsigned sculptFamilies(SculptMode mode)
+{
+    switch (static_cast<int>(mode)) {
+#define TAM_SCULPT_FAMILY_CASE(name, value, families) \
+    case value:                                       \
+        return families;
+        TAM_SCULPT_MODES(TAM_SCULPT_FAMILY_CASE, TAM_SCULPT_FAMILY_CASE)
+#undef TAM_SCULPT_FAMILY_CASE
+    default:
+        return sfNone;
+    }
+}
+
+namespace {
+
+bool inSculptFamily(SculptMode mode, unsigned families)
+{
+    return (sculptFamilies(mode) & families) != 0;
+}
+
+} // namespace
+
 bool isStampMode(SculptMode mode)
 {
-    return mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
+    return inSculptFamily(mode, sfStamp);
+}
+
+bool isCentredStamp(SculptMode mode)
+{
+    return inSculptFamily(mode, sfCentredStamp);
+}
+
+bool isCarvingMode(SculptMode mode)
+{
+    return inSculptFamily(mode, sfCarving);
+}
+
+bool isPushingMode(SculptMode mode)
+{
+    return inSculptFamily(mode, sfPushes);
+}
+
+bool hidesOverlaysWhileSculpting(SculptMode mode)
+{
+    return inSculptFamily(mode, sfHidesOverlays);
+}
+
+bool showsNoBrushHint(SculptMode mode)
+{
+    return inSculptFamily(mode, sfNoBrushHint);
+}
+
+bool showsEndsHint(SculptMode mode)
+{
+    return inSculptFamily(mode, sfEndsHint);
+}
+
+bool showsPlaneLine(SculptMode mode)
+{
+    return inSculptFamily(mode, sfPlaneLine);
 }
 
 const char* componentSelectionText(ComponentSelection mode)

@@ -78,8 +78,10 @@ enum class BooleanCode : int {
 };
 
 // The interaction types: X(name, value, families, boolean) for the named
-// ones, U(value, families, boolean) for the values without a name, which the
-// key tables still reach and the gesture tables still sort.
+// ones, U(name, value, families, boolean) for the values without a shown
+// name, which the key tables still reach and the gesture tables still sort
+// (the code names them; the heads-up text shows nothing for them).
+// ScaleAlternate is what digit 3 gives while scaling: it does nothing.
 // clang-format off
 #define TAM_INTERACTION_TYPES(X, U)                                                                                  \
     X(Insert, 0, ifAdds | ifPlainPlacement | ifInsert | ifMarksAddOnLinked | ifReleased, None)                       \
@@ -95,7 +97,7 @@ enum class BooleanCode : int {
     X(Pick, 10, ifAnchorsOnHover | ifReleased, None)                                                                 \
     X(PickComponent, 11, ifAnchorsOnHover, None)                                                                     \
     X(DetachComponent, 12, ifAnchorsOnHover | ifReleased, None)                                                      \
-    U(13, ifAnchorsOnHover, None)                                                                                    \
+    U(Reserved13, 13, ifAnchorsOnHover, None)                                                                        \
     X(Remove, 14, ifAnchorsOnHover | ifReleased, None)                                                               \
     X(CaptureMesh, 15, ifCapture | ifReleased, None)                                                                 \
     X(CaptureAlpha, 16, ifCapture | ifReleased, None)                                                                \
@@ -111,17 +113,17 @@ enum class BooleanCode : int {
     X(CopyScale, 26, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                        \
     X(CopyMirror, 27, ifCopyTransform | ifShowsGizmo | ifReleased, None)                                             \
     X(CopyRotateScale, 28, ifCopyTransform | ifDragsTransform | ifShowsGizmo, None)                                  \
-    U(29, ifPicksOnRelease, None)                                                                                    \
+    U(Reserved29, 29, ifPicksOnRelease, None)                                                                        \
     X(RotateMultiplicity, 30, ifPicksOnRelease | ifReleased, None)                                                   \
-    U(31, ifNone, None)                                                                                              \
-    U(32, ifNone, None)                                                                                              \
-    U(33, ifShowsGizmo, None)                                                                                        \
-    U(34, ifNone, None)                                                                                              \
+    U(ScaleAlternate, 31, ifNone, None)                                                                              \
+    U(Reserved32, 32, ifNone, None)                                                                                  \
+    U(Reserved33, 33, ifShowsGizmo, None)                                                                            \
+    U(Reserved34, 34, ifNone, None)                                                                                  \
     X(Material, 35, ifObjectSetting | ifReleased, None)                                                              \
     X(MatchMaterial, 36, ifObjectSetting | ifReleased, None)                                                         \
     X(PickMaterial, 37, ifObjectSetting, None)                                                                       \
-    U(38, ifNone, None)                                                                                              \
-    U(39, ifNone, None)                                                                                              \
+    U(Reserved38, 38, ifNone, None)                                                                                  \
+    U(Reserved39, 39, ifNone, None)                                                                                  \
     X(Link, 40, ifPicksOnRelease | ifReleased, None)                                                                 \
     X(Unlink, 41, ifPicksOnRelease | ifReleased, None)                                                               \
     X(ConstrainRotation, 42, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)                      \
@@ -132,10 +134,10 @@ enum class BooleanCode : int {
     X(RemoveTranslationConstraint, 47, ifPicksOnRelease | ifConstraint | ifShowsGizmo | ifReleased, None)            \
     X(Align, 48, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                                 \
     X(CounterAlign, 49, ifNone, None)                                                                                \
-    U(50, ifShowsGizmo, None)                                                                                        \
+    U(Reserved50, 50, ifShowsGizmo, None)                                                                            \
     X(MatchPivot, 51, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                            \
     X(MatchObjectPivot, 52, ifPicksOnRelease | ifShowsGizmo | ifReleased, None)                                      \
-    U(53, ifNone, None)                                                                                              \
+    U(Reserved53, 53, ifNone, None)                                                                                  \
     X(ReplaceTool, 54, ifNone, None)                                                                                 \
     X(Orientation, 55, ifAnchorsOnHover | ifShowsGizmo | ifReleased, None)                                           \
     X(Speed, 56, ifObjectSetting, None)                                                                              \
@@ -174,28 +176,103 @@ enum class BooleanCode : int {
     X(PlaceCenterCsgSplit, 89, ifAdds | ifPlaceCenter | ifAddsWithMesh | ifMarksAddOnLinked | ifReleased, Split)
 // clang-format on
 
+// The families a sculpt mode belongs to, one bit each: how the brush passes
+// gather their samples and which hint the overlays draw for it.
+enum SculptFamily : unsigned {
+    sfNone = 0,
+    // Chisel, Carve, Crease and Ridge: cut or raise along the drag, from the
+    // previous sample on.
+    sfCarving = 1u << 0,
+    // Press the stamp image into the surface, between the press and the
+    // cursor.
+    sfStamp = 1u << 1,
+    // The stamps centred on the press rather than between the two points.
+    sfCentredStamp = 1u << 2,
+    // Add, Sub, Clay, Scrape and Deform: push the surface under the previous
+    // sample along its normal.
+    sfPushes = 1u << 3,
+    // The brush reshapes the surface under the cursor while a stroke runs:
+    // any overlay would hide what it does.
+    sfHidesOverlays = 1u << 4,
+    // Neither brush circles nor any other hint beyond the cursor samples.
+    sfNoBrushHint = 1u << 5,
+    // The hint is the segment between the press and the cursor.
+    sfEndsHint = 1u << 6,
+    // The hint is the line a plane brush cuts along.
+    sfPlaneLine = 1u << 7,
+};
+
+// The sculpt modes: X(name, value, families) for the named ones, U(name,
+// value, families) for the brush without a shown name (the heads-up text
+// shows nothing for it).
 // clang-format off
-#define TAM_SCULPT_MODES(X)                                                                             \
-    X(Move, 1) X(CopyMove, 2) X(Rotate, 3) X(CopyRotate, 4) X(Scale, 5) X(CopyScale, 6) X(Mirror, 7)      \
-    X(CopyMirror, 8) X(ScaleDirection, 9) X(Chisel, 12) X(Carve, 13) X(Crease, 14) X(Ridge, 15)           \
-    X(AddStampCenter, 16) X(SubStampCenter, 17) X(AddStampEnds, 18) X(SubStampEnds, 19) X(Add, 20)        \
-    X(Sub, 21) X(Clay, 22) X(Scrape, 23) X(Deform, 24) X(DeformVolume, 25) X(Relax, 26) X(Smooth, 27)     \
-    X(SmoothMaterial, 28) X(Grow, 31) X(Pinch, 32) X(Twist, 33) X(Flatten, 34) X(PaintMaterial, 36)       \
-    X(FillMaterial, 37) X(PickMaterial, 38) X(GradientMaterial, 39) X(EraseComponent, 40)                 \
-    X(EraseRegion, 41) X(ErasePatch, 42) X(EraseFeature, 43) X(Extrude, 44) X(ExtrudeScale, 45)           \
-    X(ExtrudeDeform, 46) X(ExtrudeInflate, 47) X(Bevel, 48) X(TearNormal, 49) X(TearScale, 50)            \
-    X(TearInflate, 51) X(TearDeform, 52) X(FreeCut, 53) X(CutPlane, 55) X(ClipPlane, 56) X(SubPlane, 57)  \
-    X(InsertPoint, 59) X(PlacePoint, 60) X(Pattern0, 65) X(Pattern1, 66) X(Pattern2, 67) X(Pattern3, 68)  \
-    X(Pattern4, 69)
+#define TAM_SCULPT_MODES(X, U)                                   \
+    X(Move, 1, sfNoBrushHint)                                    \
+    X(CopyMove, 2, sfNoBrushHint)                                \
+    X(Rotate, 3, sfNoBrushHint)                                  \
+    X(CopyRotate, 4, sfNoBrushHint)                              \
+    X(Scale, 5, sfNoBrushHint)                                   \
+    X(CopyScale, 6, sfNoBrushHint)                               \
+    X(Mirror, 7, sfNone)                                         \
+    X(CopyMirror, 8, sfNone)                                     \
+    X(ScaleDirection, 9, sfNoBrushHint)                          \
+    X(Chisel, 12, sfCarving | sfHidesOverlays)                   \
+    X(Carve, 13, sfCarving | sfHidesOverlays)                    \
+    X(Crease, 14, sfCarving | sfHidesOverlays)                   \
+    X(Ridge, 15, sfCarving | sfHidesOverlays)                    \
+    X(AddStampCenter, 16, sfStamp | sfCentredStamp | sfEndsHint) \
+    X(SubStampCenter, 17, sfStamp | sfCentredStamp | sfEndsHint) \
+    X(AddStampEnds, 18, sfStamp | sfEndsHint)                    \
+    X(SubStampEnds, 19, sfStamp | sfEndsHint)                    \
+    X(Add, 20, sfPushes | sfHidesOverlays)                       \
+    X(Sub, 21, sfPushes | sfHidesOverlays)                       \
+    X(Clay, 22, sfPushes | sfHidesOverlays)                      \
+    X(Scrape, 23, sfPushes | sfHidesOverlays)                    \
+    X(Deform, 24, sfPushes | sfHidesOverlays)                    \
+    X(DeformVolume, 25, sfHidesOverlays)                         \
+    X(Relax, 26, sfNone)                                         \
+    X(Smooth, 27, sfHidesOverlays)                               \
+    X(SmoothMaterial, 28, sfHidesOverlays)                       \
+    X(Grow, 31, sfHidesOverlays)                                 \
+    X(Pinch, 32, sfHidesOverlays)                                \
+    X(Twist, 33, sfNone)                                         \
+    X(Flatten, 34, sfNone)                                       \
+    X(PaintMaterial, 36, sfHidesOverlays)                        \
+    X(FillMaterial, 37, sfNoBrushHint)                           \
+    X(PickMaterial, 38, sfNoBrushHint)                           \
+    X(GradientMaterial, 39, sfEndsHint)                          \
+    X(EraseComponent, 40, sfNoBrushHint)                         \
+    X(EraseRegion, 41, sfNone)                                   \
+    X(ErasePatch, 42, sfNoBrushHint)                             \
+    X(EraseFeature, 43, sfNoBrushHint)                           \
+    X(Extrude, 44, sfNoBrushHint)                                \
+    X(ExtrudeScale, 45, sfNoBrushHint)                           \
+    X(ExtrudeDeform, 46, sfNone)                                 \
+    X(ExtrudeInflate, 47, sfNoBrushHint)                         \
+    X(Bevel, 48, sfNoBrushHint)                                  \
+    X(TearNormal, 49, sfNoBrushHint)                             \
+    X(TearScale, 50, sfNoBrushHint)                              \
+    X(TearInflate, 51, sfNoBrushHint)                            \
+    X(TearDeform, 52, sfNone)                                    \
+    X(FreeCut, 53, sfNone)                                       \
+    X(CutPlane, 55, sfPlaneLine)                                 \
+    X(ClipPlane, 56, sfPlaneLine)                                \
+    X(SubPlane, 57, sfPlaneLine)                                 \
+    U(SplitPlane, 58, sfNone)                                    \
+    X(InsertPoint, 59, sfNoBrushHint)                            \
+    X(PlacePoint, 60, sfNoBrushHint)                             \
+    X(Pattern0, 65, sfNone)                                      \
+    X(Pattern1, 66, sfNone)                                      \
+    X(Pattern2, 67, sfNone)                                      \
+    X(Pattern3, 68, sfNone)                                      \
+    X(Pattern4, 69, sfNone)
 // clang-format on
 
 #define TAM_ENUMERATOR_IT(name, value, families, boolean) it##name = (value),
-#define TAM_UNNAMED_IT(value, families, boolean)
-#define TAM_ENUMERATOR_SM(name, value) sm##name = (value),
-enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT, TAM_UNNAMED_IT) };
-enum class SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM) };
+#define TAM_ENUMERATOR_SM(name, value, families) sm##name = (value),
+enum class InteractionType : int { TAM_INTERACTION_TYPES(TAM_ENUMERATOR_IT, TAM_ENUMERATOR_IT) };
+enum class SculptMode : int { TAM_SCULPT_MODES(TAM_ENUMERATOR_SM, TAM_ENUMERATOR_SM) };
 #undef TAM_ENUMERATOR_IT
-#undef TAM_UNNAMED_IT
 #undef TAM_ENUMERATOR_SM
 
 // Brush-property ids run from 0 to 70: the sculpt modes, and this one for ASSEMBLE.
@@ -225,6 +302,15 @@ enum class PivotMode : int { pvObjectPivot = 0, pvObject = 1, pvPivot = 2 };
 // How the width of a drawn stroke runs along it: evenly, growing from a tenth
 // at its start, shrinking to a tenth at its end, or both.
 enum class StrokeProfileKind : int { spUniform = 0, spFadeIn = 1, spFadeOut = 2, spFadeInOut = 3 };
+
+// How a Draw records its points: along the drag, one per press, or as
+// control points whose kind the keys choose. The view keeps the number,
+// which the Draw menu and the tests set.
+enum DrawStyleValue : int { dwStroke = 0, dwFree = 1, dwControl = 2 };
+// What the digit keys add an inserted or placed object with.
+enum AlternateAddValue : int { aaMeshBoolean = 0, aaVoxelBoolean = 1 };
+// How a new object is turned: along the picked normal, or facing the screen.
+enum InsertOrientationValue : int { ioAlongNormal = 0, ioFacingScreen = 1 };
 
 // What a delete of the object menu removes: the object, its element, or the
 // component, patch or feature under the cursor.
@@ -284,8 +370,17 @@ bool pressNeedsHit(InteractionType type);
 bool pressActs(InteractionType type);
 bool hasReleaseHandler(InteractionType type);
 bool showsGizmo(InteractionType type);
-// Sculpt modes that press the stamp image into the surface.
+// The families of a sculpt mode; none for a value outside the table.
+unsigned sculptFamilies(SculptMode mode);
+// One question each, over the table.
 bool isStampMode(SculptMode mode);
+bool isCentredStamp(SculptMode mode);
+bool isCarvingMode(SculptMode mode);
+bool isPushingMode(SculptMode mode);
+bool hidesOverlaysWhileSculpting(SculptMode mode);
+bool showsNoBrushHint(SculptMode mode);
+bool showsEndsHint(SculptMode mode);
+bool showsPlaneLine(SculptMode mode);
 
 // The texts the heads-up text shows for the small enumerations ("" when none).
 const char* componentSelectionText(ComponentSelection mode);

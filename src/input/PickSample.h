@@ -39,9 +39,12 @@ struct PickSample {
         AxisCube = 7,
     };
 
+    // How a drawn path runs through a drawn point.
+    enum DrawnPointKind : int { FreePoint = 0, SharpPoint = 1, ArcPoint = 2, BezierPoint = 3 };
+
     int Kind = None;
-    // Of a drawn point: 0 free, 1 sharp, 2 arc, 3 Bezier.
-    int PointKind = 0;
+    // Of a drawn point: a DrawnPointKind.
+    int PointKind = FreePoint;
     // Stencil 1 at the pixel: a surface was found.
     bool Hit = false;
     // Object id (the 1-based instance id, flag bits masked off), items and

@@ -47,6 +47,11 @@ vec3 SnakeBend::point(int c, const vec3& p) const
     return p0 + (p1 - p0) * f;
 }
 
+uint8_t Snake::repeatModeOf(CreationKind kind)
+{
+    return kind == CreationKind::tcSnakeDraw ? StretchedCopy : CopyPerInterval;
+}
+
 Snake::Snake(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, uint8_t repeatMode,
              const mat34* custom, const mat34& frame, const mat34& offset, const tam::Material& material)
     : ToolItemAxis(axis, item, itemOffset, frame, offset, material), ArrayType(type), RepeatMode(repeatMode)

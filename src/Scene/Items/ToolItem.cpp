@@ -23,6 +23,18 @@ mat34 defaultArrayMatrix(ArrayKind kind)
     }
 }
 
+ArrayKind arrayKindOf(RepeatPattern pattern)
+{
+    switch (pattern) {
+    case RepeatPattern::rpChain:
+        return ArrayKind::Chain;
+    case RepeatPattern::rpZipper:
+        return ArrayKind::Zipper;
+    default:
+        return ArrayKind::Plain;
+    }
+}
+
 tam::Material itemToolMaterial(const tam::Material& m)
 {
     tam::Material r;

@@ -6,6 +6,7 @@
 // explicitly.
 #include "Scene/Elements/Curve/Curve.h"
 #include "Scene/Tool.h"
+#include "input/CreationKind.h"
 
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,9 @@ enum class ArrayKind : uint8_t {
 
 // The matrix applied to every second copy for a kind (custom: identity).
 mat34 defaultArrayMatrix(ArrayKind kind);
+// The kind of the item tool a snake or array creation kind makes (plain for
+// a kind without a pattern).
+ArrayKind arrayKindOf(RepeatPattern pattern);
 
 // The first 20 bytes of material, with value 1 and the default switches.
 tam::Material itemToolMaterial(const tam::Material& m);
@@ -185,6 +189,12 @@ class Snake : public ToolItemAxis {
 public:
     static constexpr uint32_t RecordTag = 0xABCDEF08u;
     static constexpr int MaxRepeat = 10000;
+    // The stored repeat modes below RepeatCount's range.
+    static constexpr uint8_t StretchedCopy = 0;
+    static constexpr uint8_t CopyPerInterval = 1;
+    // The repeat mode a snake creation kind starts with: the drawn snake
+    // stretches one copy along its whole curve.
+    static uint8_t repeatModeOf(CreationKind kind);
 
     mat34 ArrayMatrix;
     ArrayKind ArrayType = ArrayKind::Plain;

@@ -29,8 +29,10 @@ const QImage& iconFor(int kind)
     static std::map<QString, QImage>* icons = nullptr;
     std::call_once(once, [] {
         icons = new std::map<QString, QImage>;
-        for (int k : {13, 24, 25, 27, 29, 33, 34, 35, 36, 38, 39, 43, 44, 45, 46, 22}) {
-            const QString path = GLToolWidget::drawIconPath(k);
+        for (CreationKind drawn : kCreationKinds) {
+            if (!isDrawnKind(drawn))
+                continue;
+            const QString path = GLToolWidget::drawIconPath(static_cast<int>(drawn));
             (*icons)[path] = QImage(path);
         }
     });
@@ -64,36 +66,36 @@ GLToolWidget::~GLToolWidget()
 
 QString GLToolWidget::drawIconPath(int kind)
 {
-    switch (kind) {
-    case 13:
+    switch (static_cast<CreationKind>(kind)) {
+    case CreationKind::tcProfile:
         return QStringLiteral(":/IconsCreate/DrawProfile.png");
-    case 24:
+    case CreationKind::tcRevolutonDraw:
         return QStringLiteral(":/IconsCreate/DrawRevoluton.png");
-    case 25:
+    case CreationKind::tcFan:
         return QStringLiteral(":/IconsCreate/DrawFan.png");
-    case 27:
+    case CreationKind::tcTubeDraw:
         return QStringLiteral(":/IconsCreate/DrawTube.png");
-    case 29:
+    case CreationKind::tcSolidTubeDraw:
         return QStringLiteral(":/IconsCreate/DrawSolidTube.png");
-    case 33:
+    case CreationKind::tcSnakeDraw:
         return QStringLiteral(":/IconsCreate/DrawSnake.png");
-    case 34:
+    case CreationKind::tcSnakeArrayDraw:
         return QStringLiteral(":/IconsCreate/DrawSnakeArray.png");
-    case 35:
+    case CreationKind::tcSnakeChainDraw:
         return QStringLiteral(":/IconsCreate/DrawSnakeChain.png");
-    case 36:
+    case CreationKind::tcSnakeZipperDraw:
         return QStringLiteral(":/IconsCreate/DrawSnakeZipper.png");
-    case 38:
+    case CreationKind::tcHull:
         return QStringLiteral(":/IconsCreate/DrawHull.png");
-    case 39:
+    case CreationKind::tcSolidDraw:
         return QStringLiteral(":/IconsCreate/DrawSolid.png");
-    case 43:
+    case CreationKind::tcArrayDraw:
         return QStringLiteral(":/IconsCreate/DrawArray.png");
-    case 44:
+    case CreationKind::tcChainDraw:
         return QStringLiteral(":/IconsCreate/DrawChain.png");
-    case 45:
+    case CreationKind::tcZipperDraw:
         return QStringLiteral(":/IconsCreate/DrawZipper.png");
-    case 46:
+    case CreationKind::tcEnderDraw:
         return QStringLiteral(":/IconsCreate/DrawEnder.png");
     default:
         return QStringLiteral(":/IconsCreate/DrawCurve.png");

@@ -123,20 +123,20 @@ Tool* itemCopy()
     return copy ? copy : makeItem(DefaultItem::Cube);
 }
 
-DefaultItem itemFor(int kind)
+DefaultItem itemFor(CreationKind kind)
 {
     switch (kind) {
-    case 30:
-    case 34:
+    case CreationKind::tcSnake:
+    case CreationKind::tcSnakeArrayDraw:
         return DefaultItem::Spring;
-    case 31:
-    case 35:
-    case 41:
-    case 44:
+    case CreationKind::tcSnakeChain:
+    case CreationKind::tcSnakeChainDraw:
+    case CreationKind::tcChain:
+    case CreationKind::tcChainDraw:
         return DefaultItem::ChainLink;
-    case 32:
-    case 40:
-    case 42:
+    case CreationKind::tcSnakeZipper:
+    case CreationKind::tcArray:
+    case CreationKind::tcZipper:
         return DefaultItem::Cube;
     default:
         return DefaultItem::Sphere;
@@ -145,14 +145,14 @@ DefaultItem itemFor(int kind)
 
 // Torus, Chainlink, Helix: a solid tube of the Axis and Section curves on
 // the main slot, a ready-made shape on the Item slot.
-void buildRing(ToolView* self, int kind)
+void buildRing(ToolView* self, CreationKind kind)
 {
-    const double scale = kind == 11 ? 0.8 : 0.5;
+    const double scale = kind == CreationKind::tcChainlink ? 0.8 : 0.5;
     if (self->Kind == ToolSlotKind::skTool) {
         self->ReceiveToolTransform(false, nullptr, mat34());
-        Curve* axis = kind == 10   ? circleCurve()
-                      : kind == 11 ? createChainlinkCurve(24, false)
-                                   : createHelixCurve(32, 2);
+        Curve* axis = kind == CreationKind::tcTorus       ? circleCurve()
+                      : kind == CreationKind::tcChainlink ? createChainlinkCurve(24, false)
+                                                          : createHelixCurve(32, 2);
         place(slotView(ToolSlotKind::skAxis), plainTool(axis));
         place(slotView(ToolSlotKind::skSection), plainTool(circleCurve()), uniform(scale));
         openBox(ToolSlotKind::skAxis);
@@ -160,20 +160,20 @@ void buildRing(ToolView* self, int kind)
         place(self, plainTool(new SolidTube(slotCurve(ToolSlotKind::skAxis), slotCurve(ToolSlotKind::skSection),
                                             sectionSlot().Transform, Shared<Mesh>())));
     } else if (self->Kind == ToolSlotKind::skItem) {
-        if (kind == 12) {
+        if (kind == CreationKind::tcHelix) {
             place(self, plainTool(createSpringMesh(2, 64, 16)));
             return;
         }
-        Curve* axis = kind == 10 ? circleCurve() : createChainlinkCurve(24, false);
+        Curve* axis = kind == CreationKind::tcTorus ? circleCurve() : createChainlinkCurve(24, false);
         place(self, plainTool(new SolidTube(Shared<Curve>(axis), Shared<Curve>(circleCurve()), uniform(scale),
                                             Shared<Mesh>())));
     }
 }
 
 // Tube, TubeDraw, SolidTube, SolidTubeDraw, RevolutonDraw.
-void buildSwept(ToolView* self, int kind)
+void buildSwept(ToolView* self, CreationKind kind)
 {
-    const bool drawn = kind == 24 || kind == 27 || kind == 29;
+    const bool drawn = isDrawnKind(kind);
     if (!drawn)
         ensureCurve(ToolSlotKind::skAxis);
     ensureCurve(ToolSlotKind::skSection);
@@ -183,9 +183,9 @@ void buildSwept(ToolView* self, int kind)
     const Shared<Curve> axis = drawn ? Shared<Curve>(new Curve()) : slotCurve(ToolSlotKind::skAxis);
     const Shared<Curve> section = slotCurve(ToolSlotKind::skSection);
     Element* element = nullptr;
-    if (kind == 24)
+    if (kind == CreationKind::tcRevolutonDraw)
         element = new Revoluton(axis, section, uniform(2.0));
-    else if (kind == 26 || kind == 27)
+    else if (kind == CreationKind::tcTube || kind == CreationKind::tcTubeDraw)
         element = new Tube(axis, section, sectionSlot().Transform);
     else
         element = new SolidTube(axis, section, sectionSlot().Transform, Shared<Mesh>());
@@ -194,9 +194,9 @@ void buildSwept(ToolView* self, int kind)
 
 // Snakes, arrays and the ender: the Item repeated along the Axis slot's
 // curve, or along a curve still to be drawn.
-void buildItemTool(ToolView* self, int kind)
+void buildItemTool(ToolView* self, CreationKind kind)
 {
-    const bool drawn = isDrawnKind(CreationKind(kind));
+    const bool drawn = isDrawnKind(kind);
     if (!drawn)
         self->ReceiveToolTransform(false, nullptr, mat34());
     defaultItem(itemFor(kind));
@@ -207,7 +207,7 @@ void buildItemTool(ToolView* self, int kind)
         openBox(ToolSlotKind::skAxis);
     Tool* copy = itemCopy();
     const mat34 id;
-    if (kind == 46) {
+    if (kind == CreationKind::tcEnderDraw) {
         const mat34 turn(Matrix3<double>(dvec3(0, 0, 1), dvec3(0, 1, 0), dvec3(-1, 0, 0)), dvec3(0, 0, 0.5));
         place(self, new Ender(Shared<Element>(new Curve()), copy, composeTransforms(itemSlot().Transform, turn), id, id,
                               Material()));
@@ -216,50 +216,47 @@ void buildItemTool(ToolView* self, int kind)
     const Shared<Element> axis(drawn ? new UCurve(Shared<Curve>(), 0.0f)
                                      : new UCurve(slotCurve(ToolSlotKind::skAxis), 0.0f));
     Tool* made = nullptr;
-    if (kind >= 30 && kind <= 36) {
-        const int type = kind <= 32 ? kind - 30 : kind == 33 ? 0 : kind - 34;
-        const uint8_t repeat = kind == 33 ? 0 : 1;
-        made = new Snake(axis, copy, itemSlotMatrix(), ArrayKind(type), repeat, nullptr, id, id, Material());
-    } else {
-        const int type = kind <= 42 ? kind - 40 : kind - 43;
-        made = new Array(axis, copy, itemSlotMatrix(), ArrayKind(type), nullptr, id, id, Material());
-    }
+    const ArrayKind type = arrayKindOf(repeatPattern(kind));
+    if (isSnakeKind(kind))
+        made = new Snake(axis, copy, itemSlotMatrix(), type, Snake::repeatModeOf(kind), nullptr, id, id, Material());
+    else
+        made = new Array(axis, copy, itemSlotMatrix(), type, nullptr, id, id, Material());
     place(self, made);
 }
 
 // Hull and SolidDraw: a point set from the Item slot's tool, doubled.
-void buildPointSet(ToolView* self, int kind)
+void buildPointSet(ToolView* self, CreationKind kind)
 {
     const Tool* item = itemSlot().SlotTool;
     if (!item || !item->isSimple())
         place(slotView(ToolSlotKind::skItem), plainTool(createDodecahedron()));
     openBox(ToolSlotKind::skItem);
-    MeshFromPoints* points =
-        kind == 38 ? static_cast<MeshFromPoints*>(new ConvexHull()) : static_cast<MeshFromPoints*>(new SolidDraw());
+    MeshFromPoints* points = kind == CreationKind::tcHull ? static_cast<MeshFromPoints*>(new ConvexHull())
+                                                          : static_cast<MeshFromPoints*>(new SolidDraw());
     if (itemSlot().SlotTool && itemSlot().SlotTool->element()) {
         mat34 m = itemSlot().Transform;
         for (int axis = 0; axis < 3; ++axis)
             m.setAxis(axis, 2.0 * m.axis(axis));
         points->setPoints(itemSlot().SlotTool->element()->positions(m));
     }
-    place(self, plainTool(points, kind == 38 ? 0x540 : 0x400));
+    place(self, plainTool(points, kind == CreationKind::tcHull ? 0x540 : 0x400));
 }
 
 } // namespace
 
-void ToolView::buildCreation(int kind)
+void ToolView::buildCreation(CreationKind kind)
 {
-    if (kind >= 10 && kind <= 12)
+    if (isRingKind(kind))
         buildRing(this, kind);
-    else if (kind == 13)
+    else if (kind == CreationKind::tcProfile)
         place(this, plainTool(new Mesh(AttributeLayout::None)));
-    else if (kind == 22)
+    else if (kind == CreationKind::tcCurve)
         place(this, plainTool(new Curve()));
-    else if (kind == 25)
+    else if (kind == CreationKind::tcFan)
         place(this, plainTool(new Mesh(AttributeLayout::None), Material::TwoSided));
-    else if (kind == 24 || (kind >= 26 && kind <= 29))
+    else if (isSweptKind(kind))
         buildSwept(this, kind);
-    else if (kind == 38 || kind == 39)
+    else if (buildsFromPoints(kind))
         buildPointSet(this, kind);
     else
         buildItemTool(this, kind);
@@ -274,7 +271,7 @@ void ToolView::ReceiveToolCreation(int toolCreation)
     }
     History& history = History::instance();
     history.beginGroup(40, "Create " + name, false);
-    buildCreation(toolCreation);
+    buildCreation(CreationKind(toolCreation));
     // After the template was placed: what the placing triggered still saw
     // the previous kind.
     if (Kind == ToolSlotKind::skTool)

@@ -53,11 +53,6 @@ std::vector<Tool*>& retiredItems()
     return items;
 }
 
-bool isArrayOrSnakeKind(int k)
-{
-    return (k >= 30 && k <= 36) || (k >= 40 && k <= 46);
-}
-
 // The Item slot's points, doubled in size, for the hull and solid templates.
 void handItemPoints(Tool* mainTool)
 {
@@ -224,11 +219,11 @@ void ToolView::applyToMainTool()
     if (!mainTool || Kind == ToolSlotKind::skTool || !own || !own->SlotTool)
         return;
     Tool* slotTool = own->SlotTool;
-    const int k = int(creationKind);
+    const CreationKind kind = creationKind;
     if (Kind == ToolSlotKind::skItem) {
-        if (k == 38 || k == 39) {
+        if (buildsFromPoints(kind)) {
             handItemPoints(mainTool);
-        } else if (isArrayOrSnakeKind(k)) {
+        } else if (repeatsItem(kind)) {
             if (auto* items = dynamic_cast<ToolItem*>(mainTool)) {
                 Tool* copy = slotTool->clone(false);
                 copy->Offset = itemSlotMatrix();
@@ -242,13 +237,13 @@ void ToolView::applyToMainTool()
         }
     } else if (Kind == ToolSlotKind::skAxis && slotTool->ElementRef && slotTool->ElementRef->isCurve()) {
         Element* mainElement = mainTool->ElementRef.get();
-        if ((k >= 10 && k <= 12) || k == 26 || k == 28) {
+        if (isAxisKind(kind) && isSectionKind(kind)) {
             if (auto* swept = dynamic_cast<AxisSection*>(mainElement)) {
                 swept->setAxis(curveOf(slotTool));
                 swept->Offset = slotTool->ElementRef->Offset;
                 swept->Scale = slotTool->ElementRef->Scale;
             }
-        } else if ((k >= 30 && k <= 32) || (k >= 40 && k <= 42)) {
+        } else if (isAxisKind(kind) && repeatsItem(kind)) {
             if (mainElement && mainElement->type() == ElementType::etCURVE)
                 mainTool->setElement(slotTool->ElementRef);
             else if (mainElement && mainElement->type() == ElementType::etUCURVE)

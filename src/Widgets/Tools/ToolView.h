@@ -111,7 +111,7 @@ private:
     Q_INVOKABLE void takeLoadedAsset(void* tool, QString file);
     void pickInto();
     // The recipe steps of ReceiveToolCreation (ToolCreation.cpp).
-    void buildCreation(int kind);
+    void buildCreation(CreationKind kind);
 };
 
 } // namespace tam

@@ -27,6 +27,8 @@ namespace tam {
 
 namespace {
 
+using CK = CreationKind;
+
 ToolsPanel* thePanel = nullptr;
 
 } // namespace
@@ -157,25 +159,27 @@ ToolsPanel::ToolsPanel()
     buildCurves();
     ToolsList* composits = addSection(QStringLiteral("Composits"), false);
     Sections.emplace_back(PaletteGroup::pgCreation, composits);
-    buildCreations(composits, {{29, "SolidTubeDraw"},
-                               {27, "TubeDraw"},
-                               {28, "SolidTube"},
-                               {26, "Tube"},
-                               {24, "Revoluton"},
-                               {33, "SnakeDraw"},
-                               {34, "SnakeArrayDraw"},
-                               {35, "SnakeChainDraw"},
-                               {36, "SnakeZipperDraw"},
-                               {43, "ArrayDraw"},
-                               {44, "ChainDraw"},
-                               {45, "ZipperDraw"},
-                               {46, "Ender"},
-                               {40, "Array"},
-                               {41, "Chain"},
-                               {42, "Zipper"}});
+    buildCreations(composits, {{CK::tcSolidTubeDraw, "SolidTubeDraw"},
+                               {CK::tcTubeDraw, "TubeDraw"},
+                               {CK::tcSolidTube, "SolidTube"},
+                               {CK::tcTube, "Tube"},
+                               {CK::tcRevolutonDraw, "Revoluton"},
+                               {CK::tcSnakeDraw, "SnakeDraw"},
+                               {CK::tcSnakeArrayDraw, "SnakeArrayDraw"},
+                               {CK::tcSnakeChainDraw, "SnakeChainDraw"},
+                               {CK::tcSnakeZipperDraw, "SnakeZipperDraw"},
+                               {CK::tcArrayDraw, "ArrayDraw"},
+                               {CK::tcChainDraw, "ChainDraw"},
+                               {CK::tcZipperDraw, "ZipperDraw"},
+                               {CK::tcEnderDraw, "Ender"},
+                               {CK::tcArray, "Array"},
+                               {CK::tcChain, "Chain"},
+                               {CK::tcZipper, "Zipper"}});
     ToolsList* blockout = addSection(QStringLiteral("Blockout"), false);
     Sections.emplace_back(PaletteGroup::pgCreation, blockout);
-    buildCreations(blockout, {{25, "Fan"}, {38, "Hull"}, {39, "SolidDraw"}, {13, "Profile"}});
+    buildCreations(
+        blockout,
+        {{CK::tcFan, "Fan"}, {CK::tcHull, "Hull"}, {CK::tcSolidDraw, "SolidDraw"}, {CK::tcProfile, "Profile"}});
     buildAssets();
 }
 
@@ -204,15 +208,15 @@ void ToolsPanel::addEntry(ToolsList* section, PaletteGroup group, const QString&
     section->addWidget(button);
 }
 
-void ToolsPanel::buildCreations(ToolsList* section, const std::vector<std::pair<int, QString>>& kinds)
+void ToolsPanel::buildCreations(ToolsList* section, const std::vector<std::pair<CreationKind, QString>>& kinds)
 {
     for (const auto& [kind, icon] : kinds) {
-        const QString tip = splitCamelCase(QString::fromStdString(creationKindName(kind)));
+        const QString tip = splitCamelCase(QString::fromStdString(creationKindName(static_cast<int>(kind))));
         addEntry(section, PaletteGroup::pgCreation, QStringLiteral(":/IconsCreate/") + icon + QStringLiteral(".png"),
                  tip, [kind = kind] {
                      Q_EMIT Communicate::instance().signalClosePopup();
                      if (ToolView::Current)
-                         ToolView::Current->ReceiveToolCreation(kind);
+                         ToolView::Current->ReceiveToolCreation(static_cast<int>(kind));
                  });
     }
 }
@@ -269,13 +273,13 @@ void ToolsPanel::buildMeshes()
                      sendPrimitive(make(), frame);
                  });
     }
-    for (const auto& [kind, name] :
-         std::vector<std::pair<int, QString>>{{10, "Torus"}, {11, "Chainlink"}, {12, "Helix"}})
+    for (const auto& [kind, name] : std::vector<std::pair<CK, QString>>{
+             {CK::tcTorus, "Torus"}, {CK::tcChainlink, "Chainlink"}, {CK::tcHelix, "Helix"}})
         addEntry(meshes, PaletteGroup::pgMesh,
                  QStringLiteral(":/Primitives/Primitives/") + name + QStringLiteral(".png"), name, [kind = kind] {
                      Q_EMIT Communicate::instance().signalClosePopup();
                      if (ToolView::Current)
-                         ToolView::Current->ReceiveToolCreation(kind);
+                         ToolView::Current->ReceiveToolCreation(static_cast<int>(kind));
                  });
 }
 
@@ -305,7 +309,7 @@ void ToolsPanel::buildCurves()
              [] {
                  Q_EMIT Communicate::instance().signalClosePopup();
                  if (ToolView::Current)
-                     ToolView::Current->ReceiveToolCreation(22);
+                     ToolView::Current->ReceiveToolCreation(static_cast<int>(CK::tcCurve));
              });
 }
 

@@ -7,6 +7,7 @@
 // ToolView::Current. GUI thread only, except the custom-tool loader's job.
 #include "Widgets/Collapsible.h"
 #include "Widgets/ToolButton.h"
+#include "input/CreationKind.h"
 #include "math/Transform.h"
 
 #include <QScrollArea>
@@ -113,7 +114,7 @@ private:
                   const std::function<void()>& click);
     void buildMeshes();
     void buildCurves();
-    void buildCreations(ToolsList* section, const std::vector<std::pair<int, QString>>& kinds);
+    void buildCreations(ToolsList* section, const std::vector<std::pair<CreationKind, QString>>& kinds);
     void buildAssets();
     // Sets what a pop-up shows: custom entries by their tool, entries and
     // sections by group.

@@ -121,7 +121,7 @@ void Curve::applyBrush(const StrokeList& strokes, int index, BrushPhase phase, c
     for (std::size_t i = 0; i < strokes.size(); ++i)
         if (strokes[i] && !strokes[i]->Points.empty())
             collect(in, *strokes[i], samplesOf(*strokes[i], index), mode, i == 0);
-    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds)
+    if (isStampMode(mode))
         RestampPending = true;
 
     const float M = brushProperties(brushIdOf(mode)).Strength * (phase == BrushPhase::First ? 0.5f : 1.0f);
@@ -149,7 +149,7 @@ void Curve::applyBrush(const StrokeList& strokes, int index, BrushPhase phase, c
         if (!stamp || in.directions.empty() || in.directions[0] == vec3())
             return;
         const bool add = mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds;
-        const bool centred = mode == SculptMode::smAddStampCenter || mode == SculptMode::smSubStampCenter;
+        const bool centred = isCentredStamp(mode);
         deformerAddSubStamp(n, P, in.centres, in.directions, in.normals, in.mirrored, *stamp, brush.Strength, add,
                             centred);
         return;

@@ -82,22 +82,22 @@ bool gatherInputs(const StrokeList& strokes, SculptMode mode, int prev, int cur,
         const vec3 drag = p.cur->position - p.prev->position;
         if (strokes[i]->Sign < 0 && i < 32)
             in.mirrorBits |= 1u << i;
-        if (mode >= SculptMode::smChisel && mode <= SculptMode::smRidge) {
+        if (isCarvingMode(mode)) {
             if (prev == 0)
                 return false;
             in.centres.push_back(p.prev->position);
             in.normals.push_back(p.prev->normal);
             in.directions.push_back(drag);
             in.r = p.prev->radius;
-        } else if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds) {
-            const bool centred = mode <= SculptMode::smSubStampCenter;
+        } else if (isStampMode(mode)) {
+            const bool centred = isCentredStamp(mode);
             const vec3 span = p.cur->position - p.first->position;
             if (first && span == vec3())
                 return false;
             in.centres.push_back(centred ? p.first->position : (p.cur->position + p.first->position) * 0.5f);
             in.normals.push_back(p.first->normal);
             in.directions.push_back(centred ? span : span * 0.5f);
-        } else if (mode >= SculptMode::smAdd && mode <= SculptMode::smDeform) {
+        } else if (isPushingMode(mode)) {
             in.centres.push_back(p.prev->position);
             in.normals.push_back(p.prev->normal);
             in.directions.push_back(drag);
@@ -134,7 +134,7 @@ bool gatherInputs(const StrokeList& strokes, SculptMode mode, int prev, int cur,
     if (in.centres.empty())
         return false;
     // A brush without extent moves nothing (and would divide by zero).
-    const bool stamp = mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
+    const bool stamp = isStampMode(mode);
     return stamp || (in.r > 0.0f && std::isfinite(in.r) && std::isfinite(in.k));
 }
 
@@ -151,10 +151,10 @@ void Clay::applyBrush(const StrokeList& strokes, int last, bool finishing)
     BrushInputs in;
     if (!gatherInputs(strokes, mode, prev, cur, in))
         return;
-    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds && !Rendering::instance().Alpha)
+    if (isStampMode(mode) && !Rendering::instance().Alpha)
         return;
 
-    StampStroke = mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds;
+    StampStroke = isStampMode(mode);
     const float N = brushProperties(brushIdOf(mode)).Strength * (finishing ? 1.0f : 0.5f);
     const BrushProperties& brush = currentBrush();
     const float falloff = brush.Falloff, elevation = brush.Elevation;
@@ -173,8 +173,7 @@ void Clay::applyBrush(const StrokeList& strokes, int last, bool finishing)
     case SculptMode::smAddStampEnds:
     case SculptMode::smSubStampEnds:
         addSubStamp(C, in.directions, in.normals, in.mirrorBits, brush.Strength,
-                    mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds,
-                    mode <= SculptMode::smSubStampCenter);
+                    mode == SculptMode::smAddStampCenter || mode == SculptMode::smAddStampEnds, isCentredStamp(mode));
         break;
     case SculptMode::smAdd:
     case SculptMode::smSub:

@@ -87,7 +87,7 @@ void directionalStep(const Step& s, SculptMode mode)
 // The four stamps: the image between the first and the current sample.
 void stampStep(const Step& s, SculptMode mode, const StampImage* image)
 {
-    const bool centred = mode == SculptMode::smAddStampCenter || mode == SculptMode::smSubStampCenter;
+    const bool centred = isCentredStamp(mode);
     std::vector<vec3> centres, directions, normals;
     std::vector<bool> mirrored;
     for (std::size_t i = 0; i < s.copies(); ++i) {
@@ -442,7 +442,7 @@ void Mesh::applyBrush(const StrokeList& strokes, int pointIndex, BrushPhase phas
                     currentBrush(),
                     Track ? &Track->chunks : nullptr};
 
-    if (mode >= SculptMode::smAddStampCenter && mode <= SculptMode::smSubStampEnds)
+    if (isStampMode(mode))
         StampStroke = true;
     switch (mode) {
     case SculptMode::smChisel:
