@@ -7,6 +7,10 @@
 //
 // Both run in one 1280 x 720 main window, with the frame-rate cap on as the
 // program starts; the time is the wall clock from the call to the frame.
+// Counters per opening: the viewport's frames, the frames among them that
+// rendered the scene, the time from the viewport's paint events to the
+// frames on screen, and the processor time of the whole process (the
+// import's threads, the frames and the driver's).
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
 #include "MainWindow/mainwindow.h"
@@ -28,8 +32,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -96,11 +103,51 @@ void clearScene()
     QCoreApplication::processEvents();
 }
 
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The time from each paint event of the viewport to its frame on screen.
+class PaintClock : public QObject {
+public:
+    explicit PaintClock(QOpenGLWidget* viewport) : viewport_(viewport)
+    {
+        viewport_->installEventFilter(this);
+        connect(viewport_, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (clock_.isValid())
+                seconds += double(clock_.nsecsElapsed()) * 1e-9;
+            clock_.invalidate();
+        });
+    }
+    ~PaintClock() override { viewport_->removeEventFilter(this); }
+    double seconds = 0.0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == viewport_ && event->type() == QEvent::Paint && !clock_.isValid())
+            clock_.start();
+        return false;
+    }
+
+private:
+    QOpenGLWidget* viewport_;
+    QElapsedTimer clock_;
+};
+
 template <class Open>
 void timeOpening(benchmark::State& state, Open open)
 {
+    double drawn = 0, rendered = 0, painting = 0, processor = 0;
     for (auto _ : state) {
         clearScene();
+        const GLView& view = *window->viewport->View;
+        const double frames0 = frames(), rendered0 = double(view.RenderedFrames), processor0 = processorSeconds();
+        PaintClock paints(window->viewport);
         const auto start = std::chrono::steady_clock::now();
         open();
         if (!waitForFrameShowingIt()) {
@@ -108,7 +155,16 @@ void timeOpening(benchmark::State& state, Open open)
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        drawn += frames() - frames0;
+        rendered += double(view.RenderedFrames) - rendered0;
+        painting += paints.seconds;
+        processor += processorSeconds() - processor0;
     }
+    const double n = std::max(1.0, double(state.iterations()));
+    state.counters["frames"] = drawn / n;
+    state.counters["renders"] = rendered / n;
+    state.counters["paint_ms"] = 1000.0 * painting / n;
+    state.counters["cpu_s"] = processor / n;
     clearScene();
 }
 

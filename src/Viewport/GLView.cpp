@@ -110,6 +110,9 @@ void GLView::resize(int width, int height)
         Dirty = true;
     if ((w != Width || h != Height) && (Compiled || Layers->Compiled))
         FreedMemoryNotice = true;
+    // Resized targets lose what they held.
+    if (w != Width || h != Height)
+        JobBackdrop = nullptr;
     GLVisual::resize(w, h);
     HintsLayer->resize(w, h);
     Accumulation->resize(w, h);
@@ -207,7 +210,9 @@ int GLView::jobLineDots(double time)
 
 bool GLView::jobLineDue(double now) const
 {
-    return allActionsBlocked && jobLineDots(now) != JobDotsShown;
+    // Without the heads-up text (switched off, or a scaled view) the dots
+    // are not shown at all.
+    return allActionsBlocked && DisplayInfo && !isRenderScaled() && jobLineDots(now) != JobDotsShown;
 }
 
 Texture2D* GLView::accumulationTexture() const

@@ -117,6 +117,16 @@ public:
     bool SceneMoves = false;
     // The dots of the job line in the last frame, -1 without one.
     int JobDotsShown = -1;
+    // While a job blocks the actions, the last rendered image as it was
+    // before the heads-up text went over it, kept in the composite target
+    // that does not hold Output; null when none is kept. Only the job line
+    // changes while the job runs, and over this image it is redrawn without
+    // rendering the scene again.
+    Texture2D* JobBackdrop = nullptr;
+    // Frames that rendered the scene, and frames that only redrew the job
+    // line over JobBackdrop.
+    std::uint64_t RenderedFrames = 0;
+    std::uint64_t JobLineFrames = 0;
     bool Turntable = false;
     // The effective view mode is 1: the mouse counts as inside.
     bool TransientInside = false;
@@ -350,6 +360,12 @@ public:
     // it: a frame is due when the dots at time now differ from those shown.
     bool jobLineDue(double now) const;
     static int jobLineDots(double time);
+    // A frame for which nothing changed but the time, while a job runs: the
+    // heads-up text and the gizmo at that time over the kept image, the same
+    // picture as a full frame. Null when no image is kept (no job, or the
+    // last full frame came before it or before a resize); the caller then
+    // steps a full frame.
+    Texture2D* redrawJobLine(double time);
     // True once after start-up and after each resize that released the
     // render targets: the memory freed meanwhile (the targets of earlier
     // sizes, the start's scratch) is worth handing back once drawing rests.
@@ -540,6 +556,8 @@ private:
     void drawPreview(bool previewChanged);
     void drawFrameContours();
     void drawInfo(Texture2D& result);
+    // While a job runs, copies the finished image into JobBackdrop.
+    void keepJobBackdrop(Texture2D& result);
     void runOpaqueLayers(std::deque<ShaderLayer>& list);
     // Accumulation, bloom, tone map, lens chroma, film noise and the image
     // layers; the image target that holds the result.

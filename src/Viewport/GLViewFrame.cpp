@@ -8,6 +8,7 @@
 // the orientation gizmo.
 #include "OpenGL/GLAtom.h"
 #include "Viewport/GLView.h"
+#include "input/ActionBlock.h"
 #include "input/InteractionTypes.h"
 #include "input/Sculptor.h"
 #include "OpenGL/Passes.h"
@@ -127,6 +128,7 @@ Texture2D* GLView::render()
 
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);
+    keepJobBackdrop(*result);
     if (DisplayInfo)
         drawInfo(*result);
 
@@ -137,6 +139,7 @@ Texture2D* GLView::render()
     Shader::unbind();
     FBO::bindDefault(FboBind::Draw);
     Dirty = false;
+    ++RenderedFrames;
     return result;
 }
 
@@ -242,6 +245,39 @@ void GLView::drawInfo(Texture2D& result)
     if (!isRenderScaled())
         drawHud();
     drawAxisCube();
+}
+
+void GLView::keepJobBackdrop(Texture2D& result)
+{
+    JobBackdrop = nullptr;
+    if (!allActionsBlocked || !DisplayInfo)
+        return;
+    Texture2D* keep = Targets[0] == &result ? Targets[1] : Targets[0];
+    TAM_ASSERT(&result == Layers->Color ? Layers->enableRead() : enableRead());
+    TAM_ASSERT(enableDraw());
+    blitColor(result, *keep, GL_NEAREST);
+    JobBackdrop = keep;
+}
+
+Texture2D* GLView::redrawJobLine(double time)
+{
+    if (!Ready || !Output || !JobBackdrop || !allActionsBlocked)
+        return nullptr;
+    Rendering::instance().Time = time;
+    resetGLState();
+    TAM_ASSERT(enableRead());
+    TAM_ASSERT(Output == Layers->Color ? Layers->enableDraw() : enableDraw());
+    blitColor(*JobBackdrop, *Output, GL_NEAREST);
+    gl->glViewport(0, 0, Width, Height);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_STENCIL_TEST);
+    drawInfo(*Output);
+    Shader::unbind();
+    FBO::bindDefault(FboBind::Draw);
+    // The frame counts as stepped: its dots are new.
+    FrameCount += 1.0;
+    ++JobLineFrames;
+    return Output;
 }
 
 void GLView::mouseEntered()

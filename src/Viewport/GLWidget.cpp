@@ -202,6 +202,9 @@ void GLWidget::paintGL()
     if (!View)
         return;
 
+    // No input, setting or queued call since the last frame, and nothing in
+    // the view that changes by itself: only the time moved on.
+    const bool timeOnly = FramesAsked == 0 && !Resized;
     if (FramesAsked > 0)
         --FramesAsked;
     const double dt = static_cast<double>(Clock.nsecsElapsed()) * 1e-9;
@@ -255,9 +258,14 @@ void GLWidget::paintGL()
     gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     View->resize(ViewportWidth, ViewportHeight);
-    tam::Texture2D* output = View->tick(TotalTime, dt);
-    if (output)
-        releaseHeldButtons();
+    // While a job runs, a frame for the time alone changes only the job
+    // line's dots: the scene is not rendered again for them.
+    tam::Texture2D* output = timeOnly && !View->wantsFrames() ? View->redrawJobLine(TotalTime) : nullptr;
+    if (!output) {
+        output = View->tick(TotalTime, dt);
+        if (output)
+            releaseHeldButtons();
+    }
 
     setCursor(View->Accumulating ? Qt::BlankCursor : Qt::ArrowCursor);
     TAM_ASSERT(output);

@@ -2,6 +2,7 @@
 // the orientation gizmo and the unit cube.
 #include "ImageCompare.h"
 #include "LayerContent.h"
+#include "MeshBuilders.h"
 #include "OpenGL/Environment.h"
 #include "OpenGL/Fonts.h"
 #include "Viewport/GLView.h"
@@ -9,6 +10,8 @@
 #include "Viewport/XYZCube.h"
 #include "QApp.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Scene.h"
+#include "Scene/Tool.h"
 #include "platform/MouseState.h"
 
 #include <QImage>
@@ -218,6 +221,71 @@ TEST_F(HudGLTest, BlockedActionsShowOnlyTheJobWithCyclingDots)
         EXPECT_EQ(rows[0].color[1], 255);
         EXPECT_EQ(rows[0].color[3], 255);
     }
+}
+
+// While a job runs only its line of dots changes: a frame for the time alone
+// draws the heads-up text and the gizmo over the image the last full frame
+// kept, without rendering the scene, and shows what a full frame at that time
+// shows (every channel of every pixel within 1e-6).
+TEST_F(HudGLTest, TheJobLineIsRedrawnOverTheKeptImageAsAFullFrameShowsIt)
+{
+    const int w = 200, h = 160;
+    const auto sceneWithACube = [&] {
+        // A view's end empties the scene: the old one goes first.
+        view.reset();
+        view = std::make_unique<GLView>(w, h);
+        view->resize(w, h);
+        view->PostProcess = PostProcessMode::ppNone;
+        view->Animate = false;
+        // The view's construction empties the scene.
+        auto* mesh = new Mesh;
+        addCube(*mesh);
+        const mat34 frame(diagonalMatrix3(dvec3(0.4, 0.4, 0.4)), dvec3(-0.2, -0.2, -0.2));
+        Scene::instance().RootTool->addChild(new Tool(Shared<Element>(mesh), frame, mat34(), Material()));
+    };
+    allActionsBlocked = true;
+    allActionsBlockedName = "Loading";
+    struct Case {
+        const char* name;
+        RenderStyle style;
+    };
+    // The tone map of the physically based style leaves the image in the
+    // other composite target.
+    const Case cases[] = {
+        {"flat", RenderStyle::rsFlat}, {"shaded", RenderStyle::rsShaded}, {"physically based", RenderStyle::rsPBR}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rendering::instance().RenderStyle = c.style;
+        sceneWithACube();
+        EXPECT_EQ(view->redrawJobLine(10.0), nullptr) << "no image kept before a full frame";
+        ASSERT_NE(view->tick(10.0, 0.1), nullptr);
+        const Image noDots = Image::fromFloats(w, h, readFloats(*view->Output));
+        const uint64_t rendered = view->RenderedFrames;
+
+        Texture2D* cheap = view->redrawJobLine(10.5);
+        ASSERT_NE(cheap, nullptr);
+        EXPECT_EQ(view->RenderedFrames, rendered) << "the scene was rendered for the dots";
+        EXPECT_EQ(view->JobLineFrames, 1u);
+        EXPECT_EQ(view->JobDotsShown, 4);
+        const Image redrawn = Image::fromFloats(w, h, readFloats(*cheap));
+        ASSERT_NE(view->tick(10.5, 0.1), nullptr);
+        EXPECT_EQ(view->RenderedFrames, rendered + 1);
+        const Image full = Image::fromFloats(w, h, readFloats(*view->Output));
+        EXPECT_TRUE(imagesMatch(redrawn, full, ImageLimits{1e-6}, {}, "redrawn against full"));
+        EXPECT_GT(measureDifference(redrawn, noDots, ImageLimits{}).beyond, 20) << "the four dots were not drawn";
+    }
+
+    // A resize loses the kept image; a full frame from before the job keeps
+    // none; the job's end ends the redraws.
+    view->resize(w - 20, h);
+    EXPECT_EQ(view->redrawJobLine(11.0), nullptr) << "after a resize";
+    ASSERT_NE(view->tick(11.0, 0.1), nullptr);
+    EXPECT_NE(view->redrawJobLine(11.2), nullptr);
+    allActionsBlocked = false;
+    EXPECT_EQ(view->redrawJobLine(11.4), nullptr) << "after the job";
+    ASSERT_NE(view->tick(11.4, 0.1), nullptr);
+    allActionsBlocked = true;
+    EXPECT_EQ(view->redrawJobLine(11.6), nullptr) << "the last full frame came before the job";
 }
 
 // The lit pixels of text drawn with the font, on the processor: a cell's

@@ -194,6 +194,13 @@ TEST_F(ViewGLTest, ARestingViewWantsFramesUntilItsImageIsSummed)
     EXPECT_FALSE(view->wantsFrames());
     EXPECT_FALSE(view->jobLineDue(t + 0.1)) << "the same dots";
     EXPECT_TRUE(view->jobLineDue(t + 0.2)) << "one dot more";
+    // Without the heads-up text no dots show.
+    view->DisplayInfo = false;
+    EXPECT_FALSE(view->jobLineDue(t + 0.2)) << "the heads-up text switched off";
+    view->DisplayInfo = true;
+    view->RenderScale = 2.0f;
+    EXPECT_FALSE(view->jobLineDue(t + 0.2)) << "a scaled view, which draws no text";
+    view->RenderScale = 1.0f;
     allActionsBlocked = false;
     allActionsBlockedName.clear();
     EXPECT_FALSE(view->jobLineDue(t + 0.2)) << "the job ended";

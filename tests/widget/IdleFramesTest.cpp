@@ -7,12 +7,15 @@
 // window at rest may draw a little, but one that draws on every tick (or
 // repaints its panels on every turn of the event loop) is far past the bound.
 #include "MainWindow/mainwindow.h"
+#include "Scene/Communicate.h"
 #include "TestApp.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "WindowHarness.h"
+#include "input/ActionBlock.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -106,6 +109,40 @@ TEST(IdleFramesTest, AWindowAtRestDrawsOnlyWhenSomethingChanges)
     ASSERT_TRUE(h.moveTo(QPoint(100, 80)));
     expectRest("uncapped, after the pointer stopped");
     viewport.setCAP_FPS(true);
+}
+
+// While a job runs the view shows its name with dots that change eight times
+// a second, and nothing else changes: those frames draw the text over the
+// image of the last full frame instead of rendering the scene again. The
+// frames the block itself asks for render; after them, over a second and a
+// half (twelve changes of the dots), at most one stray queued call's frames
+// do.
+TEST(IdleFramesTest, WhileAJobRunsOnlyItsDotsAreDrawnAgain)
+{
+    WindowHarness h(WindowHarness::Kind::MainWindow, QSize(480, 400), WindowHarness::Pacing::Program);
+    ASSERT_TRUE(h.ready());
+    GLWidget& viewport = h.viewport();
+    tam::GLView& view = h.view();
+    ASSERT_TRUE(waitFor([&] { return !viewport.frameWanted(); }, WindowHarness::TimeoutMs));
+
+    Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));
+    ASSERT_TRUE(allActionsBlocked);
+    ASSERT_TRUE(waitFor([&] { return view.JobLineFrames > 0; }, WindowHarness::TimeoutMs))
+        << "no frame drew the dots alone";
+    const uint64_t rendered = view.RenderedFrames, dots = view.JobLineFrames;
+    QElapsedTimer clock;
+    clock.start();
+    waitFor([&] { return clock.elapsed() >= 1500; }, WindowHarness::TimeoutMs);
+    EXPECT_GE(view.JobLineFrames - dots, 4u) << "the dots kept moving";
+    EXPECT_LE(view.RenderedFrames - rendered, uint64_t(GLWidget::FramesPerChange))
+        << "scene renders while only the dots changed";
+
+    // The job's end renders the scene again, with the status lines.
+    const uint64_t beforeEnd = view.RenderedFrames;
+    Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
+    ASSERT_FALSE(allActionsBlocked);
+    EXPECT_TRUE(waitFor([&] { return view.RenderedFrames > beforeEnd; }, WindowHarness::TimeoutMs));
+    EXPECT_EQ(view.JobDotsShown, -1) << "the status lines are back";
 }
 
 } // namespace

@@ -863,8 +863,10 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     const QMetaObject::Connection watchEnd =
         QObject::connect(&Communicate::instance(), qOverload<bool>(&Communicate::BlockAllActions),
                          [&](bool on) { (on ? blockedAt : unblockedAt) = h->frames(); });
+    const uint64_t renderedBefore = h->view().RenderedFrames;
     ASSERT_TRUE(h->keyClick(Qt::Key_O, Qt::ControlModifier));
     h->stepUntil([] { return !allActionsBlocked; }, 240000);
+    const uint64_t renderedWhileLoading = h->view().RenderedFrames - renderedBefore;
     QObject::disconnect(watch);
     QObject::disconnect(watchEnd);
     ASSERT_FALSE(allActionsBlocked) << "the load did not end";
@@ -912,10 +914,11 @@ TEST_F(JourneysTest, OpenALargeObjWhileTheWindowDrawsSubdivideItAndUndo)
     EXPECT_EQ(static_cast<const Mesh*>(grid->ElementRef.get())->faces.size(), openedFaces);
     EXPECT_TRUE(test::screenBack(test::restingScreen(*h, at(0.1, 0.1)), openedScreen, "the subdivision undone"));
     std::fprintf(stderr,
-                 "journey 4 (%d x %d grid): written in %lld ms, opened in %lld ms over %d frames, subdivided in %lld "
-                 "ms, all %lld ms\n",
+                 "journey 4 (%d x %d grid): written in %lld ms, opened in %lld ms over %d frames (%llu rendering "
+                 "the scene), subdivided in %lld ms, all %lld ms\n",
                  kGridSide, kGridSide, static_cast<long long>(written), static_cast<long long>(loaded),
-                 framesWhileLoading, static_cast<long long>(subdivided), static_cast<long long>(clock.elapsed()));
+                 framesWhileLoading, static_cast<unsigned long long>(renderedWhileLoading),
+                 static_cast<long long>(subdivided), static_cast<long long>(clock.elapsed()));
 }
 
 // --- journey 5: render styles, a user shader layer written, saved, reloaded ---
