@@ -22,6 +22,8 @@
 #                                      the layer's draw targets and its
 #                                      depth-stencil; llvmpipe keeps them in
 #                                      process memory)
+# Since the main layer makes its targets other than Color on the first draw
+# with content (load ~20-29): Tamvoral 189-190 MiB against 126, 1.50-1.51.
 # The render targets scale with the viewport, so both programs open the same
 # window and the bound is a ratio: Tamvoral at most 1.5 times the platform.
 # Usage: bench/startup_memory.sh [path-to-Tamvoral]   (builds it when omitted)

@@ -119,6 +119,9 @@ bool readCurveFlags(GLLayer& layer, CurveWindow& window)
     // Kept between picks, as the depths' below: the pick runs every frame
     // the cursor moves.
     static std::vector<float> texels;
+    // A layer that was never drawn into has no normal target, and no curve.
+    if (!layer.Normal->Compiled)
+        return false;
     const std::size_t count = std::size_t(window.Width) * std::size_t(window.Height);
     texels.resize(4 * count);
     TAM_ASSERT(layer.enableRead());

@@ -2,6 +2,7 @@
 // optional edge-detection and ambient-occlusion passes that follow them.
 #include "OpenGL/Environment.h"
 #include "Viewport/GLLayer.h"
+#include "Viewport/LayerTargets.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
@@ -42,6 +43,16 @@ public:
         gl->glDrawBuffer(GLenum(composit.currentTarget()->attachment));
         gl->glClearBufferfv(GL_COLOR, 0, clearColor.data());
         stencilCovered();
+    }
+    // The layer was not drawn into since its targets went (see
+    // hasTargets): the stencil lets no pixel through, so the style's
+    // draw is left out and the cleared image stays. Ends the pass when true.
+    bool coversNothing()
+    {
+        if (hasTargets(*composit.Layers))
+            return false;
+        gl->glDisable(GL_STENCIL_TEST);
+        return true;
     }
     // Enables the program and textures (in this order) for the draw.
     void begin(std::initializer_list<GLAtom*> atoms)
@@ -107,6 +118,8 @@ void GLComposit::compositeFlat()
     const Rendering& r = Rendering::instance();
     ShaderManager& sm = ShaderManager::instance();
     StylePass pass(*this, plainColor(r.BackgroundColor));
+    if (pass.coversNothing())
+        return;
     if (r.Backface) {
         pass.begin({sm.ShaderCompositFlatBack, Layers->Normal});
         Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
@@ -133,6 +146,8 @@ void GLComposit::compositeIDs()
     const Rendering& r = Rendering::instance();
     TAM_ASSERT(r.Hues);
     StylePass pass(*this, plainColor(r.BackgroundColor));
+    if (pass.coversNothing())
+        return;
     pass.begin(
         {ShaderManager::instance().ShaderCompositIDs, Layers->ObjectItemsElement, Layers->ComponentPatchFaces, r.Hues});
     Shader::setUniform1i("ObjectItemsElement", Layers->ObjectItemsElement->enableUnit());
@@ -145,6 +160,8 @@ void GLComposit::compositeIDs()
 void GLComposit::compositeNormals()
 {
     StylePass pass(*this, {0.5f, 0.5f, 1.0f, 0.0f});
+    if (pass.coversNothing())
+        return;
     pass.begin({ShaderManager::instance().ShaderCompositNormals, Layers->Normal});
     Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
     pass.finish(false);
@@ -155,6 +172,8 @@ void GLComposit::compositeShaded()
     const Rendering& r = Rendering::instance();
     ShaderManager& sm = ShaderManager::instance();
     StylePass pass(*this, plainColor(r.BackgroundColor));
+    if (pass.coversNothing())
+        return;
     pass.begin({r.Backface ? sm.ShaderCompositShadedBack : sm.ShaderCompositShaded, Layers->Normal});
     Shader::setUniform1i("Normal", Layers->Normal->enableUnit());
     Shader::setUniform3f("LightDirection", r.LightDirection.x, r.LightDirection.y, r.LightDirection.z);
@@ -168,6 +187,8 @@ void GLComposit::compositeMatCap()
     ShaderManager& sm = ShaderManager::instance();
     TAM_ASSERT(r.MatCap);
     StylePass pass(*this, plainColor(r.BackgroundColor));
+    if (pass.coversNothing())
+        return;
     pass.begin({r.Backface ? sm.ShaderCompositMatCapBack : sm.ShaderCompositMatCap, Layers->Normal, r.MatCap});
     Shader::setUniform1i("iNormal", Layers->Normal->enableUnit());
     Shader::setUniform1i("iMatCap", r.MatCap->enableUnit());
@@ -199,7 +220,7 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
     // Without the environment nothing was drawn yet (see prepareEnvironment):
     // the stencil leaves every pixel out, so the lighting pass is skipped.
     Environment* sky = r.environment();
-    if (sky->Compiled)
+    if (sky->Compiled && hasTargets(*Layers))
         lightCovered(*Layers, *sky, whLens, rotation);
     detectEdges();
     applySSAO();
@@ -209,7 +230,8 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
 void GLComposit::detectEdges()
 {
     const Rendering& r = Rendering::instance();
-    if (!r.EdgeDetection && !r.Wireframe)
+    // Without the layer's targets the stencil lets no pixel through.
+    if ((!r.EdgeDetection && !r.Wireframe) || !hasTargets(*Layers))
         return;
     Current = 1 - Current;
     TAM_ASSERT(enableRead());
@@ -235,7 +257,7 @@ void GLComposit::detectEdges()
 void GLComposit::applySSAO()
 {
     const Rendering& r = Rendering::instance();
-    if (!r.SSAO && !r.Wireframe)
+    if ((!r.SSAO && !r.Wireframe) || !hasTargets(*Layers))
         return;
     TAM_ASSERT(enableRead());
     auto shade = r.linearColor(r.ContourColor);

@@ -1,5 +1,6 @@
 // Contours and the selection outline over a composite's current image.
 #include "Viewport/GLLayer.h"
+#include "Viewport/LayerTargets.h"
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderManager.h"
@@ -26,6 +27,15 @@ void contourPass(GLComposit& c, Shader* program, Extra extraUniforms)
     TAM_ASSERT(c.enableDraw());
     c.Current = 1 - c.Current;
     gl->glDrawBuffer(GLenum(c.currentTarget()->attachment));
+    // A layer without its targets holds only zero ids: no pixel differs from
+    // its neighbours, so the pass copies the image unchanged, which a blit
+    // does without making the targets.
+    if (!hasTargets(*c.Layers)) {
+        TAM_ASSERT(c.enableRead());
+        blitColor(*c.otherTarget(), *c.currentTarget());
+        FBO::bindDefault(FboBind::Read);
+        return;
+    }
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);
     Texture2D* input = c.otherTarget();

@@ -1,4 +1,5 @@
 #include "Viewport/GLLayer.h"
+#include "Viewport/LayerTargets.h"
 
 #include "OpenGL/Passes.h"
 #include "OpenGL/Rendering.h"
@@ -9,6 +10,93 @@
 #include <algorithm>
 
 namespace tam {
+
+namespace {
+
+// A target whose storage starts cleared to zero, as the layer's clears would
+// have left it: cleared through a frame buffer of its own right after it is
+// made, so that no caller's frame buffer, draw buffers or masks change.
+class ZeroedTarget final : public Texture2D {
+public:
+    using Texture2D::Texture2D;
+
+    using Texture2D::compile;
+    bool compile() override
+    {
+        if (Compiled)
+            return true;
+        if (Texture2D::compile())
+            clearToZero();
+        return Compiled;
+    }
+
+private:
+    void clearToZero()
+    {
+        GLuint fb = 0;
+        gl->glGenFramebuffers(1, &fb);
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb);
+        gl->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, ID, 0);
+        gl->glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+        gl->glGetBooleani_v(GL_COLOR_WRITEMASK, 0, mask);
+        const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (format == GL_RGBA_INTEGER || format == GL_RGB_INTEGER) {
+            const GLint zero[4] = {0, 0, 0, 0};
+            gl->glClearBufferiv(GL_COLOR, 0, zero);
+        } else {
+            const GLfloat zero[4] = {0, 0, 0, 0};
+            gl->glClearBufferfv(GL_COLOR, 0, zero);
+        }
+        gl->glColorMaski(0, mask[0], mask[1], mask[2], mask[3]);
+        if (scissor)
+            gl->glEnable(GL_SCISSOR_TEST);
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, boundDrawFBO != 0 ? boundDrawFBO : defaultFramebuffer());
+        gl->glDeleteFramebuffers(1, &fb);
+    }
+};
+
+Texture2D* addZeroedTarget(GLLayer& layer, GLenum internalFormat, GLenum format, GLenum type, GLint filter)
+{
+    Texture2D* t = layer
+                       .addTexture(Shared<Texture2D>(new ZeroedTarget(layer.Width, layer.Height, internalFormat, format,
+                                                                      type, GL_CLAMP_TO_EDGE, filter)))
+                       .get();
+    layer.makeOnDemand(t);
+    return t;
+}
+
+// Selects the draw buffers of the state, without the targets not made yet:
+// those keep their numbers, so that clears and fragment outputs still
+// address the others.
+void selectDrawBuffers(GLLayer& layer, const TRenderState& state)
+{
+    const auto buffer = [](const Texture2D* t) { return t->Compiled ? GLenum(t->attachment) : GLenum(GL_NONE); };
+    const GLenum buffers[6] = {buffer(layer.ObjectItemsElement),
+                               buffer(layer.ComponentPatchFaces),
+                               buffer(layer.Normal),
+                               buffer(layer.Material),
+                               buffer(layer.Color),
+                               buffer(layer.Light)};
+    gl->glDrawBuffers(state.type == rtPLAIN ? 3 : 6, buffers);
+}
+
+} // namespace
+
+bool hasTargets(const GLLayer& layer)
+{
+    return layer.Material->Compiled && layer.Light->Compiled && layer.Normal->Compiled &&
+           layer.ObjectItemsElement->Compiled && layer.ComponentPatchFaces->Compiled;
+}
+
+void makeTargets(GLLayer& layer)
+{
+    for (Texture2D* t :
+         {layer.Material, layer.Light, layer.Normal, layer.ObjectItemsElement, layer.ComponentPatchFaces})
+        layer.need(t);
+}
 
 GLLayer::GLLayer(int width, int height, ProjectionKind projection, float nearZ, float farZ)
     : FBO(DepthStencil::dsDepthStencil, std::max(1, width), std::max(1, height))
@@ -32,12 +120,16 @@ GLLayer::~GLLayer() = default;
 void GLLayer::createTextures()
 {
     TAM_ASSERT(texture.size() == (DepthStencilType != DepthStencil::dsNone ? 1u : 0u));
-    Material = addColorTexture(GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
+    // Only Color is made with the frame buffer: clearing writes the
+    // background into it, which the composite shows where nothing is drawn.
+    // The other targets (tens of MiB at a window's size) wait for content
+    // (see LayerTargets.h).
+    Material = addZeroedTarget(*this, GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
     Color = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
-    Light = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
-    Normal = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
-    ObjectItemsElement = addColorTexture(GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
-    ComponentPatchFaces = addColorTexture(GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
+    Light = addZeroedTarget(*this, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Normal = addZeroedTarget(*this, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
+    ObjectItemsElement = addZeroedTarget(*this, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
+    ComponentPatchFaces = addZeroedTarget(*this, GL_RGB32I, GL_RGB_INTEGER, GL_INT, GL_NEAREST);
     Temp = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
     // Only the normal passes use it, and only on a layer that was drawn into:
     // a view that shows nothing yet need not hold it.
@@ -47,18 +139,14 @@ void GLLayer::createTextures()
 void GLLayer::setDrawBuffers(const TRenderState& state)
 {
     TAM_ASSERT(enableDraw());
-    const GLenum buffers[6] = {GLenum(ObjectItemsElement->attachment),
-                               GLenum(ComponentPatchFaces->attachment),
-                               GLenum(Normal->attachment),
-                               GLenum(Material->attachment),
-                               GLenum(Color->attachment),
-                               GLenum(Light->attachment)};
-    gl->glDrawBuffers(state.type == rtPLAIN ? 3 : 6, buffers);
+    selectDrawBuffers(*this, state);
 }
 
 void GLLayer::clear(const TRenderState& state, GLLayer* Source)
 {
-    setDrawBuffers(state);
+    // Bound without making the targets: a clear puts nothing into the layer.
+    TAM_ASSERT(FBO::enableMode(FboBind::Draw));
+    selectDrawBuffers(*this, state);
     gl->glStencilMask(0xff);
     // Clears obey the write masks: a pass may have left depth writes off.
     gl->glDepthMask(GL_TRUE);
@@ -86,23 +174,29 @@ void GLLayer::clear(const TRenderState& state, GLLayer* Source)
 
 bool GLLayer::enableMode(FboBind mode)
 {
-    if (mode != FboBind::Read)
+    if (mode != FboBind::Read) {
         Drawn = true;
+        if (compile())
+            makeTargets(*this);
+    }
     return FBO::enableMode(mode);
 }
 
 void GLLayer::draw(const TRenderState& state, bool clearFirst, InstanceList& list, GLLayer* depthSource)
 {
     const bool drawnBefore = Drawn;
-    TAM_ASSERT(enableDraw());
-    if (clearFirst)
-        clear(state, depthSource);
     if (list.empty()) {
+        TAM_ASSERT(FBO::enableMode(FboBind::Draw));
+        if (clearFirst)
+            clear(state, depthSource);
         Drawn = !clearFirst && drawnBefore;
         gl->glDisable(GL_DEPTH_TEST);
         gl->glDisable(GL_STENCIL_TEST);
         return;
     }
+    TAM_ASSERT(enableDraw());
+    if (clearFirst)
+        clear(state, depthSource);
     if (!clearFirst)
         setDrawBuffers(state);
 

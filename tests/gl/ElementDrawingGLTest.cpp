@@ -640,6 +640,7 @@ TEST_F(ElementDrawingTest, ItemCopiesArePlacedByTheirItemMatrices)
     gl->glViewport(0, 0, S, S);
     const TRenderState state(rtPLAIN);
     layer.clear(state);
+    layer.setDrawBuffers(state);
     Shader* program = quad->renderSnakeShader(state);
     ASSERT_EQ(program, ShaderManager::instance().ShaderMeshSnakeRender);
     ASSERT_TRUE(program->enable());

@@ -4,6 +4,7 @@
 #include "LayerContent.h"
 #include "Viewport/Camera.h"
 #include "Viewport/GLLayer.h"
+#include "Viewport/LayerTargets.h"
 #include "OpenGL/ViewTransforms.h"
 #include "OpenGL/Rendering.h"
 #include "Scene/InstanceList.h"
@@ -454,6 +455,51 @@ TEST_F(ScenePassTest, TempIsMadeByTheFirstFrameWithContentAndChangesNoPicture)
     seasoned.drawScene(nothing, true, false);
     seasoned.composite(0.0f);
     EXPECT_FALSE(seasoned.Layers->Temp->Compiled);
+}
+
+// The main layer's targets other than Color wait for the first frame with
+// content, in every style (contours on, as the program starts): frames of
+// an empty scene make none of them and show what a layer holding them
+// cleared shows, and the first frame with content shows what a fresh view
+// shows. A resize drops them again.
+TEST_F(ScenePassTest, LayerTargetsWaitForContentInEveryStyleAndChangeNoPicture)
+{
+    Rendering& r = Rendering::instance();
+    r.Contour = 1;
+    ASSERT_TRUE(r.environment()->compile());
+    ASSERT_TRUE(r.BRDF->compile());
+    InstanceList nothing = list(false, false), content = list(true, false);
+    const auto frame = [&r](GLVisual& v, InstanceList& l) {
+        r.IdBase = 1;
+        beginFrame(v);
+        v.drawScene(l, true, false);
+        v.composite(60.0f);
+        v.drawContours();
+    };
+    for (RenderStyle style : {RenderStyle::rsFlat, RenderStyle::rsDepth, RenderStyle::rsIDs, RenderStyle::rsNormals,
+                              RenderStyle::rsShaded, RenderStyle::rsMatCap, RenderStyle::rsPBR}) {
+        SCOPED_TRACE(int(style));
+        r.RenderStyle = style;
+        GLVisual lazy(8, 4), eager(8, 4), fresh(8, 4);
+        makeTargets(*eager.Layers);
+        for (GLVisual* v : {&lazy, &eager})
+            frame(*v, nothing);
+        GLLayer& l = *lazy.Layers;
+        EXPECT_FALSE(hasTargets(l));
+        for (Texture2D* t : {l.Material, l.Light, l.Normal, l.ObjectItemsElement, l.ComponentPatchFaces})
+            EXPECT_FALSE(t->Compiled);
+        EXPECT_EQ(readFloats(*lazy.currentTarget()), readFloats(*eager.currentTarget()));
+
+        for (GLVisual* v : {&lazy, &fresh})
+            frame(*v, content);
+        EXPECT_TRUE(hasTargets(l));
+        EXPECT_EQ(readInts(*l.ObjectItemsElement), readInts(*fresh.Layers->ObjectItemsElement));
+        EXPECT_EQ(readFloats(*lazy.currentTarget()), readFloats(*fresh.currentTarget()));
+
+        lazy.resize(6, 3);
+        frame(lazy, nothing);
+        EXPECT_FALSE(hasTargets(l));
+    }
 }
 
 // A layer with sizes of w x h whose content differs in every target.
