@@ -165,7 +165,7 @@ void MainWindow::makeExclusive(const QList<QAction*>& actions, QObject* parent)
     for (QAction* action : actions)
         if (action)
             group->addAction(action);
-} // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): the parent owns the group
+}
 
 void MainWindow::setActionsEnabled(QWidget* menu, bool enabled)
 {

@@ -234,7 +234,7 @@ std::string Shader::defineLines(const std::string& list)
     do {                                \
         const int loc = location(name); \
         if (loc >= 0)                   \
-            call;                       \
+            (call);                     \
     } while (false)
 
 void Shader::setUniform1i(const std::string& name, int v)

@@ -60,9 +60,9 @@ public:
         return s;
     }
 
-    T* get() const { return object_; }
-    T* operator->() const { return object_; }
-    T& operator*() const { return *object_; }
+    T* get() const { return object_; }        // NOLINT(clang-analyzer-cplusplus.NewDelete)
+    T* operator->() const { return object_; } // NOLINT(clang-analyzer-cplusplus.NewDelete)
+    T& operator*() const { return *object_; } // NOLINT(clang-analyzer-cplusplus.NewDelete)
     explicit operator bool() const { return object_ != nullptr; }
     bool operator==(const Shared& o) const { return object_ == o.object_; }
     bool operator!=(const Shared& o) const { return object_ != o.object_; }
@@ -77,20 +77,19 @@ private:
     void acquire()
     {
         if (count_)
-            ++*count_;
+            ++*count_; // NOLINT(clang-analyzer-cplusplus.NewDelete)
     }
 
     void release()
     {
         if (!count_)
             return;
-        if (--*count_ == 0) {
-#ifndef __clang_analyzer__
-            // The analyzer cannot follow the count: it takes any release as
-            // the last and reports each later use of a shared object.
+        // The analyzer cannot know that a handle which is still used holds
+        // a count above one, takes any release as the last one and reports
+        // each later use; the lines it names carry NOLINT.
+        if (--*count_ == 0) { // NOLINT(clang-analyzer-cplusplus.NewDelete)
             delete object_;
             delete count_;
-#endif
         }
         object_ = nullptr;
         count_ = nullptr;
