@@ -9,5 +9,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"
 # The generated moc and form headers must exist before the sources parse.
-"$root/scripts/build.sh" tamvoral_autogen
+"$root/scripts/build.sh" --target tamvoral_autogen
 exec python3 "$root/tools/tidy/tidy.py" --build "$build" --root "$root" -j "$(nproc)" "$@"
