@@ -906,6 +906,8 @@ private:
     {
         // A mesh was rebuilt as its record was read; a second rebuild would
         // only repeat that work.
+        if (!e)
+            return;
         if (auto* mesh = dynamic_cast<Mesh*>(e))
             mesh->finishLoading();
         else
@@ -1027,6 +1029,7 @@ bool Scene::writeScene(const std::string& path)
 {
     std::vector<Group> groups;
     std::vector<Tool*> candidates;
+    candidates.reserve(Tool::SlotObjects.size());
     for (const SlotObject& s : Tool::SlotObjects)
         candidates.push_back(s.Object);
     if (RootTool)

@@ -49,9 +49,12 @@ void forBlocks(std::size_t count, const Body& body)
             body(std::size_t(0), count);
         return;
     }
-    parallelFor((count + kRecordBlock - 1) / kRecordBlock, [&](std::size_t block) {
-        const std::size_t begin = block * kRecordBlock;
-        body(begin, std::min(count, begin + kRecordBlock));
+    // A local copy: the analyzer takes the namespace constant as changed by
+    // the scheduler's calls and then warns of a division by zero.
+    constexpr std::size_t size = kRecordBlock;
+    parallelFor((count + size - 1) / size, [&](std::size_t block) {
+        const std::size_t begin = block * size;
+        body(begin, std::min(count, begin + size));
     });
 }
 

@@ -29,6 +29,7 @@ bool makeInOrder(std::size_t count, std::vector<Buffer>& buffers, const Make& ma
         buffers.resize(1);
     std::mutex lock;
     std::vector<Buffer*> free;
+    free.reserve(buffers.size());
     for (Buffer& s : buffers)
         free.push_back(&s);
     struct Item {

@@ -224,6 +224,7 @@ std::deque<Tool*> Ender::explode()
     Tool* group = makeBakeGroup();
     if (!ends.empty() && Item) {
         std::vector<mat34> placements;
+        placements.reserve(ends.size());
         const mat34 toModel = axisMatrix();
         for (const ItemCopy& e : ends)
             placements.push_back(composeTransforms(e.Matrix, toModel));

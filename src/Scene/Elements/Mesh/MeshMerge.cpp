@@ -183,7 +183,7 @@ bool appendMeshWelded(Mesh& dst, const Mesh& src, const std::unordered_map<int, 
     if (vertexMap.empty())
         return appendMesh(dst, src, m);
     if (&src == &dst) {
-        const Mesh copy(src);
+        const Mesh copy(src); // NOLINT(performance-unnecessary-copy-initialization): src is dst, which grows
         return appendMeshWelded(dst, copy, vertexMap, base, m);
     }
     const int srcE = int(src.edges.size()), srcF = int(src.faces.size());

@@ -743,6 +743,7 @@ std::string noFaceReason(const char* text, std::size_t size, long long vertexLin
     };
     if (std::all_of(text, text + size, [](char c) { return c == ' ' || isBlank(c) || isBreak(c); }))
         return "the file is empty";
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): compared as 4 bytes, not as a string
     if (startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4))
         return "it is UTF-32 text; OBJ files are read as UTF-8";
     if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))

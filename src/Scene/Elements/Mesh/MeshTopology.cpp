@@ -640,7 +640,7 @@ void joinAtLater(const Mesh::Edge* edges, std::size_t h, int face, int twin, boo
     } else if (other >= 0) {
         // A claiming part meets only faces it claimed itself, whose sets no
         // other part touches until the parts are done: no compare-and-swap.
-        if (claiming)
+        if (claiming) // NOLINT(bugprone-branch-clone): the branches differ in their template argument
             uniteLowest<false>(store.component, face, other);
         else
             uniteLowest<Shared>(store.component, face, other);
