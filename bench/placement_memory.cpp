@@ -12,6 +12,7 @@
 // Run as a benchmark, it runs under each memory policy; the program's own is
 // the one that counts. Needs a display (run under xvfb-run).
 #include "BenchGL.h"
+#include "BenchWindow.h"
 #include "MainWindow/mainwindow.h"
 #include "QApp.h"
 #include "Scene/Commands/ToolListCommands.h"
@@ -48,19 +49,7 @@ using namespace tam;
 MainWindow* window = nullptr;
 constexpr int kPlacements = 100;
 
-// Runs the event loop until the condition holds (false after a minute).
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using tam::bench::waitFor;
 
 double frames()
 {

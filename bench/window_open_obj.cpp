@@ -13,6 +13,7 @@
 // import's threads, the frames and the driver's).
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
+#include "BenchWindow.h"
 #include "MainWindow/mainwindow.h"
 #include "QApp.h"
 #include "MainWindow/FileRoads.h"
@@ -63,19 +64,7 @@ bool writeObj(const std::string& path)
     return std::fclose(out) == 0;
 }
 
-// Runs the event loop until the condition holds (false after a minute).
-template <class Condition>
-bool waitFor(Condition condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using tam::bench::waitFor;
 
 double frames()
 {
