@@ -419,8 +419,8 @@ private:
         // the cube just done.
         const bool onTop = x == below_[0] && y == below_[1] && z == below_[2] + 1;
         for (int e : kEdgeOrder) {
-            const int c0 = MarchingCubesEdgeCorners[e][0];
-            const int c1 = MarchingCubesEdgeCorners[e][1];
+            const int c0 = static_cast<unsigned char>(MarchingCubesEdgeCorners[e][0]);
+            const int c1 = static_cast<unsigned char>(MarchingCubesEdgeCorners[e][1]);
             if (((cubeCase >> c0) & 1u) == ((cubeCase >> c1) & 1u))
                 continue;
             if (onTop && e < 4) {

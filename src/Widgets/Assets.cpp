@@ -55,7 +55,7 @@ AssetManager::AssetManager()
         addFolder(QString::fromUtf8(path.c_str()), false);
 }
 
-void AssetManager::addFolder(QString path, bool save_)
+void AssetManager::addFolder(const QString& path, bool save_)
 {
     const QString clean = cleanAbsolute(path);
     bool replaced = false;

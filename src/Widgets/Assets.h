@@ -28,7 +28,7 @@ public:
     // Adds a folder and scans it for OBJ files, unless it is listed already
     // or lies inside a listed folder; a new folder takes the place of the
     // listed folders inside it (once). With save the settings are written.
-    void addFolder(QString path, bool save);
+    void addFolder(const QString& path, bool save);
     // The folder list into the settings, and the settings file written.
     void save();
     // The palette's Clear: forgets everything.

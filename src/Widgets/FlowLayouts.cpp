@@ -188,7 +188,8 @@ int VFlowLayout::heightForWidth(int width) const
 
 void VFlowLayout::setGeometry(const QRect& rect)
 {
-    QLayout::setGeometry(rect);
+    // Past the box layout on purpose: arrange() places the items itself.
+    QLayout::setGeometry(rect); // NOLINT(bugprone-parent-virtual-call)
     arrange(rect, false);
 }
 

@@ -308,7 +308,7 @@ void ShaderBox::DepthMask()
     layer->DepthWrite = !layer->DepthWrite;
 }
 
-void ShaderBox::ShaderMessage(QString message)
+void ShaderBox::ShaderMessage(const QString& message)
 {
     messages->setStyleSheet(message.isEmpty() ? QStringLiteral("QWidget { background-color: #272; }")
                                               : QStringLiteral("QWidget { background-color: #722; }"));

@@ -60,7 +60,7 @@ public Q_SLOTS:
     bool ShaderSave();
     void Stencil(int v);
     void DepthMask();
-    void ShaderMessage(QString message);
+    void ShaderMessage(const QString& message);
 
 private:
     QString folder() const;

@@ -123,7 +123,7 @@ Layout2::Layout2(QWidget* first, QWidget* second, int spacing, bool aligned)
     addWidget(second, 0, aligned ? Qt::AlignRight : Qt::Alignment());
 }
 
-void Progress::begin(QString text, int maximum)
+void Progress::begin(const QString& text, int maximum)
 {
     setFormat(text);
     setRange(0, maximum - 1);

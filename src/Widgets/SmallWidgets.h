@@ -93,7 +93,7 @@ public:
 
 public Q_SLOTS:
     // Range 0 .. maximum - 1, value 0, shown.
-    void begin(QString text, int maximum);
+    void begin(const QString& text, int maximum);
     // Hidden once value reaches the last begin's maximum - 1.
     void set(int value);
 };

@@ -18,7 +18,7 @@ KindRow kindRow(int value)
 #define TAM_KIND_CASE(name, v, families, pattern) \
     case v:                                       \
         return {true, families, RepeatPattern::rp##pattern};
-        TAM_CREATION_KINDS(TAM_KIND_CASE)
+        TAM_CREATION_KINDS(TAM_KIND_CASE) // NOLINT(bugprone-branch-clone): one case per row of the table
 #undef TAM_KIND_CASE
     default:
         return {false, cfNone, RepeatPattern::rpNone};

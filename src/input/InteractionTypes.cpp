@@ -46,7 +46,7 @@ FamilyRow familyRow(InteractionType type)
 #define TAM_FAMILY_CASE(name, value, families, boolean) \
     case value:                                         \
         return {true, families, BooleanCode::bc##boolean};
-        TAM_INTERACTION_TYPES(TAM_FAMILY_CASE, TAM_FAMILY_CASE)
+        TAM_INTERACTION_TYPES(TAM_FAMILY_CASE, TAM_FAMILY_CASE) // NOLINT(bugprone-branch-clone): one case per row
 #undef TAM_FAMILY_CASE
     default:
         return {false, ifNone, BooleanCode::bcNone};
@@ -217,6 +217,7 @@ unsigned sculptFamilies(SculptMode mode)
 #define TAM_SCULPT_FAMILY_CASE(name, value, families) \
     case value:                                       \
         return families;
+        // NOLINTNEXTLINE(bugprone-branch-clone): one case per row
         TAM_SCULPT_MODES(TAM_SCULPT_FAMILY_CASE, TAM_SCULPT_FAMILY_CASE)
 #undef TAM_SCULPT_FAMILY_CASE
     default:

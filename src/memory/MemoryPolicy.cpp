@@ -57,6 +57,7 @@ void adviseHugePages(void* block, std::size_t bytes)
     const std::uintptr_t first = (std::uintptr_t(block) + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (std::uintptr_t(block) + bytes) & ~(kHugePage - 1);
     if (last > first)
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): a page-rounded address
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #else
     (void)block;

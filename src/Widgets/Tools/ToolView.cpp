@@ -516,7 +516,7 @@ void ToolView::receiveMaterial(Material mat, int mask)
 
 // --- assets ---
 
-void ToolView::LoadAsset(std::string file)
+void ToolView::LoadAsset(const std::string& file)
 {
     Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));
     QPointer<ToolView> self(this);
@@ -542,7 +542,7 @@ void ToolView::LoadAsset(std::string file)
     });
 }
 
-void ToolView::takeLoadedAsset(void* loaded, QString file)
+void ToolView::takeLoadedAsset(void* loaded, const QString& file)
 {
     auto* tool = static_cast<Tool*>(loaded);
     connect(Preview, &GLToolWidget::finished_draw, this, &ToolView::SaveThumb, Qt::UniqueConnection);

@@ -88,7 +88,7 @@ public Q_SLOTS:
     void ReceiveToolTransform(bool Clone, tam::Tool* t, tam::mat34 m);
     void ReceiveToolCreation(int toolCreation);
     void receiveMaterial(tam::Material mat, int mask);
-    void LoadAsset(std::string file);
+    void LoadAsset(const std::string& file);
     void registerTool(bool Force);
     void registerTool() { registerTool(false); }
     void Delete();
@@ -108,7 +108,7 @@ protected:
 
 private:
     // The asset-load job's hand-over on the GUI thread.
-    Q_INVOKABLE void takeLoadedAsset(void* tool, QString file);
+    Q_INVOKABLE void takeLoadedAsset(void* tool, const QString& file);
     void pickInto();
     // The recipe steps of ReceiveToolCreation (ToolCreation.cpp).
     void buildCreation(CreationKind kind);
