@@ -85,8 +85,8 @@ def build_pch(src, d, flags):
         raise SystemExit("tidy: could not precompile " + src)
 
 
-def preprocessed_key(unit, flags, root, common):
-    r = run(["clang++", *flags, "-E", "-P", "-Wno-everything", unit.file], cwd=unit.directory)
+def preprocessed_key(unit, root, common):
+    r = run(["clang++", *unit.flags, "-E", "-P", "-Wno-everything", unit.file], cwd=unit.directory)
     if r.returncode != 0:
         return None
     h = hashlib.sha256(common)
@@ -97,8 +97,8 @@ def preprocessed_key(unit, flags, root, common):
 def analyse(unit, tidy_db):
     r = run(["clang-tidy", "-p", tidy_db, "--quiet", unit.file])
     out = r.stdout.decode(errors="replace")
-    findings = [l for l in out.splitlines() if FINDING_RE.search(l) and "warnings generated" not in l]
-    return out if findings or r.returncode != 0 else ""
+    found = any(FINDING_RE.search(l) for l in out.splitlines())
+    return out if found or r.returncode != 0 else ""
 
 
 def read_keys(path):
@@ -144,7 +144,7 @@ def main():
     known = read_keys(recorded_path) | read_keys(local_path)
 
     with concurrent.futures.ThreadPoolExecutor(a.j) as pool:
-        keys = pool.map(lambda u: preprocessed_key(u, u.flags, root, common), units)
+        keys = pool.map(lambda u: preprocessed_key(u, root, common), units)
         for u, k in zip(units, keys):
             u.key = k
     todo = [u for u in units if u.key is None or u.key not in known]
