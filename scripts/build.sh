@@ -5,7 +5,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-# The precompiled headers are only cached when ccache may trust them.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+source "$root/scripts/compiler-cache.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAM_WERROR=ON ${TAM_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" "$@"

@@ -13,8 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAM_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 "$root/scripts/install-deps.sh"
-# The precompiled headers are only cached when ccache may trust them.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+source "$root/scripts/compiler-cache.sh"
 shopt -s nullglob
 harnesses=("$root"/fuzz/*.cpp)
 if [ ${#harnesses[@]} -eq 0 ]; then
