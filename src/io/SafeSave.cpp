@@ -170,6 +170,18 @@ std::string followLinks(const std::string& path)
     return std::string();
 }
 
+void startWriteBack(int fileHandle, long long offset, long long length)
+{
+#if defined(__linux__)
+    // A hint: if it fails, the flush of commit() does the whole work.
+    (void)::sync_file_range(fileHandle, off64_t(offset), off64_t(length), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fileHandle;
+    (void)offset;
+    (void)length;
+#endif
+}
+
 bool renameWithoutReplacing(const std::string& from, const std::string& to)
 {
 #ifdef _WIN32

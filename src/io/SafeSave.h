@@ -48,6 +48,12 @@ private:
 // the file itself. Empty for a loop of links.
 std::string followLinks(const std::string& path);
 
+// Asks the system to start writing a range of an open file to the disk and
+// returns at once. A long save that calls it as it goes finds most of its
+// bytes on the disk already when commit() flushes the file, instead of
+// waiting there for all of them. Durability still comes from commit() alone.
+void startWriteBack(int fileHandle, long long offset, long long length);
+
 // Renames a file without replacing anything under the new name; false when
 // that name is taken or the rename fails.
 bool renameWithoutReplacing(const std::string& from, const std::string& to);

@@ -128,7 +128,15 @@ namespace {
 struct SharedMarks {
     std::vector<uint64_t> words;
     explicit SharedMarks(std::size_t n) : words((n + 63) / 64, 0) { }
-    void add(int i) { __atomic_fetch_or(&words[std::size_t(i) >> 6], uint64_t(1) << (i & 63), __ATOMIC_RELAXED); }
+    // Most marks are set several times over (a face from each of its
+    // corners): a plain read first spares the locked write for those.
+    void add(int i)
+    {
+        uint64_t& word = words[std::size_t(i) >> 6];
+        const uint64_t bit = uint64_t(1) << (i & 63);
+        if (!(__atomic_load_n(&word, __ATOMIC_RELAXED) & bit))
+            __atomic_fetch_or(&word, bit, __ATOMIC_RELAXED);
+    }
     // body(i) for every marked i, spans of words on the cores.
     template <class Body>
     void forEach(const Body& body) const
@@ -290,10 +298,12 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
         vec3 sum;
         const int last = sumNormalGroup(groupStart, start, faceNormals, sum, previousFace);
         // The group is written by walking it again: no list per vertex.
-        const vec3 n = unitGroupNormal(sum);
+        // Converted once: every corner of the group stores the same half floats.
+        Edge stored;
+        stored.setNormal(unitGroupNormal(sum));
         int g = groupStart;
         while (true) {
-            edges[g].setNormal(n);
+            std::copy(stored.normal, stored.normal + 3, edges[g].normal);
             if (reached)
                 reached[g] = 1;
             ++corners;

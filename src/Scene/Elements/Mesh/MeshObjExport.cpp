@@ -35,6 +35,9 @@ using TextSink = std::function<bool(const char*, std::size_t)>;
 // stay small.
 constexpr std::size_t kLinesPerPiece = 1 << 14;
 
+// How much written text is handed on to the disk at a time.
+constexpr qint64 kWriteBackBytes = qint64(8) << 20;
+
 // The longest number either writer gives: "-1.17549e-38" for a float,
 // twenty characters for a 64-bit integer.
 constexpr std::size_t kNumberChars = 24;
@@ -383,7 +386,19 @@ bool exportObj(const Mesh& mesh, const std::string& path)
     QFile file(QString::fromStdString(save.temporaryPath()));
     if (save.temporaryPath().empty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const TextSink sink = [&file](const char* text, std::size_t n) { return file.write(text, qint64(n)) == qint64(n); };
+    // Every few megabytes the written part is sent on to the disk while the
+    // rest is formatted, so the flush at the end waits for the last part only.
+    qint64 written = 0, sent = 0;
+    const TextSink sink = [&](const char* text, std::size_t n) {
+        if (file.write(text, qint64(n)) != qint64(n))
+            return false;
+        written += qint64(n);
+        if (written - sent >= kWriteBackBytes && file.flush()) {
+            startWriteBack(file.handle(), sent, written - sent);
+            sent = written;
+        }
+        return true;
+    };
     static const char kHead[] = "# Tamvoral OBJ export\n";
     int objects = 0, vertices = 0, normals = 0;
     bool ok = sink(kHead, sizeof kHead - 1);
