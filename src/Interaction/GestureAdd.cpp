@@ -34,7 +34,7 @@ std::vector<Tool*> addWithPlacement(GLView& view, const mat34& placement, const 
         history.push(add);
         return added;
     }
-    HistoryGroup group(8, "Add Objects");
+    HistoryGroup group(ctAddObjects, "Add Objects");
     auto* clone = new CommandCloneTools({source}, true, true);
     const std::vector<Tool*> clones = clone->Tools;
     history.push(clone);

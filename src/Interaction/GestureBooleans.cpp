@@ -126,7 +126,7 @@ void meshClick(GLView& view, Tool& a, Tool& b, BooleanOp op)
         logLine(refusalLine("CSG operation failed!", outcome), LogLevel::Error);
         return;
     }
-    HistoryGroup group(51, booleanHistoryName(op));
+    HistoryGroup group(ctBoolean, booleanHistoryName(op));
     Element* made = asTargetKind(result.release(), *a.ElementRef);
     History::instance().push(new CommandReplaceElement(&a, Shared<Element>(made)));
 }

@@ -205,7 +205,7 @@ AxisPick pickAxis(GLView& view, const PickSample& s, bool fromHierarchy)
 void attachPicked(const AxisPick& pick, Tool* made, Tool* q, bool fromHierarchy)
 {
     History& history = History::instance();
-    HistoryGroup group(56, "Pick Object");
+    HistoryGroup group(ctPickObject, "Pick Object");
     history.push(new CommandCreateTool(made));
     if (fromHierarchy) {
         history.push(new CommandAddObjectsOnParent(pick.parent, made, mat34(), {q->Offset}));
@@ -274,7 +274,7 @@ void finishPickSection(GLView& view)
             logLine(QStringLiteral("Only simple curves allowed!"), LogLevel::Error);
         return;
     }
-    HistoryGroup group(56, "Pick Object");
+    HistoryGroup group(ctPickObject, "Pick Object");
     slot->receiveSimpleTool(false, picked, mat34());
 }
 
@@ -286,7 +286,7 @@ void finishPickItem(GLView& view)
     ToolSlot* slot = toolSlot(ToolSlotKind::skItem);
     if (!target.isHit() || !target.Instance || !slot)
         return;
-    HistoryGroup group(56, "Pick Object");
+    HistoryGroup group(ctPickObject, "Pick Object");
     slot->receiveSimpleTool(true, target.Instance, mat34());
 }
 

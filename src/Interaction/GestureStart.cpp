@@ -36,7 +36,7 @@ void pushTransformCommand(GLView& view)
 void pushCopyTransform(GLView& view)
 {
     Tool* tool = view.PickedSample.Instance;
-    HistoryGroup group(54, "Copy-Transform Objects");
+    HistoryGroup group(ctCopyTransform, "Copy-Transform Objects");
     mat34 base;
     if (!tool || !tool->Parent || !invertTransform(tool->Offset, base))
         return;

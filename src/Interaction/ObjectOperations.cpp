@@ -72,7 +72,7 @@ Tool* GLView::convertToClay(Tool* tool, bool withChildren)
 {
     if (!tool)
         return nullptr;
-    HistoryGroup group(24, "Replace Object");
+    HistoryGroup group(ctReplaceTool, "Replace Object");
     Tool* result = convertToMesh(tool, withChildren);
     // A group (or an item tool with nothing to repeat) has no mesh to
     // sculpt: nothing more is made.
@@ -86,7 +86,7 @@ Tool* GLView::convertToCloth(Tool* tool, bool withChildren)
 {
     if (!tool)
         return nullptr;
-    HistoryGroup group(24, "Replace Object");
+    HistoryGroup group(ctReplaceTool, "Replace Object");
     Tool* result = convertToMesh(tool, withChildren);
     Element* made = result ? remade(result->element(), true) : nullptr;
     if (made)
@@ -155,7 +155,7 @@ void GLView::pickObject(Tool* tool)
     if (tool && slot && curvesOnly && !tool->isSimpleCurve()) {
         logLine(QStringLiteral("Only simple curves allowed!"), LogLevel::Error);
     } else if (tool && slot) {
-        HistoryGroup group(56, "Pick Object");
+        HistoryGroup group(ctPickObject, "Pick Object");
         slot->receiveSimpleTool(true, tool, mat34());
         // Ctrl keeps the way the slot shows its tool.
         if (!keyboardState.isDown(KeyboardState::Control))

@@ -277,7 +277,7 @@ void GLView::previewDrawing()
 {
     if (!Tool::DrawTool) {
         History& history = History::instance();
-        history.beginGroup(31, "Draw", false);
+        history.beginGroup(ctDraw, "Draw", false);
         DrawGroup = history.Enabled ? innermostOpenGroupAtEnd(history.Commands) : nullptr;
         history.push(new CommandSetDrawTool(mainSlot().SlotTool));
     }

@@ -411,7 +411,7 @@ void MainWindow::on_actionAxisSectionSubdivide_triggered()
     if (!swept)
         return;
     tam::History& history = tam::History::instance();
-    history.beginGroup(60, "Subdivide Axis-Section", false);
+    history.beginGroup(tam::ctSubdivideAxisSection, "Subdivide Axis-Section", false);
     history.push(new tam::CommandSubdivideCurve(tam::Shared<tam::Element>(swept->Axis)));
     history.push(new tam::CommandSubdivideCurve(tam::Shared<tam::Element>(swept->Section)));
     history.endGroup();
@@ -459,7 +459,7 @@ void MainWindow::actionVoxelize_triggered()
         return;
     {
         // A voxelization that gave nothing leaves no empty entry behind.
-        tam::HistoryGroup group(49, "Voxelize");
+        tam::HistoryGroup group(tam::ctVoxelize, "Voxelize");
         const bool current = makeMainContextCurrent();
         tam::Element* element = t->ElementRef.get();
         if (tam::Mesh* v = tam::voxelizeMesh(*element, t->VoxelSize)) {
@@ -487,7 +487,7 @@ void MainWindow::on_Explode(tam::Tool* t)
     std::deque<tam::Tool*> parts;
     {
         // Nothing came apart: the group leaves no empty entry behind.
-        tam::HistoryGroup group(10, "Explode Object");
+        tam::HistoryGroup group(tam::ctExplodeObject, "Explode Object");
         tam::History& history = tam::History::instance();
         parts = t->explode();
         for (tam::Tool* part : parts) {
@@ -662,7 +662,8 @@ void MainWindow::on_Subdivide(tam::Tool* t)
     case tam::ElementType::etCLAY:
     case tam::ElementType::etCLOTH: {
         const bool cloth = element->type() == tam::ElementType::etCLOTH;
-        history.beginGroup(cloth ? 47 : 46, cloth ? "Subdivide Cloth" : "Subdivide Clay", false);
+        history.beginGroup(cloth ? tam::ctSubdivideCloth : tam::ctSubdivideClay,
+                           cloth ? "Subdivide Cloth" : "Subdivide Clay", false);
         const bool current = makeMainContextCurrent();
         tam::Mesh* mesh = tam::asMesh(element);
         if (mesh) {
@@ -690,7 +691,7 @@ void MainWindow::on_Subdivide(tam::Tool* t)
             history.push(new tam::CommandSubdivideCurve(swept->EditSection ? tam::Shared<tam::Element>(swept->Section)
                                                                            : tam::Shared<tam::Element>(swept->Axis)));
         } else {
-            history.beginGroup(60, "Subdivide Axis-Section", false);
+            history.beginGroup(tam::ctSubdivideAxisSection, "Subdivide Axis-Section", false);
             history.push(new tam::CommandSubdivideCurve(tam::Shared<tam::Element>(swept->Axis)));
             history.push(new tam::CommandSubdivideCurve(tam::Shared<tam::Element>(swept->Section)));
             history.endGroup();

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int kRetopologizeCommand = 48;
-
 void remesherError(const QString& text)
 {
     Communicate::instance().logUnlessMuted(text, 2);
@@ -119,7 +117,7 @@ void MainWindow::remesh(tam::Tool* t, const tam::Shared<tam::Element>& element, 
     working->Scale = scale;
 
     tam::History& history = tam::History::instance();
-    history.beginGroup(kRetopologizeCommand, "Retopologize", false);
+    history.beginGroup(tam::ctRetopologize, "Retopologize", false);
     tam::Element* remeshed = nullptr;
     if (element->type() == tam::ElementType::etCLAY)
         remeshed = new tam::Clay(*working);

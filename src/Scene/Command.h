@@ -7,6 +7,58 @@ namespace tam {
 class Tool;
 struct TargetScope;
 
+// The kinds of history entries. Two entries merge only when they are of one
+// kind; the numbers are the ones the history has always used.
+enum CommandType : int {
+    ctGeneral = 0, // entries of no particular kind
+    ctSetParent = 1,
+    ctCreateTool = 2,
+    ctCloneTools = 3,
+    ctEraseTools = 4,
+    ctMoveChildren = 5,
+    ctSetDrawTool = 6,
+    ctResetDrawTool = 7,
+    ctAddObjects = 8,
+    ctAddObjectsOnParent = 9,
+    ctExplodeObject = 10,
+    ctEraseObjects = 11,
+    ctLinkObjects = 13,
+    ctUnlinkObject = 14,
+    ctTransformObjects = 15,
+    ctRotationConstraint = 16,
+    ctTranslationConstraint = 17,
+    ctRotationMultiplicity = 18,
+    ctMaterial = 19,
+    ctSpeed = 20,
+    ctDelay = 21,
+    ctFlipNormals = 22,
+    ctReplaceElement = 23,
+    ctReplaceTool = 24,
+    ctUniqueElement = 25,
+    ctDraw = 31,
+    ctSculptPositions = 33,
+    ctSetActiveToolMaterial = 37,
+    ctSetActiveToolTransform = 38,
+    ctSetActiveTool = 39,
+    ctSetTool = 40,
+    ctClearCustomTools = 41,
+    ctEraseUITool = 42,
+    ctRegisterUITool = 43,
+    ctSubdivideCurve = 44,
+    ctSubdivideMesh = 45,
+    ctSubdivideClay = 46,
+    ctSubdivideCloth = 47,
+    ctRetopologize = 48,
+    ctVoxelize = 49,
+    ctBoolean = 51,
+    ctCopyTransform = 54,
+    ctPickObject = 56,
+    ctCaptureMesh = 57,
+    ctLoadTools = 58,
+    ctSubdivideAxisSection = 60,
+    ctVoxelSize = 65,
+};
+
 // An undoable change. A command has already made its change when its
 // constructor returns; the history then owns it and calls undo and redo
 // alternately. Every undo and redo of a subclass reverts or re-applies its
@@ -35,7 +87,7 @@ public:
     // The line shown in the history list.
     virtual std::string name() const;
 
-    int Type = 0;
+    int Type = ctGeneral; // a CommandType
     bool Mergeable = false;
     bool Done = true;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "Scene/Command.h"
 #include "memory/Singleton.h"
 
 #include <deque>
@@ -33,7 +34,7 @@ public:
     // included), so earlier work never joins; undone entries are dropped
     // first, since only applied ones can join a group that is applied.
     void groupLast(int count, int type, const std::string& name);
-    void groupLast(int count, const std::string& name) { groupLast(count, 0, name); }
+    void groupLast(int count, const std::string& name) { groupLast(count, ctGeneral, name); }
     // Raw append of a group as the applied last entry: no limit, no redo
     // drop, no signal.
     void append(SuperCommand* group);

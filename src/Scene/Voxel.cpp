@@ -299,7 +299,7 @@ bool applyVoxelize(Tool& tool)
     if (!result)
         return false;
     History& history = History::instance();
-    history.beginGroup(0, "Voxelize", false);
+    history.beginGroup(ctGeneral, "Voxelize", false);
     history.push(new CommandReplaceElement(&tool, Shared<Element>(result)));
     history.endGroup();
     return true;

@@ -17,13 +17,6 @@
 
 namespace tam {
 
-namespace {
-
-// History type of the capture's group.
-constexpr int kCaptureMeshCommand = 57;
-
-} // namespace
-
 void GLView::startMeshCapture(std::vector<float> samples, int width, int height)
 {
     if (!CaptureReceiver)
@@ -54,7 +47,7 @@ void GLView::finishMeshCapture(Mesh* mesh)
         return;
     }
     History& history = History::instance();
-    history.beginGroup(kCaptureMeshCommand, "Capture Mesh", false);
+    history.beginGroup(ctCaptureMesh, "Capture Mesh", false);
     CaptureGroup = history.Enabled ? innermostOpenGroupAtEnd(history.Commands) : nullptr;
     CaptureWaiting = true;
     Tool* tool = new Tool(Shared<Element>(mesh), mat34(), mat34(), Material());

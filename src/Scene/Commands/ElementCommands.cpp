@@ -12,7 +12,7 @@ namespace tam {
 
 CommandReplaceElement::CommandReplaceElement(Tool* tool, const Shared<tam::Element>& element) : Stored(element)
 {
-    Type = 23;
+    Type = ctReplaceElement;
     if (!tool)
         return;
     tool->endEdit();
@@ -44,7 +44,7 @@ std::string CommandReplaceElement::name() const
 CommandUniqueElement::CommandUniqueElement(Tool* target, const Shared<tam::Element>& copy)
     : Target(target), Stored(copy)
 {
-    Type = 25;
+    Type = ctUniqueElement;
     if (Target)
         Target->endEdit();
     CommandUniqueElement::exchange();

@@ -12,7 +12,7 @@ CommandMoveChildrenToNewParent::CommandMoveChildrenToNewParent(Tool* oldParent, 
 {
     TAM_ASSERT(newParent);
     TAM_ASSERT(oldParent != newParent);
-    Type = 5;
+    Type = ctMoveChildren;
     Count = int(oldParent->Children.size());
 }
 

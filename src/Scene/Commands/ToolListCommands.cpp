@@ -52,7 +52,7 @@ void recordDescendantLinks(std::vector<Tool*>& copies, std::vector<Tool*>& sourc
 CommandAddObjects::CommandAddObjects(int id, Tool* tool, const mat34& base, const std::vector<mat34>& placements,
                                      TreeTarget target, bool allLinks, bool sameParent)
 {
-    Type = 8;
+    Type = ctAddObjects;
     if (historyOn()) {
         Scene::instance().addObjectsRecorded(id, tool, base, placements, target, allLinks, sameParent, Tools, LinkA,
                                              LinkB);
@@ -99,7 +99,7 @@ std::string CommandAddObjects::name() const
 CommandAddObjectsOnParent::CommandAddObjectsOnParent(Tool* parent, Tool* tool, const mat34& base,
                                                      const std::vector<mat34>& placements)
 {
-    Type = 9;
+    Type = ctAddObjectsOnParent;
     if (historyOn()) {
         Scene::instance().addObjectsOnParent(parent, tool, base, placements, Tools, LinkA, LinkB);
         recordDescendantLinks(LinkA, LinkB, 0);
@@ -118,7 +118,7 @@ CommandAddObjectsOnParent::CommandAddObjectsOnParent(Tool* parent, Tool* tool, c
 
 CommandEraseObjects::CommandEraseObjects(Tool* tool)
 {
-    Type = 11;
+    Type = ctEraseObjects;
     if (!tool)
         return;
     if (!historyOn()) {
@@ -187,7 +187,7 @@ bool CommandRingPairs::redo()
 CommandEraseTools::CommandEraseTools(const std::vector<Tool*>& tools, bool owns) : OwnsTools(owns)
 {
     Tools = tools;
-    Type = 4;
+    Type = ctEraseTools;
     if (!historyOn()) {
         deleteTools(Tools, false, false);
         for (Tool*& t : Tools)
@@ -214,7 +214,7 @@ std::string CommandEraseTools::name() const
 
 CommandCloneTools::CommandCloneTools(const std::vector<Tool*>& tools, bool uniqueElements, bool owns) : Owns(owns)
 {
-    Type = 3;
+    Type = ctCloneTools;
     const bool record = historyOn();
     for (Tool* source : tools) {
         if (!source)
@@ -269,7 +269,7 @@ std::vector<Tool*> one(Tool* t)
 
 CommandSetDrawTool::CommandSetDrawTool(Tool* tool) : CommandCloneTools(one(tool), true, true)
 {
-    Type = 6;
+    Type = ctSetDrawTool;
     Tool::DrawTool = Tools.empty() ? nullptr : Tools.front();
 }
 
@@ -292,7 +292,7 @@ std::string CommandSetDrawTool::name() const
 
 CommandResetDrawTool::CommandResetDrawTool() : CommandEraseTools(one(Tool::DrawTool), false)
 {
-    Type = 7;
+    Type = ctResetDrawTool;
     Tool::DrawTool = nullptr;
 }
 
@@ -317,7 +317,7 @@ std::string CommandResetDrawTool::name() const
 
 CommandCreateTool::CommandCreateTool(Tool* created) : Created(created)
 {
-    Type = 2;
+    Type = ctCreateTool;
     if (created && historyOn())
         created->recordLinks(Nodes, Previous);
 }

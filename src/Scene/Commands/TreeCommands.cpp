@@ -12,7 +12,7 @@ namespace tam {
 CommandSetParent::CommandSetParent(Tool* tool, Tool* newParent, const mat34& newOffset)
     : Target(tool), OtherParent(newParent), OtherOffset(newOffset)
 {
-    Type = 1;
+    Type = ctSetParent;
     CommandSetParent::exchange(); // its own, as construction runs
 }
 
@@ -38,7 +38,7 @@ std::string CommandSetParent::name() const
 
 CommandLinkObjects::CommandLinkObjects(Tool* first, Tool* second) : First(first), Second(second)
 {
-    Type = 13;
+    Type = ctLinkObjects;
     CommandLinkObjects::exchange(); // its own, as construction runs
 }
 
@@ -58,7 +58,7 @@ std::string CommandLinkObjects::name() const
 CommandReplaceTool::CommandReplaceTool(Tool* newTool, Tool* oldTool, bool swapChildren)
     : Outside(newTool), Inside(oldTool), SwapChildren(swapChildren)
 {
-    Type = 24;
+    Type = ctReplaceTool;
     CommandReplaceTool::exchange(); // its own, as construction runs
 }
 
@@ -117,7 +117,7 @@ std::string CommandReplaceTool::name() const
 
 CommandUnlinkObject::CommandUnlinkObject(Tool* object) : Object(object)
 {
-    Type = 14;
+    Type = ctUnlinkObject;
     if (!Object)
         return;
     OldNext = Object->Next;
@@ -151,7 +151,7 @@ std::string CommandUnlinkObject::name() const
 
 CommandArrayEdgeVert::CommandArrayEdgeVert(Tool* target) : Target(target)
 {
-    Type = 0;
+    Type = ctGeneral;
 }
 
 bool CommandArrayEdgeVert::undo()

@@ -5,7 +5,7 @@ namespace tam {
 CommandTransformObjects::CommandTransformObjects(int objectId, const TargetScope& scope)
     : CommandChangeObjects(objectId, scope)
 {
-    Type = 15;
+    Type = ctTransformObjects;
     Frame.reserve(Objects.size());
     Offset.reserve(Objects.size());
     for (Tool* t : Objects) {
@@ -28,7 +28,7 @@ std::string CommandTransformObjects::name() const
 }
 
 CommandConstrainRotationObjects::CommandConstrainRotationObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(16, &Tool::RotationConstraint, objectId, linked, sameParent)
+    : CommandObjectsValue(ctRotationConstraint, &Tool::RotationConstraint, objectId, linked, sameParent)
 {
 }
 
@@ -38,7 +38,7 @@ std::string CommandConstrainRotationObjects::name() const
 }
 
 CommandConstrainTranslationObjects::CommandConstrainTranslationObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(17, &Tool::TranslationConstraint, objectId, linked, sameParent)
+    : CommandObjectsValue(ctTranslationConstraint, &Tool::TranslationConstraint, objectId, linked, sameParent)
 {
 }
 
@@ -48,7 +48,7 @@ std::string CommandConstrainTranslationObjects::name() const
 }
 
 CommandRotationMultiplicityObjects::CommandRotationMultiplicityObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(18, &Tool::RotationMultiplicity, objectId, linked, sameParent)
+    : CommandObjectsValue(ctRotationMultiplicity, &Tool::RotationMultiplicity, objectId, linked, sameParent)
 {
 }
 
@@ -58,7 +58,7 @@ std::string CommandRotationMultiplicityObjects::name() const
 }
 
 CommandMaterialObjects::CommandMaterialObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(19, &Tool::Material, objectId, linked, sameParent)
+    : CommandObjectsValue(ctMaterial, &Tool::Material, objectId, linked, sameParent)
 {
 }
 
@@ -68,7 +68,7 @@ std::string CommandMaterialObjects::name() const
 }
 
 CommandSpeedObjects::CommandSpeedObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(20, &Tool::Speed, objectId, linked, sameParent)
+    : CommandObjectsValue(ctSpeed, &Tool::Speed, objectId, linked, sameParent)
 {
 }
 
@@ -78,7 +78,7 @@ std::string CommandSpeedObjects::name() const
 }
 
 CommandDelayObjects::CommandDelayObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(21, &Tool::Delay, objectId, linked, sameParent)
+    : CommandObjectsValue(ctDelay, &Tool::Delay, objectId, linked, sameParent)
 {
 }
 
@@ -88,7 +88,7 @@ std::string CommandDelayObjects::name() const
 }
 
 CommandVoxelSizeObjects::CommandVoxelSizeObjects(int objectId, bool linked, bool sameParent)
-    : CommandObjectsValue(65, &Tool::VoxelSize, objectId, linked, sameParent)
+    : CommandObjectsValue(ctVoxelSize, &Tool::VoxelSize, objectId, linked, sameParent)
 {
 }
 
@@ -100,7 +100,7 @@ std::string CommandVoxelSizeObjects::name() const
 CommandFlipNormalsObjects::CommandFlipNormalsObjects(int objectId, bool linked, bool sameParent)
     : CommandChangeObjects(objectId, TargetScope{linked, sameParent, false})
 {
-    Type = 22;
+    Type = ctFlipNormals;
 }
 
 void CommandFlipNormalsObjects::apply()

@@ -418,7 +418,7 @@ tam::Tool* ToolBox::loadTool(const std::string& file)
 void ToolBox::SetLoadedTool(tam::Tool* t)
 {
     tam::History& history = tam::History::instance();
-    history.beginGroup(58, "Load tool", false);
+    history.beginGroup(tam::ctLoadTools, "Load tool", false);
     toolView->ReceiveSimpleTool(false, t, tam::mat34());
     if (toolView->SlotTool == t) {
         tam::ToolsPanel::instance()->registerToolTransform(true, t, tam::mat34(), false);

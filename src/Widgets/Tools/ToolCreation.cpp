@@ -270,7 +270,7 @@ void ToolView::ReceiveToolCreation(int toolCreation)
         return;
     }
     History& history = History::instance();
-    history.beginGroup(40, "Create " + name, false);
+    history.beginGroup(ctSetTool, "Create " + name, false);
     buildCreation(CreationKind(toolCreation));
     // After the template was placed: what the placing triggered still saw
     // the previous kind.

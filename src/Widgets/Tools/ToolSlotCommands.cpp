@@ -96,7 +96,7 @@ std::string CommandSetToolCreation::name() const
 CommandSetActiveTool::CommandSetActiveTool(bool clone, ToolView* view, Tool* tool, const mat34& m)
     : View(view), Transform(m)
 {
-    Type = 39;
+    Type = ctSetActiveTool;
     ToolSlotRecord& record = recordOf(view);
     Tool* previous = view->SlotTool;
     if (historyOn()) {
@@ -172,7 +172,7 @@ std::string CommandSetActiveTool::name() const
 
 CommandSetActiveToolMaterial::CommandSetActiveToolMaterial(ToolView* view) : View(view)
 {
-    Type = 37;
+    Type = ctSetActiveToolMaterial;
     if (view->SlotTool)
         SavedMaterial = view->SlotTool->Material;
 }
@@ -215,7 +215,7 @@ std::string CommandSetActiveToolMaterial::name() const
 CommandSetActiveToolTransform::CommandSetActiveToolTransform(ToolView* view, bool mergeable)
     : View(view), Transform(view->View.transform())
 {
-    Type = 38;
+    Type = ctSetActiveToolTransform;
     Mergeable = mergeable;
 }
 
@@ -285,7 +285,7 @@ void CommandUIToolEntry::restoreEntry()
 
 CommandEraseUITool::CommandEraseUITool(ToolView* entry)
 {
-    Type = 42;
+    Type = ctEraseUITool;
     if (historyOn()) {
         EntryTool = entry->SlotTool;
         holdTool(EntryTool);
@@ -321,7 +321,7 @@ std::string CommandEraseUITool::name() const
 
 CommandRegisterUITool::CommandRegisterUITool(bool clone, Tool* tool, const mat34& m, bool cloneElement)
 {
-    Type = 43;
+    Type = ctRegisterUITool;
     if (clone && tool) {
         tool = historyOn() ? recordClone(tool, false, LinkNodes, LinkPrevs) : tool->clone(false);
         if (cloneElement && tool->ElementRef)

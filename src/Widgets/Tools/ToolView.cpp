@@ -206,7 +206,7 @@ void ToolView::ReceiveSimpleTool(bool Clone, Tool* t, mat34 m)
         return;
     }
     History& history = History::instance();
-    history.beginGroup(40, "Set Tool", false);
+    history.beginGroup(ctSetTool, "Set Tool", false);
     history.push(new CommandSetToolCreation(t ? CreationKind::tcSimple : CreationKind::tcNone));
     ReceiveToolTransform(Clone, t, m);
     history.endGroup();
@@ -364,7 +364,7 @@ void ToolView::pickInto()
         return;
     }
     History& history = History::instance();
-    history.beginGroup(56, "Pick Object", false);
+    history.beginGroup(ctPickObject, "Pick Object", false);
     Current->ReceiveSimpleTool(true, SlotTool, View.transform());
     history.endGroup();
 }
@@ -474,7 +474,7 @@ void ToolView::Delete()
                                (Kind == ToolSlotKind::skSection && isSectionKind(creationKind));
         History& history = History::instance();
         if (dependent) {
-            history.beginGroup(40, "Set Tool", false);
+            history.beginGroup(ctSetTool, "Set Tool", false);
             if (ToolView* main = forKind(ToolSlotKind::skTool))
                 main->Delete();
         }
@@ -547,7 +547,7 @@ void ToolView::takeLoadedAsset(void* loaded, const QString& file)
     auto* tool = static_cast<Tool*>(loaded);
     connect(Preview, &GLToolWidget::finished_draw, this, &ToolView::SaveThumb, Qt::UniqueConnection);
     History& history = History::instance();
-    history.beginGroup(40, "Set Tool", false);
+    history.beginGroup(ctSetTool, "Set Tool", false);
     ReceiveSimpleTool(false, tool, mat34());
     if (SlotTool != tool) {
         // Refused (a mesh for a curve slot): nothing of it stays.

@@ -390,7 +390,7 @@ void ToolsPanel::clearCustomTools()
     if (entries.empty())
         return;
     History& history = History::instance();
-    history.beginGroup(41, "Clear Custom Tools", false);
+    history.beginGroup(ctClearCustomTools, "Clear Custom Tools", false);
     for (ToolView* entry : entries)
         entry->Delete();
     history.endGroup();
@@ -449,7 +449,7 @@ std::deque<Tool*>* ToolsPanel::loadCustomTools(const QStringList& paths)
 void ToolsPanel::takeLoadedTools(std::deque<Tool*>* tools)
 {
     History& history = History::instance();
-    history.beginGroup(58, "Load tools", false);
+    history.beginGroup(ctLoadTools, "Load tools", false);
     for (Tool* tool : *tools)
         registerToolTransform(false, tool, mat34(), false);
     history.endGroup();

@@ -73,7 +73,7 @@ bool CommandSaveCurve::undo()
 
 CommandSubdivideCurve::CommandSubdivideCurve(const Shared<::tam::Element>& element) : CommandSaveCurve(element)
 {
-    Type = 44;
+    Type = ctSubdivideCurve;
     base().subdivide(true);
     if (&base() != Element.get())
         Element->touch();

@@ -311,7 +311,7 @@ void Clay::exchangePositions(std::unordered_map<int, vec3>& positions)
 
 CommandSculptClay::CommandSculptClay(const Shared<::tam::Element>& clay) : Element(clay)
 {
-    Type = 0;
+    Type = ctGeneral;
     Mergeable = false;
     if (auto* c = dynamic_cast<Clay*>(Element.get()))
         Positions = c->changedVertices();

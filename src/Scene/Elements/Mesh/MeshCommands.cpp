@@ -72,7 +72,7 @@ bool CommandSaveMesh::undo()
 
 CommandSubdivideMesh::CommandSubdivideMesh(const Shared<::tam::Element>& element) : CommandSaveMesh(element)
 {
-    Type = 45;
+    Type = ctSubdivideMesh;
     // A step always adds half-edges; one that adds none was refused (the
     // index fields would overflow) or had nothing to split.
     const std::size_t before = static_cast<const Mesh*>(Element.get())->edges.size();

@@ -64,7 +64,10 @@ bool pushSubdivideMesh(const Shared<::tam::Element>& element);
 template <class Target>
 class CommandSculptPositions : public ExchangeCommand {
 public:
-    explicit CommandSculptPositions(const Shared<::tam::Element>& element) : Element(element) { Type = 33; }
+    explicit CommandSculptPositions(const Shared<::tam::Element>& element) : Element(element)
+    {
+        Type = ctSculptPositions;
+    }
 
     void exchange() override { static_cast<Target*>(Element.get())->swapPositions(Entries); }
     std::string name() const override { return "Sculpt Positions"; }
