@@ -22,6 +22,9 @@ namespace {
 // Shells whose union holds less than their summed volumes by more than
 // this share overlap: the target crosses itself.
 constexpr double kOverlap = 1e-9;
+// Each shell is cut out of a copy of the whole target and takes a run or
+// two of its own; beyond this many the split is not tried.
+constexpr int kMostShells = 64;
 
 // The shell of component c alone, closed and compact; null when the
 // finish fails.
@@ -141,6 +144,8 @@ std::vector<std::unique_ptr<Mesh>> solidShells(const Mesh& target)
         if (!finishBooleanResult(whole) || whole.ComponentCount < 2)
             return shells;
     }
+    if (whole.ComponentCount > kMostShells)
+        return shells;
     for (int c = 0; c < whole.ComponentCount; ++c) {
         std::unique_ptr<Mesh> shell = shellOf(whole, c);
         if (!shell || !(meshVolume(*shell) > 0))
