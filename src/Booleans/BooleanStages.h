@@ -322,4 +322,16 @@ bool hasCollapsedShell(const Mesh& mesh);
 // An edge of the mesh meets a triangle of it that does not share its ends.
 bool meshIntersectsItself(const Mesh& mesh);
 
+// One boolean without the split over shells: the runs of meshBoolean,
+// the result replacing a on success.
+using BooleanRuns = BooleanOutcome (*)(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
+
+// The boolean of a target made of solids side by side (shells that only
+// touch) made shell by shell with runs, the pieces joined by unions; null
+// when the target is one shell, holds a cavity or shells that overlap, the
+// op is none of union, intersection and subtraction, or a run is refused.
+// The result is in a's local frame.
+std::unique_ptr<Mesh> booleanByShells(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
+                                      BooleanRuns runs);
+
 } // namespace tam

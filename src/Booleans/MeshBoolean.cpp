@@ -831,9 +831,47 @@ BooleanRefusal untraceable(const Mesh& a, bool deadA, const Mesh& b, bool deadB)
     return BooleanRefusal::Untraceable;
 }
 
-} // namespace
+// The result replaces a's records.
+void takeResult(Mesh& a, Mesh& result)
+{
+    std::swap(a.verts, result.verts);
+    std::swap(a.edges, result.edges);
+    std::swap(a.cornerMaterials, result.cornerMaterials);
+    std::swap(a.cornerValues, result.cornerValues);
+    std::swap(a.faces, result.faces);
+    a.TriangleTotal = result.TriangleTotal;
+    a.ComponentCount = result.ComponentCount;
+    a.PatchCount = result.PatchCount;
+    a.NeedsCompaction = result.NeedsCompaction;
+    a.updateBounds(BoundsMode::BoxOnly);
+    a.touch();
+    a.resetBuffers();
+    a.setBuffersDirty(true);
+}
 
-BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+BooleanOutcome booleanRuns(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
+
+bool hasDeadRecords(const Mesh& mesh)
+{
+    std::atomic<bool> dead{false};
+    closedAndDead(mesh, dead);
+    return dead.load();
+}
+
+// Every run failed and told no reason: a target of solids that touch each
+// other is split over its shells, else the reason is looked for.
+BooleanOutcome afterFailedRuns(Mesh& a, bool deadA, const Mesh& b, bool deadB, const mat34& ma, const mat34& mb,
+                               BooleanOp op)
+{
+    const std::unique_ptr<Mesh> split = booleanByShells(a, b, ma, mb, op, booleanRuns);
+    if (!split)
+        return {untraceable(a, deadA, b, deadB)};
+    takeResult(a, *split);
+    return {};
+}
+
+// meshBoolean without the split over shells.
+BooleanOutcome booleanRuns(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
 {
     if (!invertible(ma) || !invertible(mb))
         return {BooleanRefusal::PlacementFlat};
@@ -879,24 +917,21 @@ BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34&
                               toolMove(attempt), attempt == 0 ? known : Known(), refusal);
     }
     if (!done)
-        return {refusal != BooleanRefusal::None ? refusal : untraceable(a, deadA.load(), b, deadB.load())};
+        return {refusal != BooleanRefusal::None ? refusal : BooleanRefusal::Untraceable};
     if (!removeBooleanSlivers(*done, a, b, ma, mb))
         return {BooleanRefusal::Untraceable};
-    Mesh& result = *done;
-    std::swap(a.verts, result.verts);
-    std::swap(a.edges, result.edges);
-    std::swap(a.cornerMaterials, result.cornerMaterials);
-    std::swap(a.cornerValues, result.cornerValues);
-    std::swap(a.faces, result.faces);
-    a.TriangleTotal = result.TriangleTotal;
-    a.ComponentCount = result.ComponentCount;
-    a.PatchCount = result.PatchCount;
-    a.NeedsCompaction = result.NeedsCompaction;
-    a.updateBounds(BoundsMode::BoxOnly);
-    a.touch();
-    a.resetBuffers();
-    a.setBuffersDirty(true);
+    takeResult(a, *done);
     return {};
+}
+
+} // namespace
+
+BooleanOutcome meshBoolean(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op)
+{
+    const BooleanOutcome outcome = booleanRuns(a, b, ma, mb, op);
+    if (outcome.refusal != BooleanRefusal::Untraceable)
+        return outcome;
+    return afterFailedRuns(a, hasDeadRecords(a), b, hasDeadRecords(b), ma, mb, op);
 }
 
 } // namespace tam

@@ -1069,7 +1069,14 @@ struct ChainCase {
     std::string name;
     std::unique_ptr<Mesh> a, b;
     mat34 mb;
+    int first = -1; // which result goes on; by the case's row when -1
 };
+
+// b scaled by s and moved to at, not turned.
+mat34 scaledTo(double s, const dvec3& at)
+{
+    return mat34(Matrix3<double>(dvec3(s, 0, 0), dvec3(0, s, 0), dvec3(0, 0, s)), at);
+}
 
 std::vector<ChainCase> chainCases()
 {
@@ -1110,6 +1117,21 @@ std::vector<ChainCase> chainCases()
         add("identical: cube turned a quarter about its centre", cube(), cube(), quarter);
     }
     add("identical: cylinder", primitive(5), primitive(5), mat34());
+    // Resting on an edge, the union holds two solids that touch along a
+    // line, and the sphere of the next step crosses that line: the solids
+    // side by side, or the surface passing across the line from the cube's
+    // top to the other solid's side.
+    // (The intersection of the first step is empty, so the union goes on
+    // whichever of the two comes first.)
+    const auto addUnion = [&](const char* name, std::unique_ptr<Mesh> b, const mat34& mb, int first) {
+        cases.push_back({name, primitive(1), std::move(b), mb, first});
+    };
+    addUnion("touching: dodecahedron on an edge, side by side", platonic(3),
+             scaledTo(0.231848841289786, dvec3(0.58767693017627332, 1.3751393092650002, 0.25941278181739191)), 0);
+    addUnion("touching: dodecahedron on an edge, joined across it", platonic(3),
+             scaledTo(0.18039151670544853, dvec3(0.72956762057372315, 1.291879608272724, 0.68004095676853793)), 1);
+    addUnion("touching: icosahedron on an edge, joined across it", platonic(4),
+             scaledTo(0.14193635593324216, dvec3(0.4586382362887032, 1.2414763258956847, 0.32461970149791641)), 0);
     return cases;
 }
 
@@ -1118,7 +1140,8 @@ TEST_F(MeshBooleanTest, ChainsOverTouchingPlacementsAreNeverRefusedNorWrongNorSl
     ChainCounts counts;
     const std::vector<ChainCase> cases = chainCases();
     for (std::size_t i = 0; i < cases.size(); ++i)
-        runChain(*cases[i].a, *cases[i].b, cases[i].mb, int(i), cases[i].name, counts);
+        runChain(*cases[i].a, *cases[i].b, cases[i].mb, cases[i].first >= 0 ? cases[i].first : int(i), cases[i].name,
+                 counts);
     std::printf("chains: %d operations, %d refused, %d wrong, %d with slivers\n", counts.operations, counts.refused,
                 counts.wrong, counts.slivers);
     for (const std::string& fault : counts.faults)
