@@ -133,7 +133,7 @@ void MainWindow::buildShortcutTables()
     const std::pair<const char*, const char*> general[] = {
         {"Toggle Assemble/Sculpt", "A"},
         {"Toggle PBR", "R"},
-        {"Tools Panel", "'"},
+        {"Tools Panel", "`"}, // the key of actionShow_Panel
         {"Symmetry Translation", "X/Y/Z"},
         {"Symmetry Rotation", "Shift+X/Y/Z"},
         {"Symmetry Rotation N -", "{"},

@@ -297,7 +297,12 @@ void MainWindow::buildHistorySection()
 {
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
-    grid->addWidget(new ActionButton(ui->actionEnable_History, 0), 0, 0);
+    // The switch's text tells its state ("History ON" / "History OFF"), and
+    // an action button keeps only the text it was made with.
+    auto* historySwitch = new ActionButton(ui->actionEnable_History, 0);
+    connect(ui->actionEnable_History, &QAction::changed, historySwitch,
+            [historySwitch] { historySwitch->setText(historySwitch->action->text()); });
+    grid->addWidget(historySwitch, 0, 0);
     grid->addWidget(new ActionButton(ui->actionClear_History, 0), 0, 1);
     auto* section = new CollapseWidget(QStringLiteral("History"), nullptr, content);
     ui->verticalLayout_6->insertWidget(0, section);

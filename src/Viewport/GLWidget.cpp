@@ -30,7 +30,7 @@
 const QString GLWidget::ShortHint =
     QStringLiteral("mR (pan)  mR+L (rotate)  mW (zoom)  Ctrl+mR (menu)  L (pick Opaque)");
 const QString GLWidget::DrawHint = QStringLiteral(
-    "mR (pan)  mR+L (rotate)  mW (zoom)  Ctrl+mR (menu)  L (pick Opaque) |Alt (arc)  Shift (sharp)  Ctrl (Bezier) "
+    "mR (pan)  mR+L (rotate)  mW (zoom)  Ctrl+mR (menu)  L (pick Opaque) |Ctrl (arc)  Shift (sharp)  no key (Bezier) "
     "|BkSp (erase last point)  Enter (finish)  Esc (cancel)");
 
 namespace {

@@ -105,6 +105,37 @@ TEST_F(ElementDrawingTest, ACubeWithObjectIdOneCoversExactlyItsPixels)
     EXPECT_FALSE(gl->glIsEnabled(GL_CULL_FACE));
 }
 
+// An L-shaped face whose first corner cannot see the whole face: drawn
+// flat, it covers its own pixels and leaves its notch empty.
+TEST_F(ElementDrawingTest, AnLShapedFaceLeavesItsNotchEmpty)
+{
+    auto* mesh = new Mesh;
+    // Counter-clockwise from +z; addFace starts the loop at the last corner,
+    // (1, 0), from which a fan would reach across the notch.
+    const vec3 corners[] = {vec3(1, 0.5f, 0), vec3(0.5f, 0.5f, 0), vec3(0.5f, 1, 0),
+                            vec3(0, 1, 0),    vec3(0, 0, 0),       vec3(1, 0, 0)};
+    std::vector<int> loop;
+    for (const vec3& p : corners)
+        loop.push_back(mesh->addVertex(p));
+    mesh->addFace(loop);
+    mesh->rebuild(tam::BoundsMode::BoxOnly);
+    add(mesh, placed({1, 1, 1}, {-0.5, -0.5, 0}));
+    rebuildList();
+    GLLayer layer(S, S);
+    drawInto(layer, rtPLAIN);
+    const Image ids = Image::fromInts(S, S, readInts(*layer.ObjectItemsElement));
+    // The face spans pixels 16..47 both ways; the notch is the quarter
+    // above and right of the centre (rows count up from the bottom).
+    const auto inFace = [](int x, int y) { return x >= 16 && x < 48 && y >= 16 && y < 48 && !(x >= 32 && y >= 32); };
+    const Image coverage = Image::generate(S, S, 1, [&](int x, int y, float* out) { *out = inFace(x, y) ? 1 : 0; });
+    // Pixels on the face's edges may go either way.
+    const auto clearOfEdges = [](int x, int y) {
+        const auto near = [](int v, int line) { return v >= line - 1 && v <= line; };
+        return !(near(x, 16) || near(x, 32) || near(x, 48) || near(y, 16) || near(y, 32) || near(y, 48));
+    };
+    EXPECT_TRUE(imagesMatch(ids, coverage, ImageLimits{}, clearOfEdges, "the face and nothing else"));
+}
+
 // The layer convention, once, with a transform whose normal is known: what
 // the mesh programs write into the normal, material, colour and light
 // targets, the uniforms they got, and what the composition makes of it.

@@ -1,5 +1,6 @@
-// The triangle arrays a mesh is drawn from: fan order, per-corner normals and
-// materials, face ids, and meshes whose records cannot all be drawn.
+// The triangle arrays a mesh is drawn from: fan order, faces that need more
+// than a fan, per-corner normals and materials, face ids, and meshes whose
+// records cannot all be drawn.
 #include "MeshBuilders.h"
 #include "Scene/Elements/Mesh/MeshBuffers.h"
 #include "math/Half.h"
@@ -171,6 +172,82 @@ TEST(MeshBuffers, StrokePositionsReplaceTheRecordsPositions)
     const int corner[6] = {3, 0, 1, 3, 1, 2};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(a.position(i).x, stroke[size_t(corner[i])].x);
+}
+
+// The 2D cross product of (b - a) and (c - a): twice the signed area.
+float signedArea2(const vec3& a, const vec3& b, const vec3& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Faces with a reflex corner, their first corner placed so that a fan from
+// it would cover area outside the face: the triangles follow the outline,
+// wind like the face, cover exactly its area, and every corner keeps the
+// attributes of the half-edge that ends at it.
+TEST(MeshBuffers, AFaceWithAReflexCornerIsFilledWithinItsOutline)
+{
+    struct Case {
+        const char* name;
+        std::vector<vec3> corners; // counter-clockwise seen from +z; the last is c0
+        float area;
+    };
+    const Case cases[] = {
+        {"an L",
+         {vec3(1, 0.5f, 0), vec3(0.5f, 0.5f, 0), vec3(0.5f, 1, 0), vec3(0, 1, 0), vec3(0, 0, 0), vec3(1, 0, 0)},
+         0.75f},
+        {"a dart", {vec3(0.5f, 0.3f, 0), vec3(0, 1, 0), vec3(-1, 0, 0), vec3(1, 0, 0)}, 0.9f},
+        {"a comb",
+         {vec3(3, 1, 0), vec3(2, 1, 0), vec3(2, 0.2f, 0), vec3(1.5f, 1, 0), vec3(1, 1, 0), vec3(1, 0.2f, 0),
+          vec3(0, 1, 0), vec3(0, 0, 0), vec3(3, 0, 0)},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        std::vector<int> loop;
+        for (const vec3& p : c.corners)
+            loop.push_back(m.addVertex(p));
+        m.addFace(loop);
+        const int n = int(loop.size());
+        for (int j = 0; j < n; ++j)
+            m.edges[size_t(j)].setNormal(vec3(float(j), 0, 1)); // half-edge j ends at corner j
+        const Arrays a(m);
+        ASSERT_EQ(a.written, 3 * (n - 2));
+        float area = 0;
+        for (int t = 0; t < a.written; t += 3) {
+            const float twice = signedArea2(a.position(t), a.position(t + 1), a.position(t + 2));
+            EXPECT_GT(twice, 0) << "triangle " << t / 3 << " winds like the face";
+            area += twice / 2;
+        }
+        float outline = 0;
+        for (int j = 0; j < n; ++j)
+            outline += signedArea2(vec3(0, 0, 0), c.corners[size_t(j)], c.corners[size_t((j + 1) % n)]) / 2;
+        EXPECT_NEAR(area, outline, 1e-5f) << "no area outside the face, none left out";
+        if (c.area > 0) {
+            EXPECT_NEAR(outline, c.area, 1e-5f);
+        }
+        for (int i = 0; i < a.written; ++i) {
+            const int j = int(a.normal(i).x);
+            ASSERT_TRUE(j >= 0 && j < n);
+            expectNear(a.position(i), c.corners[size_t(j)], 0.0f);
+        }
+
+        // The layout of partial uploads places the same corners, and says
+        // its triangles depend on the positions.
+        MeshArrayLayout layout;
+        makeMeshArrayLayout(m, 64, layout);
+        ASSERT_EQ(layout.vertexCount(), a.written);
+        EXPECT_TRUE(layout.outlineFaces);
+        for (int i = 0; i < a.written; ++i)
+            expectNear(m.verts[size_t(layout.cornerVertex[size_t(i)])].position, a.position(i), 0.0f);
+    }
+
+    // A convex face keeps its fan, and its layout holds for any positions.
+    const Mesh convex = quad();
+    MeshArrayLayout layout;
+    makeMeshArrayLayout(convex, 64, layout);
+    EXPECT_FALSE(layout.outlineFaces);
+    EXPECT_EQ(layout.cornerVertex, (std::vector<int32_t>{3, 0, 1, 3, 1, 2}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "FakeCommands.h"
 #include "TestApp.h"
 #include "MainWindow/mainwindow.h"
+#include "Widgets/ActionButtons.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -263,6 +264,28 @@ TEST_F(HistoryListTest, TheHistorySwitchWaitsForTheInteraction)
     EXPECT_FALSE(history.Enabled);
     EXPECT_EQ(history.count(), 0);
     EXPECT_FALSE(window->ui->actionEnable_History->isChecked());
+}
+
+// The switch in the History tab says what state the history is in.
+TEST_F(HistoryListTest, TheHistoryTabSwitchShowsTheHistorysState)
+{
+    ActionButton* button = nullptr;
+    for (ActionButton* b : window->findChildren<ActionButton*>())
+        if (b->action == window->ui->actionEnable_History)
+            button = b;
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QStringLiteral("History ON"));
+    EXPECT_TRUE(button->isChecked());
+
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_FALSE(history.Enabled);
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(button->text(), QStringLiteral("History OFF"));
+
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    EXPECT_TRUE(history.Enabled);
+    EXPECT_EQ(button->text(), QStringLiteral("History ON"));
 }
 
 TEST_F(HistoryListTest, SwitchingTheHistoryOffAsksAndClears)

@@ -607,12 +607,17 @@ TEST_F(ControllerTest, F12OpensAndClosesTheShortcutsWindow)
     EXPECT_TRUE(assemble->styleSheet().contains(QStringLiteral("#efba00"))) << "the mode in force is highlighted";
     QStringList names;
     bool toggle = false;
+    QString panelKey;
     for (int row = 0; row < general->rowCount(); ++row) {
         names << general->item(row, 0)->text();
         toggle |= general->item(row, 0)->text() == QStringLiteral("Toggle Assemble/Sculpt") &&
                   general->item(row, 1)->text() == QStringLiteral("A");
+        if (general->item(row, 0)->text() == QStringLiteral("Tools Panel"))
+            panelKey = general->item(row, 1)->text();
     }
     EXPECT_TRUE(toggle);
+    EXPECT_EQ(panelKey, QStringLiteral("`"));
+    EXPECT_EQ(panelKey, window->ui->actionShow_Panel->shortcut().toString()) << "the row names the key that works";
     QStringList sorted = names;
     sorted.sort();
     EXPECT_EQ(names, sorted);

@@ -8,7 +8,9 @@
 #include "FileDialogScript.h"
 #include "LogCapture.h"
 #include "MainWindow/mainwindow.h"
+#include "OpenGL/GLAtom.h"
 #include "OpenGL/Rendering.h"
+#include "OpenGL/Texture.h"
 #include "Scene/Elements/Mesh/Clay.h"
 #include "Scene/Scene.h"
 #include "Scene/SceneHistory.h"
@@ -31,6 +33,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_3_3_Core>
 #include <QTimer>
 #include <QtTest>
 #include <gtest/gtest.h>
@@ -431,6 +435,33 @@ TEST_F(SculptBrushesTest, AStampWithoutAnImageSaysWhyItChangesNothing)
     EXPECT_TRUE(sameBits(positions(sphere), untouched));
     EXPECT_TRUE(log.logs.contains(QStringLiteral("Stamp brushes need an image: load one into the Alpha box.")))
         << log.logs.join(QLatin1Char('\n')).toStdString();
+}
+
+// Emptying the Alpha box frees the image on the graphics card also when no
+// context is current (between frames another one may be, or none).
+TEST_F(SculptBrushesTest, EmptyingTheAlphaBoxFreesItsImageWhateverContextIsCurrent)
+{
+    ToolView* slot = nullptr;
+    for (ToolBox* b : window->ToolBoxes)
+        if (b->toolView && b->toolView->Kind == ToolSlotKind::skAlpha)
+            slot = b->toolView;
+    ASSERT_NE(slot, nullptr);
+    QOpenGLWidget* main = window->viewport;
+    main->makeCurrent();
+    // An image of the box's own (not one the texture cache also holds).
+    auto* image = new Texture2D(8, 8, GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_CLAMP_TO_EDGE, GL_LINEAR);
+    Rendering::instance().Alpha = Shared<Texture>(image);
+    ASSERT_TRUE(image->compile());
+    const GLuint id = image->ID;
+    ASSERT_NE(id, 0u);
+    main->doneCurrent();
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+
+    slot->Delete();
+    EXPECT_FALSE(Rendering::instance().Alpha);
+    main->makeCurrent();
+    EXPECT_FALSE(gl->glIsTexture(id)) << "the texture name is still taken";
+    main->doneCurrent();
 }
 
 // A stroke of one move: the move reaches the clay although the release comes

@@ -46,6 +46,20 @@ int brightestIconGrey(QToolButton& button)
     return brightest;
 }
 
+// The brightest grey level of the menu arrow in the button's lower right
+// corner, weighed by its opacity (the bars' buttons draw on nothing).
+int brightestArrowGrey(QToolButton& button)
+{
+    const QImage image = button.grab().toImage();
+    int brightest = 0;
+    for (int y = std::max(0, image.height() - 9); y < image.height(); ++y)
+        for (int x = std::max(0, image.width() - 9); x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            brightest = std::max(brightest, qGray(p) * qAlpha(p) / 255);
+        }
+    return brightest;
+}
+
 class ToolBarsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,25 +135,34 @@ TEST_F(ToolBarsWindowTest, ADisabledButtonLooksDimmerThanTheSameButtonEnabled)
 {
     std::vector<QToolBar*> bars(window->ToolBars.begin(), window->ToolBars.end());
     bars.push_back(window->ViewToolBar);
-    int compared = 0;
+    int compared = 0, arrows = 0;
     for (QToolBar* bar : bars)
         for (QToolButton* button : bar->findChildren<QToolButton*>()) {
             QAction* action = button->defaultAction();
             if (!button->isVisible() || button->isEnabled() || !action || action->icon().isNull())
                 continue;
             SCOPED_TRACE(action->objectName().toStdString());
-            const int off = brightestIconGrey(*button);
+            // A tool menu that offers more than its shown action has an arrow.
+            const bool arrow = qobject_cast<ToolMenu*>(button) && button->popupMode() == QToolButton::DelayedPopup &&
+                               button->actions().size() > 1;
+            const int off = brightestIconGrey(*button), arrowOff = arrow ? brightestArrowGrey(*button) : 0;
             action->setEnabled(true);
             ASSERT_TRUE(button->isEnabled());
-            const int on = brightestIconGrey(*button);
+            const int on = brightestIconGrey(*button), arrowOn = arrow ? brightestArrowGrey(*button) : 0;
             action->setEnabled(false);
             // The dark bars show light icons: disabled, the brightest part
             // of the icon falls well below the enabled one's.
             EXPECT_LT(off * 4, on * 3) << "disabled " << off << ", enabled " << on;
+            // And so does the menu arrow of a button that holds a menu.
+            if (arrow) {
+                EXPECT_LT(arrowOff * 4, arrowOn * 3) << "arrow disabled " << arrowOff << ", enabled " << arrowOn;
+                ++arrows;
+            }
             ++compared;
         }
     // The six brush families besides clay, the selection, Undo and Redo.
     EXPECT_GE(compared, 9);
+    EXPECT_GE(arrows, 6) << "the brush families with menus";
 }
 
 TEST_F(ToolBarsWindowTest, HoldingTheClayButtonOpensItsMenuWhoseEntryChangesTheBrush)

@@ -344,7 +344,11 @@ TEST_F(ViewportTest, TheHintLineFollowsTheInteraction)
     GLView::Interaction = tam::InteractionType::itDraw;
     ASSERT_TRUE(stepFrames(1));
     const QString drawHint = viewport->statusTip();
-    EXPECT_TRUE(drawHint.startsWith(shortHint + QStringLiteral(" \t \t \t \t | \t \t \t \tAlt (arc)")));
+    // The keys as a control point takes them: Ctrl an arc, Shift a sharp
+    // corner, neither a Bezier point.
+    EXPECT_TRUE(drawHint.startsWith(shortHint + QStringLiteral(" \t \t \t \t | \t \t \t \tCtrl (arc) \t \t "
+                                                               "Shift (sharp) \t \t no key (Bezier)")));
+    EXPECT_FALSE(drawHint.contains(QStringLiteral("Alt"))) << "Alt chooses no point kind";
     EXPECT_TRUE(drawHint.endsWith(QStringLiteral("Enter (finish) \t \t Esc (cancel)")));
     EXPECT_EQ(drawHint.count(QLatin1Char('|')), 2);
 

@@ -486,6 +486,9 @@ void ToolView::Delete()
         History::instance().push(new CommandEraseUITool(this));
         Q_EMIT hasChanged(0);
     } else if (Kind == ToolSlotKind::skAlpha) {
+        // The image may be the last share of its texture, deleted in the
+        // view's context: another one may be current between frames.
+        const MainContextScope context;
         Rendering::instance().Alpha = Shared<Texture>();
         markChanged();
     }

@@ -1,8 +1,10 @@
 #include "Scene/Elements/Mesh/MeshBuffers.h"
 
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/Triangulation.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tam {
 
@@ -35,7 +37,103 @@ int drawableCorners(const Mesh& m, const Mesh::Face& face, int& lastEdge)
     return n < 3 ? 0 : n;
 }
 
+dvec3 cornerPoint(const Mesh& m, int h)
+{
+    const vec3& p = m.verts[std::size_t(m.edges[std::size_t(h)].v1)].position;
+    return dvec3(p.x, p.y, p.z);
+}
+
+dvec3 crossOf(const dvec3& a, const dvec3& b)
+{
+    return dvec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+double dotOf(const dvec3& a, const dvec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+double lengthOf(const dvec3& a)
+{
+    return std::sqrt(dotOf(a, a));
+}
+
+// True when a corner of the outline turns against the face's winding: a fan
+// from the first corner would then cover area outside the face.
+bool hasReflexCorner(const std::vector<dvec3>& p)
+{
+    const std::size_t n = p.size();
+    dvec3 normal(0, 0, 0); // Newell's normal, any polygon
+    for (std::size_t i = 0; i < n; ++i)
+        normal = normal + crossOf(p[i], p[(i + 1) % n]);
+    const double size = lengthOf(normal);
+    for (std::size_t i = 0; i < n; ++i) {
+        const dvec3 in = p[i] - p[(i + n - 1) % n], out = p[(i + 1) % n] - p[i];
+        // Relative, so that a straight corner, turning by rounding alone,
+        // does not count.
+        if (dotOf(crossOf(in, out), normal) < -1e-9 * lengthOf(in) * lengthOf(out) * size)
+            return true;
+    }
+    return false;
+}
+
+// Triangles of the outline as positions in it, wound like the outline; false
+// when the triangulator cannot fill it with its own corners alone (a
+// self-crossing or degenerate outline).
+bool outlineTriangles(const std::vector<dvec3>& p, std::vector<int>& out)
+{
+    const Outline3 outline(p.begin(), p.end());
+    Outline3 points;
+    TriangleList triangles;
+    if (!triangulatePolygon(outline, points, triangles, Refinement::None, TriangulationDomain::Enclosed) ||
+        points.size() != p.size() || triangles.size() + 2 != p.size())
+        return false;
+    dvec3 normal(0, 0, 0), turn(0, 0, 0);
+    const std::size_t n = p.size();
+    for (std::size_t i = 0; i < n; ++i)
+        normal = normal + crossOf(p[i], p[(i + 1) % n]);
+    out.clear();
+    for (const TriangleIndices& t : triangles) {
+        for (int k = 0; k < 3; ++k)
+            if (t[k] < 0 || t[k] >= int(n))
+                return false;
+        const dvec3& a = p[std::size_t(t[0])];
+        turn = turn + crossOf(p[std::size_t(t[1])] - a, p[std::size_t(t[2])] - a);
+        out.insert(out.end(), {t[0], t[1], t[2]});
+    }
+    if (dotOf(turn, normal) < 0)
+        for (std::size_t k = 0; k < out.size(); k += 3)
+            std::swap(out[k + 1], out[k + 2]);
+    return true;
+}
+
 } // namespace
+
+bool faceTriangleCorners(const Mesh& m, int h0, int last, int n, std::vector<int>& corners)
+{
+    // ring[i] is the half-edge that ends at corner i: c0 is reached by the
+    // face's last half-edge.
+    thread_local std::vector<int> ring, order;
+    thread_local std::vector<dvec3> points;
+    ring.assign(1, last);
+    for (int h = h0; int(ring.size()) < n; h = m.edges[std::size_t(h)].next)
+        ring.push_back(h);
+    bool outline = false;
+    order.clear();
+    if (n > 3) {
+        points.clear();
+        for (int h : ring)
+            points.push_back(cornerPoint(m, h));
+        outline = hasReflexCorner(points) && outlineTriangles(points, order);
+    }
+    if (!outline)
+        for (int t = 0; t < n - 2; ++t)
+            order.insert(order.end(), {0, t + 1, t + 2});
+    corners.clear();
+    for (int i : order)
+        corners.push_back(ring[std::size_t(i)]);
+    return outline;
+}
 
 int meshArrayVertexCount(const Mesh& m)
 {
@@ -49,12 +147,13 @@ int meshArrayVertexCount(const Mesh& m)
     return vertices;
 }
 
-int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePositions)
+int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePositions, bool* outlineFaces)
 {
-    return writeMeshFaceArrays(m, 0, int(m.faces.size()), out, strokePositions);
+    return writeMeshFaceArrays(m, 0, int(m.faces.size()), out, strokePositions, outlineFaces);
 }
 
-int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArrays& out, const vec3* strokePositions)
+int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArrays& out, const vec3* strokePositions,
+                        bool* outlineFaces)
 {
     const Mesh::CornerMaterial plainCorner;
     const bool haveCorners = m.AttributeKind == AttributeLayout::Materials;
@@ -64,6 +163,7 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
     };
 
     int written = 0;
+    std::vector<int> corners;
     // One corner: vertex v, attributes of half-edge h.
     const auto put = [&](int v, int h, const int32_t ids[3]) {
         const std::size_t i = std::size_t(written);
@@ -110,18 +210,11 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
         const int n = drawableCorners(m, face, last);
         if (!n)
             continue;
-        const int h0 = face.edge;
-        const int v0 = m.edges[std::size_t(h0)].v0;
         const int32_t ids[3] = {int32_t(face.component), face.patch, int32_t(f)};
-        int a = h0;
-        int b = m.edges[std::size_t(h0)].next;
-        for (int t = 0; t < n - 2; ++t) {
-            put(v0, last, ids);
-            put(m.edges[std::size_t(a)].v1, a, ids);
-            put(m.edges[std::size_t(b)].v1, b, ids);
-            a = b;
-            b = m.edges[std::size_t(b)].next;
-        }
+        if (faceTriangleCorners(m, face.edge, last, n, corners) && outlineFaces)
+            *outlineFaces = true;
+        for (int h : corners)
+            put(m.edges[std::size_t(h)].v1, h, ids);
     }
     return written;
 }
@@ -143,21 +236,19 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
         out.faceStart[f + 1] = out.faceStart[f] + (n ? 3 * (n - 2) : 0);
     }
     out.cornerVertex.resize(std::size_t(out.vertexCount()));
+    out.outlineFaces = false;
+    std::vector<int> corners;
     for (std::size_t f = 0; f < faceCount; ++f) {
         int k = out.faceStart[f];
         const int end = out.faceStart[f + 1];
         if (k == end)
             continue;
-        const Mesh::Face& face = m.faces[f];
-        const int v0 = m.edges[std::size_t(face.edge)].v0;
-        int a = face.edge, b = m.edges[std::size_t(a)].next;
-        for (; k < end; k += 3) {
-            out.cornerVertex[std::size_t(k)] = v0;
-            out.cornerVertex[std::size_t(k) + 1] = m.edges[std::size_t(a)].v1;
-            out.cornerVertex[std::size_t(k) + 2] = m.edges[std::size_t(b)].v1;
-            a = b;
-            b = m.edges[std::size_t(b)].next;
-        }
+        int last = -1;
+        const int n = drawableCorners(m, m.faces[f], last);
+        if (faceTriangleCorners(m, m.faces[f].edge, last, n, corners))
+            out.outlineFaces = true;
+        for (int h : corners)
+            out.cornerVertex[std::size_t(k++)] = m.edges[std::size_t(h)].v1;
     }
     // The faces of each chunk, gathered (a face once per chunk), sorted and
     // joined into runs.

@@ -5,7 +5,10 @@
 // Every array is non-indexed and in one vertex order: three consecutive
 // vertices form a triangle, and entry i of each array describes the same
 // triangle corner. Faces are walked in list order, each as the fan
-// (c0, c1, c2), (c0, c2, c3), ... from the start of its first half-edge.
+// (c0, c1, c2), (c0, c2, c3), ... from the start of its first half-edge,
+// except a face with a reflex corner: a fan would cover area outside it, so
+// its k - 2 triangles follow its outline (the planar triangulator, in the
+// face's best-fit plane, from the vertex records' positions).
 // A corner's normal and corner material are those of the half-edge that
 // ends at it, so c0 takes them from the face's last half-edge.
 #include "math/Vector3.h"
@@ -42,16 +45,24 @@ struct MeshArrays {
 // are left out, by this count and by the writer alike.
 int meshArrayVertexCount(const Mesh& mesh);
 
+// The half-edges ending at the corners of the face's n - 2 triangles, three
+// a triangle (h0 its first half-edge, last the one whose next is h0, n its
+// corner count). Returns true when they follow the outline rather than the
+// fan: then they depend on the vertex positions, not on the topology alone.
+bool faceTriangleCorners(const Mesh& mesh, int h0, int last, int n, std::vector<int>& corners);
+
 // Fills the chosen arrays in one walk and returns the vertices written
 // (meshArrayVertexCount). Positions come from strokePositions, one per
-// vertex record, when given, else from the vertex records. A kind-1 mesh
-// whose corner list is shorter than its half-edge list gives the default
-// corner material to the corners it lacks.
-int writeMeshArrays(const Mesh& mesh, const MeshArrays& out, const vec3* strokePositions = nullptr);
+// vertex record, when given, else from the vertex records (which choose the
+// triangles either way). A kind-1 mesh whose corner list is shorter than its
+// half-edge list gives the default corner material to the corners it lacks.
+// outlineFaces, when given, is set when some face follows its outline.
+int writeMeshArrays(const Mesh& mesh, const MeshArrays& out, const vec3* strokePositions = nullptr,
+                    bool* outlineFaces = nullptr);
 // The same for the face records [firstFace, endFace) alone, written from
 // the start of out: the part of the arrays those faces fill.
 int writeMeshFaceArrays(const Mesh& mesh, int firstFace, int endFace, const MeshArrays& out,
-                        const vec3* strokePositions = nullptr);
+                        const vec3* strokePositions = nullptr, bool* outlineFaces = nullptr);
 
 // Where each face and vertex record lands in the arrays, for rewriting
 // only the part of them that shows some vertices: made from the topology,
@@ -65,6 +76,9 @@ struct MeshArrayLayout {
     std::vector<int32_t> chunkRunStart;
     std::vector<int32_t> chunkRuns; // first, end, first, end, ...
     std::size_t vertexRecords = 0, edgeRecords = 0;
+    // Some face follows its outline: its triangles may change with the
+    // positions, so the layout holds only for the positions it was made from.
+    bool outlineFaces = false;
 
     int vertexCount() const { return faceStart.empty() ? 0 : faceStart.back(); }
     // Made for a mesh of these record counts (a cheap guard; topology edits

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct PadBytes<ScratchPad<Size, N>> {
 
 constexpr std::size_t kPadBytes = PadBytes<ScratchPad0>::value;
 
-void buildBuffers(Mesh& m, bool attributes)
+// Returns true when some face's triangles follow its outline.
+bool buildBuffers(Mesh& m, bool attributes)
 {
     const std::size_t V = std::size_t(meshArrayVertexCount(m));
     const bool positions = m.positionBuffer()->Dirty;
@@ -68,6 +70,7 @@ void buildBuffers(Mesh& m, bool attributes)
             total += V * p.bytesPerVertex;
 
     int written = 0;
+    bool outlineFaces = false;
     if (total == 0) {
         // Nothing of this kind is dirty.
     } else if (total < kPadBytes) {
@@ -80,7 +83,7 @@ void buildBuffers(Mesh& m, bool attributes)
                 p.data = at;
                 at += V * p.bytesPerVertex;
             }
-        written = writeMeshArrays(m, arraysOf());
+        written = writeMeshArrays(m, arraysOf(), nullptr, &outlineFaces);
         for (const Part& p : parts)
             if (p.wanted)
                 p.buffer->upload(p.data, written * int(p.bytesPerVertex));
@@ -94,12 +97,13 @@ void buildBuffers(Mesh& m, bool attributes)
             for (Part& q : parts)
                 q.data = nullptr;
             p.data = lease.data();
-            written = writeMeshArrays(m, arraysOf());
+            written = writeMeshArrays(m, arraysOf(), nullptr, &outlineFaces);
             p.buffer->upload(p.data, written * int(p.bytesPerVertex));
             p.data = nullptr;
         }
     }
     m.DrawCount = int(V);
+    return outlineFaces;
 }
 
 } // namespace
@@ -134,14 +138,27 @@ bool Mesh::compile()
     return true;
 }
 
+namespace {
+
+// After a full rebuild: a face that follows its outline may have changed its
+// triangles with the positions just drawn, and the layout would then
+// misplace them.
+void keepLayoutIfFans(std::unique_ptr<MeshArrayLayout>& layout, bool outlineFaces)
+{
+    if (outlineFaces || (layout && layout->outlineFaces))
+        layout.reset();
+}
+
+} // namespace
+
 void Mesh::buildPlainBuffers()
 {
-    buildBuffers(*this, false);
+    keepLayoutIfFans(ArrayLayout, buildBuffers(*this, false));
 }
 
 void Mesh::buildAttributeBuffers()
 {
-    buildBuffers(*this, true);
+    keepLayoutIfFans(ArrayLayout, buildBuffers(*this, true));
 }
 
 void Mesh::buildStrokePositions()
@@ -212,7 +229,9 @@ void Mesh::beginTrack()
         ArrayLayout = std::make_unique<MeshArrayLayout>();
         makeMeshArrayLayout(*this, PointChunks::kChunk, *ArrayLayout);
     }
-    if (positionBuffer()->Size != ArrayLayout->vertexCount() * kPositionBytes)
+    // Faces that follow their outline may change their triangles while the
+    // stroke moves them: such a mesh is rewritten whole.
+    if (positionBuffer()->Size != ArrayLayout->vertexCount() * kPositionBytes || ArrayLayout->outlineFaces)
         return;
     Track = std::make_unique<MeshStrokeTrack>();
     Track->reset(strokeCopy(), int(n));
@@ -234,6 +253,8 @@ std::vector<int>* Mesh::swapRegion()
         ArrayLayout = std::make_unique<MeshArrayLayout>();
         makeMeshArrayLayout(*this, PointChunks::kChunk, *ArrayLayout);
     }
+    if (ArrayLayout->outlineFaces)
+        return nullptr;
     Track = std::make_unique<MeshStrokeTrack>();
     Track->ended = true;
     Track->boxKept = true;
@@ -298,6 +319,7 @@ bool Mesh::uploadRegion()
     std::vector<VertexBuffer::Part> positions, normals;
     float* p = lease.as<float>();
     auto* n = reinterpret_cast<uint16_t*>(p + 3 * vertices);
+    bool outlineFaces = false;
     for (const auto& run : t.faceRuns) {
         const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
         if (first == end)
@@ -305,12 +327,16 @@ bool Mesh::uploadRegion()
         MeshArrays arrays;
         arrays.positions = p;
         arrays.normals = n;
-        writeMeshFaceArrays(*this, run.first, run.second, arrays);
+        writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
         positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
         normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
         p += 3 * (end - first);
         n += 3 * (end - first);
     }
+    // A face the stroke bent past straight now follows its outline, and its
+    // corner attributes and the layout must follow too: rebuild everything.
+    if (outlineFaces)
+        return false;
     positionBuffer()->uploadParts(positions.data(), positions.size());
     normalBuffer()->uploadParts(normals.data(), normals.size());
     return true;
