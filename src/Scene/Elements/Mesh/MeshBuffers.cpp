@@ -111,6 +111,11 @@ bool outlineTriangles(const std::vector<dvec3>& p, std::vector<int>& out)
 
 bool faceTriangleCorners(const Mesh& m, int h0, int last, int n, std::vector<int>& corners)
 {
+    // A triangle is its own fan; most meshes hold nothing else.
+    if (n == 3) {
+        corners.assign({last, h0, m.edges[std::size_t(h0)].next});
+        return false;
+    }
     // ring[i] is the half-edge that ends at corner i: c0 is reached by the
     // face's last half-edge.
     thread_local std::vector<int> ring, order;
