@@ -81,7 +81,7 @@ Tool* itemClone()
 // The axis as the item tools take it: a resampled curve.
 Shared<Element> resampledAxis(const Shared<Curve>& axis)
 {
-    if (axis->CurveType() == 2)
+    if (axis->CurveType() == Curve::ResampledCurve)
         return Shared<Element>(axis);
     return Shared<Element>(new UCurve(axis, 0.0f));
 }

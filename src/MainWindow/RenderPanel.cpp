@@ -70,28 +70,11 @@ DoubleEdit* valueField(float& setting, double minimum, double maximum, double st
     return field;
 }
 
-const std::array<const char*, 4> kLayerListNames = {"Pre Opaque", "Post Opaque", "Post Composit", "Final"};
-
-std::deque<tam::ShaderLayer>& layerList(int list)
-{
-    tam::Rendering& r = rendering();
-    switch (list) {
-    case 0:
-        return r.LayersPreOpaque;
-    case 1:
-        return r.LayersPostOpaque;
-    case 2:
-        return r.LayersPostComposit;
-    default:
-        return r.LayersFinal;
-    }
-}
-
 // The layer a row stands for, looked up when used: the lists are rebuilt
 // when a view goes, and a row must never reach a layer of an earlier view.
-tam::ShaderLayer* layerAt(int list, std::size_t index)
+tam::ShaderLayer* layerAt(tam::ShaderLayerList list, std::size_t index)
 {
-    std::deque<tam::ShaderLayer>& layers = layerList(list);
+    std::deque<tam::ShaderLayer>& layers = rendering().layers(list);
     return index < layers.size() ? &layers[index] : nullptr;
 }
 
@@ -188,11 +171,11 @@ void MainWindow::buildShaderLayersSection(QWidget* page)
     QGridLayout* grid = gridOf(ShaderLayersSection);
     grid->addWidget(new ActionButton(ui->actionDeactivate_Shader_Layers, 0), 0, 0, 1, 4);
     int row = 1;
-    for (int list = 0; list < int(kLayerListNames.size()); ++list) {
-        const std::size_t count = layerList(list).size();
+    for (const tam::ShaderLayerList list : tam::kShaderLayerLists) {
+        const std::size_t count = rendering().layers(list).size();
         for (std::size_t index = 0; index < count; ++index, ++row) {
             const QString name =
-                QLatin1String(kLayerListNames[std::size_t(list)]) + QLatin1Char(' ') + QString::number(index);
+                QLatin1String(tam::shaderLayerListName(list)) + QLatin1Char(' ') + QString::number(index);
             auto* edit = new QPushButton(QStringLiteral("{}"));
             auto* toggle = new QPushButton(name);
             toggle->setCheckable(true);
@@ -207,10 +190,10 @@ void MainWindow::buildShaderLayersSection(QWidget* page)
                 tam::ShaderLayer* layer = layerAt(list, index);
                 if (!layer)
                     return;
-                auto* box = new tam::ShaderBox(layer, toggle, edit, std::min(list, 2));
+                auto* box = new tam::ShaderBox(layer, toggle, edit, tam::shaderFolderOf(list));
                 showWidgetDialog(box, toggle->text());
             });
-            if (list == 3 && index == 0) {
+            if (list == tam::ShaderLayerList::slFinal && index == 0) {
                 FinalLayerEditButton = edit;
                 FinalLayerToggle = toggle;
             }

@@ -44,6 +44,20 @@ void Rendering::resetShaderLayers()
     }
 }
 
+std::deque<ShaderLayer>& Rendering::layers(ShaderLayerList list)
+{
+    switch (list) {
+    case ShaderLayerList::slPreOpaque:
+        return LayersPreOpaque;
+    case ShaderLayerList::slPostOpaque:
+        return LayersPostOpaque;
+    case ShaderLayerList::slPostComposit:
+        return LayersPostComposit;
+    default:
+        return LayersFinal;
+    }
+}
+
 bool Rendering::shaderLayersEnabled() const
 {
     for (const std::deque<ShaderLayer>* list : {&LayersPreOpaque, &LayersPostOpaque, &LayersPostComposit, &LayersFinal})

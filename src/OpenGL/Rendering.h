@@ -102,6 +102,7 @@ public:
     // Empties the four layer lists back to five switched-off layers each,
     // with the IO header of their list, as at start.
     void resetShaderLayers();
+    std::deque<ShaderLayer>& layers(ShaderLayerList list);
     // Some user shader layer takes part in the frame; any of them may
     // sample the environment, in any pass.
     bool shaderLayersEnabled() const;

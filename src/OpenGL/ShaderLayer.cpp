@@ -12,6 +12,41 @@ bool shaderLayersDeactivated = false;
 
 namespace {
 
+struct ShaderLayerListRow {
+    ShaderLayerList list;
+    const char* name;
+    ShaderFolder folder;
+};
+
+constexpr ShaderLayerListRow kShaderLayerListRows[] = {
+    {ShaderLayerList::slPreOpaque, "Pre Opaque", ShaderFolder::sfPre},
+    {ShaderLayerList::slPostOpaque, "Post Opaque", ShaderFolder::sfPost},
+    {ShaderLayerList::slPostComposit, "Post Composit", ShaderFolder::sfFinal},
+    {ShaderLayerList::slFinal, "Final", ShaderFolder::sfFinal},
+};
+
+const ShaderLayerListRow& rowOf(ShaderLayerList list)
+{
+    for (const ShaderLayerListRow& row : kShaderLayerListRows)
+        if (row.list == list)
+            return row;
+    return kShaderLayerListRows[std::size(kShaderLayerListRows) - 1];
+}
+
+} // namespace
+
+const char* shaderLayerListName(ShaderLayerList list)
+{
+    return rowOf(list).name;
+}
+
+ShaderFolder shaderFolderOf(ShaderLayerList list)
+{
+    return rowOf(list).folder;
+}
+
+namespace {
+
 const char* const kVertexStage = "##VERTEX \n#version 330 core \nvoid main() { \n"
                                  "vec2 xy = vec2(gl_VertexID >> 1, gl_VertexID & 1); \n"
                                  "gl_Position = vec4(2*xy - 1,0,1); } \n##FRAGMENT \n";

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@ constexpr RenderStyle kNoRenderStyle = static_cast<RenderStyle>(-1);
 // The main window's "Deactivate Shader Layers": auto-compiled layers then stay
 // out of the frame.
 extern bool shaderLayersDeactivated;
+
+// The four lists of user shader layers, in the order the frame runs them.
+enum class ShaderLayerList : int { slPreOpaque, slPostOpaque, slPostComposit, slFinal };
+constexpr std::array<ShaderLayerList, 4> kShaderLayerLists = {
+    ShaderLayerList::slPreOpaque, ShaderLayerList::slPostOpaque, ShaderLayerList::slPostComposit,
+    ShaderLayerList::slFinal};
+
+// The remembered folders the file dialogs of a layer start in.
+enum class ShaderFolder : int { sfPre, sfPost, sfFinal };
+
+// "Pre Opaque", "Post Opaque", "Post Composit" or "Final".
+const char* shaderLayerListName(ShaderLayerList list);
+// Post Composit and Final layers share the final folder.
+ShaderFolder shaderFolderOf(ShaderLayerList list);
 
 // One user-written fragment program run as a full-screen pass at one of the
 // four points of the frame. The user writes the body of the fragment stage;

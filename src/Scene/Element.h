@@ -37,6 +37,8 @@ enum class ElementType : int {
     etSPRITE = 12,
     etSPRITE3D = 13,
 };
+// An unused id that still counts as a curve.
+constexpr ElementType kUnusedCurveType = ElementType(6);
 
 // One placement of an element for drawing and baking.
 struct ElementInstance {
@@ -94,9 +96,8 @@ public:
     bool isMesh() const { return type() == ElementType::etMESH; }
     bool isCurve() const
     {
-        // 6 is an unused id that still counts as a curve.
         const ElementType t = type();
-        return t == ElementType::etCURVE || t == ElementType(6) || t == ElementType::etUCURVE;
+        return t == ElementType::etCURVE || t == kUnusedCurveType || t == ElementType::etUCURVE;
     }
 
     // The virtual operations, in their fixed order.

@@ -225,8 +225,8 @@ bool MeshVBO::bindBuffers(const TRenderState& state)
         attribute(corners ? 5 : 2, normals, 3, GL_HALF_FLOAT, false, false);
         count = corners ? 6 : 3;
         break;
-    case 3:
-    case 4:
+    case rtPAINT:
+    case rtPAINT_ALT:
         positions();
         if (corners) {
             cornerArrays(1);
@@ -272,8 +272,8 @@ Shader* MeshVBO::renderShader(const TRenderState& state)
     case rtPBR:
     case rtTRANSPARENT:
         return AttributeKind == AttributeLayout::Materials ? s.ShaderMeshRenderMeshPBR : s.ShaderMeshRenderPBR;
-    case 3:
-    case 4:
+    case rtPAINT:
+    case rtPAINT_ALT:
         return s.ShaderMeshRenderPaint;
     case rtPLAIN:
         if (Rendering::instance().Sculpting)

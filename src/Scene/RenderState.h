@@ -8,6 +8,8 @@ class Rendering;
 enum RenderType : int {
     rtPBR = 0,         // opaque scene pass of the physically based style
     rtTRANSPARENT = 1, // see-through scene pass of the physically based style
+    rtPAINT = 3,       // paint pass: material, colour and light only
+    rtPAINT_ALT = 4,   // the paint pass's second number, drawn as rtPAINT
     rtPLAIN = 6,       // the single scene pass of every other style
     rtCOLOR = 7,       // per-vertex colour pass (the axis cube)
     rtDEPTH = 8,       // depth peeling

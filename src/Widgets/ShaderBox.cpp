@@ -31,12 +31,12 @@ namespace {
 const char* const kFilter = "All (*.xml *.glsl);;Shader Layer (*.xml);;GLSL (*.glsl)";
 const char* const kEditorStyle = "QWidget { background-color: #222; }";
 
-std::string& categoryFolder(int category)
+std::string& categoryFolder(ShaderFolder category)
 {
     switch (category) {
-    case 0:
+    case ShaderFolder::sfPre:
         return PreShadersFolder;
-    case 1:
+    case ShaderFolder::sfPost:
         return PostShadersFolder;
     default:
         return FinalShadersFolder;
@@ -55,7 +55,8 @@ void reportFailedSave(const QString& file)
 
 } // namespace
 
-ShaderBox::ShaderBox(ShaderLayer* layer_, QAbstractButton* layerToggle, QAbstractButton* editButton, int category_)
+ShaderBox::ShaderBox(ShaderLayer* layer_, QAbstractButton* layerToggle, QAbstractButton* editButton,
+                     ShaderFolder category_)
     : layer(layer_), category(category_)
 {
     // 1. The layer reports its compiles while the editor is open.

@@ -18,13 +18,14 @@ class QToolButton;
 namespace tam {
 
 class ShaderLayer;
+enum class ShaderFolder : int;
 
 class ShaderBox : public QWidget {
     Q_OBJECT
 public:
     // layerToggle and editButton are the layer's on/off and "{}" buttons of
-    // the render panel; category (0 to 2) picks the folder of the dialogs.
-    ShaderBox(ShaderLayer* layer, QAbstractButton* layerToggle, QAbstractButton* editButton, int category);
+    // the render panel; category picks the folder of the dialogs.
+    ShaderBox(ShaderLayer* layer, QAbstractButton* layerToggle, QAbstractButton* editButton, ShaderFolder category);
     ~ShaderBox() override;
 
     CodeEditor* editorHeader = nullptr;
@@ -34,7 +35,7 @@ public:
     QPushButton* buttonDepthWrite = nullptr;
     FlatComboBox* comboStencil = nullptr;
     QFormLayout* textureRows = nullptr;
-    int category = 0;
+    ShaderFolder category;
     QToolButton* buttonOnOff = nullptr;
     QToolButton* buttonCompile = nullptr;
     QToolButton* buttonAutoCompile = nullptr;

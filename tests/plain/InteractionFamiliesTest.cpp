@@ -3,31 +3,17 @@
 // the frame render and the overlays, not from the code's table.
 #include "input/InteractionTypes.h"
 
+#include "ValueLists.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
-#include <string>
 
 namespace {
 
 using tam::InteractionType;
-
-// "0-5, 61" -> {0, 1, 2, 3, 4, 5, 61}
-std::set<int> members(const std::string& list)
-{
-    std::set<int> out;
-    std::istringstream in(list);
-    std::string item;
-    while (std::getline(in, item, ',')) {
-        const std::size_t dash = item.find('-');
-        const int low = std::stoi(item.substr(0, dash));
-        const int high = dash == std::string::npos ? low : std::stoi(item.substr(dash + 1));
-        for (int t = low; t <= high; ++t)
-            out.insert(t);
-    }
-    return out;
-}
+using tam::test::valueList;
+using tam::test::valuesWhere;
 
 struct FamilyCase {
     const char* family;
@@ -73,11 +59,7 @@ TEST(InteractionFamiliesTest, EachFamilyHoldsTheTypesOfItsTable)
 {
     for (const FamilyCase& c : kFamilies) {
         SCOPED_TRACE(c.family);
-        std::set<int> found;
-        for (int t = -2; t <= 95; ++t)
-            if (c.is(InteractionType(t)))
-                found.insert(t);
-        EXPECT_EQ(found, members(c.members));
+        EXPECT_EQ(valuesWhere<InteractionType>(c.is, -2, 95), valueList(c.members));
     }
 }
 
@@ -101,7 +83,7 @@ TEST(InteractionFamiliesTest, BooleanCodes)
     };
     std::set<int> booleans;
     for (const Case& c : cases)
-        for (int t : members(c.types)) {
+        for (int t : valueList(c.types)) {
             EXPECT_EQ(tam::booleanCode(InteractionType(t)), c.code) << t;
             booleans.insert(t);
         }

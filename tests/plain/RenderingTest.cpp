@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <deque>
+#include <iterator>
 
 namespace {
 
@@ -153,6 +154,34 @@ TEST_F(RenderingTest, FourListsOfFiveDisabledLayersWithTheirHeaders)
             EXPECT_EQ(layer.Textures.size(), 8u);
             EXPECT_EQ(layer.Header, list.second);
         }
+    }
+}
+
+// Each list's layers, its button text and the folder its file dialogs
+// start in: Post Composit layers share the Final folder.
+TEST_F(RenderingTest, ShaderLayerListsKeepTheirLayersNamesAndFolders)
+{
+    Rendering& r = Rendering::instance();
+    struct Case {
+        ShaderLayerList list;
+        const std::deque<ShaderLayer>* layers;
+        const char* name;
+        ShaderFolder folder;
+    };
+    const Case cases[] = {
+        {ShaderLayerList::slPreOpaque, &r.LayersPreOpaque, "Pre Opaque", ShaderFolder::sfPre},
+        {ShaderLayerList::slPostOpaque, &r.LayersPostOpaque, "Post Opaque", ShaderFolder::sfPost},
+        {ShaderLayerList::slPostComposit, &r.LayersPostComposit, "Post Composit", ShaderFolder::sfFinal},
+        {ShaderLayerList::slFinal, &r.LayersFinal, "Final", ShaderFolder::sfFinal},
+    };
+    ASSERT_EQ(std::size(cases), kShaderLayerLists.size());
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kShaderLayerLists[i], c.list); // the frame's order
+        EXPECT_EQ(&r.layers(c.list), c.layers);
+        EXPECT_STREQ(shaderLayerListName(c.list), c.name);
+        EXPECT_EQ(shaderFolderOf(c.list), c.folder);
     }
 }
 

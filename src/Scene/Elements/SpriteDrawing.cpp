@@ -42,12 +42,12 @@ struct SpritePrograms {
 Shader* chooseSpriteProgram(const TRenderState& state, bool flat, const SpritePrograms& p)
 {
     switch (state.type) {
-    case 0:
-    case 1:
-    case 3:
-    case 4:
+    case rtPBR:
+    case rtTRANSPARENT:
+    case rtPAINT:
+    case rtPAINT_ALT:
         return flat ? p.pbr : p.animatedPbr;
-    case 6:
+    case rtPLAIN:
         if (Rendering::instance().Sculpting)
             return p.fast;
         return state.twoSided && state.backface ? p.back : p.plain;

@@ -96,7 +96,7 @@ std::vector<ItemCopy> Array::copies(bool forBake)
     Curve* c = framedAxis();
     if (!c)
         return out;
-    const ChainWalk walker{*c, EdgeMode != 0, forBake};
+    const ChainWalk walker{*c, EdgeMode != CopyPerPoint, forBake};
     ChainStarts.clear();
     for (std::size_t s = 0; s < c->Segments.size(); ++s) {
         if (c->Segments[s].Flags & csVisited)

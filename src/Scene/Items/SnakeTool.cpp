@@ -86,9 +86,9 @@ int Snake::copyCount()
 {
     Curve* c = framedAxis();
     const int frames = c && c->updatePointFrames() ? int(c->PointFrames.size()) : 0;
-    if (RepeatMode == 0)
+    if (RepeatMode == StretchedCopy)
         RepeatCount = 1;
-    else if (RepeatMode == 1)
+    else if (RepeatMode == CopyPerInterval)
         RepeatCount = std::max(frames - 1, 1);
     // A stored count is only trusted within bounds: zero would divide by
     // zero, a huge one would bake without end.

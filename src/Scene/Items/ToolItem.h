@@ -128,7 +128,11 @@ public:
 
     mat34 ArrayMatrix;
     ArrayKind ArrayType = ArrayKind::Plain;
-    uint8_t EdgeMode = 1; // 1 a copy per segment, 0 a copy per point
+    // The placement modes (not stored): a copy per curve point or per segment.
+    static constexpr uint8_t CopyPerPoint = 0;
+    static constexpr uint8_t CopyPerSegment = 1;
+
+    uint8_t EdgeMode = CopyPerSegment;
 
     Array(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, const mat34* custom,
           const mat34& frame, const mat34& offset, const tam::Material& material);
@@ -140,7 +144,7 @@ public:
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
                           std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag) override;
     std::deque<Tool*> explode() override;
-    void flipPlacementMode() override { EdgeMode = EdgeMode ? 0 : 1; }
+    void flipPlacementMode() override { EdgeMode = EdgeMode != CopyPerPoint ? CopyPerPoint : CopyPerSegment; }
     int64_t fileSize() const override { return ToolItem::fileSize() + 97; }
     void write(OFile& out, ElementIndexMap& elementIndex) const override;
     void writeBody(OFile& out, ElementIndexMap& elementIndex) const override;
@@ -189,16 +193,19 @@ class Snake : public ToolItemAxis {
 public:
     static constexpr uint32_t RecordTag = 0xABCDEF08u;
     static constexpr int MaxRepeat = 10000;
-    // The stored repeat modes below RepeatCount's range.
+    // The stored repeat modes: one copy stretched along the whole curve, one
+    // copy per interval between curve points, and from CountedCopies on the
+    // stored RepeatCount.
     static constexpr uint8_t StretchedCopy = 0;
     static constexpr uint8_t CopyPerInterval = 1;
+    static constexpr uint8_t CountedCopies = 2;
     // The repeat mode a snake creation kind starts with: the drawn snake
     // stretches one copy along its whole curve.
     static uint8_t repeatModeOf(CreationKind kind);
 
     mat34 ArrayMatrix;
     ArrayKind ArrayType = ArrayKind::Plain;
-    uint8_t RepeatMode = 1;  // 0 one stretched copy, 1 one per interval, else RepeatCount
+    uint8_t RepeatMode = CopyPerInterval;
     int32_t RepeatCount = 1; // as stored; see copyCount
 
     Snake(const Shared<tam::Element>& axis, Tool* item, const mat34& itemOffset, ArrayKind type, uint8_t repeatMode,
@@ -212,7 +219,7 @@ public:
     void collectInstances(std::vector<Tool*>& tools, std::vector<mat34>& matrices, std::vector<int>& parents,
                           std::vector<int>& tags, bool recurse, mat34 m, int parent, int tag) override;
     bool isGroup() const override { return false; }
-    void flipPlacementMode() override { RepeatMode = RepeatMode == 0 ? 1 : 0; }
+    void flipPlacementMode() override { RepeatMode = RepeatMode == StretchedCopy ? CopyPerInterval : StretchedCopy; }
     tam::Shader* renderShader(tam::Element* e, const TRenderState& s) override;
     bool renderBegin(tam::Element* e, const TRenderState& s) override;
     void render(tam::Element* e, const TRenderState& s, const mat34& local, const mat34& world, int id, int drawNumber,

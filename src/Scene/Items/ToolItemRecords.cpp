@@ -53,7 +53,7 @@ void Array::writeBody(OFile& out, ElementIndexMap& elementIndex) const
 
 bool Array::read(IFile& in, int64_t size)
 {
-    EdgeMode = 1;
+    EdgeMode = CopyPerSegment;
     if (Scene::FileVersion >= fv20181221) {
         if (!ToolItem::read(in, size))
             return false;

@@ -140,7 +140,10 @@ public:
     vec3 pointAt(int i) const override { return point(i); }
 
     // --- Curve slots
-    virtual int CurveType() const { return 0; }
+    // The curve kinds CurveType answers; old records store them.
+    static constexpr int DrawnCurve = 0;
+    static constexpr int ResampledCurve = 2;
+    virtual int CurveType() const { return DrawnCurve; }
     virtual void setHasSizes(bool on);
     virtual void setPoints(const std::vector<vec3>& points, const std::vector<float>& sizes,
                            const std::vector<bool>& sharp, bool closed);
@@ -292,7 +295,7 @@ public:
     void writeRecord(OFile& out, const ElementIndexMap& index) const override;
     void read(IFile& in) override;
 
-    int CurveType() const override { return 2; }
+    int CurveType() const override { return ResampledCurve; }
     void setPoints(const std::vector<vec3>& points, const std::vector<float>& sizes, const std::vector<bool>& sharp,
                    bool closed) override;
     void setPoints(const std::vector<vec3>& points, const std::vector<bool>& sharp, bool closed) override;

@@ -131,7 +131,7 @@ bool Curve::readRecord(IFile& in)
     if (version >= kKindByteVersion) {
         kind = in.get<uint8_t>();
         sizes = in.get<uint8_t>() != 0;
-        if (kind > 2)
+        if (kind > int(AttributeLayout::Values))
             return damaged(QStringLiteral("unknown attribute kind %1").arg(kind));
     }
     if (!in.good())

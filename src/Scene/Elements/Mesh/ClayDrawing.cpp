@@ -53,8 +53,8 @@ Shader* Clay::renderShader(const TRenderState& state)
     case rtPBR:
     case rtTRANSPARENT:
         return AttributeKind == AttributeLayout::Materials ? s.ShaderClayRenderMeshPBR : s.ShaderClayRenderPBR;
-    case 3:
-    case 4:
+    case rtPAINT:
+    case rtPAINT_ALT:
     case rtPLAIN:
         if (sculpting())
             return s.ShaderClayRenderFast;
@@ -72,8 +72,8 @@ Shader* Clay::renderSnakeShader(const TRenderState& state)
     case rtTRANSPARENT:
         return AttributeKind == AttributeLayout::Materials ? s.ShaderClaySnakeRenderMeshPBR
                                                            : s.ShaderClaySnakeRenderPBR;
-    case 3:
-    case 4:
+    case rtPAINT:
+    case rtPAINT_ALT:
     case rtPLAIN:
         if (sculpting())
             return s.ShaderClaySnakeRenderFast;

@@ -380,10 +380,13 @@ void claimPredecessors(Mesh& mesh)
         forSpans(E, [&](std::size_t begin, std::size_t end) { claimSpan<true>(edges, E, begin, end); });
 }
 
+// What is wrong with a half-edge's links.
+enum class LinkFault { None, EndVertex, PreviousLink, FollowedTwice };
+
 // The first fault of a span at each level: links, then short loops.
 struct SpanFaults {
     std::size_t link = SIZE_MAX;
-    int kind = 0; // of the link fault: 1 end vertex, 2 previous link, 3 followed twice
+    LinkFault kind = LinkFault::None;
     std::size_t loop = SIZE_MAX;
 };
 
@@ -391,12 +394,12 @@ bool reportFaults(const Mesh& mesh, const std::vector<SpanFaults>& faults, uint3
 {
     const auto& edges = mesh.edges;
     for (const SpanFaults& f : faults) {
-        if (f.kind == 0)
+        if (f.kind == LinkFault::None)
             continue;
         const Mesh::Edge& e = edges[f.link];
-        if (f.kind == 1)
+        if (f.kind == LinkFault::EndVertex)
             return damaged(QString("half-edge %1 ends at vertex %2 of %3").arg(f.link).arg(e.v1).arg(vertexCount));
-        if (f.kind == 2)
+        if (f.kind == LinkFault::PreviousLink)
             return damaged(
                 QString("half-edge %1 follows half-edge %2 of %3").arg(f.link).arg(e.prev).arg(edges.size()));
         return damaged(QString("half-edge %1 is followed twice").arg(e.prev));
@@ -430,12 +433,13 @@ bool checkLinks(Mesh& mesh, uint32_t vertexCount)
                 e.next = -1;
                 continue;
             }
-            const int kind = e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive() ? 1
-                             : !linkOk(e.prev)                                                 ? 2
-                             : edges[e.prev].next != int32_t(h)                                ? 3
-                                                                                               : 0;
-            if (kind != 0) {
-                if (f.kind == 0)
+            const LinkFault kind = e.v1 < 0 || e.v1 >= int(vertexCount) || !mesh.verts[e.v1].alive()
+                                       ? LinkFault::EndVertex
+                                   : !linkOk(e.prev)                  ? LinkFault::PreviousLink
+                                   : edges[e.prev].next != int32_t(h) ? LinkFault::FollowedTwice
+                                                                      : LinkFault::None;
+            if (kind != LinkFault::None) {
+                if (f.kind == LinkFault::None)
                     f.link = h, f.kind = kind;
                 continue;
             }
