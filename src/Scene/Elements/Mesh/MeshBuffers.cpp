@@ -107,6 +107,35 @@ bool outlineTriangles(const std::vector<dvec3>& p, std::vector<int>& out)
     return true;
 }
 
+// The most corners the quick test below looks at.
+constexpr int kQuickCorners = 8;
+
+// True when every corner of the face, walked from its last half-edge, turns
+// with the face's winding by a clear margin in float: the fan then lies
+// within the outline, as hasReflexCorner would also find. Faces near the
+// limit, far from the origin or with many corners are left to it.
+bool clearlyConvex(const Mesh& m, int last, int n)
+{
+    if (n > kQuickCorners)
+        return false;
+    vec3 p[kQuickCorners];
+    int h = last;
+    for (int i = 0; i < n; ++i) {
+        p[i] = m.verts[std::size_t(m.edges[std::size_t(h)].v1)].position;
+        h = m.edges[std::size_t(h)].next;
+    }
+    vec3 normal;
+    for (int i = 0; i < n; ++i)
+        normal += cross(p[i], p[(i + 1) % n]);
+    const float size = normal.length();
+    for (int i = 0; i < n; ++i) {
+        const vec3 in = p[i] - p[(i + n - 1) % n], out = p[(i + 1) % n] - p[i];
+        if (!(dot(cross(in, out), normal) > 1e-4f * in.length() * out.length() * size))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool faceTriangleCorners(const Mesh& m, int h0, int last, int n, std::vector<int>& corners)
@@ -216,6 +245,17 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
         if (!n)
             continue;
         const int32_t ids[3] = {int32_t(face.component), face.patch, int32_t(f)};
+        // Triangles and convex faces, the bulk of most meshes, as fans
+        // without the outline's lists.
+        if (n == 3 || clearlyConvex(m, last, n)) {
+            for (int a = face.edge, t = 0; t < n - 2; ++t, a = m.edges[std::size_t(a)].next) {
+                const int b = m.edges[std::size_t(a)].next;
+                put(m.edges[std::size_t(last)].v1, last, ids);
+                put(m.edges[std::size_t(a)].v1, a, ids);
+                put(m.edges[std::size_t(b)].v1, b, ids);
+            }
+            continue;
+        }
         if (faceTriangleCorners(m, face.edge, last, n, corners) && outlineFaces)
             *outlineFaces = true;
         for (int h : corners)
@@ -250,6 +290,16 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
             continue;
         int last = -1;
         const int n = drawableCorners(m, m.faces[f], last);
+        if (n == 3 || clearlyConvex(m, last, n)) {
+            const int v0 = m.edges[std::size_t(last)].v1;
+            for (int a = m.faces[f].edge; k < end; k += 3, a = m.edges[std::size_t(a)].next) {
+                const int b = m.edges[std::size_t(a)].next;
+                out.cornerVertex[std::size_t(k)] = v0;
+                out.cornerVertex[std::size_t(k) + 1] = m.edges[std::size_t(a)].v1;
+                out.cornerVertex[std::size_t(k) + 2] = m.edges[std::size_t(b)].v1;
+            }
+            continue;
+        }
         if (faceTriangleCorners(m, m.faces[f].edge, last, n, corners))
             out.outlineFaces = true;
         for (int h : corners)

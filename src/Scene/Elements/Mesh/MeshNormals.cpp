@@ -303,7 +303,9 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
         stored.setNormal(unitGroupNormal(sum));
         int g = groupStart;
         while (true) {
-            std::copy(stored.normal, stored.normal + 3, edges[g].normal);
+            edges[g].normal[0] = stored.normal[0];
+            edges[g].normal[1] = stored.normal[1];
+            edges[g].normal[2] = stored.normal[2];
             if (reached)
                 reached[g] = 1;
             ++corners;
