@@ -4,7 +4,6 @@
 #include "Scene/Elements/Mesh/Triangulation.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tam {
 
@@ -43,19 +42,13 @@ dvec3 cornerPoint(const Mesh& m, int h)
     return dvec3(p.x, p.y, p.z);
 }
 
-dvec3 crossOf(const dvec3& a, const dvec3& b)
+// Newell's normal of the outline, for any polygon.
+dvec3 outlineNormal(const std::vector<dvec3>& p)
 {
-    return dvec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
-double dotOf(const dvec3& a, const dvec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-double lengthOf(const dvec3& a)
-{
-    return std::sqrt(dotOf(a, a));
+    dvec3 normal(0, 0, 0);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        normal += cross(p[i], p[(i + 1) % p.size()]);
+    return normal;
 }
 
 // True when a corner of the outline turns against the face's winding: a fan
@@ -63,15 +56,13 @@ double lengthOf(const dvec3& a)
 bool hasReflexCorner(const std::vector<dvec3>& p)
 {
     const std::size_t n = p.size();
-    dvec3 normal(0, 0, 0); // Newell's normal, any polygon
-    for (std::size_t i = 0; i < n; ++i)
-        normal = normal + crossOf(p[i], p[(i + 1) % n]);
-    const double size = lengthOf(normal);
+    const dvec3 normal = outlineNormal(p);
+    const double size = normal.length();
     for (std::size_t i = 0; i < n; ++i) {
         const dvec3 in = p[i] - p[(i + n - 1) % n], out = p[(i + 1) % n] - p[i];
         // Relative, so that a straight corner, turning by rounding alone,
         // does not count.
-        if (dotOf(crossOf(in, out), normal) < -1e-9 * lengthOf(in) * lengthOf(out) * size)
+        if (dot(cross(in, out), normal) < -1e-9 * in.length() * out.length() * size)
             return true;
     }
     return false;
@@ -88,20 +79,18 @@ bool outlineTriangles(const std::vector<dvec3>& p, std::vector<int>& out)
     if (!triangulatePolygon(outline, points, triangles, Refinement::None, TriangulationDomain::Enclosed) ||
         points.size() != p.size() || triangles.size() + 2 != p.size())
         return false;
-    dvec3 normal(0, 0, 0), turn(0, 0, 0);
+    dvec3 turn(0, 0, 0);
     const std::size_t n = p.size();
-    for (std::size_t i = 0; i < n; ++i)
-        normal = normal + crossOf(p[i], p[(i + 1) % n]);
     out.clear();
     for (const TriangleIndices& t : triangles) {
         for (int k = 0; k < 3; ++k)
             if (t[k] < 0 || t[k] >= int(n))
                 return false;
         const dvec3& a = p[std::size_t(t[0])];
-        turn = turn + crossOf(p[std::size_t(t[1])] - a, p[std::size_t(t[2])] - a);
+        turn += cross(p[std::size_t(t[1])] - a, p[std::size_t(t[2])] - a);
         out.insert(out.end(), {t[0], t[1], t[2]});
     }
-    if (dotOf(turn, normal) < 0)
+    if (dot(turn, outlineNormal(p)) < 0)
         for (std::size_t k = 0; k < out.size(); k += 3)
             std::swap(out[k + 1], out[k + 2]);
     return true;
@@ -136,15 +125,16 @@ bool clearlyConvex(const Mesh& m, int last, int n)
     return true;
 }
 
+// The face of n corners is drawn as its fan without asking its outline.
+bool plainFan(const Mesh& m, int last, int n)
+{
+    return n == 3 || clearlyConvex(m, last, n);
+}
+
 } // namespace
 
 bool faceTriangleCorners(const Mesh& m, int h0, int last, int n, std::vector<int>& corners)
 {
-    // A triangle is its own fan; most meshes hold nothing else.
-    if (n == 3) {
-        corners.assign({last, h0, m.edges[std::size_t(h0)].next});
-        return false;
-    }
     // ring[i] is the half-edge that ends at corner i: c0 is reached by the
     // face's last half-edge.
     thread_local std::vector<int> ring, order;
@@ -247,7 +237,7 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
         const int32_t ids[3] = {int32_t(face.component), face.patch, int32_t(f)};
         // Triangles and convex faces, the bulk of most meshes, as fans
         // without the outline's lists.
-        if (n == 3 || clearlyConvex(m, last, n)) {
+        if (plainFan(m, last, n)) {
             for (int a = face.edge, t = 0; t < n - 2; ++t, a = m.edges[std::size_t(a)].next) {
                 const int b = m.edges[std::size_t(a)].next;
                 put(m.edges[std::size_t(last)].v1, last, ids);
@@ -290,7 +280,7 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
             continue;
         int last = -1;
         const int n = drawableCorners(m, m.faces[f], last);
-        if (n == 3 || clearlyConvex(m, last, n)) {
+        if (plainFan(m, last, n)) {
             const int v0 = m.edges[std::size_t(last)].v1;
             for (int a = m.faces[f].edge; k < end; k += 3, a = m.edges[std::size_t(a)].next) {
                 const int b = m.edges[std::size_t(a)].next;

@@ -299,13 +299,13 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
         const int last = sumNormalGroup(groupStart, start, faceNormals, sum, previousFace);
         // The group is written by walking it again: no list per vertex.
         // Converted once: every corner of the group stores the same half floats.
-        Edge stored;
-        stored.setNormal(unitGroupNormal(sum));
+        const vec3 n = unitGroupNormal(sum);
+        const uint16_t half[3] = {floatToHalf(n.x), floatToHalf(n.y), floatToHalf(n.z)};
         int g = groupStart;
         while (true) {
-            edges[g].normal[0] = stored.normal[0];
-            edges[g].normal[1] = stored.normal[1];
-            edges[g].normal[2] = stored.normal[2];
+            edges[g].normal[0] = half[0];
+            edges[g].normal[1] = half[1];
+            edges[g].normal[2] = half[2];
             if (reached)
                 reached[g] = 1;
             ++corners;
