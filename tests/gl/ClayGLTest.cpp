@@ -23,6 +23,7 @@
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -165,6 +166,51 @@ TEST_F(ClayGLTest, TheCornerBufferFansEachFace)
         }
     }
     EXPECT_EQ(k, corners.size());
+}
+
+// An L-shaped face whose first corner cannot see the whole face: the clay
+// fills it within its outline, as the mesh does, and no triangle reaches
+// into the notch.
+TEST_F(ClayGLTest, AFaceWithAReflexCornerIsFilledWithinItsOutline)
+{
+    Mesh m;
+    // addFace starts the loop at the last corner, (1, 0), from which a fan
+    // would reach across the notch above and right of (0.5, 0.5).
+    for (const vec3& p :
+         {vec3(1, 0.5f, 0), vec3(0.5f, 0.5f, 0), vec3(0.5f, 1, 0), vec3(0, 1, 0), vec3(0, 0, 0), vec3(1, 0, 0)})
+        m.addVertex(p);
+    m.addFace({0, 1, 2, 3, 4, 5});
+    m.rebuild(tam::BoundsMode::BoxOnly);
+    Clay clay(m);
+    ASSERT_TRUE(clay.compile());
+    ASSERT_EQ(clay.DrawCount, 12);
+    std::vector<int32_t> corners(size_t(clay.DrawCount) * 2);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, clay.CornerBuffer);
+    gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(corners.size() * 4), corners.data());
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const int wV = clay.fboV->Width;
+    const auto vertexOf = [&](int32_t code) {
+        for (size_t v = 0; v < clay.verts.size(); ++v)
+            if (Clay::texelCode(int(v), wV) == uint32_t(code))
+                return clay.verts[v].position;
+        ADD_FAILURE() << "no vertex has code " << code;
+        return vec3();
+    };
+    std::vector<std::array<vec3, 3>> triangles;
+    for (size_t t = 0; t < corners.size(); t += 6)
+        triangles.push_back({vertexOf(corners[t]), vertexOf(corners[t + 2]), vertexOf(corners[t + 4])});
+    // A point in each cell of an 8 x 8 grid over the unit square, off every
+    // line a triangle edge could follow: each in the L is covered once, each
+    // in the notch not at all.
+    const auto side = [](const vec3& a, const vec3& b, const vec3& p) { return cross(b - a, p - a).z; };
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            const vec3 p((i + 0.3f) / 8, (j + 0.6f) / 8, 0);
+            int covering = 0;
+            for (const auto& t : triangles)
+                covering += side(t[0], t[1], p) > 0 && side(t[1], t[2], p) > 0 && side(t[2], t[0], p) > 0;
+            EXPECT_EQ(covering, p.x > 0.5f && p.y > 0.5f ? 0 : 1) << "at " << p.x << ", " << p.y;
+        }
 }
 
 // A cube whose edges are all sharp has the face normal at every corner; an

@@ -8,6 +8,7 @@
 #include "OpenGL/FBO.h"
 #include "OpenGL/Shader.h"
 #include "Scene/Elements/Mesh/ClayGL.h"
+#include "Scene/Elements/Mesh/MeshBuffers.h"
 #include "Scene/Elements/Mesh/RecordTexels.h"
 #include "OpenGL/Texture.h"
 #include "io/FileStream.h"
@@ -324,20 +325,19 @@ bool Clay::uploadCorners()
         *out++ = int32_t(texelCode(v, wV));
         *out++ = int32_t(texelCode(h, wE));
     };
-    // Each face is fanned from the start of its first half-edge.
+    // The triangles a plain mesh of this shape draws: a fan from the start
+    // of the first half-edge, or, for a face with a reflex corner, the fill
+    // of its outline, which the fan would overreach.
+    std::vector<int> triangles;
     for (const Face& f : faces) {
         if (!f.alive() || f.edge < 0)
             continue;
-        const Edge& e0 = edges[f.edge];
-        int h = f.edge;
-        int n = faceSize(f);
-        for (int k = 0; k + 2 < n; ++k) {
-            const int next = edges[h].next;
-            corner(e0.v0, e0.prev);
+        const int n = faceSize(f);
+        if (n < 3)
+            continue;
+        faceTriangleCorners(*this, f.edge, edges[f.edge].prev, n, triangles);
+        for (int h : triangles)
             corner(edges[h].v1, h);
-            corner(edges[next].v1, next);
-            h = next;
-        }
     }
     DrawCount = int(corners);
     while (gl->glGetError() != GL_NO_ERROR) { }

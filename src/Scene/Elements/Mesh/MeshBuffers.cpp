@@ -144,7 +144,7 @@ bool faceTriangleCorners(const Mesh& m, int h0, int last, int n, std::vector<int
         ring.push_back(h);
     bool outline = false;
     order.clear();
-    if (n > 3) {
+    if (!plainFan(m, last, n)) {
         points.clear();
         for (int h : ring)
             points.push_back(cornerPoint(m, h));
