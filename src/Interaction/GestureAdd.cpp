@@ -75,7 +75,7 @@ void finishPaint(GLView& view)
     addWithPlacement(view, slotPlacement(view), view.PaintPlacements);
     view.PaintPlacements.clear();
     view.Mode = ViewMode::vmNone;
-    view.InAction = 1;
+    view.InAction = asBegun;
 }
 
 // Copies of the object under its own parent at the symmetry copies but the

@@ -147,7 +147,7 @@ void dropAdded(const std::vector<Tool*>& added)
 void voxelCombine(GLView& view, Tool& a, const std::vector<Tool*>& added, VoxelOperation op)
 {
     view.Mode = ViewMode::vmNone;
-    view.InAction = 0;
+    view.InAction = asIdle;
     if (!a.ElementRef)
         return;
     const mat34 ma = worldMatrix(a, view.PickedSample.InstanceTransform);
@@ -215,7 +215,7 @@ bool finishClickBoolean(GLView& view, bool released)
     const PickSample target = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
     view.HoverSample = target;
     view.Mode = ViewMode::vmNone;
-    view.InAction = 0;
+    view.InAction = asIdle;
     Tool* a = view.PickedSample.Instance;
     Tool* b = target.Instance;
     if (!target.isHit() || !a || !b || a == b)
@@ -237,7 +237,7 @@ void combineAdded(GLView& view, const std::vector<Tool*>& added)
     if (!voxel && !addsWithMeshBoolean(t))
         return;
     Tool* a = view.PickedSample.Instance;
-    if (view.Mode != ViewMode::vmAssemble || view.InAction == 0 || added.empty() || !a)
+    if (view.Mode != ViewMode::vmAssemble || view.InAction == asIdle || added.empty() || !a)
         return;
     const BooleanCode code = booleanCode(t);
     if (voxel) {

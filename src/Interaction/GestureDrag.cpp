@@ -24,7 +24,7 @@ using IT = InteractionType;
 
 void dragPaint(GLView& view)
 {
-    if (view.InAction == 0 || !view.PickedSample.isHit())
+    if (view.InAction == asIdle || !view.PickedSample.isHit())
         return;
     view.PaintPlacements.insert(view.PaintPlacements.end(), view.Placements.begin(), view.Placements.end());
     const ToolSlotRecord& slot = mainSlot();
@@ -36,7 +36,7 @@ void dragPaint(GLView& view)
 // point follows the cursor.
 void dragBase(GLView& view)
 {
-    if (view.InAction == 0)
+    if (view.InAction == asIdle)
         return;
     const int depth = view.IkLevel < 0 ? -1 : view.IkLevel + 1;
     std::vector<Tool*> chain;
@@ -49,7 +49,7 @@ void dragBase(GLView& view)
 
 void dragMatchMaterial(GLView& view)
 {
-    if (view.InAction == 0 || !view.PickedSample.Hit)
+    if (view.InAction == asIdle || !view.PickedSample.Hit)
         return;
     view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
     Tool* hovered = view.HoverSample.Instance;
@@ -68,7 +68,7 @@ void dragMatchMaterial(GLView& view)
 
 void dragPickMaterial(GLView& view)
 {
-    if (view.InAction == 0 || !view.PickedSample.Hit)
+    if (view.InAction == asIdle || !view.PickedSample.Hit)
         return;
     view.HoverSample = view.pickAtMouse(PickProjection::pjOnObject, nullptr);
     if (view.HoverSample.Hit)
@@ -93,7 +93,7 @@ void dragValue(GLView& view, bool speed)
 void dragSharpen(GLView& view)
 {
     Tool* tool = view.PickedSample.Instance;
-    if (view.InAction == 0 || !tool || !tool->ElementRef || tool->ElementRef->type() != ElementType::etMESH)
+    if (view.InAction == asIdle || !tool || !tool->ElementRef || tool->ElementRef->type() != ElementType::etMESH)
         return;
     const float perPixel = keyboardState.isDown(KeyboardState::Shift) ? 0.03f : 0.3f;
     const float angle = std::min(std::max(float(view.DragAccumulator[0]) * perPixel, 0.0f), 180.0f);

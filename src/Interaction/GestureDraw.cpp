@@ -24,7 +24,8 @@ int pointKindFromKeys()
 
 bool startsWithAxis(const GLView& view)
 {
-    return drawsAxisFirst(creationKind) && view.InAction <= 2 && (view.SpaceHeld || !view.Recorder.Samples.empty());
+    return drawsAxisFirst(creationKind) && view.InAction <= asUnderway &&
+           (view.SpaceHeld || !view.Recorder.Samples.empty());
 }
 
 const PickSample* lastStrokeSample(const Assemblor& recorder)
@@ -54,7 +55,7 @@ void drawingChanged(GLView& view)
 void GLView::pressDraw()
 {
     const bool axisFirst = startsWithAxis(*this);
-    if (InAction != 0 && HoverSample.isHit()) {
+    if (InAction != asIdle && HoverSample.isHit()) {
         if (axisFirst) {
             Recorder.addSample(HoverSample, true);
             ControlPoint = true;
@@ -72,7 +73,7 @@ void GLView::pressDraw()
             Recorder.Strokes.back().Samples.back().PointKind = pointKindFromKeys();
         return;
     }
-    if (InAction != 0 || !updateDrag(nullptr))
+    if (InAction != asIdle || !updateDrag(nullptr))
         return;
     Assemblor fresh;
     if (axisFirst) {
@@ -85,7 +86,7 @@ void GLView::pressDraw()
     ControlPoint = axisFirst || DrawStyle == dwControl;
     if (!axisFirst && ControlPoint)
         Recorder.Strokes.back().Samples.back().PointKind = pointKindFromKeys();
-    InAction = 1;
+    InAction = asBegun;
 }
 
 // The samples of a drawing drag: the second axis point follows the cursor,
@@ -93,7 +94,7 @@ void GLView::pressDraw()
 // pixel.
 void GLView::dragDraw()
 {
-    const bool early = InAction <= 2 && !Recorder.Samples.empty();
+    const bool early = InAction <= asUnderway && !Recorder.Samples.empty();
     ControlPoint = ControlPoint || early;
     if (!viewMouseState.Left || !HoverSample.isHit() || !isNewPixel(Recorder, HoverSample))
         return;
@@ -124,8 +125,8 @@ void finishDrawStroke(GLView& view, bool released)
     if (!view.ControlPoint && !view.Recorder.empty() && view.HoverSample.isHit() &&
         isNewPixel(view.Recorder, view.HoverSample))
         view.Recorder.addSample(view.HoverSample, false);
-    if (view.InAction == 2) {
-        view.InAction = 3;
+    if (view.InAction == asUnderway) {
+        view.InAction = asAxisFixed;
         return;
     }
     // Esc took back the profile stroke while the button was held: nothing

@@ -52,7 +52,7 @@ void pressFlipNormals(GLView& view)
     for (Tool* t : CommandChangeObjects::TARGETS)
         t->Material.Flags ^= tam::Material::Flipped;
     History::instance().push(command);
-    view.InAction = 0;
+    view.InAction = asIdle;
 }
 
 bool currentIsMesh(const GLView& view)
@@ -95,7 +95,7 @@ bool pressValueRow(GLView& view, IT type)
     default:
         return false;
     }
-    view.InAction = 1;
+    view.InAction = asBegun;
     return true;
 }
 
@@ -114,23 +114,23 @@ void GLView::pressAssemble()
         // Empty space counts (the object goes onto the image plane); the
         // navigation circle and no pick at all do not.
         if (PickedSample.isHit())
-            InAction = 1;
+            InAction = asBegun;
         else
             Mode = ViewMode::vmInside;
         return;
     }
     if (t == IT::itMultiply) {
         if (PickedSample.Instance)
-            InAction = 1;
+            InAction = asBegun;
         return;
     }
     if (startsOnHit(t) || isCaptureType(t)) {
-        InAction = 1;
+        InAction = asBegun;
         return;
     }
     if (anchorsOnHover(t)) {
         HoverSample = PickedSample;
-        InAction = 1;
+        InAction = asBegun;
         return;
     }
     if (isTransformType(t) || isCopyTransformType(t)) {
@@ -139,14 +139,14 @@ void GLView::pressAssemble()
         else
             pushTransformCommand(*this);
         HoverSample = PickedSample;
-        InAction = 1;
+        InAction = asBegun;
         return;
     }
     if (pressValueRow(*this, t))
         return;
     if (picksOnRelease(t)) {
         HoverSample = PickSample();
-        InAction = 1;
+        InAction = asBegun;
     }
 }
 
@@ -173,7 +173,7 @@ void GLView::pressSculpt()
     Rendering::instance().Sculpting = 1;
     if (Tool* tool = PickedSample.Instance)
         tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
-    InAction = 1;
+    InAction = asBegun;
 }
 
 } // namespace tam

@@ -57,7 +57,7 @@ void GLView::startGesture()
     PressPixel[1] = MouseY;
 
     const IT t = Interaction;
-    if (Mode == ViewMode::vmAssemble && Interaction != IT::itDraw && InAction != 0 && rightDown)
+    if (Mode == ViewMode::vmAssemble && Interaction != IT::itDraw && InAction != asIdle && rightDown)
         resetDrawTool();
     bool pressed = true;
     if (!m.Left && rightDown) {
@@ -81,11 +81,11 @@ void GLView::startGesture()
         else if (Mode == ViewMode::vmSculpt)
             pressSculptStroke();
     }
-    if (InAction == 0 && m.Middle) {
-        InAction = 1;
+    if (InAction == asIdle && m.Middle) {
+        InAction = asBegun;
         Mode = kNavigation;
-    } else if (Mode == kNavigation && InAction == 0) {
-        InAction = 1;
+    } else if (Mode == kNavigation && InAction == asIdle) {
+        InAction = asBegun;
     }
 }
 
@@ -94,7 +94,7 @@ void GLView::openContextMenu()
     viewMouseState.update(viewMouseState.Current[0], viewMouseState.Current[1], MouseButtons());
     updateDrag(nullptr);
     Mode = kSuspended;
-    InAction = 0;
+    InAction = asIdle;
     // A hit names no object when the layers are older than the scene (an
     // object deleted since): no menu can show, and the view must not wait
     // for one.
@@ -153,7 +153,7 @@ void GLView::dragStep()
         navigate();
     else if (Mode == ViewMode::vmAssemble && m.Left && !m.Right)
         dragAssemble();
-    else if (Mode == ViewMode::vmSculpt && InAction != 0 && PickedSample.Hit && !StrokeRecord.empty())
+    else if (Mode == ViewMode::vmSculpt && InAction != asIdle && PickedSample.Hit && !StrokeRecord.empty())
         dragSculpt();
 
     MouseX = int(m.Current[0]);
@@ -207,7 +207,7 @@ void GLView::finishInteraction(bool force)
         return;
     }
     const bool released = force || wentUp(m.PreviousLeft, m.Left);
-    if (InAction != 0) {
+    if (InAction != asIdle) {
         if (Mode == kNavigation) {
             snapToNavigationAxis();
         } else if (Mode == ViewMode::vmAssemble) {
@@ -284,7 +284,7 @@ void GLView::epilogue()
     if (!drawingContinues) {
         const uint8_t stage = InAction;
         resetDrawTool();
-        InAction = stage < 2 ? 0 : stage;
+        InAction = stage < asUnderway ? uint8_t(asIdle) : stage;
     }
     restoreEffectiveState();
 }

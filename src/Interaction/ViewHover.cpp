@@ -80,11 +80,11 @@ bool GLView::updateDrag(const PickSample* reference)
     if (PickedSample.Kind == PickSample::ImagePlane && (m == FrameKind::fkElement || m == FrameKind::fkObject))
         m = FrameKind::fkScreen;
     const bool multiply = Mode == ViewMode::vmAssemble && Interaction == IT::itMultiply;
-    if (multiply && (!PickedSample.Instance || InAction == 0))
+    if (multiply && (!PickedSample.Instance || InAction == asIdle))
         return false;
     if (!placeDrag(m))
         return false;
-    if (InAction != 0)
+    if (InAction != asIdle)
         previewDrag();
     return true;
 }
@@ -219,7 +219,7 @@ bool GLView::updateHover()
     refreshScreenAxes();
     if (Mode != ViewMode::vmAssemble)
         return true;
-    if (Interaction == IT::itDraw && InAction != 0) {
+    if (Interaction == IT::itDraw && InAction != asIdle) {
         // The drawing's preview and its history group: the drawing seam.
         previewDrawing();
         if (Mode != ViewMode::vmAssemble)
@@ -263,7 +263,7 @@ void GLView::placeBetweenPoints()
         return;
     for (const mat34& w : WorldPlacements)
         Placements.push_back(composeTransforms(w, toParent));
-    if (InAction != 0) {
+    if (InAction != asIdle) {
         const ToolSlotRecord& slot = mainSlot();
         Scene::instance().previewObjects(slot.SlotTool, composeTransforms(slot.Transform, PlacementOffset), Placements,
                                          treeMode(false), addOnLinked());

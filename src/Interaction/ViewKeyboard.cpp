@@ -35,14 +35,14 @@ void GLView::keyboardStep()
     const bool escape = keys.wentDown(KeyboardState::Escape);
     if (escape && ModeChosen == ViewMode::vmAssemble && InteractionChosen == InteractionType::itPick)
         setInteraction(InteractionRemembered, false);
-    if (escape && InAction != 0)
+    if (escape && InAction != asIdle)
         cancelInteraction();
     dropLastDrawnPoint();
     if ((keys.wentDown(KeyboardState::Control) || keys.wentUp(KeyboardState::Control) ||
          keys.wentDown(KeyboardState::Shift) || keys.wentUp(KeyboardState::Shift)) &&
-        InAction != 0 && viewMouseState.Left && drawingControlPoints())
+        InAction != asIdle && viewMouseState.Left && drawingControlPoints())
         setLastPointKind();
-    if (DrawStyle != dwStroke && keys.isDown(kEnter) && InAction != 0 && !viewMouseState.Left && drawing())
+    if (DrawStyle != dwStroke && keys.isDown(kEnter) && InAction != asIdle && !viewMouseState.Left && drawing())
         addDrawnObjects();
 
     if (ModeChosen == ViewMode::vmSculpt)
@@ -82,7 +82,7 @@ void GLView::cancelInteraction()
 
 void GLView::abortDrawing()
 {
-    if (InAction == 0)
+    if (InAction == asIdle)
         return;
     PaintPlacements.clear();
     Scene::instance().clearPreview();
@@ -130,7 +130,7 @@ void GLView::dropDrawGroup(const Command* group)
 
 void GLView::dropLastDrawnPoint()
 {
-    if (!BackspaceRequest || InAction == 0 || viewMouseState.Left || !drawing())
+    if (!BackspaceRequest || InAction == asIdle || viewMouseState.Left || !drawing())
         return;
     int samples = int(Recorder.Samples.size()) + Recorder.sampleCount();
     if (samples <= 1) {
@@ -145,9 +145,11 @@ void GLView::dropLastDrawnPoint()
         if (last.Samples.empty())
             Recorder.Strokes.pop_back();
         updateToolDrawing(false);
+        // Back to the axis: one stage past its points (asAxisFixed for two).
         if (Recorder.empty())
             InAction = uint8_t(Recorder.Samples.size() + 1);
     } else {
+        // Back along the axis: asBegun with one point left, asIdle with none.
         Recorder.Samples.pop_back();
         InAction = uint8_t(Recorder.Samples.size());
     }
@@ -205,7 +207,7 @@ void GLView::assembleKeys()
     AssembleKeyInput in;
     in.Chosen = static_cast<InteractionType>(InteractionChosen);
     in.Effective = static_cast<InteractionType>(Interaction);
-    in.Idle = InAction == 0;
+    in.Idle = InAction == asIdle;
     in.Kind = creationKind;
     in.LastPlacement = static_cast<InteractionType>(LastShapePlacement);
     in.AlternateAdd = AlternateAdd;

@@ -90,7 +90,7 @@ PickSample GLView::pickAtMouse(PickProjection projection, const PickSample* refe
         view.PlaneAxis = PlaneAxis;
         view.PickFrame = PickFrame;
         vec3 stageAxis;
-        if (InAction == 3 && Recorder.Strokes.empty() && Recorder.Samples.size() >= 2) {
+        if (InAction == asAxisFixed && Recorder.Strokes.empty() && Recorder.Samples.size() >= 2) {
             stageAxis = normalized(Recorder.Samples[1].Position - Recorder.Samples[0].Position);
             view.StageAxis = &stageAxis;
         }

@@ -130,9 +130,9 @@ void GLView::wheelStep()
         return;
     const float factor = 1.0f - w / 1000.0f;
     if (ctrl) {
-        if (InAction == 0 && shift) {
+        if (InAction == asIdle && shift) {
             resetCamera(true, false);
-        } else if (InAction != 0 && Mode == ViewMode::vmSculpt) {
+        } else if (InAction != asIdle && Mode == ViewMode::vmSculpt) {
             setBrushStrength(currentBrush().Strength * factor);
             if (Tool* tool = PickedSample.Instance)
                 tool->sculpt(StrokeRecord, SculptMode, Rendering::instance().Alpha.get());
@@ -141,7 +141,7 @@ void GLView::wheelStep()
         }
         return;
     }
-    if (InAction != 0 && Mode == ViewMode::vmAssemble && isObjectAdding(Interaction) &&
+    if (InAction != asIdle && Mode == ViewMode::vmAssemble && isObjectAdding(Interaction) &&
         Interaction != InteractionType::itDraw) {
         const float point[2] = {viewMouseState.Current[0] - 0.5f * float(Width),
                                 -(viewMouseState.Current[1] - 0.5f * float(Height))};

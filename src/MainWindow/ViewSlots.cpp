@@ -280,6 +280,6 @@ void MainWindow::setInAction(bool InAction)
 
 void MainWindow::resetAction()
 {
-    view().InAction = 0;
+    view().InAction = tam::asIdle;
     setInAction(false);
 }

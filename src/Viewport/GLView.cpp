@@ -176,7 +176,7 @@ bool GLView::isMouseInside() const
 
 bool GLView::wantsFrames() const
 {
-    if (Dirty || InAction != 0 || Turntable || (Animate && SceneMoves))
+    if (Dirty || InAction != asIdle || Turntable || (Animate && SceneMoves))
         return true;
     // A held button drives a stroke or a drag even while the cursor rests.
     if (mouseState.Left || mouseState.Middle || mouseState.Right)

@@ -37,6 +37,17 @@ extern bool objectMenuOpen;
 // Prepares the element of every entry for drawing, in list order.
 void prepareInstances(InstanceList& list);
 
+// How far the running interaction has come, as GLView::InAction holds it.
+enum ActionStage : uint8_t {
+    asIdle = 0,
+    asBegun = 1,
+    // A paint drag past its first frame; a drawing's second axis point,
+    // which follows the cursor.
+    asUnderway = 2,
+    // A drawing's axis is fixed: its profile comes next.
+    asAxisFixed = 3,
+};
+
 // The off-screen 3D view behind the viewport widget: its render targets, the
 // camera and its projection, the picking window, the accumulation buffer, the
 // user's working options and the per-view interaction state. GUI thread only,
@@ -130,8 +141,9 @@ public:
     bool Turntable = false;
     // The effective view mode is 1: the mouse counts as inside.
     bool TransientInside = false;
-    // 0 idle, else the stage of the running interaction.
-    uint8_t InAction = 0;
+    // The stage of the running interaction (ActionStage); a drawing's Esc
+    // steps back through its axis points by their count.
+    uint8_t InAction = asIdle;
     tam::PivotMode PivotMode = tam::PivotMode::pvObjectPivot;
     // Ctrl switched a transform interaction to its copying variant.
     bool CopyVariant = false;
@@ -300,7 +312,7 @@ public:
     static vec3 screenAxisZ() { return vec3(0, 0, 1); }
 
     // --- queries ---
-    bool isIdle() const { return InAction == 0; }
+    bool isIdle() const { return InAction == asIdle; }
     bool isMouseInside() const;
     bool isRenderScaled() const { return RenderScale != 1.0f; }
     // Edge of the orientation gizmo's square in the top-right corner, in pixels.

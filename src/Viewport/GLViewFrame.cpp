@@ -64,7 +64,7 @@ Texture2D* GLView::render()
 
     // Scene lists; painting keeps its preview instances.
     scene.rebuildIdMap();
-    scene.update(!(InAction != 0 && Interaction == InteractionType::itInsertPaint), shownKinds(rendering));
+    scene.update(!(InAction != asIdle && Interaction == InteractionType::itInsertPaint), shownKinds(rendering));
 
     std::vector<Tool*> marks;
     if (current)
@@ -172,21 +172,21 @@ PickProjection GLView::transformDragProjection() const
 bool GLView::hoverAndPick()
 {
     bool previewChanged = false;
-    if (Mode == ViewMode::vmAssemble && InAction == 0) {
+    if (Mode == ViewMode::vmAssemble && InAction == asIdle) {
         if (!(Interaction == InteractionType::itDraw && !Recorder.empty()))
             updateDrag(nullptr);
     }
     if (Mode == ViewMode::vmSculpt)
-        updatePickedFrame(InAction == 0, true);
-    if (Mode == ViewMode::vmAssemble && InAction != 0) {
+        updatePickedFrame(InAction == asIdle, true);
+    if (Mode == ViewMode::vmAssemble && InAction != asIdle) {
         const InteractionType t = Interaction;
         if (isInsertVariant(t) || t == InteractionType::itMultiply) {
             previewChanged = updateDrag(nullptr);
         } else if (isPlaceCenterVariant(t) || isPlaceEndsVariant(t) || t == InteractionType::itDraw) {
             previewChanged = updateHover();
         } else if (t == InteractionType::itInsertPaint) {
-            if (InAction == 1) {
-                InAction = 2;
+            if (InAction == asBegun) {
+                InAction = asUnderway;
                 previewChanged = updateDrag(nullptr);
             } else {
                 previewChanged = updateDrag(&PickedSample);
@@ -331,7 +331,7 @@ void GLView::resetDrawTool()
         delete s;
     StrokeRecord.clear();
     Rendering::instance().Sculpting = 0;
-    InAction = 0;
+    InAction = asIdle;
     DrawGroup = nullptr;
     // A drawing mutes the messages of its rebuilds while it lasts; whatever
     // ends it (Esc, Backspace to nothing, an abort), the next message of the

@@ -215,7 +215,7 @@ void GLWidget::paintGL()
     tam::Rendering& rendering = tam::Rendering::instance();
     rendering.FPS = static_cast<float>(FrameCount / std::accumulate(FrameTimes.begin(), FrameTimes.end(), 0.0));
 
-    const bool inAction = View->InAction != 0;
+    const bool inAction = View->InAction != tam::asIdle;
     if (inAction != LastInAction) {
         LastInAction = inAction;
         emit setInAction(inAction);

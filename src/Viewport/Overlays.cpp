@@ -186,7 +186,8 @@ bool overlaysSuppressed(const GLView& view)
 {
     if (view.PickedSample.Kind == PickSample::AxisCube || view.Accumulating || viewMouseState.isRightHeld())
         return true;
-    return GLView::Mode == ViewMode::vmSculpt && view.InAction != 0 && hidesOverlaysWhileSculpting(view.SculptMode);
+    return GLView::Mode == ViewMode::vmSculpt && view.InAction != asIdle &&
+           hidesOverlaysWhileSculpting(view.SculptMode);
 }
 
 const uint8_t* hintColour(const GLView& view)
@@ -197,7 +198,7 @@ const uint8_t* hintColour(const GLView& view)
 
 bool drawingRuns(const GLView& view)
 {
-    return GLView::ModeChosen == ViewMode::vmAssemble && GLView::Interaction == IT::itDraw && view.InAction != 0;
+    return GLView::ModeChosen == ViewMode::vmAssemble && GLView::Interaction == IT::itDraw && view.InAction != asIdle;
 }
 
 // The axis points placed before the strokes (one or two).
@@ -295,7 +296,7 @@ void insertFootprint(Hints& h)
 void markers(Hints& h)
 {
     const IT t = GLView::Interaction;
-    if (!isObjectAdding(t) || t == IT::itMultiply || t == IT::itDistributeOnSurface || h.View.InAction != 0 ||
+    if (!isObjectAdding(t) || t == IT::itMultiply || t == IT::itDistributeOnSurface || h.View.InAction != asIdle ||
         h.View.MarkerFrames.empty())
         return;
     h.begin();
@@ -314,7 +315,7 @@ void placementEnd(Hints& h, const PickSample& s)
 void placeEnds(Hints& h)
 {
     GLView& view = h.View;
-    if (GLView::Mode != ViewMode::vmAssemble || view.InAction == 0 || GLView::Interaction != IT::itPlaceEnds ||
+    if (GLView::Mode != ViewMode::vmAssemble || view.InAction == asIdle || GLView::Interaction != IT::itPlaceEnds ||
         !view.PickedSample.isHit())
         return;
     h.begin();
@@ -331,7 +332,7 @@ void captureRectangle(Hints& h, Texture2D* image)
 {
     GLView& view = h.View;
     const IT t = GLView::Interaction;
-    if (GLView::Mode != ViewMode::vmAssemble || view.InAction == 0 ||
+    if (GLView::Mode != ViewMode::vmAssemble || view.InAction == asIdle ||
         (t != IT::itCaptureMesh && t != IT::itCaptureAlpha))
         return;
     TAM_ASSERT(view.enableDraw());
@@ -443,7 +444,7 @@ void planeLine(Hints& h, bool tick)
 void brushCircles(Hints& h)
 {
     const GLView& view = h.View;
-    if (view.InAction != 0 || view.CursorSamples.empty())
+    if (view.InAction != asIdle || view.CursorSamples.empty())
         return;
     const PickSample& s = view.CursorSamples.front();
     const float r = s.PixelVector.length() * GLView::BrushRadius * 0.5f;
@@ -459,7 +460,7 @@ void sculptHints(Hints& h, Tool* current)
         return;
     h.begin();
     const SM mode = view.SculptMode;
-    if (view.InAction == 0) {
+    if (view.InAction == asIdle) {
         for (const PickSample& s : view.CursorSamples) {
             h.point(s.Position, h.Colour);
             if (mode == SM::smPickMaterial)

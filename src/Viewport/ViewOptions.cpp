@@ -96,7 +96,7 @@ void GLView::setSculptorOption(int value)
 
 bool GLView::drawing() const
 {
-    return InAction != 0 && Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDraw;
+    return InAction != asIdle && Mode == ViewMode::vmAssemble && Interaction == InteractionType::itDraw;
 }
 
 bool GLView::drawingCondition() const
@@ -248,7 +248,7 @@ void GLView::setBrushElevation(float v)
 
 void GLView::scaleBrush(float factor)
 {
-    if (InAction != 0 && Mode == ViewMode::vmSculpt && isStampMode(SculptMode)) {
+    if (InAction != asIdle && Mode == ViewMode::vmSculpt && isStampMode(SculptMode)) {
         BrushProperties& brush = currentBrush();
         brush.Strength = clampUnit(brush.Strength * factor);
         Dirty = true;
@@ -283,7 +283,7 @@ FrameKind GLView::transformFrame() const
 
 bool GLView::isLinkedMode()
 {
-    if (InAction != 0)
+    if (InAction != asIdle)
         return LinkedCache;
     LinkedCache = keyboardState.isDown(KeyboardState::Alt) && !CopyVariant;
     return LinkedCache;
