@@ -2,6 +2,7 @@
 // writes the output each mode promises, which the program's importer reads.
 #include "MeshBuilders.h"
 #include "Scene/Elements/Mesh/MeshObj.h"
+#include "TestPaths.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,8 @@
 // The icon kit of the main window: every file of the kit's table is compiled
 // in, loads at its listed size, and is a glyph of its own on a transparent
 // ground, light enough to read on the dark panels.
+#include "TestPaths.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>

@@ -1,6 +1,7 @@
 // The install rule and the program agree on where the user guide goes: the
 // installed program finds the installed guide, outside its own folder.
 #include "MainWindow/UserGuide.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,4 +1,5 @@
 #include "ImageCompare.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,7 @@
 // New scenes and start scenes, closing over a scene, Save Image and the
 // external remesher, through the real window.
 #include "FileRoadsSupport.h"
+#include "TestPaths.h"
 
 #include "OpenGL/Rendering.h"
 #include "OpenGL/ShaderLayer.h"

@@ -23,6 +23,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "TestApp.h"
+#include "TestPaths.h"
 #include "ToolMenuChoice.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"

@@ -7,6 +7,7 @@
 // tests/widget/journeys/; run with TAMVORAL_WRITE_JOURNEY_PICTURES=1 to
 // write them anew from this run (then look at them before committing).
 #include "FileRoadsSupport.h"
+#include "TestPaths.h"
 
 #include "Booleans/MeshBoolean.h"
 #include "OpenGL/Shader.h"

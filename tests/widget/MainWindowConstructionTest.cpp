@@ -1,6 +1,7 @@
 // The window as the constructor leaves it: every by-name slot bound, the
 // form reshaped, the start state, the first log line; and its end.
 #include "ControllerFixture.h"
+#include "TestPaths.h"
 
 #include "OpenGL/Rendering.h"
 #include "Scene/Communicate.h"

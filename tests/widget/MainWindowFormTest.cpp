@@ -1,6 +1,7 @@
 // The main window's form on its own (on a bare QMainWindow) and in the started
 // program: texts, shortcuts, check marks, menus in order, style sheets byte for
 // byte, slots bound by name and the icons it names.
+#include "TestPaths.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "TestApp.h"

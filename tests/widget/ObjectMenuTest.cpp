@@ -18,6 +18,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "TestApp.h"
+#include "TestPaths.h"
 #include "Viewport/GLView.h"
 #include "Viewport/GLWidget.h"
 #include "SceneWindowTest.h"

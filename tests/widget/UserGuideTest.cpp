@@ -3,6 +3,7 @@
 // browser starts; a handler that cannot take the address stands for a
 // desktop without a browser.
 #include "ControllerFixture.h"
+#include "TestPaths.h"
 
 #include "Widgets/SmallWidgets.h"
 
