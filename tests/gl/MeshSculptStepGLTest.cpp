@@ -11,6 +11,7 @@
 #include "OpenGL/CurrentContext.h"
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshBuffers.h"
+#include "Scene/Elements/Mesh/MeshCommands.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/VertexBuffer.h"
 #include "input/BrushProperties.h"
@@ -183,8 +184,9 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
     }
 }
 
-// What happens to a mesh between two looks at its buffers.
-enum class Action { Stroke, Undo, Redo, Compile };
+// What happens to a mesh between two looks at its buffers; Redraw marks
+// the positions for a whole rebuild, as an edit outside the history does.
+enum class Action { Stroke, Undo, Redo, Compile, Redraw };
 
 struct UndoCase {
     const char* name;
@@ -215,6 +217,20 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
         {"undo, redo and undo again",
          {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile, A::Undo, A::Compile},
          true},
+        {"two strokes undone one at a time, then redone",
+         {A::Stroke, A::Compile, A::Stroke, A::Compile, A::Undo, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile,
+          A::Redo, A::Compile, A::Undo, A::Compile},
+         false},
+        {"two undos shown at once after the later stroke's were learnt",
+         {A::Stroke, A::Compile, A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile, A::Undo, A::Undo,
+          A::Compile, A::Redo, A::Compile},
+         false},
+        {"a whole rebuild between undo and redo",
+         {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redraw, A::Compile, A::Redo, A::Compile, A::Undo, A::Compile},
+         true},
+        {"a new stroke after an undo",
+         {A::Stroke, A::Compile, A::Undo, A::Compile, A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile},
+         false},
     };
     CurrentBrushId = brushIdOf(SculptMode::smClay);
     BrushProperties& brush = brushProperties(CurrentBrushId);
@@ -239,6 +255,8 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
                 History::instance().undo();
             if (action == A::Redo)
                 History::instance().redo();
+            if (action == A::Redraw)
+                mesh->markForUpload(mesh->positionBuffer());
             if (action != A::Compile)
                 continue;
             // The first corners of the arrays lie far from every stroke: a
@@ -274,6 +292,45 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
         }
     }
     brush = kept;
+}
+
+// The undo and redo of a stroke learn its region and the box of each state
+// once; later swaps take the box from the command instead of a pass over
+// the mesh, and a whole rebuild in between makes them learn again.
+TEST_F(MeshSculptStepTest, UndoAndRedoKeepTheRegionAndEachStatesBoxInTheCommand)
+{
+    CurrentBrushId = brushIdOf(SculptMode::smClay);
+    Mesh* mesh = wavyGrid();
+    Shared<Element> handle(mesh);
+    ASSERT_TRUE(mesh->compile());
+    const std::vector<double> startBox = {mesh->BoxMin[0], mesh->BoxMin[1], mesh->BoxMin[2],
+                                          mesh->BoxMax[0], mesh->BoxMax[1], mesh->BoxMax[2]};
+    clayStroke(handle, 0);
+    ASSERT_TRUE(mesh->compile());
+    auto* command = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
+    ASSERT_NE(command, nullptr);
+    const MeshSwapMemo& memo = *command->Memo;
+    ASSERT_TRUE(memo.there.known) << "the state the stroke began from";
+    EXPECT_EQ(std::vector<double>(memo.there.box, memo.there.box + 6), startBox);
+
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_TRUE(memo.regionKnown && memo.here.known && memo.there.known);
+    EXPECT_FALSE(memo.faceRuns.empty() || memo.cornerRuns.empty());
+    // A box planted in the command shows after the redo: it was not worked
+    // out again.
+    command->Memo->there.box[5] = 1000.0;
+    History::instance().redo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_EQ(mesh->BoxMax[2], 1000.0);
+
+    // A whole refresh puts the true box back.
+    mesh->markForUpload(mesh->normalBuffer());
+    ASSERT_TRUE(mesh->compile());
+    command->Memo->there.box[5] = 2000.0;
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_EQ(mesh->BoxMax[2], startBox[5]) << "a memo from before a whole rebuild is not trusted";
 }
 
 } // namespace

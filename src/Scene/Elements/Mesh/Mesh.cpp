@@ -73,6 +73,8 @@ void Mesh::resetBuffers()
 void Mesh::markForUpload(VertexBuffer* buffer)
 {
     Track.reset();
+    if (ArrayLayout)
+        ArrayLayout->renewShown();
     ElementVBO::markForUpload(buffer);
 }
 

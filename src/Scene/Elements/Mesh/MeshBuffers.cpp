@@ -4,6 +4,7 @@
 #include "Scene/Elements/Mesh/Triangulation.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tam {
 
@@ -177,7 +178,7 @@ int writeMeshArrays(const Mesh& m, const MeshArrays& out, const vec3* strokePosi
 }
 
 int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArrays& out, const vec3* strokePositions,
-                        bool* outlineFaces)
+                        bool* outlineFaces, FaceTriangles triangles)
 {
     const Mesh::CornerMaterial plainCorner;
     const bool haveCorners = m.AttributeKind == AttributeLayout::Materials;
@@ -237,7 +238,7 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
         const int32_t ids[3] = {int32_t(face.component), face.patch, int32_t(f)};
         // Triangles and convex faces, the bulk of most meshes, as fans
         // without the outline's lists.
-        if (plainFan(m, last, n)) {
+        if (triangles == FaceTriangles::KnownFans || plainFan(m, last, n)) {
             for (int a = face.edge, t = 0; t < n - 2; ++t, a = m.edges[std::size_t(a)].next) {
                 const int b = m.edges[std::size_t(a)].next;
                 put(m.edges[std::size_t(last)].v1, last, ids);
@@ -254,6 +255,12 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
     return written;
 }
 
+void MeshArrayLayout::renewShown()
+{
+    static std::atomic<uint64_t> next{1};
+    shown = next++;
+}
+
 bool MeshArrayLayout::fits(const Mesh& m) const
 {
     return faceStart.size() == m.faces.size() + 1 && vertexRecords == m.verts.size() && edgeRecords == m.edges.size();
@@ -264,6 +271,7 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
     const std::size_t faceCount = m.faces.size(), vertexCount = m.verts.size();
     out.vertexRecords = vertexCount;
     out.edgeRecords = m.edges.size();
+    out.renewShown();
     out.faceStart.assign(faceCount + 1, 0);
     for (std::size_t f = 0; f < faceCount; ++f) {
         int last = -1;

@@ -59,10 +59,15 @@ bool faceTriangleCorners(const Mesh& mesh, int h0, int last, int n, std::vector<
 // outlineFaces, when given, is set when some face follows its outline.
 int writeMeshArrays(const Mesh& mesh, const MeshArrays& out, const vec3* strokePositions = nullptr,
                     bool* outlineFaces = nullptr);
+// How the triangles of a face are chosen: decided from its outline, or
+// known to be its fan (the faces were drawn as fans in the same positions).
+enum class FaceTriangles { Decide, KnownFans };
+
 // The same for the face records [firstFace, endFace) alone, written from
 // the start of out: the part of the arrays those faces fill.
 int writeMeshFaceArrays(const Mesh& mesh, int firstFace, int endFace, const MeshArrays& out,
-                        const vec3* strokePositions = nullptr, bool* outlineFaces = nullptr);
+                        const vec3* strokePositions = nullptr, bool* outlineFaces = nullptr,
+                        FaceTriangles triangles = FaceTriangles::Decide);
 
 // Where each face and vertex record lands in the arrays, for rewriting
 // only the part of them that shows some vertices: made from the topology,
@@ -79,6 +84,11 @@ struct MeshArrayLayout {
     // Some face follows its outline: its triangles may change with the
     // positions, so the layout holds only for the positions it was made from.
     bool outlineFaces = false;
+    // Changes whenever the arrays are shown by other means than the region
+    // refreshes of a stroke and its undo and redo (unique among layouts):
+    // what those learnt of the mesh holds while it stays.
+    uint64_t shown = 0;
+    void renewShown();
 
     int vertexCount() const { return faceStart.empty() ? 0 : faceStart.back(); }
     // Made for a mesh of these record counts (a cheap guard; topology edits

@@ -1,6 +1,7 @@
 #pragma once
 #include "Scene/Command.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/Elements/Mesh/MeshSwapMemo.h"
 #include "memory/Shared.h"
 
 #include <cstdint>
@@ -76,6 +77,18 @@ public:
     std::deque<typename Target::PositionEntry> Entries; // in vertex order
 };
 
-using CommandSculptMeshPositions = CommandSculptPositions<Mesh>;
+// The mesh's own, which keeps what its swaps learn for the next ones.
+class CommandSculptMeshPositions : public CommandSculptPositions<Mesh> {
+public:
+    using CommandSculptPositions<Mesh>::CommandSculptPositions;
+
+    void exchange() override
+    {
+        const SwapMemoScope scope(Memo);
+        static_cast<Mesh*>(Element.get())->swapPositions(Entries);
+    }
+
+    std::shared_ptr<MeshSwapMemo> Memo = std::make_shared<MeshSwapMemo>();
+};
 
 } // namespace tam

@@ -13,6 +13,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tam {
@@ -150,6 +151,66 @@ struct SharedMarks {
     }
 };
 
+// body(first, end) for pieces of at most piece items of the runs (first,
+// end, first, end, ...), on the cores.
+template <class Body>
+void forRunPieces(const std::vector<int32_t>& runs, int piece, const Body& body)
+{
+    std::vector<std::pair<int, int>> pieces;
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2)
+        for (int first = runs[r]; first < runs[r + 1]; first += piece)
+            pieces.emplace_back(first, std::min(runs[r + 1], first + piece));
+    parallelFor(pieces.size(), [&](std::size_t k) { body(pieces[k].first, pieces[k].second); });
+}
+
+// The marked items as runs first, end, first, end, ...
+std::vector<int32_t> runsOfMarks(const std::vector<uint64_t>& words)
+{
+    std::vector<int32_t> runs;
+    for (std::size_t w = 0; w < words.size(); ++w)
+        for (uint64_t word = words[w]; word; word &= word - 1) {
+            const int i = int(w * 64 + std::size_t(__builtin_ctzll(word)));
+            if (!runs.empty() && runs.back() == i)
+                ++runs.back();
+            else
+                runs.insert(runs.end(), {i, i + 1});
+        }
+    return runs;
+}
+
+constexpr int kRunPiece = 4096;
+
+// Keeps the faces and corners of a swap's region in its memo.
+void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
+                    const std::vector<uint64_t>& cornerMarks)
+{
+    memo.faceRuns = runsOfMarks(faceMarks);
+    memo.cornerRuns = runsOfMarks(cornerMarks);
+    memo.regionKnown = true;
+}
+
+// The normals of a swap's region as its memo keeps it, on the cores: a face
+// writes only its own normal and a vertex only its incoming corners.
+void refreshRemembered(Mesh& m, const MeshStrokeTrack& track, const MeshSwapMemo& memo)
+{
+    ScratchLease<ScratchPad0> lease(m.faces.size() * sizeof(vec3));
+    vec3* working = lease.as<vec3>();
+    forRunPieces(memo.faceRuns, kRunPiece, [&](int first, int end) {
+        for (int f = first; f < end; ++f)
+            working[f] = refreshFaceNormal(m, m.faces[std::size_t(f)]);
+    });
+    forRunPieces(memo.cornerRuns, kRunPiece, [&](int first, int end) {
+        for (int v = first; v < end; ++v) {
+            const Mesh::Vertex& vertex = m.verts[std::size_t(v)];
+            if (vertex.alive() && vertex.e >= 0)
+                m.updateFanNormals(vertex.e, working, nullptr);
+        }
+    });
+    if (!track.stateKnown && !track.boxKept)
+        m.refreshBox();
+    ElementVBO::markForUpload(m.normalBuffer());
+}
+
 } // namespace
 
 bool Mesh::updateRegionNormals()
@@ -157,6 +218,10 @@ bool Mesh::updateRegionNormals()
     if (!Track || !Track->ended || !AutoNormals || !NormalsRefreshed || !SingleFans ||
         (!Track->touched.empty() && Track->chunks.pointCount() != int(verts.size())))
         return false;
+    if (Track->memo && Track->memo->regionKnown) {
+        refreshRemembered(*this, *Track, *Track->memo);
+        return true;
+    }
     // The faces around the moved vertices have new normals; the corners of
     // their vertices sum them with the unchanged faces around those. Each
     // stage marks from the cores; a face writes only its own normal and a
@@ -204,8 +269,10 @@ bool Mesh::updateRegionNormals()
         if (vertex.alive() && vertex.e >= 0)
             updateFanNormals(vertex.e, working, nullptr);
     });
-    if (!Track->boxKept)
+    if (!Track->stateKnown && !Track->boxKept)
         refreshBox();
+    if (Track->memo)
+        rememberRegion(*Track->memo, around.words, corners.words);
     // The faces whose arrays change, for the upload that follows.
     Track->faceBits = std::move(around.words);
     RegionLowWord = 0;

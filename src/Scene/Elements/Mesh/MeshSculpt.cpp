@@ -323,6 +323,11 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
         // one it could outlive the mesh, so nothing is recorded.
         if (History::instance().Enabled && self.get() == this) {
             auto* command = new CommandSculptMeshPositions(self);
+            if (Track && Track->start.known) {
+                // The undo leads back to the state the stroke began from.
+                command->Memo->generation = Track->startGeneration;
+                command->Memo->there = Track->start;
+            }
             writeBackStrokeCopy(&command->Entries);
             History::instance().push(command);
         } else {
@@ -549,15 +554,48 @@ void Mesh::followBox(const vec3& from, const vec3& to)
     }
 }
 
+namespace {
+
+std::shared_ptr<MeshSwapMemo>& currentSwapMemo()
+{
+    static std::shared_ptr<MeshSwapMemo> memo;
+    return memo;
+}
+
+} // namespace
+
+SwapMemoScope::SwapMemoScope(const std::shared_ptr<MeshSwapMemo>& memo) : outer_(currentSwapMemo())
+{
+    currentSwapMemo() = memo;
+}
+
+SwapMemoScope::~SwapMemoScope()
+{
+    currentSwapMemo() = outer_;
+}
+
+const std::shared_ptr<MeshSwapMemo>& SwapMemoScope::current()
+{
+    return currentSwapMemo();
+}
+
 void Mesh::swapPositions(std::deque<PositionEntry>& entries)
 {
     std::vector<int>* moved = swapRegion();
+    MeshSwapMemo* memo = SwapMemoScope::current().get();
+    const bool own = moved && memo && Track->memo.get() == memo;
+    // Refreshed whole, or joined to other swaps: neither state is known.
+    if (memo && !own)
+        memo->here = memo->there = MeshSwapMemo::Side();
+    // A state the memo knows brings its box; a known region needs no list.
+    const bool follow = moved && !(own && Track->stateKnown);
+    const bool list = moved && !(own && memo->regionKnown);
     for (PositionEntry& e : entries)
         if (e.index >= 0 && std::size_t(e.index) < verts.size()) {
-            if (moved)
+            if (follow)
                 followBox(verts[e.index].position, e.position);
             std::swap(verts[e.index].position, e.position);
-            if (moved)
+            if (list)
                 moved->push_back(e.index);
         }
     if (moved) {

@@ -3,8 +3,10 @@
 // the stroke's end and its undo and redo cost what the brush reaches rather
 // than the size of the mesh (MeshSculpt.cpp, MeshVBO.cpp).
 #include "Deformers/Deformers.h"
+#include "Scene/Elements/Mesh/MeshSwapMemo.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,16 @@ struct MeshStrokeTrack {
     // vertices: the next compile refreshes the normals and the arrays
     // around the touched chunks and the moved vertices only.
     bool ended = false;
+    // The state the stroke started from, as shown (a stroke's own track),
+    // and the shown generation of the array layout then.
+    MeshSwapMemo::Side start;
+    uint64_t startGeneration = 0;
+    // The memo of the one undo or redo this track refreshes after, when the
+    // swap alone moved what it lists (its region is then kept there).
+    std::shared_ptr<MeshSwapMemo> memo;
+    // The swap led to a state the memo knows: its box is set already and
+    // every face is drawn as its fan.
+    bool stateKnown = false;
 
     void reset(const vec3* copy, int n)
     {

@@ -7,6 +7,7 @@
 #include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "Scene/VertexBuffer.h"
 #include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -147,6 +148,8 @@ void keepLayoutIfFans(std::unique_ptr<MeshArrayLayout>& layout, bool outlineFace
 {
     if (outlineFaces || (layout && layout->outlineFaces))
         layout.reset();
+    else if (layout)
+        layout->renewShown();
 }
 
 } // namespace
@@ -214,6 +217,62 @@ void takeFaceRuns(std::vector<uint64_t>& bits, int lowWord, int highWord, std::v
     }
 }
 
+// The runs of a swap's memo (first, end, ...) as pairs, joined as above.
+void joinRuns(const std::vector<int32_t>& runs, std::vector<std::pair<int, int>>& out)
+{
+    out.clear();
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+        if (!out.empty() && runs[r] - out.back().second <= kJoinGap)
+            out.back().second = runs[r + 1];
+        else
+            out.emplace_back(runs[r], runs[r + 1]);
+    }
+}
+
+// Faces [first, end) and where their arrays go.
+struct FacePiece {
+    int first, end;
+    MeshArrays out;
+};
+
+constexpr int kFacePiece = 2048;
+
+// The run of faces, whose arrays start at positions p and normals n, in
+// pieces for the cores.
+void splitRun(const MeshArrayLayout& layout, const std::pair<int, int>& run, float* p, uint16_t* n,
+              std::vector<FacePiece>& pieces)
+{
+    const int base = layout.faceStart[std::size_t(run.first)];
+    for (int f = run.first; f < run.second; f += kFacePiece) {
+        const int at = layout.faceStart[std::size_t(f)] - base;
+        FacePiece piece{f, std::min(run.second, f + kFacePiece), {}};
+        piece.out.positions = p + 3 * at;
+        piece.out.normals = n + 3 * at;
+        pieces.push_back(piece);
+    }
+}
+
+// Before a swap that refreshes only its region: the state shown now is
+// whole, its box current and every face a fan (clean buffers, a layout
+// without outline faces), so the memo learns it; the state the swap leads
+// to brings its box when the memo knows it.
+void useSwapMemo(MeshSwapMemo& memo, uint64_t shown, MeshStrokeTrack& track, double boxMin[3], double boxMax[3])
+{
+    if (memo.generation != shown) {
+        memo.forget();
+        memo.generation = shown;
+    }
+    memo.here.known = true;
+    std::copy(boxMin, boxMin + 3, memo.here.box);
+    std::copy(boxMax, boxMax + 3, memo.here.box + 3);
+    track.stateKnown = memo.there.known;
+    if (memo.there.known) {
+        std::copy(memo.there.box, memo.there.box + 3, boxMin);
+        std::copy(memo.there.box + 3, memo.there.box + 6, boxMax);
+    }
+    std::swap(memo.here, memo.there);
+}
+
 } // namespace
 
 void Mesh::beginTrack()
@@ -236,12 +295,29 @@ void Mesh::beginTrack()
     Track = std::make_unique<MeshStrokeTrack>();
     Track->reset(strokeCopy(), int(n));
     Track->faceBits.assign((faces.size() + 63) / 64, 0);
+    // The buffers show every face as its fan; the box is that of the last
+    // normal refresh, of these positions.
+    Track->startGeneration = ArrayLayout->shown;
+    Track->start.known = AutoNormals && NormalsRefreshed;
+    std::copy(BoxMin, BoxMin + 3, Track->start.box);
+    std::copy(BoxMax, BoxMax + 3, Track->start.box + 3);
 }
 
 std::vector<int>* Mesh::swapRegion()
 {
-    if (Track && Track->ended)
+    if (Track && Track->ended) {
+        // Joined to what is still to be shown: the region of an earlier swap
+        // refreshed from its memo is listed here too, by its corners.
+        if (Track->memo && Track->memo->regionKnown)
+            for (std::size_t r = 0; r + 1 < Track->memo->cornerRuns.size(); r += 2)
+                for (int v = Track->memo->cornerRuns[r]; v < Track->memo->cornerRuns[r + 1]; ++v)
+                    Track->moved.push_back(v);
+        if (Track->memo)
+            Track->memo->here = Track->memo->there = MeshSwapMemo::Side();
+        Track->memo = nullptr;
+        Track->stateKnown = false;
         return &Track->moved;
+    }
     Track.reset();
     // The buffers and the normals must be those of the records as they are,
     // so that rewriting the triangles around what moves keeps them whole.
@@ -258,6 +334,9 @@ std::vector<int>* Mesh::swapRegion()
     Track = std::make_unique<MeshStrokeTrack>();
     Track->ended = true;
     Track->boxKept = true;
+    Track->memo = SwapMemoScope::current();
+    if (Track->memo)
+        useSwapMemo(*Track->memo, ArrayLayout->shown, *Track, BoxMin, BoxMax);
     return &Track->moved;
 }
 
@@ -311,7 +390,10 @@ bool Mesh::uploadRegion()
         normalBuffer()->Size != V * kNormalBytes)
         return false;
     MeshStrokeTrack& t = *Track;
-    takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
+    if (t.memo && t.memo->regionKnown)
+        joinRuns(t.memo->faceRuns, t.faceRuns);
+    else
+        takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
     std::size_t vertices = 0;
     for (const auto& run : t.faceRuns)
         vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
@@ -320,19 +402,30 @@ bool Mesh::uploadRegion()
     float* p = lease.as<float>();
     auto* n = reinterpret_cast<uint16_t*>(p + 3 * vertices);
     bool outlineFaces = false;
+    std::vector<FacePiece> pieces;
     for (const auto& run : t.faceRuns) {
         const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
         if (first == end)
             continue;
-        MeshArrays arrays;
-        arrays.positions = p;
-        arrays.normals = n;
-        writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
+        if (t.stateKnown) {
+            splitRun(*layout, run, p, n, pieces);
+        } else {
+            MeshArrays arrays;
+            arrays.positions = p;
+            arrays.normals = n;
+            writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
+        }
         positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
         normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
         p += 3 * (end - first);
         n += 3 * (end - first);
     }
+    // A state shown before draws every face as its fan: no face is decided
+    // again, and the pieces are written on the cores.
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        const FacePiece& piece = pieces[k];
+        writeMeshFaceArrays(*this, piece.first, piece.end, piece.out, nullptr, nullptr, FaceTriangles::KnownFans);
+    });
     // A face the stroke bent past straight now follows its outline, and its
     // corner attributes and the layout must follow too: rebuild everything.
     if (outlineFaces)
