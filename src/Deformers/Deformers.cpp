@@ -1,10 +1,11 @@
 #include "Deformers/Deformers.h"
 
-#include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -116,10 +117,55 @@ void visitPoints(const Copy& c, const vec3* P, int from, int to, float limit, Bl
     }
 }
 
+// The displacements of one block on the calling thread: each thread keeps a
+// buffer of its own, so that blocks run side by side.
+vec3* threadDisplacements()
+{
+    thread_local std::vector<vec3> buffer;
+    if (buffer.size() < std::size_t(kBlock))
+        buffer.resize(std::size_t(kBlock));
+    return buffer.data();
+}
+
 // Lets every copy add its displacements to D (each one reading the points
 // as they were on entry, since a block is only written after all copies
-// have seen it) and adds D to the points. With chunks, a copy skips the
-// chunks it cannot reach and the chunks that moved are marked.
+// have seen it) and adds D to the points of the block at start. With
+// chunks, a copy skips the chunks it cannot reach and the chunks that moved
+// are marked.
+template <class Copy, class Move>
+void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, PointChunks* chunks, float limit,
+              Move& move)
+{
+    const int count = std::min(kBlock, n - start);
+    vec3* P = points + start;
+    BlockDisplacements D(threadDisplacements());
+    const int group = start / kBlock;
+    for (const Copy& shared : copies) {
+        // A copy of its own, which no store to D can alias: it stays in registers.
+        const Copy c = shared;
+        if (!chunks) {
+            visitPoints(c, P, 0, count, limit, D, move);
+            continue;
+        }
+        if (!chunks->groupMayReach(group, c.centre, limit))
+            continue;
+        const int first = start / PointChunks::kChunk;
+        for (int from = 0; from < count; from += PointChunks::kChunk)
+            if (chunks->mayReach(first + from / PointChunks::kChunk, c.centre, limit))
+                visitPoints(c, P, from, std::min(from + PointChunks::kChunk, count), limit, D, move);
+    }
+    for (int j = D.lo; j < D.hi; ++j)
+        P[j] += D.D[j];
+    if (chunks && D.lo < D.hi) {
+        for (int k = D.lo / PointChunks::kChunk; k <= (D.hi - 1) / PointChunks::kChunk; ++k)
+            chunks->moved(points, start / PointChunks::kChunk + k, false);
+        chunks->refreshGroup(group);
+    }
+}
+
+// runBlock over the blocks some copy may reach, side by side: a block reads
+// and writes only its own points, chunk boxes and group box, so the result
+// does not depend on the order or the number of threads.
 template <class Copy, class Move>
 void runKernel(int n, vec3* points, const std::vector<Copy>& copies, PointChunks* chunks, float limit, Move move)
 {
@@ -128,35 +174,19 @@ void runKernel(int n, vec3* points, const std::vector<Copy>& copies, PointChunks
     if (chunks && chunks->pointCount() != n)
         chunks = nullptr;
     static_assert(kBlock == PointChunks::kChunk * PointChunks::kGroup, "a block is one group of chunks");
-    const int block = std::min(n, kBlock);
-    ScratchLease<ScratchPad2> lease(std::size_t(block) * sizeof(vec3));
-    for (int start = 0; start < n; start += block) {
-        const int count = std::min(block, n - start);
-        vec3* P = points + start;
-        BlockDisplacements D(lease.as<vec3>());
-        const int group = start / kBlock;
-        for (const Copy& shared : copies) {
-            // A copy of its own, which no store to D can alias: it stays in registers.
-            const Copy c = shared;
-            if (!chunks) {
-                visitPoints(c, P, 0, count, limit, D, move);
-                continue;
-            }
-            if (!chunks->groupMayReach(group, c.centre, limit))
-                continue;
-            const int first = start / PointChunks::kChunk;
-            for (int from = 0; from < count; from += PointChunks::kChunk)
-                if (chunks->mayReach(first + from / PointChunks::kChunk, c.centre, limit))
-                    visitPoints(c, P, from, std::min(from + PointChunks::kChunk, count), limit, D, move);
-        }
-        for (int j = D.lo; j < D.hi; ++j)
-            P[j] += D.D[j];
-        if (chunks && D.lo < D.hi) {
-            for (int k = D.lo / PointChunks::kChunk; k <= (D.hi - 1) / PointChunks::kChunk; ++k)
-                chunks->moved(points, start / PointChunks::kChunk + k, false);
-            chunks->refreshGroup(group);
-        }
+    const int blocks = (n + kBlock - 1) / kBlock;
+    std::vector<int> reached;
+    reached.reserve(std::size_t(blocks));
+    for (int b = 0; b < blocks; ++b)
+        if (!chunks || std::any_of(copies.begin(), copies.end(),
+                                   [&](const Copy& c) { return chunks->groupMayReach(b, c.centre, limit); }))
+            reached.push_back(b);
+    if (reached.size() == 1) {
+        runBlock(n, reached[0] * kBlock, points, copies, chunks, limit, move);
+        return;
     }
+    parallelFor(reached.size(),
+                [&](std::size_t i) { runBlock(n, reached[i] * kBlock, points, copies, chunks, limit, move); });
 }
 
 // A copy's centre with the direction it pushes along.

@@ -42,4 +42,28 @@ void VertexBuffer::uploadParts(const Part* parts, std::size_t count)
     Dirty = false;
 }
 
+void* VertexBuffer::beginWrite(int offset, int bytes)
+{
+    gl->glBindBuffer(GL_ARRAY_BUFFER, Id);
+    // Explicit flushes tell the driver which parts changed, so that it need
+    // not take over the whole mapped range.
+    void* at = gl->glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
+    if (!at) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return nullptr;
+    }
+    mappedOffset_ = offset;
+    return at;
+}
+
+bool VertexBuffer::finishWrite(const Part* parts, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        gl->glFlushMappedBufferRange(GL_ARRAY_BUFFER, parts[i].offset - mappedOffset_, parts[i].bytes);
+    const bool kept = gl->glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Dirty = !kept;
+    return kept;
+}
+
 } // namespace tam

@@ -40,6 +40,19 @@ public:
     // contents, and clears Dirty. The parts must lie within Size of a
     // buffer that exists. Needs a current GL context.
     void uploadParts(const Part* parts, std::size_t count);
+    // Bytes [offset, offset + bytes) of a buffer that exists, mapped for the
+    // caller to write into, the rest keeping its contents; null when the
+    // driver refuses (nothing is mapped then). The pointer may be written
+    // from any thread until finishWrite; no GL call may come in between.
+    void* beginWrite(int offset, int bytes);
+    // Ends the mapping of beginWrite: the driver takes over only the parts
+    // (offset and bytes; data unused), which must cover every byte written.
+    // Clears Dirty; false when the storage was lost meanwhile and the
+    // buffer must be filled again.
+    bool finishWrite(const Part* parts, std::size_t count);
+
+private:
+    int mappedOffset_ = 0;
 };
 
 } // namespace tam

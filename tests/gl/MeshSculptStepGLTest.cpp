@@ -47,29 +47,31 @@ public:
     float sample(float x, float) const override { return x; }
 };
 
-// A wavy 60 x 60 grid with a sharp crease along x = 30 and a few triangles:
+// A wavy n x n grid with a sharp crease along x = n / 2 and a few triangles:
 // several chunks of vertices, smooth groups and faces of both sizes.
-Mesh* wavyGrid()
+Mesh* wavyGrid(int n = 60)
 {
     auto* m = new Mesh;
-    addGrid(*m, 60);
+    addGrid(*m, n);
     for (Mesh::Vertex& v : m->verts)
         v.position.z = 0.5f * std::sin(v.position.x * 0.4f) * std::cos(v.position.y * 0.3f);
     m->triangulateFace(m->faces[100], 100, false);
     m->rebuild(BoundsMode::BoxOnly);
     for (std::size_t h = 0; h < m->edges.size(); ++h) {
         const Mesh::Edge& e = m->edges[h];
-        if (m->verts[e.v0].position.x == 30.0f && m->verts[e.v1].position.x == 30.0f)
+        const float crease = float(n / 2);
+        if (m->verts[e.v0].position.x == crease && m->verts[e.v1].position.x == crease)
             m->edges[h].set(Mesh::efSharp, true);
     }
     m->updateVertexFlags();
     return m;
 }
 
-// One symmetric stroke (two copies, mirrored across x = 30) on a mesh.
+// One symmetric stroke (two copies, mirrored across x = 30 scale) on a mesh,
+// its points and radius scaled.
 class Stroke {
 public:
-    Stroke(Shared<Element> element, SculptMode mode) : element_(std::move(element))
+    Stroke(Shared<Element> element, SculptMode mode, float scale = 1.0f) : element_(std::move(element)), scale_(scale)
     {
         for (int i = 0; i < 2; ++i) {
             copies_[i].Mode = mode;
@@ -83,9 +85,10 @@ public:
         for (int i = 0; i < 2; ++i) {
             (copies_[i].*step)();
             BrushPoint p;
-            p.position = i ? vec3(60.0f - at.x, at.y, at.z) : at;
+            const vec3 scaled = at * scale_;
+            p.position = i ? vec3(60.0f * scale_ - scaled.x, scaled.y, scaled.z) : scaled;
             p.normal = vec3(0, 0, 1);
-            p.radius = 6.0f;
+            p.radius = 6.0f * scale_;
             p.weight = 1.0f;
             copies_[i].Points.push_back(p);
         }
@@ -94,6 +97,7 @@ public:
 
 private:
     Shared<Element> element_;
+    float scale_;
     Sculptor copies_[2];
     StrokeList list_;
 };
@@ -136,52 +140,57 @@ protected:
 TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
 {
     const Ramp ramp;
-    for (SculptMode mode : {SculptMode::smClay, SculptMode::smSmooth, SculptMode::smTwist, SculptMode::smDeform,
-                            SculptMode::smAddStampCenter}) {
-        SCOPED_TRACE(int(mode));
-        CurrentBrushId = brushIdOf(mode);
-        BrushProperties& brush = brushProperties(CurrentBrushId);
-        const BrushProperties kept = brush;
-        brush.Strength = 0.5f;
-        brush.Falloff = 0.3f;
-        brush.Elevation = 0.5f;
+    // The larger grid spans several blocks of the kernels, which run side by
+    // side, and its stroke crosses from one block to the next.
+    for (int scale : {1, 2})
+        for (SculptMode mode : {SculptMode::smClay, SculptMode::smSmooth, SculptMode::smTwist, SculptMode::smDeform,
+                                SculptMode::smAddStampCenter}) {
+            SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(int(mode)));
+            CurrentBrushId = brushIdOf(mode);
+            BrushProperties& brush = brushProperties(CurrentBrushId);
+            const BrushProperties kept = brush;
+            brush.Strength = 0.5f;
+            brush.Falloff = 0.3f;
+            brush.Elevation = 0.5f;
 
-        Mesh* tracked = wavyGrid();
-        Shared<Element> trackedHandle(tracked);
-        ASSERT_TRUE(tracked->compile());
-        Mesh* whole = tracked->clone();
-        Shared<Element> wholeHandle(whole);
-        ASSERT_TRUE(whole->buffersDirty());
-        Stroke a(trackedHandle, mode), b(wholeHandle, mode);
-        const Mesh before(*tracked);
+            Mesh* tracked = wavyGrid(60 * scale);
+            Shared<Element> trackedHandle(tracked);
+            ASSERT_TRUE(tracked->compile());
+            Mesh* whole = tracked->clone();
+            Shared<Element> wholeHandle(whole);
+            ASSERT_TRUE(whole->buffersDirty());
+            Stroke a(trackedHandle, mode, float(scale)), b(wholeHandle, mode, float(scale));
+            const Mesh before(*tracked);
 
-        for (int k = 0; k <= 12; ++k) {
-            const vec3 at(8.0f + 1.5f * float(k), 20.0f + 0.7f * float(k % 4), 0.0f);
-            const auto step = k == 0 ? &Gesture::start : (k == 12 ? &Gesture::finish : &Gesture::update);
-            a.frame(step, at, &ramp);
-            b.frame(step, at, &ramp);
-            if (k == 12)
-                break;
-            ASSERT_EQ(std::memcmp(tracked->strokeCopy(), whole->strokeCopy(), tracked->verts.size() * sizeof(vec3)), 0)
-                << "step " << k;
+            for (int k = 0; k <= 12; ++k) {
+                const vec3 at(8.0f + 1.5f * float(k), 20.0f + 0.7f * float(k % 4), 0.0f);
+                const auto step = k == 0 ? &Gesture::start : (k == 12 ? &Gesture::finish : &Gesture::update);
+                a.frame(step, at, &ramp);
+                b.frame(step, at, &ramp);
+                if (k == 12)
+                    break;
+                ASSERT_EQ(std::memcmp(tracked->strokeCopy(), whole->strokeCopy(), tracked->verts.size() * sizeof(vec3)),
+                          0)
+                    << "step " << k;
+                ASSERT_TRUE(tracked->compile());
+                ASSERT_TRUE(whole->compile());
+                // A stamp starts each frame afresh and so shows only at its end.
+                if (!whole->buffersDirty()) {
+                    ASSERT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()))
+                        << "step " << k;
+                }
+            }
             ASSERT_TRUE(tracked->compile());
             ASSERT_TRUE(whole->compile());
-            // A stamp starts each frame afresh and so shows only at its end.
-            if (!whole->buffersDirty()) {
-                ASSERT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer())) << "step " << k;
-            }
+            EXPECT_NE(firstDifference(*tracked, before), "") << "the stroke moves something";
+            EXPECT_EQ(firstDifference(*tracked, *whole), "");
+            EXPECT_EQ(firstNormalDifference(*tracked, *whole), "");
+            EXPECT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()));
+            EXPECT_EQ(readBytes(*tracked->normalBuffer()), readBytes(*whole->normalBuffer()));
+            EXPECT_EQ(std::memcmp(tracked->BoxMin, whole->BoxMin, sizeof tracked->BoxMin), 0);
+            EXPECT_EQ(std::memcmp(tracked->BoxMax, whole->BoxMax, sizeof tracked->BoxMax), 0);
+            brush = kept;
         }
-        ASSERT_TRUE(tracked->compile());
-        ASSERT_TRUE(whole->compile());
-        EXPECT_NE(firstDifference(*tracked, before), "") << "the stroke moves something";
-        EXPECT_EQ(firstDifference(*tracked, *whole), "");
-        EXPECT_EQ(firstNormalDifference(*tracked, *whole), "");
-        EXPECT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()));
-        EXPECT_EQ(readBytes(*tracked->normalBuffer()), readBytes(*whole->normalBuffer()));
-        EXPECT_EQ(std::memcmp(tracked->BoxMin, whole->BoxMin, sizeof tracked->BoxMin), 0);
-        EXPECT_EQ(std::memcmp(tracked->BoxMax, whole->BoxMax, sizeof tracked->BoxMax), 0);
-        brush = kept;
-    }
 }
 
 // What happens to a mesh between two looks at its buffers; Redraw marks

@@ -1,6 +1,7 @@
 // The processor brush kernels on small point sets.
 #include "Deformers/Deformers.h"
 #include "memory/ScratchLease.h"
+#include "util/Parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -376,8 +377,9 @@ TEST(DeformersTest, LargeInputsAndABusyPadGiveTheSameResult)
 TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
 {
     // Three steps of each kernel, two copies moving over a field of points
-    // (one NaN among them), with chunks and without: the same bits, and
-    // every point that moved lies in a chunk marked moved.
+    // (one NaN among them), with chunks and without, and with chunks on one
+    // thread: the same bits and the same marks, and every point that moved
+    // lies in a chunk marked moved.
     using ChunkedKernel = std::function<void(int, vec3*, const std::vector<vec3>&, PointChunks*)>;
     const std::vector<vec3> N{kUp, kUp}, X{vec3(1, 0, 0), vec3(0, 1, 0)};
     const float r = 2.0f;
@@ -407,18 +409,22 @@ TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
     field[5000].x = std::nanf("");
     for (const auto& [name, kernel] : kernels) {
         SCOPED_TRACE(name);
-        std::vector<vec3> plain = field, chunked = field;
-        PointChunks chunks;
+        std::vector<vec3> plain = field, chunked = field, serial = field;
+        PointChunks chunks, serialChunks;
         chunks.reset(chunked.data(), int(chunked.size()));
+        serialChunks.reset(serial.data(), int(serial.size()));
         for (int step = 0; step < 3; ++step) {
             const std::vector<vec3> centres{vec3(3.0f + float(step), 4.0f, 0.0f),
                                             vec3(14.0f, 6.0f - float(step), 0.0f)};
             const std::vector<vec3> was = chunked;
             kernel(int(plain.size()), plain.data(), centres, nullptr);
             kernel(int(chunked.size()), chunked.data(), centres, &chunks);
+            withThreads(1, [&] { kernel(int(serial.size()), serial.data(), centres, &serialChunks); });
+            ASSERT_EQ(chunks.Moved, serialChunks.Moved) << "step " << step;
             int moved = 0;
             for (std::size_t j = 0; j < field.size(); ++j) {
                 ASSERT_TRUE(sameBits(plain[j], chunked[j])) << "step " << step << " point " << j;
+                ASSERT_TRUE(sameBits(serial[j], chunked[j])) << "step " << step << " point " << j;
                 if (!sameBits(was[j], chunked[j])) {
                     ++moved;
                     ASSERT_TRUE(chunks.Moved[j / PointChunks::kChunk]) << "step " << step << " point " << j;
@@ -426,6 +432,7 @@ TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
             }
             EXPECT_GT(moved, 0);
             std::fill(chunks.Moved.begin(), chunks.Moved.end(), 0);
+            std::fill(serialChunks.Moved.begin(), serialChunks.Moved.end(), 0);
         }
     }
 }

@@ -340,6 +340,43 @@ std::vector<int>* Mesh::swapRegion()
     return &Track->moved;
 }
 
+namespace {
+
+// Array vertices a piece of the position writes holds at most: enough that
+// scheduling costs little, few enough that one large run spreads over cores.
+constexpr int kWritePiece = 1 << 13;
+
+// The array vertices of the face runs, as runs [first, end) of the array.
+void arrayRunsOf(const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& faceRuns,
+                 std::vector<VertexBuffer::Part>& parts)
+{
+    parts.clear();
+    for (const auto& run : faceRuns) {
+        const int first = layout.faceStart[std::size_t(run.first)], end = layout.faceStart[std::size_t(run.second)];
+        if (first < end)
+            parts.push_back({first * kPositionBytes, (end - first) * kPositionBytes, nullptr});
+    }
+}
+
+// The positions of the array runs written into the mapped range that starts
+// at array vertex base, in pieces on every core (each piece owns its bytes).
+void writeRunsInPlace(const MeshArrayLayout& layout, const std::vector<VertexBuffer::Part>& parts, const vec3* points,
+                      float* mapped, int base)
+{
+    std::vector<std::pair<int, int>> pieces;
+    for (const VertexBuffer::Part& part : parts) {
+        const int first = part.offset / kPositionBytes, end = first + part.bytes / kPositionBytes;
+        for (int k = first; k < end; k += kWritePiece)
+            pieces.emplace_back(k, std::min(end, k + kWritePiece));
+    }
+    parallelFor(pieces.size(), [&](std::size_t i) {
+        const auto [first, end] = pieces[i];
+        writeLayoutPositions(layout, first, end, points, mapped + 3 * std::size_t(first - base));
+    });
+}
+
+} // namespace
+
 bool Mesh::uploadMovedPositions()
 {
     const MeshArrayLayout* layout = ArrayLayout.get();
@@ -357,19 +394,28 @@ bool Mesh::uploadMovedPositions()
                       highWord);
     }
     takeFaceRuns(t.faceBits, lowWord, highWord, t.faceRuns);
-    std::size_t vertices = 0;
-    for (const auto& run : t.faceRuns)
-        vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
-    ScratchLease<ScratchPad0> lease(vertices * kPositionBytes);
     std::vector<VertexBuffer::Part> parts;
-    parts.reserve(t.faceRuns.size());
+    arrayRunsOf(*layout, t.faceRuns, parts);
+    if (parts.empty()) {
+        positionBuffer()->Dirty = false;
+        return true;
+    }
+    // Straight into the buffer's storage: no staging copy for the driver to
+    // copy again.
+    const int low = parts.front().offset, high = parts.back().offset + parts.back().bytes;
+    if (void* mapped = positionBuffer()->beginWrite(low, high - low)) {
+        writeRunsInPlace(*layout, parts, StrokePositions, static_cast<float*>(mapped), low / kPositionBytes);
+        return positionBuffer()->finishWrite(parts.data(), parts.size());
+    }
+    std::size_t vertices = 0;
+    for (const VertexBuffer::Part& part : parts)
+        vertices += std::size_t(part.bytes / kPositionBytes);
+    ScratchLease<ScratchPad0> lease(vertices * kPositionBytes);
     float* at = lease.as<float>();
-    for (const auto& run : t.faceRuns) {
-        const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
-        if (first == end)
-            continue;
+    for (VertexBuffer::Part& part : parts) {
+        const int first = part.offset / kPositionBytes, end = first + part.bytes / kPositionBytes;
         writeLayoutPositions(*layout, first, end, StrokePositions, at);
-        parts.push_back({first * kPositionBytes, (end - first) * kPositionBytes, at});
+        part.data = at;
         at += 3 * (end - first);
     }
     positionBuffer()->uploadParts(parts.data(), parts.size());
