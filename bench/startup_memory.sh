@@ -24,6 +24,9 @@
 #                                      process memory)
 # Since the main layer makes its targets other than Color on the first draw
 # with content (load ~20-29): Tamvoral 189-190 MiB against 126, 1.50-1.51.
+# Since Color waits for content or the physically based style too, and the
+# composite makes each of its two targets on first use, so that an empty
+# scene in the plain styles holds one (load ~32): 174 MiB against 126, 1.38.
 # The render targets scale with the viewport, so both programs open the same
 # window and the bound is a ratio: Tamvoral at most 1.5 times the platform.
 # Usage: bench/startup_memory.sh [path-to-Tamvoral]   (builds it when omitted)

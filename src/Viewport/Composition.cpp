@@ -206,7 +206,9 @@ void GLComposit::compositePBR(bool copyColor, float fieldOfView)
 
     gl->glDrawBuffer(GLenum(currentTarget()->attachment));
     if (copyColor) {
-        // Uncovered pixels keep the background that clearing wrote into the albedo.
+        // Uncovered pixels keep the background that clearing wrote into the
+        // albedo (or that it was made with, when this frame made it).
+        Layers->need(Layers->Color);
         TAM_ASSERT(Layers->enableRead());
         blitColor(*Layers->Color, *currentTarget());
         bindDefault(FboBind::Read);

@@ -23,19 +23,15 @@ bool contoursShown()
 template <class Extra>
 void contourPass(GLComposit& c, Shader* program, Extra extraUniforms)
 {
+    // A layer without its targets holds only zero ids: no pixel differs from
+    // its neighbours, so the pass would leave the image unchanged. It stays
+    // where it is, and the composite need not make its other target.
+    if (!hasTargets(*c.Layers))
+        return;
     const Rendering& r = Rendering::instance();
     TAM_ASSERT(c.enableDraw());
     c.Current = 1 - c.Current;
     gl->glDrawBuffer(GLenum(c.currentTarget()->attachment));
-    // A layer without its targets holds only zero ids: no pixel differs from
-    // its neighbours, so the pass copies the image unchanged, which a blit
-    // does without making the targets.
-    if (!hasTargets(*c.Layers)) {
-        TAM_ASSERT(c.enableRead());
-        blitColor(*c.otherTarget(), *c.currentTarget());
-        FBO::bindDefault(FboBind::Read);
-        return;
-    }
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_STENCIL_TEST);
     Texture2D* input = c.otherTarget();

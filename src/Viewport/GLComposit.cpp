@@ -7,8 +7,10 @@ namespace tam {
 GLComposit::GLComposit(int width, int height)
     : FBO(DepthStencil::dsDepthStencil, std::max(1, width), std::max(1, height))
 {
-    for (Texture2D*& target : Targets)
+    for (Texture2D*& target : Targets) {
         target = addColorTexture(GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_LINEAR);
+        makeOnDemand(target);
+    }
     Current = 0;
     Layers = Shared<GLLayer>(new GLLayer(*this, ProjectionKind::pkOrthographic, 10.0f, 10000.0f));
 }
@@ -16,6 +18,13 @@ GLComposit::GLComposit(int width, int height)
 GLComposit::~GLComposit()
 {
     Layers = Shared<GLLayer>();
+}
+
+Texture2D* GLComposit::target(int index)
+{
+    Texture2D* t = Targets[index];
+    need(t);
+    return t;
 }
 
 void GLComposit::resize(int width, int height)

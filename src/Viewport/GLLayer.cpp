@@ -13,12 +13,20 @@ namespace tam {
 
 namespace {
 
-// A target whose storage starts cleared to zero, as the layer's clears would
-// have left it: cleared through a frame buffer of its own right after it is
-// made, so that no caller's frame buffer, draw buffers or masks change.
-class ZeroedTarget final : public Texture2D {
+// What a target made on demand holds at first: what the layer's clears
+// write into it.
+enum class FirstContent { Zero, Background };
+
+// A target whose storage starts as the layer's clears would have left it:
+// cleared through a frame buffer of its own right after it is made, so that
+// no caller's frame buffer, draw buffers or masks change.
+class PresetTarget final : public Texture2D {
 public:
-    using Texture2D::Texture2D;
+    PresetTarget(FirstContent content, int width, int height, GLenum internal, GLenum pixelFormat, GLenum pixelType,
+                 GLint sampling)
+        : Texture2D(width, height, internal, pixelFormat, pixelType, GL_CLAMP_TO_EDGE, sampling), Content(content)
+    {
+    }
 
     using Texture2D::compile;
     bool compile() override
@@ -26,12 +34,14 @@ public:
         if (Compiled)
             return true;
         if (Texture2D::compile())
-            clearToZero();
+            clearToFirstContent();
         return Compiled;
     }
 
 private:
-    void clearToZero()
+    FirstContent Content;
+
+    void clearToFirstContent()
     {
         GLuint fb = 0;
         gl->glGenFramebuffers(1, &fb);
@@ -46,6 +56,9 @@ private:
         if (format == GL_RGBA_INTEGER || format == GL_RGB_INTEGER) {
             const GLint zero[4] = {0, 0, 0, 0};
             gl->glClearBufferiv(GL_COLOR, 0, zero);
+        } else if (Content == FirstContent::Background) {
+            const Rendering& r = Rendering::instance();
+            gl->glClearBufferfv(GL_COLOR, 0, r.linearColor(r.BackgroundColor).data());
         } else {
             const GLfloat zero[4] = {0, 0, 0, 0};
             gl->glClearBufferfv(GL_COLOR, 0, zero);
@@ -58,14 +71,20 @@ private:
     }
 };
 
-Texture2D* addZeroedTarget(GLLayer& layer, GLenum internalFormat, GLenum format, GLenum type, GLint filter)
+Texture2D* addPresetTarget(GLLayer& layer, FirstContent content, GLenum internalFormat, GLenum format, GLenum type,
+                           GLint filter)
 {
     Texture2D* t = layer
-                       .addTexture(Shared<Texture2D>(new ZeroedTarget(layer.Width, layer.Height, internalFormat, format,
-                                                                      type, GL_CLAMP_TO_EDGE, filter)))
+                       .addTexture(Shared<Texture2D>(
+                           new PresetTarget(content, layer.Width, layer.Height, internalFormat, format, type, filter)))
                        .get();
     layer.makeOnDemand(t);
     return t;
+}
+
+Texture2D* addZeroedTarget(GLLayer& layer, GLenum internalFormat, GLenum format, GLenum type, GLint filter)
+{
+    return addPresetTarget(layer, FirstContent::Zero, internalFormat, format, type, filter);
 }
 
 // Selects the draw buffers of the state, without the targets not made yet:
@@ -94,7 +113,7 @@ bool hasTargets(const GLLayer& layer)
 void makeTargets(GLLayer& layer)
 {
     for (Texture2D* t :
-         {layer.Material, layer.Light, layer.Normal, layer.ObjectItemsElement, layer.ComponentPatchFaces})
+         {layer.Material, layer.Color, layer.Light, layer.Normal, layer.ObjectItemsElement, layer.ComponentPatchFaces})
         layer.need(t);
 }
 
@@ -120,12 +139,12 @@ GLLayer::~GLLayer() = default;
 void GLLayer::createTextures()
 {
     TAM_ASSERT(texture.size() == (DepthStencilType != DepthStencil::dsNone ? 1u : 0u));
-    // Only Color is made with the frame buffer: clearing writes the
-    // background into it, which the composite shows where nothing is drawn.
-    // The other targets (tens of MiB at a window's size) wait for content
-    // (see LayerTargets.h).
+    // The targets (tens of MiB at a window's size) wait for content (see
+    // LayerTargets.h). Color, where the physically based composite finds the
+    // background of uncovered pixels, starts as the background clearing
+    // would have written into it.
     Material = addZeroedTarget(*this, GL_RG16F, GL_RG, GL_HALF_FLOAT, GL_NEAREST);
-    Color = addColorTexture(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
+    Color = addPresetTarget(*this, FirstContent::Background, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
     Light = addZeroedTarget(*this, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, GL_LINEAR);
     Normal = addZeroedTarget(*this, GL_RGBA32F, GL_RGBA, GL_FLOAT, GL_NEAREST);
     ObjectItemsElement = addZeroedTarget(*this, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NEAREST);
@@ -239,6 +258,9 @@ void GLLayer::copyFrom(GLLayer* source)
     blitColor(*source->ComponentPatchFaces, *ComponentPatchFaces);
     blitColor(*source->Normal, *Normal);
     if (Rendering::instance().RenderStyle == RenderStyle::rsPBR) {
+        // The source's background, should nothing have made it yet.
+        source->need(source->Color);
+        TAM_ASSERT(source->enableRead());
         blitColor(*source->Color, *Color);
         blitColor(*source->Light, *Light);
         blitColor(*source->Material, *Material);

@@ -87,6 +87,9 @@ public:
 class GLComposit : public FBO {
 public:
     Shared<GLLayer> Layers;
+    // Each gets its storage on first use through currentTarget(),
+    // otherTarget() or target(): a frame whose passes all leave the image in
+    // place (an empty scene in the plain styles) holds only one.
     Texture2D* Targets[2] = {nullptr, nullptr};
     // The target with the latest image. A pass that transforms the image
     // flips it, reads Targets[1 - Current] and writes Targets[Current].
@@ -97,8 +100,10 @@ public:
     // Sizes below 1 are taken as 1: a zero-size frame buffer is never complete.
     void resize(int width, int height) override;
 
-    Texture2D* currentTarget() const { return Targets[Current]; }
-    Texture2D* otherTarget() const { return Targets[1 - Current]; }
+    // The targets, made and attached first if need be.
+    Texture2D* target(int index);
+    Texture2D* currentTarget() { return target(Current); }
+    Texture2D* otherTarget() { return target(1 - Current); }
 
     // The render-style passes, each on this composite and its layer.
     void compositeFlat();

@@ -252,7 +252,7 @@ void GLView::keepJobBackdrop(Texture2D& result)
     JobBackdrop = nullptr;
     if (!allActionsBlocked || !DisplayInfo)
         return;
-    Texture2D* keep = Targets[0] == &result ? Targets[1] : Targets[0];
+    Texture2D* keep = target(Targets[0] == &result ? 1 : 0);
     TAM_ASSERT(&result == Layers->Color ? Layers->enableRead() : enableRead());
     TAM_ASSERT(enableDraw());
     blitColor(result, *keep, GL_NEAREST);

@@ -98,7 +98,8 @@ TEST_F(FrameGLTest, WithoutLayersAndPostStepsTheCompositeImageIsTheResult)
     const int before = view->Current;
     Texture2D* out = view->render();
     EXPECT_EQ(out, view->Targets[view->Current]);
-    EXPECT_EQ(view->Current, 1 - before) << "the contour pass is the only step that moved the image";
+    EXPECT_EQ(view->Current, before) << "with nothing drawn, the contour pass leaves the image where it is";
+    EXPECT_FALSE(view->Targets[1 - before]->Compiled) << "no step needed the other target";
     const Image image = Image::fromFloats(20, 10, readFloats(*out));
     const float background = float(r.BackgroundColor.x) / 65535.0f;
     // Four units in the last place, as a float comparison allows.

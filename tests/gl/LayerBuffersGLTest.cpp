@@ -457,15 +457,17 @@ TEST_F(ScenePassTest, TempIsMadeByTheFirstFrameWithContentAndChangesNoPicture)
     EXPECT_FALSE(seasoned.Layers->Temp->Compiled);
 }
 
-// The main layer's targets other than Color wait for the first frame with
-// content, in every style (contours on, as the program starts): frames of
-// an empty scene make none of them and show what a layer holding them
-// cleared shows, and the first frame with content shows what a fresh view
-// shows. A resize drops them again.
+// The main layer's targets wait for the first frame with content, in every
+// style (contours on, as the program starts): frames of an empty scene make
+// none of them (the physically based style only Color, for its background)
+// nor the composite's second target, and show what a view holding them all
+// shows; the first frame with content shows what such a view and a fresh
+// one show. A resize drops them again.
 TEST_F(ScenePassTest, LayerTargetsWaitForContentInEveryStyleAndChangeNoPicture)
 {
     Rendering& r = Rendering::instance();
     r.Contour = 1;
+    r.BackgroundColor = wvec4{0x2200, 0x4400, 0xff00, 0xff00};
     ASSERT_TRUE(r.environment()->compile());
     ASSERT_TRUE(r.BRDF->compile());
     InstanceList nothing = list(false, false), content = list(true, false);
@@ -488,13 +490,17 @@ TEST_F(ScenePassTest, LayerTargetsWaitForContentInEveryStyleAndChangeNoPicture)
         EXPECT_FALSE(hasTargets(l));
         for (Texture2D* t : {l.Material, l.Light, l.Normal, l.ObjectItemsElement, l.ComponentPatchFaces})
             EXPECT_FALSE(t->Compiled);
+        EXPECT_EQ(l.Color->Compiled, style == RenderStyle::rsPBR);
+        EXPECT_FALSE(lazy.Targets[1 - lazy.Current]->Compiled);
         EXPECT_EQ(readFloats(*lazy.currentTarget()), readFloats(*eager.currentTarget()));
 
-        for (GLVisual* v : {&lazy, &fresh})
+        for (GLVisual* v : {&lazy, &eager, &fresh})
             frame(*v, content);
         EXPECT_TRUE(hasTargets(l));
+        EXPECT_TRUE(l.Color->Compiled);
         EXPECT_EQ(readInts(*l.ObjectItemsElement), readInts(*fresh.Layers->ObjectItemsElement));
-        EXPECT_EQ(readFloats(*lazy.currentTarget()), readFloats(*fresh.currentTarget()));
+        for (GLVisual* v : {&eager, &fresh})
+            EXPECT_EQ(readFloats(*lazy.currentTarget()), readFloats(*v->currentTarget()));
 
         lazy.resize(6, 3);
         frame(lazy, nothing);
