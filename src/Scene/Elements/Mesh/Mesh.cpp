@@ -59,6 +59,7 @@ void Mesh::setBuffersDirty(bool d)
     if (d) {
         ArrayLayout.reset();
         Track.reset();
+        NormalsCurrent = false;
     }
     MeshVBO::setBuffersDirty(d);
 }
@@ -67,12 +68,14 @@ void Mesh::resetBuffers()
 {
     ArrayLayout.reset();
     Track.reset();
+    NormalsCurrent = false;
     MeshVBO::resetBuffers();
 }
 
 void Mesh::markForUpload(VertexBuffer* buffer)
 {
     Track.reset();
+    NormalsCurrent = false;
     ElementVBO::markForUpload(buffer);
 }
 

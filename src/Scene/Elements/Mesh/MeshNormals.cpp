@@ -92,6 +92,7 @@ void Mesh::updateNormals()
 {
     if (!AutoNormals) {
         NormalsRefreshed = false;
+        NormalsCurrent = false;
         return;
     }
     const std::size_t faceCount = faces.size();
@@ -110,6 +111,7 @@ void Mesh::updateNormals()
     AutoNormals = true;
     markForUpload(normalBuffer());
     NormalsRefreshed = true;
+    NormalsCurrent = SingleFans;
 }
 
 void Mesh::refreshBox()
@@ -210,6 +212,7 @@ bool Mesh::updateRegionNormals()
     Track->faceBits = std::move(around.words);
     RegionLowWord = 0;
     RegionHighWord = int(Track->faceBits.size()) - 1;
+    NormalsCurrent = false;
     ElementVBO::markForUpload(normalBuffer());
     return true;
 }
