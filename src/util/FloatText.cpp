@@ -17,13 +17,15 @@ namespace {
 constexpr double kExactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// a times ten to the power p, for the p a float's six digits need
-// (-33 to 50): at most three roundings.
+// a times ten to the power p, for the p a float's six digits need (-33 to
+// 51): at most three roundings.
 double timesPowerOfTen(double a, int p)
 {
-    if (p >= 0)
-        return p <= 22 ? a * kExactPowers[p] : a * 1e22 * kExactPowers[p - 22];
-    return -p <= 22 ? a / kExactPowers[-p] : a / 1e22 / kExactPowers[-p - 22];
+    for (; p > 22; p -= 22)
+        a *= 1e22;
+    for (; p < -22; p += 22)
+        a /= 1e22;
+    return p >= 0 ? a * kExactPowers[p] : a / kExactPowers[-p];
 }
 
 char* exactText(char* out, double d)
@@ -87,19 +89,22 @@ char* floatText(char* out, float v)
     const double a = std::fabs(d);
     int binary = 0;
     std::frexp(a, &binary);
-    // floor(log10(a)), or one less.
-    int exponent = int(std::floor(double(binary - 1) * 0.30102999566398120));
+    // floor(log10(a)), or one more (a < 2^binary); lowered until the scaled
+    // value has six digits before the point.
+    int exponent = int(std::floor(double(binary) * 0.30102999566398120));
     uint32_t n = 0;
     while (true) {
         const double s = timesPowerOfTen(a, 5 - exponent);
+        if (s < 100000.0) {
+            --exponent;
+            continue;
+        }
         const double whole = std::floor(s);
         const double part = s - whole;
         if (std::fabs(part - 0.5) < 1e-6)
             return exactText(out, d);
         n = uint32_t(whole) + (part > 0.5 ? 1u : 0u);
-        if (n >= 100000u)
-            break;
-        --exponent;
+        break;
     }
     if (n >= 1000000u) {
         n = 100000u;

@@ -76,8 +76,9 @@ TEST(FloatTextTest, WritesWhatTheExactPrinterWrites)
     for (int i = 0; i < 1 << 20; ++i) {
         const uint32_t r = bits();
         const float v = fromBits(r);
-        if (v == v)
+        if (v == v) {
             ASSERT_EQ(fast(v), exact(v)) << "bits " << std::hex << r;
+        }
     }
 }
 
