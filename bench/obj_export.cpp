@@ -1,6 +1,7 @@
 // Exporting a large mesh as OBJ against writing the same bytes raw. The mesh
 // is the union of the two spheres of about 1,000,000 triangles each of the
-// union benchmark (about 1.8M triangles), made once. The export formats the
+// union benchmark (about 1.8M triangles), made once, its normals refreshed
+// as drawing it refreshes them. The export formats the
 // text and writes it through the safe save; the raw write hands the
 // exported file's bytes, read once beforehand, to the same safe save: the
 // same temporary file, flush to the disk, rename over an existing file and
@@ -46,25 +47,43 @@ const tam::Mesh* unionMesh()
         std::unique_ptr<tam::Mesh> a = tam::bench::toMesh(pair.a);
         const std::unique_ptr<tam::Mesh> b = tam::bench::toMesh(pair.b);
         if (!tam::meshBoolean(*a, *b, tam::mat34(), tam::mat34(), tam::BooleanOp::Union))
-            a.reset();
+            return std::unique_ptr<tam::Mesh>();
+        // The result as the window has it when it is exported: drawn once,
+        // so its normals are refreshed.
+        a->updateNormals();
         return a;
     }();
     return mesh.get();
 }
 
-// The exported file's bytes, as the raw write hands them over.
+// The bytes an export of mesh writes; empty when it fails.
+std::string exportOf(const tam::Mesh& mesh)
+{
+    const std::string path = scratchPath("reference");
+    std::string text;
+    if (tam::exportObj(mesh, path)) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        text = s.str();
+    }
+    std::remove(path.c_str());
+    return text;
+}
+
+// The exported file's bytes, as the raw write hands them over. They must be
+// those of a copy, whose normals are worked out again from the positions:
+// empty otherwise, which stops both benchmarks.
 const std::string& exportedBytes()
 {
     static const std::string bytes = [] {
-        const std::string path = scratchPath("reference");
-        std::string text;
-        if (unionMesh() && tam::exportObj(*unionMesh(), path)) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            text = s.str();
+        if (!unionMesh())
+            return std::string();
+        std::string text = exportOf(*unionMesh());
+        if (text != exportOf(tam::Mesh(*unionMesh()))) {
+            std::printf("the export of the refreshed mesh differs from that of its copy\n");
+            text.clear();
         }
-        std::remove(path.c_str());
         return text;
     }();
     return bytes;
@@ -102,6 +121,10 @@ void BM_ExportObj(benchmark::State& state)
 {
     if (!unionMesh()) {
         state.SkipWithError("the union failed");
+        return;
+    }
+    if (exportedBytes().empty()) {
+        state.SkipWithError("no exported bytes");
         return;
     }
     const tam::Mesh& mesh = *unionMesh();

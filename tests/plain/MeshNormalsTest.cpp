@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <deque>
+#include <functional>
 
 namespace {
 
@@ -264,6 +266,79 @@ TEST_F(MeshNormalsTest, WorkingMemoryFallsBackToTheHeapWhenThePadIsBusy)
     }
     for (std::size_t h = 0; h < free.edges.size(); ++h)
         EXPECT_EQ(std::memcmp(free.edges[h].normal, busy.edges[h].normal, 6), 0);
+}
+
+// The mesh tells whether its normals are still those of its last whole
+// refresh: anything that marks the records changed, and a refresh that
+// could not reach every corner from its vertex, leave it unsure.
+TEST_F(MeshNormalsTest, NormalsAreCurrentOnlyUntilTheRecordsChange)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(Mesh&)> afterRefresh; // normalsCurrent of what it leaves
+        bool current;
+    };
+    const Case cases[] = {
+        {"refreshed", [](Mesh& m) { return m.normalsCurrent(); }, true},
+        {"copied", [](Mesh& m) { return Mesh(m).normalsCurrent(); }, false},
+        {"positions marked",
+         [](Mesh& m) {
+             m.verts[0].position.x += 0.25f;
+             m.markForUpload(m.positionBuffer());
+             return m.normalsCurrent();
+         },
+         false},
+        {"geometry changed",
+         [](Mesh& m) {
+             m.geometryChanged();
+             return m.normalsCurrent();
+         },
+         false},
+        {"sharp marks",
+         [](Mesh& m) {
+             m.markSharpEdges(30.0f);
+             return m.normalsCurrent();
+         },
+         false},
+        {"rebuilt",
+         [](Mesh& m) {
+             m.rebuild(tam::BoundsMode::BoxOnly);
+             return m.normalsCurrent();
+         },
+         false},
+        {"positions swapped back",
+         [](Mesh& m) {
+             std::deque<Mesh::PositionEntry> entries{{2, vec3(0.5f, 0.5f, 2.0f)}};
+             m.swapPositions(entries);
+             return m.normalsCurrent();
+         },
+         false},
+        {"refreshed with normals kept",
+         [](Mesh& m) {
+             m.AutoNormals = false;
+             m.updateNormals();
+             return m.normalsCurrent();
+         },
+         false},
+        {"refreshed where solids touch",
+         [](Mesh& m) {
+             m.clear();
+             addTetrahedraTouchingAtAVertex(m);
+             m.rebuild(tam::BoundsMode::BoxOnly);
+             m.updateNormals();
+             return m.normalsCurrent();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m;
+        addCube(m);
+        m.rebuild(tam::BoundsMode::BoxOnly);
+        EXPECT_FALSE(m.normalsCurrent());
+        m.updateNormals();
+        EXPECT_EQ(c.afterRefresh(m), c.current);
+    }
 }
 
 TEST_F(MeshNormalsTest, BoundsModes)

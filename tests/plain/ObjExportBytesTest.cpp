@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,6 +216,53 @@ TEST_F(ObjExportBytesTest, LargeMeshesAreWrittenAsBefore)
         const std::string bytes = c.write();
         EXPECT_EQ(bytes.size(), c.size);
         EXPECT_EQ(hex(fnv1a(bytes)), c.hash);
+    }
+}
+
+// A mesh whose normals are current has them written as stored; they must
+// be the numbers the export works out from the positions, also where the
+// mesh's own walk groups the corners of a vertex otherwise than the export
+// (a closed fan opening between two sharp edges, solids touching at a
+// vertex) and once the positions moved after the refresh.
+TEST_F(ObjExportBytesTest, NormalsKeptByTheMeshAreWrittenAsWorkedOut)
+{
+    const auto sharpCube = [] {
+        Mesh m;
+        tam::test::addCube(m, std::vector<bool>(4, true));
+        m.rebuild(tam::BoundsMode::BoxOnly);
+        return m;
+    };
+    const auto touching = [] {
+        Mesh m;
+        tam::test::addTetrahedraTouchingAtAVertex(m);
+        m.rebuild(tam::BoundsMode::BoxOnly);
+        m.markSharpEdges(0.0f);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::function<Mesh()> make;
+        std::function<void(Mesh&)> afterRefresh;
+    };
+    const Case cases[] = {
+        {"sharp cube", sharpCube, [](Mesh&) {}},
+        {"bumpy grid", [] { return bumpyGrid(40); }, [](Mesh&) {}},
+        {"solids touching", touching, [](Mesh&) {}},
+        {"moved after the refresh", sharpCube,
+         [](Mesh& m) {
+             m.verts[7].position = vec3(1.5f, 2.0f, 1.25f);
+             m.markForUpload(m.positionBuffer());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh refreshed = c.make();
+        refreshed.updateNormals();
+        c.afterRefresh(refreshed);
+        const Mesh workedOut(refreshed); // a copy does not keep the normals' currency
+        const std::string bytes = exported(refreshed);
+        EXPECT_NE(bytes.find("\nvn "), std::string::npos);
+        EXPECT_EQ(bytes, exported(workedOut));
     }
 }
 

@@ -59,6 +59,7 @@ void Mesh::setBuffersDirty(bool d)
     if (d) {
         ArrayLayout.reset();
         Track.reset();
+        NormalsCurrent = false;
     }
     MeshVBO::setBuffersDirty(d);
 }
@@ -67,6 +68,7 @@ void Mesh::resetBuffers()
 {
     ArrayLayout.reset();
     Track.reset();
+    NormalsCurrent = false;
     MeshVBO::resetBuffers();
 }
 
@@ -75,6 +77,7 @@ void Mesh::markForUpload(VertexBuffer* buffer)
     Track.reset();
     if (ArrayLayout)
         ArrayLayout->renewShown();
+    NormalsCurrent = false;
     ElementVBO::markForUpload(buffer);
 }
 

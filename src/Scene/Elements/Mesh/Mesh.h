@@ -405,6 +405,11 @@ public:
 
     // --- Normals and bounds (MeshNormals.cpp) ---
     void updateNormals();
+    // True while the face and corner normals are those the last whole
+    // refresh wrote, every corner reached from its vertex's stored half-edge,
+    // and nothing has marked the records changed since (any mark of a
+    // buffer, a rebuild, a stroke or an undo of one clears it).
+    bool normalsCurrent() const { return NormalsCurrent; }
     // What updateNormals would do, where an ended stroke or an undo or redo
     // moved vertices and the normals elsewhere are those of the last
     // refresh; false, with nothing done, when that cannot be known.
@@ -592,6 +597,7 @@ private:
     // every corner lies in the fan of its vertex's stored half-edge.
     bool NormalsRefreshed = false;
     bool SingleFans = false;
+    bool NormalsCurrent = false;
     // Walks the smooth group of corners opening at half-edge first forward
     // around their vertex, until a sharp or border edge leaves the vertex or
     // the walk is back at stop, adding the normals of its faces to sum (a

@@ -93,6 +93,7 @@ void Mesh::updateNormals()
 {
     if (!AutoNormals) {
         NormalsRefreshed = false;
+        NormalsCurrent = false;
         return;
     }
     const std::size_t faceCount = faces.size();
@@ -111,6 +112,7 @@ void Mesh::updateNormals()
     AutoNormals = true;
     markForUpload(normalBuffer());
     NormalsRefreshed = true;
+    NormalsCurrent = SingleFans;
 }
 
 void Mesh::refreshBox()
@@ -277,6 +279,7 @@ bool Mesh::updateRegionNormals()
     Track->faceBits = std::move(around.words);
     RegionLowWord = 0;
     RegionHighWord = int(Track->faceBits.size()) - 1;
+    NormalsCurrent = false;
     ElementVBO::markForUpload(normalBuffer());
     return true;
 }

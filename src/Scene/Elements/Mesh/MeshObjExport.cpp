@@ -9,6 +9,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "math/Half.h"
 #include "math/Transform.h"
+#include "util/FloatText.h"
 #include "util/Parallel.h"
 #include "util/ParallelInOrder.h"
 
@@ -74,11 +75,9 @@ char* putText(char* p, const char (&text)[N])
     return putText(p, text, N - 1);
 }
 
-// The float widened to double, in %g style with six significant digits, as
-// a stream's default formatting writes a float.
 char* putFloat(char* p, float v)
 {
-    return std::to_chars(p, p + kNumberChars, double(v), std::chars_format::general, 6).ptr;
+    return floatText(p, v);
 }
 
 char* putInt(char* p, long long v)
@@ -184,11 +183,16 @@ private:
             for (const Mesh::Vertex& v : mesh_.verts)
                 if (v.alive() && v.e >= 0 && number_[std::size_t(v.e)] < 0)
                     numberFanGroups(mesh_, v.e, number_, count, firsts_);
-        if (someCornerUnnumbered())
+        if (someCornerUnnumbered()) {
+            storedSums_ = false;
             for (std::size_t h = 0; h < mesh_.edges.size(); ++h)
                 if (mesh_.edges[h].alive() && number_[h] < 0)
                     numberFanGroups(mesh_, mesh_.fanStart(int(h)), number_, count, firsts_);
-        if (!mesh_.AutoNormals)
+        }
+        // Normals the last refresh left as they would be summed here are
+        // written as stored: the same sums of the same face normals.
+        useStored_ = !mesh_.AutoNormals || (storedSums_ && mesh_.normalsCurrent());
+        if (useStored_)
             return;
         faceNormals_.resize(mesh_.faces.size());
         forBlocks(mesh_.faces.size(), [&](std::size_t begin, std::size_t end) {
@@ -199,21 +203,33 @@ private:
 
     // The groups of the fan that opens at half-edge start, walking as
     // numberFanGroups does; false when a corner of it belongs to another
-    // vertex than v.
-    bool countFanGroups(int v, int start, int& groups) const
+    // vertex than v. sameSums is cleared when the refresh may have summed a
+    // group of the fan otherwise than normalLine sums it: the refresh ends
+    // the last group of a closed fan at start, and carries the face of a
+    // group's last corner into the next group.
+    bool countFanGroups(int v, int start, int& groups, bool& sameSums) const
     {
         const auto& edges = mesh_.edges;
         if (edges[std::size_t(start)].v1 != v)
             return false;
         groups = 1;
         for (int g = start;;) {
-            const Mesh::Edge& out = edges[std::size_t(edges[std::size_t(g)].next)];
+            const Mesh::Edge& in = edges[std::size_t(g)];
+            const Mesh::Edge& out = edges[std::size_t(in.next)];
             const int t = out.twin;
-            if (t < 0 || t == start)
+            if (t < 0)
                 return true;
-            if (edges[std::size_t(t)].v1 != v)
+            if (t == start) {
+                sameSums = sameSums && (groups == 1 || out.isSharp());
+                return true;
+            }
+            const Mesh::Edge& across = edges[std::size_t(t)];
+            if (across.v1 != v)
                 return false;
-            groups += out.isSharp() ? 1 : 0;
+            if (out.isSharp()) {
+                ++groups;
+                sameSums = sameSums && across.face != in.face;
+            }
             g = t;
         }
     }
@@ -245,16 +261,20 @@ private:
     {
         const std::size_t n = mesh_.verts.size();
         std::vector<int> first(n + 1, 0);
-        std::atomic<bool> foreign{false};
+        std::atomic<bool> foreign{false}, otherSums{false};
         forBlocks(n, [&](std::size_t begin, std::size_t end) {
+            bool sameSums = true;
             for (std::size_t v = begin; v < end; ++v) {
                 const Mesh::Vertex& vertex = mesh_.verts[v];
-                if (vertex.alive() && vertex.e >= 0 && !countFanGroups(int(v), vertex.e, first[v + 1]))
+                if (vertex.alive() && vertex.e >= 0 && !countFanGroups(int(v), vertex.e, first[v + 1], sameSums))
                     foreign = true;
             }
+            if (!sameSums)
+                otherSums = true;
         });
         if (foreign)
             return false;
+        storedSums_ = !otherSums;
         for (std::size_t v = 0; v < n; ++v)
             first[v + 1] += first[v];
         count = first[n];
@@ -290,11 +310,11 @@ private:
     {
         const int first = firsts_[g];
         vec3 n;
-        if (mesh_.AutoNormals) {
+        if (useStored_) {
+            n = mesh_.edges[std::size_t(first)].normalVector();
+        } else {
             const vec3 u = mesh_.normalGroupNormal(first, faceNormals_.data());
             n = halfToVector3(floatToHalf(u.x), floatToHalf(u.y), floatToHalf(u.z));
-        } else {
-            n = mesh_.edges[std::size_t(first)].normalVector();
         }
         const dvec3 w = (double(n.x) * m_.axis(0) + double(n.y) * m_.axis(1) + double(n.z) * m_.axis(2)) * sign_;
         putVectorLine(piece, "vn ", float(w.x), float(w.y), float(w.z));
@@ -332,6 +352,8 @@ private:
     const int vertexOffset_;
     const int normalOffset_;
     bool withNormals_ = false;
+    bool storedSums_ = false;       // every group as the refresh sums it
+    bool useStored_ = false;        // the corners' own normals are written
     std::vector<int> number_;       // per half-edge, the number of its corner's normal
     std::vector<int> firsts_;       // per normal, the first half-edge of its group
     std::vector<vec3> faceNormals_; // while normals follow the geometry

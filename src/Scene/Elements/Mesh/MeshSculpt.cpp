@@ -311,6 +311,7 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
         Track->collect();
     if (!paint) {
         // The step's own marks keep what the stroke tracks.
+        NormalsCurrent = false;
         ElementVBO::markForUpload(positionBuffer());
         ElementVBO::markForUpload(normalBuffer());
         AutoNormals = true;
@@ -598,6 +599,7 @@ void Mesh::swapPositions(std::deque<PositionEntry>& entries)
             if (list)
                 moved->push_back(e.index);
         }
+    NormalsCurrent = false;
     if (moved) {
         // The marks keep the region the next compile refreshes.
         ElementVBO::markForUpload(positionBuffer());
