@@ -5,7 +5,8 @@
 // curves, however the tool is moved. The shells do not overlap, so the
 // operation splits over them: each shell meets the tool alone, and the
 // pieces are joined by unions, whose runs decide the touching as every run
-// does (with the tool moved a hair and the curve vertices put back).
+// does (with the tool moved a hair and the curve vertices put back). A tool
+// of such shells meets the target the same way and is split alike.
 #include "Booleans/BooleanStages.h"
 
 #include <algorithm>
@@ -176,6 +177,55 @@ bool hasFaces(const Mesh& mesh)
     return false;
 }
 
+// The target split: a union takes the tool into the first shell and the
+// others into that; an intersection or a subtraction cuts each shell by the
+// tool and joins what is left. False when a run is refused; result stays
+// null when nothing is left.
+bool overTargetShells(std::vector<std::unique_ptr<Mesh>>& shells, const Mesh& b, const mat34& ma, const mat34& mb,
+                      BooleanOp op, BooleanRuns runs, std::unique_ptr<Mesh>& result)
+{
+    for (std::unique_ptr<Mesh>& shell : shells) {
+        if (op != BooleanOp::Union || !result) {
+            if (!runs(*shell, b, ma, mb, op))
+                return false;
+        }
+        if (!hasFaces(*shell))
+            continue;
+        if (!result)
+            result = std::move(shell);
+        else if (!runs(*result, *shell, ma, ma, BooleanOp::Union))
+            return false;
+    }
+    return true;
+}
+
+// The tool split: a union or a subtraction takes the tool's shells one
+// after the other; an intersection keeps the target's part in each shell
+// and joins those parts.
+bool overToolShells(const Mesh& a, const std::vector<std::unique_ptr<Mesh>>& shells, const mat34& ma, const mat34& mb,
+                    BooleanOp op, BooleanRuns runs, std::unique_ptr<Mesh>& result)
+{
+    if (op != BooleanOp::Intersection) {
+        result.reset(new Mesh(a));
+        for (const std::unique_ptr<Mesh>& shell : shells)
+            if (!runs(*result, *shell, ma, mb, op))
+                return false;
+        return true;
+    }
+    for (const std::unique_ptr<Mesh>& shell : shells) {
+        std::unique_ptr<Mesh> part(new Mesh(a));
+        if (!runs(*part, *shell, ma, mb, op))
+            return false;
+        if (!hasFaces(*part))
+            continue;
+        if (!result)
+            result = std::move(part);
+        else if (!runs(*result, *part, ma, ma, BooleanOp::Union))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Mesh> booleanByShells(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
@@ -183,23 +233,15 @@ std::unique_ptr<Mesh> booleanByShells(const Mesh& a, const Mesh& b, const mat34&
 {
     if (op != BooleanOp::Union && op != BooleanOp::Intersection && op != BooleanOp::Subtraction)
         return nullptr;
-    std::vector<std::unique_ptr<Mesh>> shells = solidShells(a);
-    if (shells.empty() || !sideBySide(shells, ma, runs))
-        return nullptr;
-    // A union takes the tool into the first shell and the others into
-    // that; an intersection or a subtraction cuts each shell by the tool
-    // and joins what is left.
+    // The target is split when its shells only touch, else the tool.
     std::unique_ptr<Mesh> result;
-    for (std::unique_ptr<Mesh>& shell : shells) {
-        if (op != BooleanOp::Union || !result) {
-            if (!runs(*shell, b, ma, mb, op))
-                return nullptr;
-        }
-        if (!hasFaces(*shell))
-            continue;
-        if (!result)
-            result = std::move(shell);
-        else if (!runs(*result, *shell, ma, ma, BooleanOp::Union))
+    std::vector<std::unique_ptr<Mesh>> shells = solidShells(a);
+    if (!shells.empty() && sideBySide(shells, ma, runs)) {
+        if (!overTargetShells(shells, b, ma, mb, op, runs, result))
+            return nullptr;
+    } else {
+        shells = solidShells(b);
+        if (shells.empty() || !sideBySide(shells, mb, runs) || !overToolShells(a, shells, ma, mb, op, runs, result))
             return nullptr;
     }
     if (!result)

@@ -7,7 +7,8 @@
 // whose middle corner lies on its longest edge: the flip splits the
 // neighbour at that corner), the same corner taken into a polygon that
 // borders the cap, a cut along a seam that shrank to a point between
-// solids that touch there, and the removal of a shell shrunk to a point.
+// solids that touch there (or a neck between two coincident corners), and
+// the removal of a shell shrunk to a point or pressed flat.
 #include "Booleans/BooleanSlivers.h"
 
 #include "Booleans/BooleanParallel.h"
@@ -297,15 +298,23 @@ private:
         return shortest <= kCollapseReach * size && collapseEither(hs);
     }
 
-    // A closed shell of a few faces that all lack area (a dent or a neck
-    // that the seams shrank to a point, or a fin pressed flat onto a line)
-    // holds nothing and goes whole.
+    // A closed shell of a few faces that holds nothing goes whole: its
+    // faces all lack area (a dent or a neck that the seams shrank to a
+    // point, or a fin pressed flat onto a line), or it is pressed flat (a
+    // sheet of two faces back to back, their corners a seam's rounding
+    // apart, that a touching contact leaves), its mean thickness below the
+    // seams' rounding and its volume within the budget.
     bool dropSpeck(int f)
     {
         std::vector<int> shell = {f};
+        const dvec3 o = at(m, edge(m.faces[std::size_t(f)].edge).v0);
+        double area = 0, volume = 0;
+        bool specks = true;
         for (std::size_t i = 0; i < shell.size(); ++i) {
-            if (measureFace(m, shell[i], dvec3()).area.length() / 2 >= limit)
-                return false;
+            const FaceMeasure measure = measureFace(m, shell[i], o);
+            area += measure.area.length() / 2;
+            volume += measure.volume / 6;
+            specks = specks && measure.area.length() / 2 < limit;
             const int first = m.faces[std::size_t(shell[i])].edge;
             int h = first;
             do {
@@ -318,6 +327,10 @@ private:
                 h = edge(h).next;
             } while (h != first);
         }
+        const bool flat =
+            std::abs(volume) <= kVolumeBudget * size * size * size && std::abs(volume) <= area * kCoincident * size;
+        if (!specks && !flat)
+            return false;
         for (int g : shell) {
             const int first = m.faces[std::size_t(g)].edge;
             int h = first;
@@ -452,16 +465,25 @@ private:
     {
         const int u = edge(h).v0, v = edge(h).v1;
         const int x = edge(edge(h).next).v1, y = edge(edge(edge(h).twin).next).v1;
-        for (int g : outgoing(m, edge(h).twin)) {
-            const int w = edge(g).v1;
-            if (w == u || w == x || w == y || !pressedFlat(u, v, w))
-                continue;
-            const int k = findEdge(w, u);
-            if (k < 0)
-                continue;
-            cutCycle({h, g, k});
-            return true;
-        }
+        // A cycle pressed flat first; else any: u and v coincide, so the
+        // cycle through a third corner w bounds a neck no wider than the
+        // seams' rounding, which no collapse may shorten either.
+        for (bool anyCycle : {false, true})
+            for (int g : outgoing(m, edge(h).twin)) {
+                const int w = edge(g).v1;
+                if (w == u || w == x || w == y || (!anyCycle && !pressedFlat(u, v, w)))
+                    continue;
+                const int k = findEdge(w, u);
+                if (k < 0)
+                    continue;
+                const int f1 = edge(h).face, f2 = edge(edge(h).twin).face;
+                cutCycle({h, g, k});
+                // The closing triangles of a wide cycle keep area: the
+                // slivers by h are tried again.
+                touched.push_back(f1);
+                touched.push_back(f2);
+                return true;
+            }
         return false;
     }
 

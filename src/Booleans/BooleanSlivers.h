@@ -17,7 +17,8 @@ double sliverArea(double size);
 // that edge by a collapse, a cap (one corner on its longest edge) has that
 // edge flipped, which splits the neighbour at the corner, or is taken into
 // a polygon neighbour; a seam shrunk to a point between two solids that
-// touch there is cut open, and a shell shrunk to a point goes. Each change
+// touch there is cut open (also a neck between two coincident corners),
+// and a shell shrunk to a point or pressed flat goes. Each change
 // keeps the mesh closed and manifold, moves no vertex farther than the
 // short edge it collapses and keeps the volume up to that move. Some
 // slivers may stay (where no such change applies). Returns false when the

@@ -326,10 +326,11 @@ bool meshIntersectsItself(const Mesh& mesh);
 // the result replacing a on success.
 using BooleanRuns = BooleanOutcome (*)(Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op);
 
-// The boolean of a target made of solids side by side (shells that only
-// touch) made shell by shell with runs, the pieces joined by unions; null
-// when the target is one shell, holds a cavity or shells that overlap, the
-// op is none of union, intersection and subtraction, or a run is refused.
+// The boolean of a target or, failing that, a tool made of solids side by
+// side (shells that only touch) made shell by shell with runs, the pieces
+// joined by unions; null when neither operand splits so (one shell, a
+// cavity or shells that overlap), the op is none of union, intersection
+// and subtraction, or a run is refused.
 // The result is in a's local frame.
 std::unique_ptr<Mesh> booleanByShells(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb, BooleanOp op,
                                       BooleanRuns runs);

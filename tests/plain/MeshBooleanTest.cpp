@@ -1132,6 +1132,24 @@ std::vector<ChainCase> chainCases()
              scaledTo(0.18039151670544853, dvec3(0.72956762057372315, 1.291879608272724, 0.68004095676853793)), 1);
     addUnion("touching: icosahedron on an edge, joined across it", platonic(4),
              scaledTo(0.14193635593324216, dvec3(0.4586382362887032, 1.2414763258956847, 0.32461970149791641)), 0);
+    // The same union as the tool of a sphere of radius 0.3 that crosses
+    // its line: the tool's shells touch there.
+    {
+        const mat34 mb =
+            scaledTo(0.18039151670544853, dvec3(0.72956762057372315, 1.291879608272724, 0.68004095676853793));
+        auto joined = combine(*primitive(1), *platonic(3), mb, BooleanOp::Union);
+        dvec3 lo, hi;
+        placedBox(*platonic(3), mb, lo, hi);
+        auto ball = sphere(2);
+        mat34 mball = mat34::translation((dvec3(0, 0, 0) + dvec3(1, 1, 1) + lo + hi) / 4);
+        mball.setLinear(Matrix3<double>(dvec3(0.15, 0, 0), dvec3(0, 0.15, 0), dvec3(0, 0, 0.15)));
+        for (Mesh::Vertex& v : ball->verts)
+            v.position = vec3(mball.transformPoint(dvec3(v.position)));
+        ball->rebuild(BoundsMode::BoxOnly);
+        if (joined)
+            cases.push_back({"touching: sphere over a tool of solids joined across a line", std::move(ball),
+                             std::move(joined), mat34(), 0});
+    }
     return cases;
 }
 
