@@ -419,7 +419,9 @@ TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
             const std::vector<vec3> was = chunked;
             kernel(int(plain.size()), plain.data(), centres, nullptr);
             kernel(int(chunked.size()), chunked.data(), centres, &chunks);
-            withThreads(1, [&] { kernel(int(serial.size()), serial.data(), centres, &serialChunks); });
+            // A structured binding cannot be captured in C++17.
+            const auto& run = kernel;
+            withThreads(1, [&] { run(int(serial.size()), serial.data(), centres, &serialChunks); });
             ASSERT_EQ(chunks.Moved, serialChunks.Moved) << "step " << step;
             int moved = 0;
             for (std::size_t j = 0; j < field.size(); ++j) {
