@@ -177,6 +177,19 @@ bool hasFaces(const Mesh& mesh)
     return false;
 }
 
+// Joins piece into result by a union, the first piece with faces becoming
+// the result; false when the union is refused.
+bool joinPiece(std::unique_ptr<Mesh>& result, std::unique_ptr<Mesh> piece, const mat34& m, BooleanRuns runs)
+{
+    if (!hasFaces(*piece))
+        return true;
+    if (!result) {
+        result = std::move(piece);
+        return true;
+    }
+    return static_cast<bool>(runs(*result, *piece, m, m, BooleanOp::Union));
+}
+
 // The target split: a union takes the tool into the first shell and the
 // others into that; an intersection or a subtraction cuts each shell by the
 // tool and joins what is left. False when a run is refused; result stays
@@ -189,11 +202,7 @@ bool overTargetShells(std::vector<std::unique_ptr<Mesh>>& shells, const Mesh& b,
             if (!runs(*shell, b, ma, mb, op))
                 return false;
         }
-        if (!hasFaces(*shell))
-            continue;
-        if (!result)
-            result = std::move(shell);
-        else if (!runs(*result, *shell, ma, ma, BooleanOp::Union))
+        if (!joinPiece(result, std::move(shell), ma, runs))
             return false;
     }
     return true;
@@ -216,11 +225,7 @@ bool overToolShells(const Mesh& a, const std::vector<std::unique_ptr<Mesh>>& she
         std::unique_ptr<Mesh> part(new Mesh(a));
         if (!runs(*part, *shell, ma, mb, op))
             return false;
-        if (!hasFaces(*part))
-            continue;
-        if (!result)
-            result = std::move(part);
-        else if (!runs(*result, *part, ma, ma, BooleanOp::Union))
+        if (!joinPiece(result, std::move(part), ma, runs))
             return false;
     }
     return true;
