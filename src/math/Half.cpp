@@ -22,9 +22,6 @@ float bitsFloat(uint32_t u)
 }
 
 constexpr uint32_t kFloatInfinity = 0x7f800000u;
-constexpr uint32_t kFloatHalfMax = 0x477fe000u;       // 65504, the largest finite half
-constexpr uint32_t kFloatHalfMinNormal = 0x38800000u; // 2^-14
-constexpr uint32_t kExponentRebias = uint32_t(127 - 15) << 23;
 
 } // namespace
 
@@ -44,27 +41,15 @@ float halfToFloat(uint16_t h)
     return bitsFloat(sign | ((exponent + (127 - 15)) << 23) | (mantissa << 13));
 }
 
-uint16_t floatToHalf(float f)
+uint16_t halfBeyondRange(uint16_t sign, uint32_t magnitude)
 {
-    const uint32_t bits = floatBits(f);
-    const uint16_t sign = uint16_t((bits >> 16) & 0x8000u);
-    const uint32_t magnitude = bits & 0x7fffffffu;
-
     if (magnitude > kFloatInfinity) {
         uint16_t payload = uint16_t((magnitude >> 13) & 0x3ffu);
         if (payload == 0)
             payload = 1;
         return uint16_t(sign | 0x7c00u | payload);
     }
-    if (magnitude > kFloatHalfMax)
-        return uint16_t(sign | 0x7c00u);
-    if (magnitude < kFloatHalfMinNormal) {
-        // |f| x 2^24 is exact (a power-of-two scale of a small value) and
-        // below 1024; the cast truncates.
-        const float scaled = std::ldexp(bitsFloat(magnitude), 24);
-        return uint16_t(sign | uint16_t(scaled));
-    }
-    return uint16_t(sign | ((magnitude - kExponentRebias) >> 13));
+    return uint16_t(sign | 0x7c00u);
 }
 
 vec3 halfToVector3(uint16_t x, uint16_t y, uint16_t z)

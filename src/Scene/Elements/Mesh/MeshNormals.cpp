@@ -328,20 +328,41 @@ void Mesh::faceNormals(vec3* out) const
         out[f] = faces[f].alive() ? faceNormal(faces[f]) : vec3();
 }
 
-int Mesh::sumNormalGroup(int first, int stop, const vec3* faceNormals, vec3& sum, int& previousFace) const
+namespace {
+
+// The corners of one smooth group, listed while it is summed so that its
+// normal is written without walking the fan again (each step of the walk
+// waits for the last one's record); a larger group is walked again.
+struct GroupCorners {
+    static constexpr int kMost = 16;
+    int list[kMost];
+    int count = 0;
+};
+
+int sumGroup(const RecordList<Mesh::Edge>& edges, int first, int stop, const vec3* faceNormals, vec3& sum,
+             int& previousFace, GroupCorners* corners)
 {
     int b = first;
     while (true) {
-        const Edge& in = edges[b];
+        if (corners && corners->count++ < GroupCorners::kMost)
+            corners->list[corners->count - 1] = b;
+        const Mesh::Edge& in = edges[std::size_t(b)];
         if (in.face != previousFace && in.face >= 0)
             sum += faceNormals[in.face];
         previousFace = in.face;
-        const Edge& out = edges[in.next];
+        const Mesh::Edge& out = edges[std::size_t(in.next)];
         const int t = out.twin;
         if (out.isSharp() || t < 0 || t == stop)
             return b;
         b = t;
     }
+}
+
+} // namespace
+
+int Mesh::sumNormalGroup(int first, int stop, const vec3* faceNormals, vec3& sum, int& previousFace) const
+{
+    return sumGroup(edges, first, stop, faceNormals, sum, previousFace, nullptr);
 }
 
 vec3 Mesh::normalGroupNormal(int first, const vec3* faceNormals) const
@@ -366,23 +387,26 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
     int previousFace = None;
     while (true) {
         vec3 sum;
-        const int last = sumNormalGroup(groupStart, start, faceNormals, sum, previousFace);
-        // The group is written by walking it again: no list per vertex.
+        GroupCorners group;
+        const int last = sumGroup(edges, groupStart, start, faceNormals, sum, previousFace, &group);
         // Converted once: every corner of the group stores the same half floats.
         const vec3 n = unitGroupNormal(sum);
         const uint16_t half[3] = {floatToHalf(n.x), floatToHalf(n.y), floatToHalf(n.z)};
-        int g = groupStart;
-        while (true) {
-            edges[g].normal[0] = half[0];
-            edges[g].normal[1] = half[1];
-            edges[g].normal[2] = half[2];
+        const auto write = [&](int g) {
+            std::copy(half, half + 3, edges[std::size_t(g)].normal);
             if (reached)
                 reached[g] = 1;
-            ++corners;
-            if (g == last)
-                break;
-            g = edges[edges[g].next].twin;
+        };
+        if (group.count <= GroupCorners::kMost) {
+            std::for_each(group.list, group.list + group.count, write);
+        } else {
+            for (int g = groupStart;; g = edges[std::size_t(edges[std::size_t(g)].next)].twin) {
+                write(g);
+                if (g == last)
+                    break;
+            }
         }
+        corners += group.count;
         const int t = edges[edges[last].next].twin;
         if (t < 0 || t == start)
             break;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -237,17 +238,14 @@ struct FacePiece {
 
 constexpr int kFacePiece = 2048;
 
-// The run of faces, whose arrays start at positions p and normals n, in
-// pieces for the cores.
-void splitRun(const MeshArrayLayout& layout, const std::pair<int, int>& run, float* p, uint16_t* n,
+// The run of faces, whose normal arrays start at n, in pieces for the cores.
+void splitRun(const MeshArrayLayout& layout, const std::pair<int, int>& run, uint16_t* n,
               std::vector<FacePiece>& pieces)
 {
     const int base = layout.faceStart[std::size_t(run.first)];
     for (int f = run.first; f < run.second; f += kFacePiece) {
-        const int at = layout.faceStart[std::size_t(f)] - base;
         FacePiece piece{f, std::min(run.second, f + kFacePiece), {}};
-        piece.out.positions = p + 3 * at;
-        piece.out.normals = n + 3 * at;
+        piece.out.normals = n + 3 * (layout.faceStart[std::size_t(f)] - base);
         pieces.push_back(piece);
     }
 }
@@ -359,8 +357,10 @@ void arrayRunsOf(const MeshArrayLayout& layout, const std::vector<std::pair<int,
 }
 
 // The positions of the array runs written into the mapped range that starts
-// at array vertex base, in pieces on every core (each piece owns its bytes).
-void writeRunsInPlace(const MeshArrayLayout& layout, const std::vector<VertexBuffer::Part>& parts, const vec3* points,
+// at array vertex base, in pieces on every core (each piece owns its bytes);
+// point(v) is vertex record v's position.
+template <class Point>
+void writeRunsInPlace(const MeshArrayLayout& layout, const std::vector<VertexBuffer::Part>& parts, const Point& point,
                       float* mapped, int base)
 {
     std::vector<std::pair<int, int>> pieces;
@@ -370,9 +370,92 @@ void writeRunsInPlace(const MeshArrayLayout& layout, const std::vector<VertexBuf
             pieces.emplace_back(k, std::min(end, k + kWritePiece));
     }
     parallelFor(pieces.size(), [&](std::size_t i) {
-        const auto [first, end] = pieces[i];
-        writeLayoutPositions(layout, first, end, points, mapped + 3 * std::size_t(first - base));
+        const int first = pieces[i].first, end = pieces[i].second;
+        float* out = mapped + 3 * std::size_t(first - base);
+        for (int k = first; k < end; ++k, out += 3) {
+            const vec3& p = point(layout.cornerVertex[std::size_t(k)]);
+            out[0] = p.x;
+            out[1] = p.y;
+            out[2] = p.z;
+        }
     });
+}
+
+// The corner normals of faces [first, end), each drawn as its fan where the
+// layout puts it, from out on. The layout, made from the same loops, holds
+// their corner counts: a face is walked once, its corners kept on the way.
+void writeFanNormals(const Mesh& m, const MeshArrayLayout& layout, int first, int end, uint16_t* out)
+{
+    constexpr int kMostCorners = 16;
+    const uint16_t* corner[kMostCorners];
+    for (int f = first; f < end; ++f) {
+        const int count = layout.faceStart[std::size_t(f) + 1] - layout.faceStart[std::size_t(f)];
+        const int n = count / 3 + 2;
+        if (count == 0)
+            continue;
+        if (n > kMostCorners) {
+            MeshArrays arrays;
+            arrays.normals = out;
+            out += 3 * writeMeshFaceArrays(m, f, f + 1, arrays, nullptr, nullptr, FaceTriangles::KnownFans);
+            continue;
+        }
+        int h = m.faces[std::size_t(f)].edge;
+        for (int i = 0; i < n; ++i, h = m.edges[std::size_t(h)].next)
+            corner[i] = m.edges[std::size_t(h)].normal;
+        // The loop's last corner opens every triangle, as in writeMeshFaceArrays.
+        for (int t = 0; t + 2 < n; ++t, out += 9) {
+            std::memcpy(out, corner[n - 1], kNormalBytes);
+            std::memcpy(out + 3, corner[t], kNormalBytes);
+            std::memcpy(out + 6, corner[t + 1], kNormalBytes);
+        }
+    }
+}
+
+// The same runs as parts of the normal buffer.
+std::vector<VertexBuffer::Part> normalPartsOf(std::vector<VertexBuffer::Part> parts)
+{
+    for (VertexBuffer::Part& part : parts) {
+        part.offset = part.offset / kPositionBytes * kNormalBytes;
+        part.bytes = part.bytes / kPositionBytes * kNormalBytes;
+    }
+    return parts;
+}
+
+// A state shown before draws every face as its fan where the layout puts
+// it: the region's positions and normals go straight into the buffers'
+// storage, on the cores, and the driver takes over only the changed runs.
+// False leaves the buffers for a whole rebuild.
+bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs)
+{
+    std::vector<VertexBuffer::Part> parts;
+    arrayRunsOf(layout, runs, parts);
+    if (parts.empty()) {
+        m.positionBuffer()->Dirty = m.normalBuffer()->Dirty = false;
+        return true;
+    }
+    const int low = parts.front().offset / kPositionBytes;
+    const int high = (parts.back().offset + parts.back().bytes) / kPositionBytes;
+    auto* points =
+        static_cast<float*>(m.positionBuffer()->beginWrite(low * kPositionBytes, (high - low) * kPositionBytes));
+    if (!points)
+        return false;
+    writeRunsInPlace(
+        layout, parts, [&m](int v) -> const vec3& { return m.verts[std::size_t(v)].position; }, points, low);
+    if (!m.positionBuffer()->finishWrite(parts.data(), parts.size()))
+        return false;
+    auto* normals =
+        static_cast<uint16_t*>(m.normalBuffer()->beginWrite(low * kNormalBytes, (high - low) * kNormalBytes));
+    if (!normals)
+        return false;
+    std::vector<FacePiece> pieces;
+    for (const auto& run : runs)
+        splitRun(layout, run, normals + 3 * std::size_t(layout.faceStart[std::size_t(run.first)] - low), pieces);
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        const FacePiece& piece = pieces[k];
+        writeFanNormals(m, layout, piece.first, piece.end, piece.out.normals);
+    });
+    const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(parts);
+    return m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size());
 }
 
 } // namespace
@@ -404,7 +487,10 @@ bool Mesh::uploadMovedPositions()
     // copy again.
     const int low = parts.front().offset, high = parts.back().offset + parts.back().bytes;
     if (void* mapped = positionBuffer()->beginWrite(low, high - low)) {
-        writeRunsInPlace(*layout, parts, StrokePositions, static_cast<float*>(mapped), low / kPositionBytes);
+        const vec3* points = StrokePositions;
+        writeRunsInPlace(
+            *layout, parts, [points](int v) -> const vec3& { return points[v]; }, static_cast<float*>(mapped),
+            low / kPositionBytes);
         return positionBuffer()->finishWrite(parts.data(), parts.size());
     }
     std::size_t vertices = 0;
@@ -440,6 +526,8 @@ bool Mesh::uploadRegion()
         joinRuns(t.memo->faceRuns, t.faceRuns);
     else
         takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
+    if (t.stateKnown)
+        return writeFanRegionInPlace(*this, *layout, t.faceRuns);
     std::size_t vertices = 0;
     for (const auto& run : t.faceRuns)
         vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
@@ -448,30 +536,19 @@ bool Mesh::uploadRegion()
     float* p = lease.as<float>();
     auto* n = reinterpret_cast<uint16_t*>(p + 3 * vertices);
     bool outlineFaces = false;
-    std::vector<FacePiece> pieces;
     for (const auto& run : t.faceRuns) {
         const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
         if (first == end)
             continue;
-        if (t.stateKnown) {
-            splitRun(*layout, run, p, n, pieces);
-        } else {
-            MeshArrays arrays;
-            arrays.positions = p;
-            arrays.normals = n;
-            writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
-        }
+        MeshArrays arrays;
+        arrays.positions = p;
+        arrays.normals = n;
+        writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
         positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
         normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
         p += 3 * (end - first);
         n += 3 * (end - first);
     }
-    // A state shown before draws every face as its fan: no face is decided
-    // again, and the pieces are written on the cores.
-    parallelFor(pieces.size(), [&](std::size_t k) {
-        const FacePiece& piece = pieces[k];
-        writeMeshFaceArrays(*this, piece.first, piece.end, piece.out, nullptr, nullptr, FaceTriangles::KnownFans);
-    });
     // A face the stroke bent past straight now follows its outline, and its
     // corner attributes and the layout must follow too: rebuild everything.
     if (outlineFaces)
