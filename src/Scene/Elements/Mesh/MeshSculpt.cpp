@@ -11,6 +11,7 @@
 #include "Scene/Elements/Mesh/MeshStrokeTrack.h"
 #include "Scene/SceneHistory.h"
 #include "math/Transform.h"
+#include "util/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -591,14 +592,26 @@ void Mesh::swapPositions(std::deque<PositionEntry>& entries)
     // A state the memo knows brings its box; a known region needs no list.
     const bool follow = moved && !(own && Track->stateKnown);
     const bool list = moved && !(own && memo->regionKnown);
-    for (PositionEntry& e : entries)
-        if (e.index >= 0 && std::size_t(e.index) < verts.size()) {
-            if (follow)
-                followBox(verts[e.index].position, e.position);
-            std::swap(verts[e.index].position, e.position);
-            if (list)
-                moved->push_back(e.index);
-        }
+    const auto inRange = [&](const PositionEntry& e) { return e.index >= 0 && std::size_t(e.index) < verts.size(); };
+    if (follow || list) {
+        for (PositionEntry& e : entries)
+            if (inRange(e)) {
+                if (follow)
+                    followBox(verts[e.index].position, e.position);
+                std::swap(verts[e.index].position, e.position);
+                if (list)
+                    moved->push_back(e.index);
+            }
+    } else {
+        // A stroke records each vertex once: blocks of entries on the cores.
+        // The last refresh read these records on every core, and taking
+        // their lines back costs one core far more than the swap itself.
+        forBlocks(entries.size(), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k)
+                if (inRange(entries[k]))
+                    std::swap(verts[entries[k].index].position, entries[k].position);
+        });
+    }
     NormalsCurrent = false;
     if (moved) {
         // The marks keep the region the next compile refreshes.
