@@ -23,8 +23,11 @@ fi
 # Line tables are all a sanitizer report needs for its file:line stack, and
 # cost far less to compile than full debug information.
 lines="-O2 -gline-tables-only -DNDEBUG"
+# No precompiled headers here: clang's hold the clone's own paths, so every
+# object built with one would miss the compiler cache in another clone.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$lines" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$lines" -DTAM_FUZZ=ON -DTAM_WERROR=ON >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$lines" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$lines" -DTAM_FUZZ=ON -DTAM_WERROR=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 targets=(tests_plain tests_gl tests_widget)
 for src in "${harnesses[@]}"; do
   targets+=("fuzz_$(basename "$src" .cpp)")

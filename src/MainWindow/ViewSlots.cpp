@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>

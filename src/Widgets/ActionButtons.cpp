@@ -3,6 +3,7 @@
 #include "Widgets/ColorWidgets.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
