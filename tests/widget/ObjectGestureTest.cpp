@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QMenu>
+#include <QPushButton>
 
 #include <cmath>
 #include <functional>
