@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses and the test sets with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer (in build-fuzz/ or $TAM_FUZZ_BUILD_DIR). Runs
-# the plain tests, then the GL and widget tests, each on an X server of its own
-# (any leak, memory or undefined-behaviour report fails them; the leaks of
-# system libraries listed in fuzz/leak-suppressions.txt excepted), then each
-# harness: first over its recorded crash inputs (fuzz/regressions/<name>), then
-# for a bounded time (default 60 s, or $1) from its seed corpus.
+# the plain tests, then the GL and widget tests, each set as one process per
+# core ($TAM_SANITIZER_SHARDS to choose) and each GL or widget process on an X
+# server of its own (any leak, memory or undefined-behaviour report fails
+# them; the leaks of system libraries listed in fuzz/leak-suppressions.txt
+# excepted), then each harness: first over its recorded crash inputs
+# (fuzz/regressions/<name>), then for a bounded time (default 60 s, or $1)
+# from its seed corpus.
 # A crash fails the run and leaves the input in build-fuzz/crashes/<name>/;
 # commit such inputs under fuzz/regressions/<name>/ once fixed.
 set -euo pipefail
@@ -36,15 +38,33 @@ cmake --build "$build" --target "${targets[@]}" ${TAM_FUZZ_JOBS:+-j "$TAM_FUZZ_J
 export TAMVORAL_MESSAGES_TO_STDERR=1
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/fuzz/leak-suppressions.txt:print_suppressions=0"
-echo "== plain tests under the sanitizers"
-ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen "$build/tests/tests_plain" --gtest_brief=1
+# A set runs as one process per core, each on its share of the tests
+# (gtest's shards): in one process the widget set alone takes twenty minutes
+# under the sanitizers. Each shard's output follows the one before it.
+shards="${TAM_SANITIZER_SHARDS:-$(nproc)}"
+run_set() { # set, then the command that starts its program (env ...)
+  local set="$1" logs="$build/shards/$1" failed=0 pids=() i
+  shift
+  echo "== $set tests under the sanitizers, $shards processes"
+  mkdir -p "$logs"
+  for ((i = 0; i < shards; ++i)); do
+    GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$i" "$@" "$build/tests/tests_$set" --gtest_brief=1 \
+      >"$logs/$i.txt" 2>&1 &
+    pids+=("$!")
+  done
+  for ((i = 0; i < shards; ++i)); do
+    wait "${pids[$i]}" || failed=1
+    cat "$logs/$i.txt"
+  done
+  return "$failed"
+}
+run_set plain env ASAN_OPTIONS="detect_leaks=1" QT_QPA_PLATFORM=offscreen
 # Mesa unloads its software driver when the display closes, before the leak
 # check runs; the blocks its globals still point to would then look leaked.
 # Preloading the driver keeps it mapped to the end, so nothing needs hiding.
 driver=(/usr/lib/*/dri/swrast_dri.so)
 for set in gl widget; do
-  echo "== $set tests under the sanitizers"
-  ASAN_OPTIONS="detect_leaks=1" env ${driver[0]:+LD_PRELOAD="${driver[0]}"} "$build/tests/tests_$set" --gtest_brief=1
+  run_set "$set" env ASAN_OPTIONS="detect_leaks=1" ${driver[0]:+LD_PRELOAD="${driver[0]}"}
 done
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 for src in "${harnesses[@]}"; do

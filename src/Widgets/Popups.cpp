@@ -13,6 +13,12 @@ std::function<int(WidgetDialog& dialog)> widgetDialogRunner;
 
 PopupWidget::PopupWidget(QWidget* parent) : QMenu(parent) { }
 
+PopupWidget::~PopupWidget()
+{
+    if (currentPopup == this)
+        currentPopup = below && below->isVisible() ? below.data() : nullptr;
+}
+
 void PopupWidget::beforeHide()
 {
     if (!ownsContent && content != nullptr) {

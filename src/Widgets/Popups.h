@@ -27,6 +27,9 @@ class PopupWidget : public QMenu {
     Q_OBJECT
 public:
     explicit PopupWidget(QWidget* parent);
+    // A popup destroyed while open (with the window it hangs under) hides
+    // without telling anyone: it must not stay the open one.
+    ~PopupWidget() override;
 
     bool ownsContent = false;
     ClickWidget* holder = nullptr;

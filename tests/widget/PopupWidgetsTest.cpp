@@ -189,6 +189,22 @@ TEST_F(PopupWidgetsTest, CloseSignalClosesEveryOpenPopup)
     EXPECT_EQ(currentPopup, nullptr);
 }
 
+TEST_F(PopupWidgetsTest, APopupDestroyedWithItsWindowIsNoLongerTheOpenOne)
+{
+    auto* other = new QWidget;
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+    kitMainWindow = other;
+    showPopupWidget(new QLabel(QStringLiteral("under")), other->mapToGlobal(QPoint(10, 10)), true);
+    QPointer<PopupWidget> under = currentPopup;
+    showPopupWidget(new QLabel(QStringLiteral("over")), other->mapToGlobal(QPoint(40, 40)), true);
+    QTRY_VERIFY(currentPopup && currentPopup->isVisible());
+    ASSERT_NE(currentPopup, under.data());
+    delete other;
+    EXPECT_TRUE(under.isNull());
+    EXPECT_EQ(currentPopup, nullptr);
+}
+
 TEST_F(PopupWidgetsTest, WidgetDialogRunsItsContentAndDeletesBothWhenClosed)
 {
     struct Seen {
