@@ -11,12 +11,23 @@ QWidget* kitMainWindow = nullptr;
 PopupWidget* currentPopup = nullptr;
 std::function<int(WidgetDialog& dialog)> widgetDialogRunner;
 
+namespace {
+
+// A popup that stops being open hands that role to the one it was opened
+// over, while that one still shows.
+void handOver(const PopupWidget& popup)
+{
+    if (currentPopup == &popup)
+        currentPopup = popup.below && popup.below->isVisible() ? popup.below.data() : nullptr;
+}
+
+} // namespace
+
 PopupWidget::PopupWidget(QWidget* parent) : QMenu(parent) { }
 
 PopupWidget::~PopupWidget()
 {
-    if (currentPopup == this)
-        currentPopup = below && below->isVisible() ? below.data() : nullptr;
+    handOver(*this);
 }
 
 void PopupWidget::beforeHide()
@@ -26,8 +37,7 @@ void PopupWidget::beforeHide()
         content->setParent(previousParent);
     }
     deleteLater();
-    if (currentPopup == this)
-        currentPopup = below && below->isVisible() ? below.data() : nullptr;
+    handOver(*this);
 }
 
 void showPopupWidget(QWidget* content, const QPoint& pos, bool ownsContent)

@@ -344,8 +344,11 @@ int sumGroup(const RecordList<Mesh::Edge>& edges, int first, int stop, const vec
 {
     int b = first;
     while (true) {
-        if (corners && corners->count++ < GroupCorners::kMost)
-            corners->list[corners->count - 1] = b;
+        if (corners) {
+            if (corners->count < GroupCorners::kMost)
+                corners->list[corners->count] = b;
+            ++corners->count;
+        }
         const Mesh::Edge& in = edges[std::size_t(b)];
         if (in.face != previousFace && in.face >= 0)
             sum += faceNormals[in.face];

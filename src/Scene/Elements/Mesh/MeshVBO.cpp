@@ -230,10 +230,10 @@ void joinRuns(const std::vector<int32_t>& runs, std::vector<std::pair<int, int>>
     }
 }
 
-// Faces [first, end) and where their arrays go.
+// Faces [first, end) and where their corner normals go.
 struct FacePiece {
     int first, end;
-    MeshArrays out;
+    uint16_t* normals;
 };
 
 constexpr int kFacePiece = 2048;
@@ -243,11 +243,8 @@ void splitRun(const MeshArrayLayout& layout, const std::pair<int, int>& run, uin
               std::vector<FacePiece>& pieces)
 {
     const int base = layout.faceStart[std::size_t(run.first)];
-    for (int f = run.first; f < run.second; f += kFacePiece) {
-        FacePiece piece{f, std::min(run.second, f + kFacePiece), {}};
-        piece.out.normals = n + 3 * (layout.faceStart[std::size_t(f)] - base);
-        pieces.push_back(piece);
-    }
+    for (int f = run.first; f < run.second; f += kFacePiece)
+        pieces.push_back({f, std::min(run.second, f + kFacePiece), n + 3 * (layout.faceStart[std::size_t(f)] - base)});
 }
 
 // Before a swap that refreshes only its region: the state shown now is
@@ -452,7 +449,7 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         splitRun(layout, run, normals + 3 * std::size_t(layout.faceStart[std::size_t(run.first)] - low), pieces);
     parallelFor(pieces.size(), [&](std::size_t k) {
         const FacePiece& piece = pieces[k];
-        writeFanNormals(m, layout, piece.first, piece.end, piece.out.normals);
+        writeFanNormals(m, layout, piece.first, piece.end, piece.normals);
     });
     const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(parts);
     return m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size());
