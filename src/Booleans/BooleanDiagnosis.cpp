@@ -9,30 +9,38 @@
 
 namespace tam {
 
-void ShellMeasure::add(const ShellMeasure& o)
-{
-    volume += o.volume;
-    area += o.area;
-    faces += o.faces;
-    toolFaces += o.toolFaces;
-}
-
 namespace {
 
 // Shells beyond this many are summed on one thread.
 constexpr std::size_t kShellsInBlocks = 64;
 
-void addFace(const Mesh& mesh, std::size_t f, const dvec3& origin, std::size_t firstTool, std::size_t last,
-             std::vector<ShellMeasure>& shells)
+// Adds the faces [begin, end) to their shells. The faces of a shell mostly
+// lie together, so the sums of the shell at hand stay in a local until the
+// shell changes: adding each face into its slot would wait on the last
+// face's store.
+void addFaces(const Mesh& mesh, std::size_t begin, std::size_t end, const dvec3& origin, std::size_t firstTool,
+              std::vector<ShellMeasure>& shells)
 {
-    const Mesh::Face& face = mesh.faces[f];
-    if (!face.alive())
-        return;
-    const int c = face.component;
-    ShellMeasure& shell = shells[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last];
-    shell.add(measureFace(mesh, face, origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }));
-    ++shell.faces;
-    shell.toolFaces += f >= firstTool ? 1 : 0;
+    const std::size_t last = shells.size() - 1;
+    const auto position = [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); };
+    ShellMeasure run;
+    std::size_t current = last;
+    for (std::size_t f = begin; f < end; ++f) {
+        const Mesh::Face& face = mesh.faces[f];
+        if (!face.alive())
+            continue;
+        const int c = face.component;
+        const std::size_t shell = c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
+        if (shell != current) {
+            shells[current].add(run);
+            run = ShellMeasure();
+            current = shell;
+        }
+        run.add(measureFace(mesh, face, origin, position));
+        ++run.faces;
+        run.toolFaces += f >= firstTool ? 1 : 0;
+    }
+    shells[current].add(run);
 }
 
 } // namespace
@@ -43,8 +51,7 @@ std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, s
     const std::size_t faceCount = mesh.faces.size();
     std::vector<ShellMeasure> shells(last + 1);
     if (last >= kShellsInBlocks || faceCount <= kBooleanBlock) {
-        for (std::size_t f = 0; f < faceCount; ++f)
-            addFace(mesh, f, origin, firstTool, last, shells);
+        addFaces(mesh, 0, faceCount, origin, firstTool, shells);
         return shells;
     }
     // Summed block by block and then in block order: the same sums on any
@@ -53,8 +60,7 @@ std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, s
     forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
         std::vector<ShellMeasure>& local = blocks[begin / kBooleanBlock];
         local.resize(last + 1);
-        for (std::size_t f = begin; f < end; ++f)
-            addFace(mesh, f, origin, firstTool, last, local);
+        addFaces(mesh, begin, end, origin, firstTool, local);
     });
     for (const std::vector<ShellMeasure>& block : blocks)
         for (std::size_t c = 0; c <= last; ++c)

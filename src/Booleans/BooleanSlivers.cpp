@@ -74,6 +74,29 @@ FaceMeasure measureFace(const Mesh& m, int f, const dvec3& o, int moved = -1, co
     return r;
 }
 
+// Twice the vector area of a face at its corners' places.
+dvec3 twiceArea(const Mesh& m, int f)
+{
+    const int first = m.faces[std::size_t(f)].edge;
+    const Mesh::Edge& e0 = m.edges[std::size_t(first)];
+    const dvec3 p0 = at(m, e0.v0);
+    dvec3 sum;
+    int h = e0.next;
+    for (int guard = 0; m.edges[std::size_t(h)].next != first && guard < 1 << 20; ++guard) {
+        const Mesh::Edge& e = m.edges[std::size_t(h)];
+        sum += cross(at(m, e.v0) - p0, at(m, e.v1) - p0);
+        h = e.next;
+    }
+    return sum;
+}
+
+// Twice the area against twice the limit, squared: no root for the faces
+// far above it.
+bool areaBelow(const dvec3& twiceArea, double limit)
+{
+    return lengthSquared(twiceArea) < 4 * limit * limit;
+}
+
 bool isTriangle(const Mesh& m, int h)
 {
     const Mesh::Edge& e = m.edges[std::size_t(h)];
@@ -144,17 +167,15 @@ std::vector<int> facesBelow(const Mesh& m, double limit, const mat34* place)
         for (std::size_t f = begin; f < end; ++f) {
             if (!m.faces[f].alive())
                 continue;
-            double area = 0;
+            dvec3 twice;
             if (!place) {
-                area = measureFace(m, int(f), dvec3()).area.length() / 2;
+                twice = twiceArea(m, int(f));
             } else {
                 const std::vector<dvec3> corners = placedCorners(m, int(f), place);
-                dvec3 sum;
                 for (std::size_t i = 1; i + 1 < corners.size(); ++i)
-                    sum += cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
-                area = sum.length() / 2;
+                    twice += cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
             }
-            if (area < limit)
+            if (areaBelow(twice, limit))
                 here.push_back(int(f));
         }
         if (!here.empty()) {
@@ -249,7 +270,7 @@ private:
     bool isSliver(int f)
     {
         const Mesh::Face& face = m.faces[std::size_t(f)];
-        return face.alive() && isTriangle(m, face.edge) && measureFace(m, f, dvec3()).area.length() / 2 < limit;
+        return face.alive() && isTriangle(m, face.edge) && areaBelow(twiceArea(m, f), limit);
     }
 
     bool isKept(int f)
@@ -692,12 +713,18 @@ private:
 
 } // namespace
 
-bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb)
+double booleanSliverLimit(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb)
+{
+    return sliverArea(operandsSize(a, b, composeTransforms(mb, inverseTransform(ma))));
+}
+
+bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb,
+                          const std::vector<int>* found)
 {
     const mat34 toA = composeTransforms(mb, inverseTransform(ma));
     const double size = operandsSize(a, b, toA);
     const double limit = sliverArea(size);
-    std::vector<int> slivers = facesBelow(result, limit, nullptr);
+    std::vector<int> slivers = found ? *found : facesBelow(result, limit, nullptr);
     if (slivers.empty() || !(size > 0))
         return true;
     SliverPass pass(result, size);

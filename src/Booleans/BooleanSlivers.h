@@ -11,6 +11,9 @@ namespace tam {
 // box has the given largest extent.
 double sliverArea(double size);
 
+// The sliver area for the operands a and b placed by ma and mb.
+double booleanSliverLimit(const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb);
+
 // Removes the slivers of a finished boolean result (closed, compact, in a's
 // local frame) that the operands a and b (placed by ma and mb) did not
 // already hold: a sliver with an edge shorter than the seams' rounding loses
@@ -21,9 +24,11 @@ double sliverArea(double size);
 // and a shell shrunk to a point or pressed flat goes. Each change
 // keeps the mesh closed and manifold, moves no vertex farther than the
 // short edge it collapses and keeps the volume up to that move. Some
-// slivers may stay (where no such change applies). Returns false when the
-// result could not be finished again (it is then not closed and must be
-// dropped).
-bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb);
+// slivers may stay (where no such change applies). slivers, when given,
+// are the result's faces below the sliver area, in order. Returns false
+// when the result could not be finished again (it is then not closed and
+// must be dropped).
+bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb,
+                          const std::vector<int>* slivers = nullptr);
 
 } // namespace tam

@@ -288,25 +288,37 @@ bool finishBooleanResult(Mesh& mesh, const BooleanSide* a = nullptr, const Boole
 struct ShellMeasure {
     double volume = 0, area = 0;
     long faces = 0, toolFaces = 0;
-    void add(const ShellMeasure& o);
+    void add(const ShellMeasure& o)
+    {
+        volume += o.volume;
+        area += o.area;
+        faces += o.faces;
+        toolFaces += o.toolFaces;
+    }
 };
 
 // The measure of one alive face against origin, its corners at
-// position(v).
+// position(v); twice, when given, receives twice its vector area.
 template <class Position>
-ShellMeasure measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& origin, const Position& position)
+ShellMeasure measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& origin, const Position& position,
+                         dvec3* twice = nullptr)
 {
     ShellMeasure m;
+    dvec3 sum;
     const Mesh::Edge& first = mesh.edges[std::size_t(f.edge)];
     const dvec3 o = position(first.v0) - origin;
     int h = first.next;
     dvec3 p = position(mesh.edges[std::size_t(h)].v0) - origin;
     for (h = mesh.edges[std::size_t(h)].next; h != f.edge; h = mesh.edges[std::size_t(h)].next) {
         const dvec3 q = position(mesh.edges[std::size_t(h)].v0) - origin;
+        const dvec3 fan = cross(p - o, q - o);
         m.volume += dot(o, cross(p, q)) / 6;
-        m.area += cross(p - o, q - o).length() / 2;
+        m.area += fan.length() / 2;
+        sum += fan;
         p = q;
     }
+    if (twice)
+        *twice = sum;
     return m;
 }
 

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace tam {
@@ -615,60 +617,203 @@ private:
     const std::size_t firstToolVertex;
 };
 
-// What the shells' decision needs of the sewn result beyond its floats:
-// for each alive face with a corner off its float, by its rank among the
-// alive faces (its index once the finishing compacts them), how much its
-// measure at the exact places differs; and the rank of the tool's first
-// face.
-struct ExactFaces {
-    std::vector<std::pair<int, ShellMeasure>> corrections;
-    std::size_t firstTool = 0;
-    dvec3 origin;
+// Which vertices from the target's first new one on lie off their floats:
+// a flag each, so that the faces none of them touches (nearly all) are
+// passed over without a look at the exact places.
+std::vector<uint8_t> offFloats(const Mesh& result, const ExactPlaces& places, std::size_t from)
+{
+    std::vector<uint8_t> off(result.verts.size() - std::min(from, result.verts.size()));
+    forBlocks(off.size(), [&](std::size_t begin, std::size_t end) {
+        dvec3 place;
+        for (std::size_t i = begin; i < end; ++i)
+            off[i] = places.inexact(int(from + i), place) ? 1 : 0;
+    });
+    return off;
+}
+
+bool touchesOff(const Mesh& mesh, const Mesh::Face& face, const std::vector<uint8_t>& off, std::size_t from)
+{
+    int h = face.edge;
+    do {
+        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
+        if (std::size_t(e.v0) >= from && off[std::size_t(e.v0) - from])
+            return true;
+        h = e.next;
+    } while (h != face.edge);
+    return false;
+}
+
+// One kept region's sums at the floats and at the exact places.
+struct RegionMeasure {
+    int root = -1; // the region's lowest face, before the finishing
+    ShellMeasure rounded, held;
 };
 
-ExactFaces measureExactFaces(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa,
-                             bool appended)
-{
-    ExactFaces out;
-    if (result.verts.empty())
-        return out;
-    out.origin = dvec3(result.verts[0].position);
-    const ExactPlaces places(result, a, b, workingMa, appended);
-    const std::size_t firstTool = result.faces.size() - (appended ? b.mesh->faces.size() : 0);
-    const std::size_t blockCount = (result.faces.size() + kBooleanBlock - 1) / kBooleanBlock;
-    std::vector<std::vector<std::pair<int, ShellMeasure>>> blocks(blockCount);
-    std::atomic<std::size_t> firstToolRank{SIZE_MAX};
-    rankInOrder(
-        result.faces.size(), [&](std::size_t f) { return result.faces[f].alive(); },
-        [&](std::size_t f, int rank) {
-            if (rank < 0)
-                return;
-            std::size_t lowest = firstToolRank.load();
-            while (f >= firstTool && std::size_t(rank) < lowest &&
-                   !firstToolRank.compare_exchange_weak(lowest, std::size_t(rank))) { }
-            bool off = false;
+// What the shells' decision and the sliver pass need of the sewn result,
+// taken in one pass over its faces before the finishing. A face is named by
+// its rank among the alive faces: its index once the finishing compacts
+// them.
+struct SewnMeasure {
+    dvec3 origin;
+    // How much the measure of each alive face with a corner off its float
+    // differs at the exact places; and the rank of the tool's first face.
+    std::vector<std::pair<int, ShellMeasure>> corrections;
+    std::size_t firstTool = 0;
+    // When the flood's regions cover the result: each region's sums (a
+    // region may come in pieces) and each root's rank, sorted by root.
+    bool byRegions = false;
+    std::vector<RegionMeasure> regions;
+    std::vector<std::pair<int, int>> rootRanks;
+    // The faces whose vector area lies below the sliver limit, in order.
+    std::vector<int> slivers;
+};
+
+// The pass behind SewnMeasure. The region of the face at hand gathers its
+// sums in a local until the region changes, as the faces of a region
+// mostly lie together.
+class SewnPass {
+public:
+    SewnPass(const Mesh& result, const BooleanSide& a, const BooleanSide& b, const mat34& workingMa, bool appended,
+             double sliverLimit)
+        : mesh(result), places(result, a, b, workingMa, appended), target(a), tool(b),
+          from(std::size_t(std::max(0, a.oldVertices))), off(offFloats(result, places, from)),
+          firstTool(result.faces.size() - (appended ? b.mesh->faces.size() : 0)), limit(sliverLimit),
+          blocks((result.faces.size() + kBooleanBlock - 1) / kBooleanBlock)
+    {
+        out.origin = dvec3(result.verts[0].position);
+        out.byRegions = appended && a.regions.size() + b.regions.size() == result.faces.size();
+    }
+
+    SewnMeasure run()
+    {
+        std::atomic<std::size_t> firstToolRank{SIZE_MAX};
+        rankInOrder(
+            mesh.faces.size(), [&](std::size_t f) { return mesh.faces[f].alive(); },
+            [&](std::size_t f, int rank) {
+                if (rank < 0)
+                    return;
+                std::size_t lowest = firstToolRank.load();
+                while (f >= firstTool && std::size_t(rank) < lowest &&
+                       !firstToolRank.compare_exchange_weak(lowest, std::size_t(rank))) { }
+                face(f, rank, blocks[f / kBooleanBlock]);
+            });
+        out.firstTool = firstToolRank.load();
+        gather();
+        return std::move(out);
+    }
+
+private:
+    struct Block {
+        std::vector<std::pair<int, ShellMeasure>> corrections;
+        std::vector<RegionMeasure> regions;
+        std::vector<std::pair<int, int>> rootRanks;
+        std::vector<int> slivers;
+    };
+
+    void face(std::size_t f, int rank, Block& block) const
+    {
+        const Mesh::Face& face = mesh.faces[f];
+        dvec3 twice;
+        ShellMeasure rounded = measureFace(
+            mesh, face, out.origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }, &twice);
+        rounded.faces = 1;
+        rounded.toolFaces = f >= firstTool ? 1 : 0;
+        if (lengthSquared(twice) < 4 * limit * limit)
+            block.slivers.push_back(rank);
+        ShellMeasure held = rounded;
+        if (touchesOff(mesh, face, off, from)) {
             const auto exact = [&](int v) {
                 dvec3 place;
-                if (places.inexact(v, place)) {
-                    off = true;
-                    return place;
-                }
-                return dvec3(result.verts[std::size_t(v)].position);
+                return places.inexact(v, place) ? place : dvec3(mesh.verts[std::size_t(v)].position);
             };
-            const Mesh::Face& face = result.faces[f];
-            ShellMeasure held = measureFace(result, face, out.origin, exact);
-            if (!off)
-                return;
-            const ShellMeasure rounded = measureFace(
-                result, face, out.origin, [&](int v) { return dvec3(result.verts[std::size_t(v)].position); });
-            held.volume -= rounded.volume;
-            held.area -= rounded.area;
-            blocks[f / kBooleanBlock].emplace_back(rank, held);
-        });
-    out.firstTool = firstToolRank.load();
-    for (auto& block : blocks)
-        out.corrections.insert(out.corrections.end(), block.begin(), block.end());
-    return out;
+            const ShellMeasure at = measureFace(mesh, face, out.origin, exact);
+            ShellMeasure correction;
+            correction.volume = at.volume - rounded.volume;
+            correction.area = at.area - rounded.area;
+            block.corrections.emplace_back(rank, correction);
+            held.add(correction);
+        }
+        if (out.byRegions)
+            addToRegion(f, rank, rounded, held, block);
+    }
+
+    void addToRegion(std::size_t f, int rank, const ShellMeasure& rounded, const ShellMeasure& held, Block& block) const
+    {
+        const std::size_t firstB = target.regions.size();
+        const int root = f < firstB ? target.regions[f] : int(firstB) + tool.regions[f - firstB];
+        if (root == int(f))
+            block.rootRanks.emplace_back(root, rank);
+        if (block.regions.empty() || block.regions.back().root != root)
+            block.regions.push_back({root, {}, {}});
+        block.regions.back().rounded.add(rounded);
+        block.regions.back().held.add(held);
+    }
+
+    void gather()
+    {
+        for (Block& block : blocks) {
+            out.corrections.insert(out.corrections.end(), block.corrections.begin(), block.corrections.end());
+            out.regions.insert(out.regions.end(), block.regions.begin(), block.regions.end());
+            out.rootRanks.insert(out.rootRanks.end(), block.rootRanks.begin(), block.rootRanks.end());
+            out.slivers.insert(out.slivers.end(), block.slivers.begin(), block.slivers.end());
+        }
+    }
+
+    const Mesh& mesh;
+    const ExactPlaces places;
+    const BooleanSide &target, &tool;
+    const std::size_t from;
+    const std::vector<uint8_t> off;
+    const std::size_t firstTool;
+    const double limit;
+    std::vector<Block> blocks;
+    SewnMeasure out;
+};
+
+// The shells' sums at the floats and at the exact places.
+struct ShellSums {
+    std::vector<ShellMeasure> rounded, held;
+};
+
+// From the regions' sums, each region going to its root's shell; false when
+// a region's root is not among the finished faces.
+bool shellsFromRegions(const Mesh& mesh, const SewnMeasure& sewn, ShellSums& sums)
+{
+    if (!sewn.byRegions)
+        return false;
+    const std::size_t last = std::size_t(std::max(0, mesh.ComponentCount));
+    sums.rounded.assign(last + 1, ShellMeasure());
+    sums.held.assign(last + 1, ShellMeasure());
+    for (const RegionMeasure& region : sewn.regions) {
+        const auto found =
+            std::lower_bound(sewn.rootRanks.begin(), sewn.rootRanks.end(), std::make_pair(region.root, INT_MIN));
+        if (found == sewn.rootRanks.end() || found->first != region.root ||
+            std::size_t(found->second) >= mesh.faces.size())
+            return false;
+        const int c = mesh.faces[std::size_t(found->second)].component;
+        const std::size_t shell = c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
+        sums.rounded[shell].add(region.rounded);
+        sums.held[shell].add(region.held);
+    }
+    return true;
+}
+
+// The shells' sums of the finished result.
+ShellSums measureFinishedShells(const Mesh& mesh, const SewnMeasure& sewn)
+{
+    ShellSums sums;
+    if (shellsFromRegions(mesh, sewn, sums))
+        return sums;
+    sums.rounded = measureShells(mesh, sewn.origin, sewn.firstTool);
+    sums.held = sums.rounded;
+    const std::size_t last = sums.held.size() - 1;
+    for (const auto& [face, correction] : sewn.corrections) {
+        if (std::size_t(face) >= mesh.faces.size())
+            continue;
+        const int c = mesh.faces[std::size_t(face)].component;
+        sums.held[c >= 0 && std::size_t(c) < last ? std::size_t(c) : last].add(correction);
+    }
+    return sums;
 }
 
 // Thicknesses (twice the volume over the area: a slab's own) that tell a
@@ -712,20 +857,15 @@ constexpr double kHeldVolume = 1e-3;
 // result is refused) when the floats distort a kept shell's volume, or
 // when dropping the seams would leave nothing of a solid that may be
 // real.
-bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits, double step)
+bool decideShells(Mesh& mesh, const ShellSums& sums, const ShellLimits* limits, double step)
 {
-    const std::vector<ShellMeasure> rounded = measureShells(mesh, exact.origin, exact.firstTool);
-    std::vector<ShellMeasure> held = rounded;
+    const std::vector<ShellMeasure>& rounded = sums.rounded;
+    const std::vector<ShellMeasure>& held = sums.held;
     const std::size_t last = held.size() - 1;
     const auto shellOf = [&](std::size_t f) {
         const int c = mesh.faces[f].component;
         return c >= 0 && std::size_t(c) < last ? std::size_t(c) : last;
     };
-    for (const auto& [face, correction] : exact.corrections) {
-        if (std::size_t(face) >= mesh.faces.size())
-            return true;
-        held[shellOf(std::size_t(face))].add(correction);
-    }
     std::vector<uint8_t> drop(held.size(), 0);
     bool maybeSolid = false, kept = false, dropping = false;
     for (std::size_t c = 0; c < held.size(); ++c) {
@@ -770,13 +910,23 @@ bool decideShells(Mesh& mesh, const ExactFaces& exact, const ShellLimits* limits
 
 namespace {
 
+// What a run tells besides its result.
+struct RunReport {
+    BooleanRefusal refusal = BooleanRefusal::None;
+    // The area below which a face of the result is a sliver, given; and
+    // the result's faces below it, unless a change after the measuring
+    // renumbered them.
+    double sliverLimit = 0;
+    std::optional<std::vector<int>> slivers;
+};
+
 // One run of every stage on the operands' copies ra and rb with the tool
 // moved by move, and the search's items known for them; the closed result,
-// or null, with refusal set to ResultTooSmall when the floats cannot hold
-// the result.
+// or null, with the refusal ResultTooSmall when the floats cannot hold the
+// result.
 std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<Mesh> rb, const Mesh& a, bool deadA,
                                      const Mesh& b, bool deadB, const mat34& ma, const mat34& mb, BooleanOp op,
-                                     const BooleanMove& move, Known known, BooleanRefusal& refusal)
+                                     const BooleanMove& move, Known known, RunReport& report)
 {
     if (!ra || !rb)
         return nullptr;
@@ -792,19 +942,22 @@ std::unique_ptr<Mesh> attemptBoolean(std::unique_ptr<Mesh> ra, std::unique_ptr<M
     if (!runStages(sa, sb, ma, mb, move, op, frame, known))
         return nullptr;
     Mesh& result = *ra;
+    if (result.verts.size() < 3)
+        return nullptr;
     const bool appended = op != BooleanOp::Contour && op != BooleanOp::Cut;
-    const ExactFaces exact = measureExactFaces(result, sa, sb, frame.ma, appended);
+    SewnMeasure sewn = SewnPass(result, sa, sb, frame.ma, appended, report.sliverLimit).run();
     // Closed operands give a closed result; anything else is a failure the
     // caller must not receive.
-    if (result.verts.size() < 3 || !finishBooleanResult(result, &sa, &sb))
+    if (!finishBooleanResult(result, &sa, &sb))
         return nullptr;
     const ShellLimits limits = shellLimits(result, frame.ma, move.size);
-    if (!decideShells(result, exact, move.size > 0 ? &limits : nullptr, limits.step)) {
-        refusal = BooleanRefusal::ResultTooSmall;
+    if (!decideShells(result, measureFinishedShells(result, sewn), move.size > 0 ? &limits : nullptr, limits.step)) {
+        report.refusal = BooleanRefusal::ResultTooSmall;
         return nullptr;
     }
-    if (result.NeedsCompaction && !finishBooleanResult(result))
-        return nullptr;
+    if (result.NeedsCompaction)
+        return finishBooleanResult(result) ? std::move(ra) : nullptr;
+    report.slivers = std::move(sewn.slivers);
     return ra;
 }
 
@@ -907,18 +1060,19 @@ BooleanOutcome booleanRuns(Mesh& a, const Mesh& b, const mat34& ma, const mat34&
     // a little; the curve vertices are then put back on the operands where
     // they are.
     std::unique_ptr<Mesh> done;
-    BooleanRefusal refusal = BooleanRefusal::None;
+    RunReport report;
+    report.sliverLimit = booleanSliverLimit(a, b, ma, mb);
     for (int attempt = 0; attempt < kAttempts && !done; ++attempt) {
         if (attempt > 0) {
             ra = operandCopy(a, deadA.load(), &b);
             rb = operandCopy(b, deadB.load(), nullptr);
         }
         done = attemptBoolean(std::move(ra), std::move(rb), a, deadA.load(), b, deadB.load(), ma, mb, op,
-                              toolMove(attempt), attempt == 0 ? known : Known(), refusal);
+                              toolMove(attempt), attempt == 0 ? known : Known(), report);
     }
     if (!done)
-        return {refusal != BooleanRefusal::None ? refusal : BooleanRefusal::Untraceable};
-    if (!removeBooleanSlivers(*done, a, b, ma, mb))
+        return {report.refusal != BooleanRefusal::None ? report.refusal : BooleanRefusal::Untraceable};
+    if (!removeBooleanSlivers(*done, a, b, ma, mb, report.slivers ? &*report.slivers : nullptr))
         return {BooleanRefusal::Untraceable};
     takeResult(a, *done);
     return {};
