@@ -14,11 +14,22 @@ namespace {
 // Shells beyond this many are summed on one thread.
 constexpr std::size_t kShellsInBlocks = 64;
 
-// Adds the faces [begin, end) to their shells. The faces of a shell mostly
-// lie together, so the sums of the shell at hand stay in a local until the
-// shell changes: adding each face into its slot would wait on the last
-// face's store.
-void addFaces(const Mesh& mesh, std::size_t begin, std::size_t end, const dvec3& origin, std::size_t firstTool,
+// The measure of a triangle against origin, as measureFace takes it.
+ShellMeasure measureTriangle(const Mesh& mesh, const int* corner, const dvec3& origin)
+{
+    const auto at = [&](int k) { return dvec3(mesh.verts[std::size_t(corner[k])].position) - origin; };
+    const dvec3 o = at(0), p = at(1), q = at(2);
+    ShellMeasure m;
+    m.volume = dot(o, cross(p, q)) / 6;
+    m.area = cross(p - o, q - o).length() / 2;
+    return m;
+}
+
+// Adds the faces [begin, end) to their shells, reading a triangle's corners
+// from corners when given. The faces of a shell mostly lie together, so the
+// sums of the shell at hand stay in a local until the shell changes: adding
+// each face into its slot would wait on the last face's store.
+void addFaces(const Mesh& mesh, std::size_t begin, std::size_t end, const ShellOrigin& from,
               std::vector<ShellMeasure>& shells)
 {
     const std::size_t last = shells.size() - 1;
@@ -36,22 +47,23 @@ void addFaces(const Mesh& mesh, std::size_t begin, std::size_t end, const dvec3&
             run = ShellMeasure();
             current = shell;
         }
-        run.add(measureFace(mesh, face, origin, position));
+        run.add(from.corners ? measureTriangle(mesh, &(*from.corners)[3 * f], from.origin)
+                             : measureFace(mesh, face, from.origin, position));
         ++run.faces;
-        run.toolFaces += f >= firstTool ? 1 : 0;
+        run.toolFaces += f >= from.firstTool ? 1 : 0;
     }
     shells[current].add(run);
 }
 
 } // namespace
 
-std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, std::size_t firstTool)
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const ShellOrigin& from)
 {
     const std::size_t last = std::size_t(std::max(0, mesh.ComponentCount));
     const std::size_t faceCount = mesh.faces.size();
     std::vector<ShellMeasure> shells(last + 1);
     if (last >= kShellsInBlocks || faceCount <= kBooleanBlock) {
-        addFaces(mesh, 0, faceCount, origin, firstTool, shells);
+        addFaces(mesh, 0, faceCount, from, shells);
         return shells;
     }
     // Summed block by block and then in block order: the same sums on any
@@ -60,7 +72,7 @@ std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, s
     forBlocks(faceCount, [&](std::size_t begin, std::size_t end) {
         std::vector<ShellMeasure>& local = blocks[begin / kBooleanBlock];
         local.resize(last + 1);
-        addFaces(mesh, begin, end, origin, firstTool, local);
+        addFaces(mesh, begin, end, from, local);
     });
     for (const std::vector<ShellMeasure>& block : blocks)
         for (std::size_t c = 0; c <= last; ++c)
@@ -68,12 +80,15 @@ std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, s
     return shells;
 }
 
-bool hasCollapsedShell(const Mesh& mesh)
+bool hasCollapsedShell(const Mesh& mesh, const std::vector<int>* corners)
 {
     if (mesh.verts.empty())
         return false;
-    const dvec3 origin(mesh.verts[0].position);
-    for (const ShellMeasure& s : measureShells(mesh, origin)) {
+    ShellOrigin from;
+    from.origin = dvec3(mesh.verts[0].position);
+    if (corners && corners->size() == 3 * mesh.faces.size())
+        from.corners = corners;
+    for (const ShellMeasure& s : measureShells(mesh, from)) {
         // A solid's volume grows as its area to the power 1.5; a shell
         // squeezed flat or into a point keeps none of it.
         if (s.faces > 0 && std::abs(s.volume) <= 1e-12 * s.area * std::sqrt(s.area))

@@ -322,14 +322,23 @@ ShellMeasure measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& ori
     return m;
 }
 
-// Of every component at the vertices' own positions, against origin; the
-// last entry holds the faces whose component is out of range. Faces from
-// firstTool on count as the tool's.
-std::vector<ShellMeasure> measureShells(const Mesh& mesh, const dvec3& origin, std::size_t firstTool = SIZE_MAX);
+// What measureShells measures against: the origin; the first of the faces
+// that count as the tool's; and, when every face is a triangle, each
+// face's three corners, read in place of its half-edges.
+struct ShellOrigin {
+    dvec3 origin;
+    std::size_t firstTool = SIZE_MAX;
+    const std::vector<int>* corners = nullptr;
+};
+
+// Of every component at the vertices' own positions; the last entry holds
+// the faces whose component is out of range.
+std::vector<ShellMeasure> measureShells(const Mesh& mesh, const ShellOrigin& from);
 
 // A shell of the mesh holds no volume: its corners coincide, or lie in one
-// plane, at the floats they are stored in.
-bool hasCollapsedShell(const Mesh& mesh);
+// plane, at the floats they are stored in. corners, when given, are each
+// face's three corners, every face a triangle.
+bool hasCollapsedShell(const Mesh& mesh, const std::vector<int>* corners = nullptr);
 
 // An edge of the mesh meets a triangle of it that does not share its ends.
 bool meshIntersectsItself(const Mesh& mesh);

@@ -631,18 +631,6 @@ std::vector<uint8_t> offFloats(const Mesh& result, const ExactPlaces& places, st
     return off;
 }
 
-bool touchesOff(const Mesh& mesh, const Mesh::Face& face, const std::vector<uint8_t>& off, std::size_t from)
-{
-    int h = face.edge;
-    do {
-        const Mesh::Edge& e = mesh.edges[std::size_t(h)];
-        if (std::size_t(e.v0) >= from && off[std::size_t(e.v0) - from])
-            return true;
-        h = e.next;
-    } while (h != face.edge);
-    return false;
-}
-
 // One kept region's sums at the floats and at the exact places.
 struct RegionMeasure {
     int root = -1; // the region's lowest face, before the finishing
@@ -686,18 +674,25 @@ public:
 
     SewnMeasure run()
     {
-        std::atomic<std::size_t> firstToolRank{SIZE_MAX};
-        rankInOrder(
-            mesh.faces.size(), [&](std::size_t f) { return mesh.faces[f].alive(); },
-            [&](std::size_t f, int rank) {
-                if (rank < 0)
-                    return;
-                std::size_t lowest = firstToolRank.load();
-                while (f >= firstTool && std::size_t(rank) < lowest &&
-                       !firstToolRank.compare_exchange_weak(lowest, std::size_t(rank))) { }
-                face(f, rank, blocks[f / kBooleanBlock]);
-            });
-        out.firstTool = firstToolRank.load();
+        // Ranks within each block first, moved up by the blocks before once
+        // all are counted: one pass over the faces.
+        forBlocks(mesh.faces.size(), [&](std::size_t begin, std::size_t end) {
+            Block& block = blocks[begin / kBooleanBlock];
+            for (std::size_t f = begin; f < end; ++f) {
+                if (f == firstTool)
+                    block.beforeTool = block.alive;
+                if (mesh.faces[f].alive())
+                    face(f, block.alive++, block);
+            }
+        });
+        int start = 0;
+        out.firstTool = SIZE_MAX;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (blocks[b].beforeTool >= 0)
+                out.firstTool = std::size_t(start + blocks[b].beforeTool);
+            moveRanks(blocks[b], start);
+            start += blocks[b].alive;
+        }
         gather();
         return std::move(out);
     }
@@ -708,33 +703,49 @@ private:
         std::vector<RegionMeasure> regions;
         std::vector<std::pair<int, int>> rootRanks;
         std::vector<int> slivers;
+        int alive = 0;       // alive faces
+        int beforeTool = -1; // of them before the tool's first face, when it lies here
     };
+
+    static void moveRanks(Block& block, int start)
+    {
+        for (auto& correction : block.corrections)
+            correction.first += start;
+        for (auto& root : block.rootRanks)
+            root.second += start;
+        for (int& sliver : block.slivers)
+            sliver += start;
+    }
 
     void face(std::size_t f, int rank, Block& block) const
     {
         const Mesh::Face& face = mesh.faces[f];
         dvec3 twice;
-        ShellMeasure rounded = measureFace(
-            mesh, face, out.origin, [&](int v) { return dvec3(mesh.verts[std::size_t(v)].position); }, &twice);
-        rounded.faces = 1;
-        rounded.toolFaces = f >= firstTool ? 1 : 0;
+        bool touchesOff = false;
+        const auto rounded = [&](int v) {
+            touchesOff = touchesOff || (std::size_t(v) >= from && off[std::size_t(v) - from]);
+            return dvec3(mesh.verts[std::size_t(v)].position);
+        };
+        ShellMeasure measure = measureFace(mesh, face, out.origin, rounded, &twice);
+        measure.faces = 1;
+        measure.toolFaces = f >= firstTool ? 1 : 0;
         if (lengthSquared(twice) < 4 * limit * limit)
             block.slivers.push_back(rank);
-        ShellMeasure held = rounded;
-        if (touchesOff(mesh, face, off, from)) {
+        ShellMeasure held = measure;
+        if (touchesOff) {
             const auto exact = [&](int v) {
                 dvec3 place;
                 return places.inexact(v, place) ? place : dvec3(mesh.verts[std::size_t(v)].position);
             };
             const ShellMeasure at = measureFace(mesh, face, out.origin, exact);
             ShellMeasure correction;
-            correction.volume = at.volume - rounded.volume;
-            correction.area = at.area - rounded.area;
+            correction.volume = at.volume - measure.volume;
+            correction.area = at.area - measure.area;
             block.corrections.emplace_back(rank, correction);
             held.add(correction);
         }
         if (out.byRegions)
-            addToRegion(f, rank, rounded, held, block);
+            addToRegion(f, rank, measure, held, block);
     }
 
     void addToRegion(std::size_t f, int rank, const ShellMeasure& rounded, const ShellMeasure& held, Block& block) const
@@ -804,7 +815,10 @@ ShellSums measureFinishedShells(const Mesh& mesh, const SewnMeasure& sewn)
     ShellSums sums;
     if (shellsFromRegions(mesh, sewn, sums))
         return sums;
-    sums.rounded = measureShells(mesh, sewn.origin, sewn.firstTool);
+    ShellOrigin from;
+    from.origin = sewn.origin;
+    from.firstTool = sewn.firstTool;
+    sums.rounded = measureShells(mesh, from);
     sums.held = sums.rounded;
     const std::size_t last = sums.held.size() - 1;
     for (const auto& [face, correction] : sewn.corrections) {
@@ -1050,9 +1064,9 @@ BooleanOutcome booleanRuns(Mesh& a, const Mesh& b, const mat34& ma, const mat34&
     if (!ra || !rb)
         return {!ra ? BooleanRefusal::TargetEmpty : BooleanRefusal::ToolEmpty};
     // A shell squeezed flat by the floats has no inside to classify.
-    if (hasCollapsedShell(*ra))
+    if (hasCollapsedShell(*ra, known.a ? &known.a->corners : nullptr))
         return {BooleanRefusal::TargetTooSmall};
-    if (hasCollapsedShell(*rb))
+    if (hasCollapsedShell(*rb, known.b ? &known.b->corners : nullptr))
         return {BooleanRefusal::ToolTooSmall};
     // Where the operands touch (an intersection on an edge or a corner,
     // faces in one plane, a vertex on a face) the run is refused before it
