@@ -14,15 +14,12 @@ namespace {
 // Shells beyond this many are summed on one thread.
 constexpr std::size_t kShellsInBlocks = 64;
 
-// The measure of a triangle against origin, as measureFace takes it.
-ShellMeasure measureTriangle(const Mesh& mesh, const int* corner, const dvec3& origin)
+// The measure of a triangle given by its corners against origin.
+ShellMeasure measureCorners(const Mesh& mesh, const int* corner, const dvec3& origin)
 {
-    const auto at = [&](int k) { return dvec3(mesh.verts[std::size_t(corner[k])].position) - origin; };
-    const dvec3 o = at(0), p = at(1), q = at(2);
-    ShellMeasure m;
-    m.volume = dot(o, cross(p, q)) / 6;
-    m.area = cross(p - o, q - o).length() / 2;
-    return m;
+    const auto at = [&](int k) { return dvec3(mesh.verts[std::size_t(corner[k])].position); };
+    dvec3 twice;
+    return measureTriangle(at(0), at(1), at(2), origin, twice);
 }
 
 // Adds the faces [begin, end) to their shells, reading a triangle's corners
@@ -47,7 +44,7 @@ void addFaces(const Mesh& mesh, std::size_t begin, std::size_t end, const ShellO
             run = ShellMeasure();
             current = shell;
         }
-        run.add(from.corners ? measureTriangle(mesh, &(*from.corners)[3 * f], from.origin)
+        run.add(from.corners ? measureCorners(mesh, &(*from.corners)[3 * f], from.origin)
                              : measureFace(mesh, face, from.origin, position));
         ++run.faces;
         run.toolFaces += f >= from.firstTool ? 1 : 0;

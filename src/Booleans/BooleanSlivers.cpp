@@ -721,6 +721,8 @@ double booleanSliverLimit(const Mesh& a, const Mesh& b, const mat34& ma, const m
 bool removeBooleanSlivers(Mesh& result, const Mesh& a, const Mesh& b, const mat34& ma, const mat34& mb,
                           const std::vector<int>* found)
 {
+    if (found && found->empty())
+        return true;
     const mat34 toA = composeTransforms(mb, inverseTransform(ma));
     const double size = operandsSize(a, b, toA);
     const double limit = sliverArea(size);

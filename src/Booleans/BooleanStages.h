@@ -297,6 +297,18 @@ struct ShellMeasure {
     }
 };
 
+// The measure of a triangle with corners a, b and c against origin, as
+// measureFace takes it; twice receives twice its vector area.
+inline ShellMeasure measureTriangle(const dvec3& a, const dvec3& b, const dvec3& c, const dvec3& origin, dvec3& twice)
+{
+    const dvec3 o = a - origin, p = b - origin, q = c - origin;
+    twice = cross(p - o, q - o);
+    ShellMeasure m;
+    m.volume = dot(o, cross(p, q)) / 6;
+    m.area = twice.length() / 2;
+    return m;
+}
+
 // The measure of one alive face against origin, its corners at
 // position(v); twice, when given, receives twice its vector area.
 template <class Position>

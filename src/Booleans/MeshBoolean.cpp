@@ -726,7 +726,12 @@ private:
             touchesOff = touchesOff || (std::size_t(v) >= from && off[std::size_t(v) - from]);
             return dvec3(mesh.verts[std::size_t(v)].position);
         };
-        ShellMeasure measure = measureFace(mesh, face, out.origin, rounded, &twice);
+        // A triangle, nearly every face, is measured without the loop.
+        const Mesh::Edge& e0 = mesh.edges[std::size_t(face.edge)];
+        const Mesh::Edge& e1 = mesh.edges[std::size_t(e0.next)];
+        ShellMeasure measure = mesh.edges[std::size_t(e1.next)].next == face.edge
+                                   ? measureTriangle(rounded(e0.v0), rounded(e0.v1), rounded(e1.v1), out.origin, twice)
+                                   : measureFace(mesh, face, out.origin, rounded, &twice);
         measure.faces = 1;
         measure.toolFaces = f >= firstTool ? 1 : 0;
         if (lengthSquared(twice) < 4 * limit * limit)
