@@ -291,32 +291,29 @@ private:
         return false;
     }
 
-    // One change that removes sliver f: a collapse of its short edge when
-    // its corners coincide, else a flip of its long edge, else a collapse
-    // that moves the volume by next to nothing.
+    // One change that removes sliver f: a collapse of a short edge when
+    // its ends coincide, else a flip of its long edge, else a collapse
+    // that moves the volume by next to nothing. The short edges are tried
+    // shortest first: where the corners all coincide, one edge may be held
+    // by its neighbours where another is free.
     bool mend(int f)
     {
         if (dropSpeck(f))
             return true;
+        std::array<std::pair<double, int>, 3> sides;
         const int h0 = m.faces[std::size_t(f)].edge;
-        int hs = h0, hl = h0;
-        double shortest = HUGE_VAL, longest = -1;
-        for (int h = h0, i = 0; i < 3; ++i, h = edge(h).next) {
-            const double length = (at(m, edge(h).v1) - at(m, edge(h).v0)).length();
-            if (length < shortest) {
-                shortest = length;
-                hs = h;
-            }
-            if (length > longest) {
-                longest = length;
-                hl = h;
-            }
-        }
-        if (shortest <= kCoincident * size && (collapseEither(hs) || openPinch(hs)))
+        for (int h = h0, i = 0; i < 3; ++i, h = edge(h).next)
+            sides[std::size_t(i)] = {(at(m, edge(h).v1) - at(m, edge(h).v0)).length(), h};
+        std::sort(sides.begin(), sides.end());
+        for (const auto& [length, h] : sides)
+            if (length <= kCoincident * size && (collapseEither(h) || openPinch(h)))
+                return true;
+        if (flip(sides[2].second) || zip(sides[2].second) || absorb(sides[2].second))
             return true;
-        if (flip(hl) || zip(hl) || absorb(hl))
-            return true;
-        return shortest <= kCollapseReach * size && collapseEither(hs);
+        for (const auto& [length, h] : sides)
+            if (length <= kCollapseReach * size && collapseEither(h))
+                return true;
+        return false;
     }
 
     // A closed shell of a few faces that holds nothing goes whole: its
