@@ -308,7 +308,8 @@ private:
         for (const auto& [length, h] : sides)
             if (length <= kCoincident * size && (collapseEither(h) || openPinch(h)))
                 return true;
-        if (flip(sides[2].second) || zip(sides[2].second) || absorb(sides[2].second))
+        const int longest = sides[2].second;
+        if (flip(longest) || zip(longest) || absorb(longest) || collapseTip(longest))
             return true;
         for (const auto& [length, h] : sides)
             if (length <= kCollapseReach * size && collapseEither(h))
@@ -570,6 +571,24 @@ private:
             return false;
         turn(h);
         return true;
+    }
+
+    // A cap with long edge h (from a to b, its middle corner c) whose end
+    // has only three edges, so that it cannot be flipped: that end's faces
+    // are the cap and two faces in one plane, as a, b and c lie on one line.
+    // The end goes into c, which takes away a tetrahedron of no volume and
+    // keeps the shape of every face that stays.
+    bool collapseTip(int h)
+    {
+        const int h1 = edge(h).next, h2 = edge(h1).next;
+        for (int g : {edge(h2).twin, h1}) {
+            double volume = 0;
+            if (outgoing(m, g).size() == 3 && collapsible(g, volume)) {
+                collapse(g);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Two slivers back to back across h whose far corners coincide (a

@@ -1,6 +1,7 @@
 // Mesh booleans: the intersection search on hand cases, the operations on
 // cubes with volumes by the divergence theorem, refused operands, and a
 // seeded suite of random solid pairs.
+#include "Booleans/BooleanSlivers.h"
 #include "Booleans/BooleanStages.h"
 #include "MeshBuilders.h"
 #include "MeshRecords.h"
@@ -1165,6 +1166,34 @@ TEST_F(MeshBooleanTest, ChainsOverTouchingPlacementsAreNeverRefusedNorWrongNorSl
     for (const std::string& fault : counts.faults)
         ADD_FAILURE() << fault;
     EXPECT_EQ(counts.operations, int(cases.size()) * 9);
+}
+
+// A tetrahedron whose bottom face is split at a point a on the line of its
+// edge from b to c, beyond c: the split leaves the cap a c b of no area,
+// whose long edge ends at a, a corner of three edges that no flip can take,
+// and a face folded back under the bottom. The cap goes by a's collapse
+// into c, which leaves the tetrahedron.
+TEST_F(MeshBooleanTest, ACapEndingAtACornerOfThreeEdgesGoesIntoItsMiddleCorner)
+{
+    const std::vector<vec3> corners = {vec3(0, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1), vec3(1.5f, 0, 0)};
+    const int b = 0, c = 1, d = 2, e = 3, a = 4;
+    Mesh tetrahedron;
+    addPolygons(tetrahedron, corners, {{b, d, c}, {b, c, e}, {b, e, d}, {c, d, e}});
+    tetrahedron.rebuild(BoundsMode::BoxOnly);
+    Mesh split;
+    addPolygons(split, corners, {{a, b, d}, {a, d, c}, {a, c, b}, {b, c, e}, {b, e, d}, {c, d, e}});
+    split.rebuild(BoundsMode::BoxOnly);
+    ASSERT_TRUE(isClosedMesh(split));
+    ASSERT_EQ(facesBelow(split, 1e-12), 1);
+
+    ASSERT_TRUE(removeBooleanSlivers(split, tetrahedron, tetrahedron, mat34(), mat34()));
+    EXPECT_TRUE(isClosedMesh(split));
+    EXPECT_EQ(facesBelow(split, 1e-12), 0);
+    int alive = 0;
+    for (const Mesh::Vertex& v : split.verts)
+        alive += v.alive() ? 1 : 0;
+    EXPECT_EQ(alive, 4);
+    EXPECT_NEAR(meshVolume(split), 1.0 / 6, 1e-9);
 }
 
 // A sphere of radius 0.5 resting with a corner on the unit cube's top
