@@ -20,6 +20,7 @@ namespace tam {
 class PointChunks;
 struct MeshArrayLayout;
 struct MeshStrokeTrack;
+struct MeshSwapMemo;
 
 // How Mesh::subdividedSphere treats the sharp-edge marks, which subdivision it
 // runs, and whether it deletes the mesh it copies.
@@ -496,8 +497,10 @@ public:
     // visited, and those moved are marked.
     void smoothBrush(int n, const std::vector<vec3>& centres, float amount, float radius,
                      PointChunks* chunks = nullptr);
-    // Exchanges the entries' positions with the vertices' own.
-    void swapPositions(std::deque<PositionEntry>& entries);
+    // Exchanges the entries' positions with the vertices' own. memo, when
+    // given, is what the undo and redo of one stroke learn about the states
+    // they swap between (MeshSwapMemo.h).
+    void swapPositions(std::deque<PositionEntry>& entries, const std::shared_ptr<MeshSwapMemo>& memo = nullptr);
     // The stroke copy, null outside a stroke.
     vec3* strokeCopy() const { return StrokeMemory ? StrokeMemory->as<vec3>() : nullptr; }
 
@@ -581,7 +584,8 @@ private:
     void writeBackStrokeCopy(std::deque<PositionEntry>* entries);
     // Where an undo or redo lists the vertices it moves, so that the next
     // compile refreshes only around them; null when it must refresh whole.
-    std::vector<int>* swapRegion();
+    // The command's memo, when given, is kept until the swap is shown.
+    std::vector<int>* swapRegion(const std::shared_ptr<MeshSwapMemo>& memo);
     // Keeps the box of an undo's or redo's region as a vertex moves from one
     // position to another, while that can be done exactly.
     void followBox(const vec3& from, const vec3& to);

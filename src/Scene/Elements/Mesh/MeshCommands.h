@@ -82,12 +82,10 @@ class CommandSculptMeshPositions : public CommandSculptPositions<Mesh> {
 public:
     using CommandSculptPositions<Mesh>::CommandSculptPositions;
 
-    void exchange() override
-    {
-        const SwapMemoScope scope(Memo);
-        static_cast<Mesh*>(Element.get())->swapPositions(Entries);
-    }
+    void exchange() override { static_cast<Mesh*>(Element.get())->swapPositions(Entries, Memo); }
 
+    // Shared: the mesh keeps it until the swap is shown, even when the
+    // history drops the command before that.
     std::shared_ptr<MeshSwapMemo> Memo = std::make_shared<MeshSwapMemo>();
 };
 

@@ -556,35 +556,10 @@ void Mesh::followBox(const vec3& from, const vec3& to)
     }
 }
 
-namespace {
-
-std::shared_ptr<MeshSwapMemo>& currentSwapMemo()
+void Mesh::swapPositions(std::deque<PositionEntry>& entries, const std::shared_ptr<MeshSwapMemo>& shared)
 {
-    static std::shared_ptr<MeshSwapMemo> memo;
-    return memo;
-}
-
-} // namespace
-
-SwapMemoScope::SwapMemoScope(const std::shared_ptr<MeshSwapMemo>& memo) : outer_(currentSwapMemo())
-{
-    currentSwapMemo() = memo;
-}
-
-SwapMemoScope::~SwapMemoScope()
-{
-    currentSwapMemo() = outer_;
-}
-
-const std::shared_ptr<MeshSwapMemo>& SwapMemoScope::current()
-{
-    return currentSwapMemo();
-}
-
-void Mesh::swapPositions(std::deque<PositionEntry>& entries)
-{
-    std::vector<int>* moved = swapRegion();
-    MeshSwapMemo* memo = SwapMemoScope::current().get();
+    std::vector<int>* moved = swapRegion(shared);
+    MeshSwapMemo* memo = shared.get();
     const bool own = moved && memo && Track->memo.get() == memo;
     // Refreshed whole, or joined to other swaps: neither state is known.
     if (memo && !own)

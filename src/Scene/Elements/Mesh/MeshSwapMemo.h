@@ -37,21 +37,4 @@ struct MeshSwapMemo {
     }
 };
 
-// The memo of the command whose undo or redo runs, for the mesh's swap of
-// positions: the command sets it around the call, so that the swap keeps
-// the interface every sculpted element has. The history runs on one thread.
-// The memo is shared: the mesh keeps it until the swap is shown, even when
-// the history drops the command before that.
-class SwapMemoScope {
-public:
-    explicit SwapMemoScope(const std::shared_ptr<MeshSwapMemo>& memo);
-    ~SwapMemoScope();
-    SwapMemoScope(const SwapMemoScope&) = delete;
-    SwapMemoScope& operator=(const SwapMemoScope&) = delete;
-    static const std::shared_ptr<MeshSwapMemo>& current();
-
-private:
-    std::shared_ptr<MeshSwapMemo> outer_;
-};
-
 } // namespace tam

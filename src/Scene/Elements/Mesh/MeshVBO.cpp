@@ -298,7 +298,7 @@ void Mesh::beginTrack()
     std::copy(BoxMax, BoxMax + 3, Track->start.box + 3);
 }
 
-std::vector<int>* Mesh::swapRegion()
+std::vector<int>* Mesh::swapRegion(const std::shared_ptr<MeshSwapMemo>& memo)
 {
     if (Track && Track->ended) {
         // Joined to what is still to be shown: the region of an earlier swap
@@ -329,7 +329,7 @@ std::vector<int>* Mesh::swapRegion()
     Track = std::make_unique<MeshStrokeTrack>();
     Track->ended = true;
     Track->boxKept = true;
-    Track->memo = SwapMemoScope::current();
+    Track->memo = memo;
     if (Track->memo)
         useSwapMemo(*Track->memo, ArrayLayout->shown, *Track, BoxMin, BoxMax);
     return &Track->moved;
