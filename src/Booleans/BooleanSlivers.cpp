@@ -74,22 +74,6 @@ FaceMeasure measureFace(const Mesh& m, int f, const dvec3& o, int moved = -1, co
     return r;
 }
 
-// Twice the vector area of a face at its corners' places.
-dvec3 twiceArea(const Mesh& m, int f)
-{
-    const int first = m.faces[std::size_t(f)].edge;
-    const Mesh::Edge& e0 = m.edges[std::size_t(first)];
-    const dvec3 p0 = at(m, e0.v0);
-    dvec3 sum;
-    int h = e0.next;
-    for (int guard = 0; m.edges[std::size_t(h)].next != first && guard < 1 << 20; ++guard) {
-        const Mesh::Edge& e = m.edges[std::size_t(h)];
-        sum += cross(at(m, e.v0) - p0, at(m, e.v1) - p0);
-        h = e.next;
-    }
-    return sum;
-}
-
 // Twice the area against twice the limit, squared: no root for the faces
 // far above it.
 bool areaBelow(const dvec3& twiceArea, double limit)
@@ -169,7 +153,7 @@ std::vector<int> facesBelow(const Mesh& m, double limit, const mat34* place)
                 continue;
             dvec3 twice;
             if (!place) {
-                twice = twiceArea(m, int(f));
+                twice = measureFace(m, int(f), dvec3()).area;
             } else {
                 const std::vector<dvec3> corners = placedCorners(m, int(f), place);
                 for (std::size_t i = 1; i + 1 < corners.size(); ++i)
@@ -270,7 +254,7 @@ private:
     bool isSliver(int f)
     {
         const Mesh::Face& face = m.faces[std::size_t(f)];
-        return face.alive() && isTriangle(m, face.edge) && areaBelow(twiceArea(m, f), limit);
+        return face.alive() && isTriangle(m, face.edge) && areaBelow(measureFace(m, f, dvec3()).area, limit);
     }
 
     bool isKept(int f)

@@ -323,9 +323,8 @@ ShellMeasure measureFace(const Mesh& mesh, const Mesh::Face& f, const dvec3& ori
     dvec3 p = position(mesh.edges[std::size_t(h)].v0) - origin;
     for (h = mesh.edges[std::size_t(h)].next; h != f.edge; h = mesh.edges[std::size_t(h)].next) {
         const dvec3 q = position(mesh.edges[std::size_t(h)].v0) - origin;
-        const dvec3 fan = cross(p - o, q - o);
-        m.volume += dot(o, cross(p, q)) / 6;
-        m.area += fan.length() / 2;
+        dvec3 fan;
+        m.add(measureTriangle(o, p, q, dvec3(), fan));
         sum += fan;
         p = q;
     }
