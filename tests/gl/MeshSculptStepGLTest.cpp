@@ -20,6 +20,7 @@
 
 #include <QOpenGLFunctions_3_3_Core>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -340,6 +341,45 @@ TEST_F(MeshSculptStepTest, UndoAndRedoKeepTheRegionAndEachStatesBoxInTheCommand)
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());
     EXPECT_EQ(mesh->BoxMax[2], startBox[5]) << "a memo from before a whole rebuild is not trusted";
+}
+
+// After its first swap a stroke's command keeps the normals of the state it
+// left, and the swap back exchanges them instead of working them out; only
+// the command swapped last keeps any.
+TEST_F(MeshSculptStepTest, OnlyTheStrokeSwappedLastKeepsTheNormalsOfItsOtherState)
+{
+    CurrentBrushId = brushIdOf(SculptMode::smClay);
+    Mesh* mesh = wavyGrid();
+    Shared<Element> handle(mesh);
+    ASSERT_TRUE(mesh->compile());
+    const auto lastMemo = [] {
+        auto* command = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
+        return command ? command->Memo : nullptr;
+    };
+    clayStroke(handle, 0);
+    ASSERT_TRUE(mesh->compile());
+    const std::shared_ptr<MeshSwapMemo> first = lastMemo();
+    clayStroke(handle, 1);
+    ASSERT_TRUE(mesh->compile());
+    const std::shared_ptr<MeshSwapMemo> second = lastMemo();
+    ASSERT_TRUE(first && second);
+
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_TRUE(second->there.normals && !second->cornerNormals.empty());
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_TRUE(first->there.normals && !first->cornerNormals.empty());
+    EXPECT_FALSE(second->here.normals || second->there.normals);
+    EXPECT_TRUE(second->cornerNormals.empty() && second->faceHalves.empty());
+
+    // A corner normal planted in the command shows after the redo.
+    const uint16_t planted[3] = {0x1234, 0x2345, 0x3456};
+    std::copy(planted, planted + 3, first->cornerNormals.begin());
+    History::instance().redo();
+    ASSERT_TRUE(mesh->compile());
+    const Mesh::Edge& corner = mesh->edges[std::size_t(mesh->faces[std::size_t(first->faceRuns[0])].edge)];
+    EXPECT_TRUE(std::equal(planted, planted + 3, corner.normal)) << "the normals were worked out again";
 }
 
 } // namespace

@@ -564,6 +564,8 @@ private:
     // What the stroke under way moved, while its uploads can be partial;
     // null otherwise (MeshStrokeTrack.h).
     std::unique_ptr<MeshStrokeTrack> Track;
+    // The one swap memo that holds the normals of a state (MeshSwapMemo.h).
+    std::weak_ptr<MeshSwapMemo> NormalsMemo;
     // Where faces and vertices land in the vertex arrays (MeshBuffers.h),
     // kept from stroke to stroke until the topology or the buffers change.
     std::unique_ptr<MeshArrayLayout> ArrayLayout;
@@ -586,6 +588,10 @@ private:
     // compile refreshes only around them; null when it must refresh whole.
     // The command's memo, when given, is kept until the swap is shown.
     std::vector<int>* swapRegion(const std::shared_ptr<MeshSwapMemo>& memo);
+    // Before a swap's region is refreshed: the normals there, those of the
+    // state the swap left, kept in its memo for the swap back; the memo
+    // that held normals before lets them go.
+    void keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo);
     // Keeps the box of an undo's or redo's region as a vertex moves from one
     // position to another, while that can be done exactly.
     void followBox(const vec3& from, const vec3& to);

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <atomic>
 #include <cmath>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -153,15 +155,22 @@ struct SharedMarks {
     }
 };
 
-// body(first, end) for pieces of at most piece items of the runs (first,
-// end, first, end, ...), on the cores.
-template <class Body>
-void forRunPieces(const std::vector<int32_t>& runs, int piece, const Body& body)
+// The runs (first, end, first, end, ...) cut into pieces of at most piece
+// items.
+std::vector<std::pair<int, int>> runPieces(const std::vector<int32_t>& runs, int piece)
 {
     std::vector<std::pair<int, int>> pieces;
     for (std::size_t r = 0; r + 1 < runs.size(); r += 2)
         for (int first = runs[r]; first < runs[r + 1]; first += piece)
             pieces.emplace_back(first, std::min(runs[r + 1], first + piece));
+    return pieces;
+}
+
+// body(first, end) for the pieces of the runs, on the cores.
+template <class Body>
+void forRunPieces(const std::vector<int32_t>& runs, int piece, const Body& body)
+{
+    const std::vector<std::pair<int, int>> pieces = runPieces(runs, piece);
     parallelFor(pieces.size(), [&](std::size_t k) { body(pieces[k].first, pieces[k].second); });
 }
 
@@ -191,6 +200,86 @@ void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
     memo.regionKnown = true;
 }
 
+// How the region's normals go between the mesh and its memo.
+enum class NormalsTransfer { Keep, Exchange };
+
+void transfer(uint16_t* mesh, uint16_t* memo, NormalsTransfer how)
+{
+    if (how == NormalsTransfer::Keep)
+        std::copy(mesh, mesh + 3, memo);
+    else
+        std::swap_ranges(mesh, mesh + 3, memo);
+}
+
+// The face normals and centres and the corner normals of the memo's region
+// kept in it, or exchanged with it, piece by piece on the cores; false when
+// a piece does not hold the corners its faces now have.
+bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
+{
+    const std::vector<std::pair<int, int>> pieces = runPieces(memo.faceRuns, kRunPiece);
+    std::vector<std::size_t> faceStart(pieces.size() + 1, 0);
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        faceStart[k + 1] = faceStart[k] + std::size_t(pieces[k].second - pieces[k].first);
+    if (memo.pieceStart.size() != faceStart.size() || memo.faceHalves.size() != 6 * faceStart.back() ||
+        memo.cornerNormals.size() != 3 * memo.pieceStart.back())
+        return false;
+    std::atomic<bool> fits{true};
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        uint16_t* halves = memo.faceHalves.data() + 6 * faceStart[k];
+        uint16_t* corner = memo.cornerNormals.data() + 3 * memo.pieceStart[k];
+        const uint16_t* cornerEnd = memo.cornerNormals.data() + 3 * memo.pieceStart[k + 1];
+        for (int f = pieces[k].first; f < pieces[k].second; ++f, halves += 6) {
+            Mesh::Face& face = m.faces[std::size_t(f)];
+            if (!face.alive())
+                continue;
+            transfer(face.normal, halves, how);
+            transfer(face.centre, halves + 3, how);
+            int h = face.edge;
+            do {
+                if (corner == cornerEnd) {
+                    fits = false;
+                    return;
+                }
+                transfer(m.edges[std::size_t(h)].normal, corner, how);
+                corner += 3;
+                h = m.edges[std::size_t(h)].next;
+            } while (h != face.edge);
+        }
+        if (corner != cornerEnd)
+            fits = false;
+    });
+    return fits;
+}
+
+// The corners of each piece of the memo's region counted on the cores, and
+// the memo's arrays sized to hold its normals.
+void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
+{
+    const std::vector<std::pair<int, int>> pieces = runPieces(memo.faceRuns, kRunPiece);
+    std::vector<std::size_t> start(pieces.size() + 1, 0);
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        std::size_t n = 0;
+        for (int f = pieces[k].first; f < pieces[k].second; ++f) {
+            const Mesh::Face& face = m.faces[std::size_t(f)];
+            if (!face.alive())
+                continue;
+            int h = face.edge;
+            do {
+                ++n;
+                h = m.edges[std::size_t(h)].next;
+            } while (h != face.edge);
+        }
+        start[k + 1] = n;
+    });
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::size_t faceCount = 0;
+    for (const auto& piece : pieces)
+        faceCount += std::size_t(piece.second - piece.first);
+    memo.faceHalves.resize(6 * faceCount);
+    memo.cornerNormals.resize(3 * start.back());
+    memo.pieceStart = std::move(start);
+}
+
 // The normals of a swap's region as its memo keeps it, on the cores: a face
 // writes only its own normal and a vertex only its incoming corners.
 void refreshRemembered(Mesh& m, const MeshStrokeTrack& track, const MeshSwapMemo& memo)
@@ -215,13 +304,42 @@ void refreshRemembered(Mesh& m, const MeshStrokeTrack& track, const MeshSwapMemo
 
 } // namespace
 
+void Mesh::keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo)
+{
+    const std::shared_ptr<MeshSwapMemo> earlier = NormalsMemo.lock();
+    if (earlier && earlier != memo)
+        earlier->dropNormals();
+    NormalsMemo = memo;
+    sizeRegionNormals(*this, *memo);
+    if (!transferRegionNormals(*this, *memo, NormalsTransfer::Keep)) {
+        memo->dropNormals();
+        return;
+    }
+    memo->here.normals = false;
+    memo->there.normals = true;
+}
+
 bool Mesh::updateRegionNormals()
 {
     if (!Track || !Track->ended || !AutoNormals || !NormalsRefreshed || !SingleFans ||
         (!Track->touched.empty() && Track->chunks.pointCount() != int(verts.size())))
         return false;
     if (Track->memo && Track->memo->regionKnown) {
-        refreshRemembered(*this, *Track, *Track->memo);
+        MeshSwapMemo& memo = *Track->memo;
+        if (!memo.here.normals) {
+            keepLeftNormals(Track->memo);
+            refreshRemembered(*this, *Track, memo);
+        } else if (transferRegionNormals(*this, memo, NormalsTransfer::Exchange)) {
+            // The memo now holds the normals of the state left.
+            memo.here.normals = false;
+            memo.there.normals = true;
+            if (!Track->stateKnown && !Track->boxKept)
+                refreshBox();
+            ElementVBO::markForUpload(normalBuffer());
+        } else {
+            memo.dropNormals();
+            refreshRemembered(*this, *Track, memo);
+        }
         return true;
     }
     // The faces around the moved vertices have new normals; the corners of
@@ -263,6 +381,10 @@ bool Mesh::updateRegionNormals()
         } while (h != faces[std::size_t(f)].edge);
     });
     corners.forEach([&](int v) { facesAround(v, around); });
+    if (Track->memo) {
+        rememberRegion(*Track->memo, around.words, corners.words);
+        keepLeftNormals(Track->memo);
+    }
     ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
     around.forEach([&](int f) { working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]); });
@@ -273,8 +395,6 @@ bool Mesh::updateRegionNormals()
     });
     if (!Track->stateKnown && !Track->boxKept)
         refreshBox();
-    if (Track->memo)
-        rememberRegion(*Track->memo, around.words, corners.words);
     // The faces whose arrays change, for the upload that follows.
     Track->faceBits = std::move(around.words);
     RegionLowWord = 0;
