@@ -63,6 +63,15 @@ public:
         stroke_.Mode = SculptMode::smClay;
         stroke_.Axis = s.normal;
         list_.push_back(&stroke_);
+        restart();
+    }
+
+    // The stroke's first touch; again, once the last stroke has finished,
+    // for a new stroke over the same region.
+    void restart()
+    {
+        const Setup& s = setup();
+        stroke_.Points.clear();
         stroke_.start();
         stroke_.Points.push_back(sample(s.centre, s));
         mesh_->sculpt(list_, element_, nullptr);

@@ -2,7 +2,8 @@
 // million vertices, each with the compile that shows it (normals and vertex
 // buffers), against the stroke's own last step: the Clay brush on a tenth of
 // the vertices and the upload that follows it (mesh_sculpt_step.cpp). The
-// undo and the redo refresh only the region the stroke moved.
+// undo and the redo refresh only the region the stroke moved; after the
+// first, they exchange its normals with the command.
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"
@@ -66,6 +67,24 @@ void timeExchange(benchmark::State& state, bool undo)
     }
 }
 
+// The first undo of a stroke just shown: the stroke's end taught the
+// command what later swaps take from it.
+void BM_FirstUndoStroke(benchmark::State& state)
+{
+    FinishedStroke f;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.stroke.restart();
+        f.stroke.step();
+        f.stroke.finish();
+        f.stroke.mesh().compile();
+        gl->glFinish();
+        state.ResumeTiming();
+        f.exchange(true);
+    }
+}
+BENCHMARK(BM_FirstUndoStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_UndoStroke(benchmark::State& state)
 {
     timeExchange(state, true);
@@ -83,5 +102,7 @@ BENCHMARK(BM_RedoStroke)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     return bench::runInHiddenContext(argc, argv, "mesh_stroke_undo",
-                                     {{"BM_UndoStroke", "BM_StrokeLastStep"}, {"BM_RedoStroke", "BM_StrokeLastStep"}});
+                                     {{"BM_UndoStroke", "BM_StrokeLastStep"},
+                                      {"BM_RedoStroke", "BM_StrokeLastStep"},
+                                      {"BM_FirstUndoStroke", "BM_StrokeLastStep"}});
 }

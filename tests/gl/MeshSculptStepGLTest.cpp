@@ -343,10 +343,10 @@ TEST_F(MeshSculptStepTest, UndoAndRedoKeepTheRegionAndEachStatesBoxInTheCommand)
     EXPECT_EQ(mesh->BoxMax[2], startBox[5]) << "a memo from before a whole rebuild is not trusted";
 }
 
-// After its first swap a stroke's command keeps the normals of the state it
-// left, and the swap back exchanges them instead of working them out; only
-// the command swapped last keeps any.
-TEST_F(MeshSculptStepTest, OnlyTheStrokeSwappedLastKeepsTheNormalsOfItsOtherState)
+// A stroke's end keeps the normals it began from in its command, and the
+// undo exchanges them instead of working them out; only the command that
+// learnt last keeps any.
+TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherState)
 {
     CurrentBrushId = brushIdOf(SculptMode::smClay);
     Mesh* mesh = wavyGrid();
@@ -356,31 +356,34 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeSwappedLastKeepsTheNormalsOfItsOtherStat
         auto* command = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
         return command ? command->Memo : nullptr;
     };
+    const auto holds = [](const MeshSwapMemo& memo) { return memo.there.normals && !memo.cornerNormals.empty(); };
+    const auto holdsNone = [](const MeshSwapMemo& memo) {
+        return !memo.here.normals && !memo.there.normals && memo.cornerNormals.empty() && memo.faceHalves.empty();
+    };
     clayStroke(handle, 0);
     ASSERT_TRUE(mesh->compile());
     const std::shared_ptr<MeshSwapMemo> first = lastMemo();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->regionKnown && holds(*first));
     clayStroke(handle, 1);
     ASSERT_TRUE(mesh->compile());
     const std::shared_ptr<MeshSwapMemo> second = lastMemo();
-    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(holds(*second));
+    EXPECT_TRUE(holdsNone(*first));
 
-    History::instance().undo();
-    ASSERT_TRUE(mesh->compile());
-    EXPECT_TRUE(second->there.normals && !second->cornerNormals.empty());
-    History::instance().undo();
-    ASSERT_TRUE(mesh->compile());
-    EXPECT_TRUE(first->there.normals && !first->cornerNormals.empty());
-    EXPECT_FALSE(second->here.normals || second->there.normals);
-    EXPECT_TRUE(second->cornerNormals.empty() && second->faceHalves.empty());
-
-    // A corner normal planted in the command shows after the redo.
+    // A corner normal planted in the command shows after the first undo.
     const uint16_t planted[3] = {0x1234, 0x2345, 0x3456};
-    std::copy(planted, planted + 3, first->cornerNormals.begin());
-    History::instance().redo();
+    std::copy(planted, planted + 3, second->cornerNormals.begin());
+    History::instance().undo();
     ASSERT_TRUE(mesh->compile());
-    const Mesh::Edge& corner = mesh->edges[std::size_t(mesh->faces[std::size_t(first->faceRuns[0])].edge)];
+    const Mesh::Edge& corner = mesh->edges[std::size_t(mesh->faces[std::size_t(second->faceRuns[0])].edge)];
     EXPECT_TRUE(std::equal(planted, planted + 3, corner.normal)) << "the normals were worked out again";
-}
 
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_TRUE(holds(*first));
+    EXPECT_TRUE(holdsNone(*second));
+}
 } // namespace
 } // namespace tam::test

@@ -290,6 +290,20 @@ std::vector<uint8_t> movableVertices(const Mesh& mesh, const StrokeList& strokes
     return movable;
 }
 
+// The stroke's end refreshes the region around the vertices its command
+// records, which is also its undo's: it teaches that region to the memo,
+// with the normals the stroke began from, so that the first undo already
+// exchanges them instead of working them out.
+void refreshForTheUndo(MeshStrokeTrack& track, const CommandSculptMeshPositions& command)
+{
+    track.memo = command.Memo;
+    track.moved.clear();
+    track.moved.reserve(command.Entries.size());
+    for (const Mesh::PositionEntry& e : command.Entries)
+        track.moved.push_back(e.index);
+    std::fill(track.touched.begin(), track.touched.end(), uint8_t(0));
+}
+
 } // namespace
 
 void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const StampImage* stamp)
@@ -331,6 +345,8 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
                 command->Memo->there = Track->start;
             }
             writeBackStrokeCopy(&command->Entries);
+            if (Track && Track->start.known)
+                refreshForTheUndo(*Track, *command);
             History::instance().push(command);
         } else {
             writeBackStrokeCopy(nullptr);
