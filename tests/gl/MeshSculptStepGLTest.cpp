@@ -377,7 +377,7 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
     std::copy(planted, planted + 3, second->cornerNormals.begin());
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());
-    const Mesh::Edge& corner = mesh->edges[std::size_t(mesh->faces[std::size_t(second->faceRuns[0])].edge)];
+    const Mesh::Edge& corner = mesh->edges[std::size_t(second->edgeRuns[0])];
     EXPECT_TRUE(std::equal(planted, planted + 3, corner.normal)) << "the normals were worked out again";
 
     History::instance().undo();

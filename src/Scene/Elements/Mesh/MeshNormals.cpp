@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
-#include <atomic>
 #include <cmath>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -191,6 +189,15 @@ std::vector<int32_t> runsOfMarks(const std::vector<uint64_t>& words)
 
 constexpr int kRunPiece = 4096;
 
+// The items the runs hold.
+std::size_t runLength(const std::vector<int32_t>& runs)
+{
+    std::size_t n = 0;
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2)
+        n += std::size_t(runs[r + 1] - runs[r]);
+    return n;
+}
+
 // Keeps the faces and corners of a swap's region in its memo.
 void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
                     const std::vector<uint64_t>& cornerMarks)
@@ -203,6 +210,7 @@ void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
 // How the region's normals go between the mesh and its memo.
 enum class NormalsTransfer { Keep, Exchange };
 
+// Three halves.
 void transfer(uint16_t* mesh, uint16_t* memo, NormalsTransfer how)
 {
     if (how == NormalsTransfer::Keep)
@@ -211,73 +219,64 @@ void transfer(uint16_t* mesh, uint16_t* memo, NormalsTransfer how)
         std::swap_ranges(mesh, mesh + 3, memo);
 }
 
-// The face normals and centres and the corner normals of the memo's region
-// kept in it, or exchanged with it, piece by piece on the cores; false when
-// a piece does not hold the corners its faces now have.
-bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
+// The halves of the items of the runs, per items each, kept in store or
+// exchanged with it piece by piece on the cores (move(i, at) moves item
+// i's); false when store does not hold as many.
+template <class Move>
+bool transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector<uint16_t>& store, const Move& move)
 {
-    const std::vector<std::pair<int, int>> pieces = runPieces(memo.faceRuns, kRunPiece);
-    std::vector<std::size_t> faceStart(pieces.size() + 1, 0);
+    const std::vector<std::pair<int, int>> pieces = runPieces(runs, kRunPiece);
+    std::vector<std::size_t> start(pieces.size() + 1, 0);
     for (std::size_t k = 0; k < pieces.size(); ++k)
-        faceStart[k + 1] = faceStart[k] + std::size_t(pieces[k].second - pieces[k].first);
-    if (memo.pieceStart.size() != faceStart.size() || memo.faceHalves.size() != 6 * faceStart.back() ||
-        memo.cornerNormals.size() != 3 * memo.pieceStart.back())
+        start[k + 1] = start[k] + std::size_t(pieces[k].second - pieces[k].first);
+    if (store.size() != per * start.back())
         return false;
-    std::atomic<bool> fits{true};
     parallelFor(pieces.size(), [&](std::size_t k) {
-        uint16_t* halves = memo.faceHalves.data() + 6 * faceStart[k];
-        uint16_t* corner = memo.cornerNormals.data() + 3 * memo.pieceStart[k];
-        const uint16_t* cornerEnd = memo.cornerNormals.data() + 3 * memo.pieceStart[k + 1];
-        for (int f = pieces[k].first; f < pieces[k].second; ++f, halves += 6) {
-            Mesh::Face& face = m.faces[std::size_t(f)];
-            if (!face.alive())
-                continue;
-            transfer(face.normal, halves, how);
-            transfer(face.centre, halves + 3, how);
-            int h = face.edge;
-            do {
-                if (corner == cornerEnd) {
-                    fits = false;
-                    return;
-                }
-                transfer(m.edges[std::size_t(h)].normal, corner, how);
-                corner += 3;
-                h = m.edges[std::size_t(h)].next;
-            } while (h != face.edge);
-        }
-        if (corner != cornerEnd)
-            fits = false;
+        uint16_t* at = store.data() + per * start[k];
+        for (int i = pieces[k].first; i < pieces[k].second; ++i, at += per)
+            move(i, at);
     });
-    return fits;
+    return true;
 }
 
-// The corners of each piece of the memo's region counted on the cores, and
-// the memo's arrays sized to hold its normals.
+// The face normals and centres and the corner normals of the memo's region
+// kept in it, or exchanged with it; false when the memo does not hold
+// them for the region as it is.
+bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
+{
+    const auto face = [&](int f, uint16_t* at) {
+        transfer(m.faces[std::size_t(f)].normal, at, how);
+        transfer(m.faces[std::size_t(f)].centre, at + 3, how);
+    };
+    const auto corner = [&](int h, uint16_t* at) { transfer(m.edges[std::size_t(h)].normal, at, how); };
+    const std::size_t faces = 6 * runLength(memo.faceRuns), corners = 3 * runLength(memo.edgeRuns);
+    if (memo.faceHalves.size() != faces || memo.cornerNormals.size() != corners)
+        return false;
+    return transferRuns(memo.faceRuns, 6, memo.faceHalves, face) &&
+           transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corner);
+}
+
+// The half-edges of the memo's region (its faces' loops, whose corners
+// hold every corner normal the region changes) as runs, and the memo's
+// arrays sized to hold its normals.
 void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
 {
-    const std::vector<std::pair<int, int>> pieces = runPieces(memo.faceRuns, kRunPiece);
-    std::vector<std::size_t> start(pieces.size() + 1, 0);
-    parallelFor(pieces.size(), [&](std::size_t k) {
-        std::size_t n = 0;
-        for (int f = pieces[k].first; f < pieces[k].second; ++f) {
+    SharedMarks loops(m.edges.size());
+    forRunPieces(memo.faceRuns, kRunPiece, [&](int first, int end) {
+        for (int f = first; f < end; ++f) {
             const Mesh::Face& face = m.faces[std::size_t(f)];
             if (!face.alive())
                 continue;
             int h = face.edge;
             do {
-                ++n;
+                loops.add(h);
                 h = m.edges[std::size_t(h)].next;
             } while (h != face.edge);
         }
-        start[k + 1] = n;
     });
-    std::partial_sum(start.begin(), start.end(), start.begin());
-    std::size_t faceCount = 0;
-    for (const auto& piece : pieces)
-        faceCount += std::size_t(piece.second - piece.first);
-    memo.faceHalves.resize(6 * faceCount);
-    memo.cornerNormals.resize(3 * start.back());
-    memo.pieceStart = std::move(start);
+    memo.edgeRuns = runsOfMarks(loops.words);
+    memo.faceHalves.resize(6 * runLength(memo.faceRuns));
+    memo.cornerNormals.resize(3 * runLength(memo.edgeRuns));
 }
 
 // The normals of a swap's region as its memo keeps it, on the cores: a face

@@ -2,7 +2,6 @@
 // What the undo and redo of one sculpt stroke learn about the two states
 // they swap between, so that each later swap refreshes the stroke's region
 // without working it out again (MeshSculpt.cpp, MeshNormals.cpp, MeshVBO.cpp).
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -30,23 +29,22 @@ struct MeshSwapMemo {
     std::vector<int32_t> cornerRuns;
     Side here;  // the state shown now
     Side there; // the state the next swap leads to
-    // The normals of one of the two states over the region's faces: each
-    // face's normal and centre, and the corner normals of its loop, face by
-    // face in the order of faceRuns; pieceStart holds where each piece of
-    // the runs starts in cornerNormals. A swap exchanges them with the
-    // mesh's instead of working the normals out again. A mesh keeps them in
-    // one memo at a time, as they cost more than the positions the command
-    // holds.
+    // The normals of one of the two states over the region: each face's
+    // normal and centre, in the order of faceRuns, and the corner normals
+    // of the half-edges of their loops, listed as runs in edgeRuns. A swap
+    // exchanges them with the mesh's instead of working the normals out
+    // again. A mesh keeps them in one memo at a time, as they cost more
+    // than the positions the command holds.
+    std::vector<int32_t> edgeRuns;
     std::vector<uint16_t> faceHalves;
     std::vector<uint16_t> cornerNormals;
-    std::vector<std::size_t> pieceStart;
 
     void dropNormals()
     {
         here.normals = there.normals = false;
         faceHalves = std::vector<uint16_t>();
         cornerNormals = std::vector<uint16_t>();
-        pieceStart = std::vector<std::size_t>();
+        edgeRuns = std::vector<int32_t>();
     }
     void forget()
     {
