@@ -140,6 +140,13 @@ struct SharedMarks {
         if (!(__atomic_load_n(&word, __ATOMIC_RELAXED) & bit))
             __atomic_fetch_or(&word, bit, __ATOMIC_RELAXED);
     }
+    // The bits of one word at once.
+    void addBits(std::size_t w, uint64_t bits)
+    {
+        uint64_t& word = words[w];
+        if ((__atomic_load_n(&word, __ATOMIC_RELAXED) & bits) != bits)
+            __atomic_fetch_or(&word, bits, __ATOMIC_RELAXED);
+    }
     // body(i) for every marked i, spans of words on the cores.
     template <class Body>
     void forEach(const Body& body) const
@@ -176,13 +183,18 @@ void forRunPieces(const std::vector<int32_t>& runs, int piece, const Body& body)
 std::vector<int32_t> runsOfMarks(const std::vector<uint64_t>& words)
 {
     std::vector<int32_t> runs;
+    // A word's runs of set bits at a time: a region is mostly whole words.
     for (std::size_t w = 0; w < words.size(); ++w)
-        for (uint64_t word = words[w]; word; word &= word - 1) {
-            const int i = int(w * 64 + std::size_t(__builtin_ctzll(word)));
-            if (!runs.empty() && runs.back() == i)
-                ++runs.back();
+        for (uint64_t word = words[w]; word;) {
+            const int start = __builtin_ctzll(word);
+            const uint64_t gaps = ~(word >> start);
+            const int length = gaps ? __builtin_ctzll(gaps) : 64 - start;
+            const int first = int(w * 64) + start;
+            if (!runs.empty() && runs.back() == first)
+                runs.back() += length;
             else
-                runs.insert(runs.end(), {i, i + 1});
+                runs.insert(runs.end(), {first, first + length});
+            word = start + length == 64 ? 0 : word & ~(((uint64_t(1) << length) - 1) << start);
         }
     return runs;
 }
@@ -263,16 +275,28 @@ void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
 {
     SharedMarks loops(m.edges.size());
     forRunPieces(memo.faceRuns, kRunPiece, [&](int first, int end) {
+        // The loops of neighbouring faces mostly lie side by side: their
+        // bits go in word by word rather than one locked write each.
+        std::size_t w = 0;
+        uint64_t bits = 0;
         for (int f = first; f < end; ++f) {
             const Mesh::Face& face = m.faces[std::size_t(f)];
             if (!face.alive())
                 continue;
             int h = face.edge;
             do {
-                loops.add(h);
+                if (std::size_t(h) >> 6 != w) {
+                    if (bits)
+                        loops.addBits(w, bits);
+                    w = std::size_t(h) >> 6;
+                    bits = 0;
+                }
+                bits |= uint64_t(1) << (h & 63);
                 h = m.edges[std::size_t(h)].next;
             } while (h != face.edge);
         }
+        if (bits)
+            loops.addBits(w, bits);
     });
     memo.edgeRuns = runsOfMarks(loops.words);
     memo.faceHalves.resize(6 * runLength(memo.faceRuns));
