@@ -340,14 +340,4 @@ void makeMeshArrayLayout(const Mesh& m, int chunkSize, MeshArrayLayout& out)
     }
 }
 
-void writeLayoutPositions(const MeshArrayLayout& layout, int first, int last, const vec3* points, float* out)
-{
-    for (int k = first; k < last; ++k) {
-        const vec3& p = points[layout.cornerVertex[std::size_t(k)]];
-        *out++ = p.x;
-        *out++ = p.y;
-        *out++ = p.z;
-    }
-}
-
 } // namespace tam

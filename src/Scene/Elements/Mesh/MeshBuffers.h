@@ -100,8 +100,17 @@ struct MeshArrayLayout {
 // faces around chunks of chunkSize vertex records.
 void makeMeshArrayLayout(const Mesh& mesh, int chunkSize, MeshArrayLayout& out);
 
-// The positions of array vertices [first, last) from one point per vertex
-// record, as writeMeshArrays writes them there.
-void writeLayoutPositions(const MeshArrayLayout& layout, int first, int last, const vec3* points, float* out);
+// The positions of array vertices [first, last) at out, as writeMeshArrays
+// writes them there; point(v) is vertex record v's position.
+template <class Point>
+void writeLayoutPositions(const MeshArrayLayout& layout, int first, int last, const Point& point, float* out)
+{
+    for (int k = first; k < last; ++k) {
+        const vec3& p = point(layout.cornerVertex[std::size_t(k)]);
+        *out++ = p.x;
+        *out++ = p.y;
+        *out++ = p.z;
+    }
+}
 
 } // namespace tam

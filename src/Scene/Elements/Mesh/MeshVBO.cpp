@@ -368,13 +368,7 @@ void writeRunsInPlace(const MeshArrayLayout& layout, const std::vector<VertexBuf
     }
     parallelFor(pieces.size(), [&](std::size_t i) {
         const int first = pieces[i].first, end = pieces[i].second;
-        float* out = mapped + 3 * std::size_t(first - base);
-        for (int k = first; k < end; ++k, out += 3) {
-            const vec3& p = point(layout.cornerVertex[std::size_t(k)]);
-            out[0] = p.x;
-            out[1] = p.y;
-            out[2] = p.z;
-        }
+        writeLayoutPositions(layout, first, end, point, mapped + 3 * std::size_t(first - base));
     });
 }
 
@@ -483,11 +477,10 @@ bool Mesh::uploadMovedPositions()
     // Straight into the buffer's storage: no staging copy for the driver to
     // copy again.
     const int low = parts.front().offset, high = parts.back().offset + parts.back().bytes;
+    const vec3* points = StrokePositions;
+    const auto point = [points](int v) -> const vec3& { return points[v]; };
     if (void* mapped = positionBuffer()->beginWrite(low, high - low)) {
-        const vec3* points = StrokePositions;
-        writeRunsInPlace(
-            *layout, parts, [points](int v) -> const vec3& { return points[v]; }, static_cast<float*>(mapped),
-            low / kPositionBytes);
+        writeRunsInPlace(*layout, parts, point, static_cast<float*>(mapped), low / kPositionBytes);
         return positionBuffer()->finishWrite(parts.data(), parts.size());
     }
     std::size_t vertices = 0;
@@ -497,7 +490,7 @@ bool Mesh::uploadMovedPositions()
     float* at = lease.as<float>();
     for (VertexBuffer::Part& part : parts) {
         const int first = part.offset / kPositionBytes, end = first + part.bytes / kPositionBytes;
-        writeLayoutPositions(*layout, first, end, StrokePositions, at);
+        writeLayoutPositions(*layout, first, end, point, at);
         part.data = at;
         at += 3 * (end - first);
     }
