@@ -233,27 +233,24 @@ void transfer(uint16_t* mesh, uint16_t* memo, NormalsTransfer how)
 
 // The halves of the items of the runs, per items each, kept in store or
 // exchanged with it piece by piece on the cores (move(i, at) moves item
-// i's); false when store does not hold as many.
+// i's); store holds per halves for every item.
 template <class Move>
-bool transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector<uint16_t>& store, const Move& move)
+void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector<uint16_t>& store, const Move& move)
 {
     const std::vector<std::pair<int, int>> pieces = runPieces(runs, kRunPiece);
     std::vector<std::size_t> start(pieces.size() + 1, 0);
     for (std::size_t k = 0; k < pieces.size(); ++k)
         start[k + 1] = start[k] + std::size_t(pieces[k].second - pieces[k].first);
-    if (store.size() != per * start.back())
-        return false;
     parallelFor(pieces.size(), [&](std::size_t k) {
         uint16_t* at = store.data() + per * start[k];
         for (int i = pieces[k].first; i < pieces[k].second; ++i, at += per)
             move(i, at);
     });
-    return true;
 }
 
 // The face normals and centres and the corner normals of the memo's region
-// kept in it, or exchanged with it; false when the memo does not hold
-// them for the region as it is.
+// kept in it, or exchanged with it; false, with nothing moved, when the
+// memo's arrays do not fit the region.
 bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
 {
     const auto face = [&](int f, uint16_t* at) {
@@ -264,8 +261,9 @@ bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
     const std::size_t faces = 6 * runLength(memo.faceRuns), corners = 3 * runLength(memo.edgeRuns);
     if (memo.faceHalves.size() != faces || memo.cornerNormals.size() != corners)
         return false;
-    return transferRuns(memo.faceRuns, 6, memo.faceHalves, face) &&
-           transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corner);
+    transferRuns(memo.faceRuns, 6, memo.faceHalves, face);
+    transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corner);
+    return true;
 }
 
 // The half-edges of the memo's region (its faces' loops, whose corners
@@ -303,9 +301,10 @@ void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
     memo.cornerNormals.resize(3 * runLength(memo.edgeRuns));
 }
 
-// The normals of a swap's region as its memo keeps it, on the cores: a face
-// writes only its own normal and a vertex only its incoming corners.
-void refreshRemembered(Mesh& m, const MeshStrokeTrack& track, const MeshSwapMemo& memo)
+// The normals of a swap's region as its memo keeps it worked out on the
+// cores: a face writes only its own normal and a vertex only its incoming
+// corners.
+void refreshRemembered(Mesh& m, const MeshSwapMemo& memo)
 {
     ScratchLease<ScratchPad0> lease(m.faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
@@ -320,9 +319,6 @@ void refreshRemembered(Mesh& m, const MeshStrokeTrack& track, const MeshSwapMemo
                 m.updateFanNormals(vertex.e, working, nullptr);
         }
     });
-    if (!track.stateKnown && !track.boxKept)
-        m.refreshBox();
-    ElementVBO::markForUpload(m.normalBuffer());
 }
 
 } // namespace
@@ -334,10 +330,7 @@ void Mesh::keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo)
         earlier->dropNormals();
     NormalsMemo = memo;
     sizeRegionNormals(*this, *memo);
-    if (!transferRegionNormals(*this, *memo, NormalsTransfer::Keep)) {
-        memo->dropNormals();
-        return;
-    }
+    transferRegionNormals(*this, *memo, NormalsTransfer::Keep);
     memo->here.normals = false;
     memo->there.normals = true;
 }
@@ -349,20 +342,17 @@ bool Mesh::updateRegionNormals()
         return false;
     if (Track->memo && Track->memo->regionKnown) {
         MeshSwapMemo& memo = *Track->memo;
-        if (!memo.here.normals) {
-            keepLeftNormals(Track->memo);
-            refreshRemembered(*this, *Track, memo);
-        } else if (transferRegionNormals(*this, memo, NormalsTransfer::Exchange)) {
+        if (memo.here.normals && transferRegionNormals(*this, memo, NormalsTransfer::Exchange)) {
             // The memo now holds the normals of the state left.
             memo.here.normals = false;
             memo.there.normals = true;
-            if (!Track->stateKnown && !Track->boxKept)
-                refreshBox();
-            ElementVBO::markForUpload(normalBuffer());
         } else {
-            memo.dropNormals();
-            refreshRemembered(*this, *Track, memo);
+            keepLeftNormals(Track->memo);
+            refreshRemembered(*this, memo);
         }
+        if (!Track->stateKnown && !Track->boxKept)
+            refreshBox();
+        ElementVBO::markForUpload(normalBuffer());
         return true;
     }
     // The faces around the moved vertices have new normals; the corners of

@@ -290,12 +290,15 @@ std::vector<uint8_t> movableVertices(const Mesh& mesh, const StrokeList& strokes
     return movable;
 }
 
-// The stroke's end refreshes the region around the vertices its command
-// records, which is also its undo's: it teaches that region to the memo,
-// with the normals the stroke began from, so that the first undo already
-// exchanges them instead of working them out.
-void refreshForTheUndo(MeshStrokeTrack& track, const CommandSculptMeshPositions& command)
+// The undo of a tracked stroke leads back to the state the stroke began
+// from, as it was shown. The stroke's end refreshes the region around the
+// vertices the command records, which is also the undo's: it teaches that
+// region to the memo, with the normals the stroke began from, so that the
+// first undo already exchanges them instead of working them out.
+void teachTheUndo(MeshStrokeTrack& track, const CommandSculptMeshPositions& command)
 {
+    command.Memo->generation = track.startGeneration;
+    command.Memo->there = track.start;
     track.memo = command.Memo;
     track.moved.clear();
     track.moved.reserve(command.Entries.size());
@@ -339,14 +342,9 @@ void Mesh::sculpt(const StrokeList& strokes, const Shared<Element>& self, const 
         // one it could outlive the mesh, so nothing is recorded.
         if (History::instance().Enabled && self.get() == this) {
             auto* command = new CommandSculptMeshPositions(self);
-            if (Track && Track->start.known) {
-                // The undo leads back to the state the stroke began from.
-                command->Memo->generation = Track->startGeneration;
-                command->Memo->there = Track->start;
-            }
             writeBackStrokeCopy(&command->Entries);
             if (Track && Track->start.known)
-                refreshForTheUndo(*Track, *command);
+                teachTheUndo(*Track, *command);
             History::instance().push(command);
         } else {
             writeBackStrokeCopy(nullptr);
