@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -44,11 +45,9 @@ inline float smooth(float k)
 }
 
 #if defined(__SSE2__)
-// Squared distances of the four consecutive points at p from c: the three
-// vectors of x, y and z coordinates are picked out of the 48 bytes with
-// shuffles, then the sums are formed in the scalar order, so that both
-// paths agree on every point.
-inline __m128 squaredDistances4(const vec3* p, __m128 cx, __m128 cy, __m128 cz)
+// The x, y and z coordinates of the four consecutive points at p, picked
+// out of their 48 bytes with shuffles.
+inline void coordinates4(const vec3* p, __m128& x, __m128& y, __m128& z)
 {
     const float* f = &p->x;
     const __m128 a = _mm_loadu_ps(f);                               // x0 y0 z0 x1
@@ -58,11 +57,64 @@ inline __m128 squaredDistances4(const vec3* p, __m128 cx, __m128 cy, __m128 cz)
     const __m128 u = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 0, 2, 1)); // y0 z0 y1 y2
     const __m128 w = _mm_shuffle_ps(b, c, _MM_SHUFFLE(0, 2, 1, 3)); // y2 z1 y3 z2
     const __m128 s = _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)); // z0 z0 z1 z1
-    const __m128 dx = _mm_sub_ps(_mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 3, 0)), cx);
-    const __m128 dy = _mm_sub_ps(_mm_shuffle_ps(u, w, _MM_SHUFFLE(2, 0, 2, 0)), cy);
-    const __m128 dz = _mm_sub_ps(_mm_shuffle_ps(s, c, _MM_SHUFFLE(3, 0, 2, 0)), cz);
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    x = _mm_shuffle_ps(a, t, _MM_SHUFFLE(2, 0, 3, 0));
+    y = _mm_shuffle_ps(u, w, _MM_SHUFFLE(2, 0, 2, 0));
+    z = _mm_shuffle_ps(s, c, _MM_SHUFFLE(3, 0, 2, 0));
 }
+
+// The offsets of four consecutive points from a copy's centre, and their
+// squared lengths summed in the scalar order, so that both paths agree on
+// every point.
+struct Offsets4 {
+    __m128 x, y, z, q;
+
+    Offsets4(const vec3* p, __m128 cx, __m128 cy, __m128 cz)
+    {
+        coordinates4(p, x, y, z);
+        x = _mm_sub_ps(x, cx);
+        y = _mm_sub_ps(y, cy);
+        z = _mm_sub_ps(z, cz);
+        q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    }
+};
+
+// sat on four values, with the scalar answer for NaN (1) and minus zero.
+inline __m128 sat4(__m128 x)
+{
+    const __m128 below = _mm_min_ps(x, _mm_set1_ps(1.0f));
+    return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), below);
+}
+
+// Lanes of the mask as all-ones.
+inline __m128 liveMask(int live)
+{
+    const __m128i bits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i on = _mm_and_si128(_mm_set1_epi32(live), bits);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(on, bits));
+}
+
+// The four consecutive vectors at d (12 floats) each take w[i] * along, as
+// d[i] += w[i] * along does.
+inline void addWeighted4(float* d, __m128 w, const vec3& along)
+{
+    const __m128 a0 = _mm_setr_ps(along.x, along.y, along.z, along.x);
+    const __m128 a1 = _mm_setr_ps(along.y, along.z, along.x, along.y);
+    const __m128 a2 = _mm_setr_ps(along.z, along.x, along.y, along.z);
+    const __m128 w0 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 0, 0, 0)); // w0 w0 w0 w1
+    const __m128 w1 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 1, 1)); // w1 w1 w2 w2
+    const __m128 w2 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 2)); // w2 w3 w3 w3
+    _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), _mm_mul_ps(w0, a0)));
+    _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), _mm_mul_ps(w1, a1)));
+    _mm_storeu_ps(d + 8, _mm_add_ps(_mm_loadu_ps(d + 8), _mm_mul_ps(w2, a2)));
+}
+
+// A move that also takes four points at once, as the scalar one does each.
+template <class Move, class = void>
+struct MovesFour : std::false_type {
+};
+template <class Move>
+struct MovesFour<Move, std::void_t<decltype(&Move::four)>> : std::true_type {
+};
 #endif
 
 // The displacements of one block: cleared only over the span some copy
@@ -88,6 +140,32 @@ struct BlockDisplacements {
     }
 };
 
+#if defined(__SSE2__)
+// The points j .. j + 3 (those of mask inside) moved by a move that weighs
+// four at once; the adds stay per point, in the order the scalar path
+// makes them.
+template <class Copy, class Move>
+void moveFour(const Copy& c, const Offsets4& o, int inside, int j, BlockDisplacements& D, Move& move)
+{
+    alignas(16) float w4[4];
+    const int live = move.four(c, o, inside, w4);
+    if (inside == 15) {
+        // All four inside: their displacements are added at once, a point
+        // that does not move adding zero (D is never minus zero).
+        D.at(j);
+        D.at(j + 3);
+        addWeighted4(&D.D[j].x, _mm_and_ps(_mm_load_ps(w4), liveMask(live)), c.along);
+        return;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (inside & (1 << k)) {
+            vec3& d = D.at(j + k);
+            if (live & (1 << k))
+                d += w4[k] * c.along;
+        }
+}
+#endif
+
 // The points [from, to) of a block that one copy reaches, tested four at a
 // time where the processor can; move(copy, point, q, D) adds the copy's
 // displacement of a point at squared distance q < limit to D.
@@ -100,11 +178,15 @@ void visitPoints(const Copy& c, const vec3* P, int from, int to, float limit, Bl
     const __m128 lim = _mm_set1_ps(limit);
     alignas(16) float q4[4];
     for (; j + 4 <= to; j += 4) {
-        const __m128 q = squaredDistances4(P + j, cx, cy, cz);
-        const int inside = _mm_movemask_ps(_mm_cmplt_ps(q, lim));
+        const Offsets4 o(P + j, cx, cy, cz);
+        const int inside = _mm_movemask_ps(_mm_cmplt_ps(o.q, lim));
         if (!inside)
             continue;
-        _mm_store_ps(q4, q);
+        if constexpr (MovesFour<Move>::value) {
+            moveFour(c, o, inside, j, D, move);
+            continue;
+        }
+        _mm_store_ps(q4, o.q);
         for (int k = 0; k < 4; ++k)
             if (inside & (1 << k))
                 move(c, P[j + k], q4[k], D.at(j + k));
@@ -207,6 +289,48 @@ inline vec3 signedNormal(const vec3& n, bool keep)
     return keep ? n : -n;
 }
 
+// Add, Sub, Clay, Scrape and Flatten. Most points of a large region take
+// the four-wide path: it divides and takes roots as the scalar one does,
+// in the same order, so that both give the same bits.
+struct AddSubMove {
+    float radius, falloff, strength, elevation;
+
+    void operator()(const PushCopy& c, const vec3& p, float q, vec3& D) const
+    {
+        const vec3 d = p - c.centre;
+        const float e = elevation - dot(d, c.along) / radius;
+        if (e >= 0.0f) {
+            const float k = rampWeight(std::sqrt(q) / radius, falloff);
+            D += (strength * radius * smooth(k) * e) * c.along;
+        }
+    }
+
+#if defined(__SSE2__)
+    // The weights of the points of mask inside into w; returns the mask of
+    // those that move.
+    int four(const PushCopy& c, const Offsets4& o, int inside, float* w) const
+    {
+        const __m128 r = _mm_set1_ps(radius);
+        const __m128 along =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(o.x, _mm_set1_ps(c.along.x)), _mm_mul_ps(o.y, _mm_set1_ps(c.along.y))),
+                       _mm_mul_ps(o.z, _mm_set1_ps(c.along.z)));
+        const __m128 e = _mm_sub_ps(_mm_set1_ps(elevation), _mm_div_ps(along, r));
+        const int live = inside & _mm_movemask_ps(_mm_cmpge_ps(e, _mm_setzero_ps()));
+        if (!live)
+            return 0;
+        const __m128 s = _mm_div_ps(_mm_sqrt_ps(o.q), r);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const float width = falloff - 1.0f;
+        const __m128 k = width == 0.0f ? _mm_and_ps(_mm_cmpgt_ps(s, one), one)
+                                       : sat4(_mm_div_ps(_mm_sub_ps(s, one), _mm_set1_ps(width)));
+        const __m128 smoothK =
+            _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), k)), k), k);
+        _mm_store_ps(w, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smoothK), e));
+        return live;
+    }
+#endif
+};
+
 } // namespace
 
 void PointChunks::reset(const vec3* points, int n)
@@ -238,7 +362,35 @@ void PointChunks::chunkBox(const vec3* points, int chunk)
     const float big = std::numeric_limits<float>::infinity();
     float lo[3] = {big, big, big}, hi[3] = {-big, -big, -big};
     const int end = std::min(n_, (chunk + 1) * kChunk);
-    for (int j = chunk * kChunk; j < end; ++j) {
+    int j = chunk * kChunk;
+#if defined(__SSE2__)
+    // Four points are 12 floats in three vectors, each lane of which keeps
+    // one coordinate: the lanes are folded into the three axes at the end.
+    // min(p, lo) keeps lo for NaN, as the comparisons below do.
+    if (j + 4 <= end) {
+        const __m128 inf = _mm_set1_ps(big), minusInf = _mm_set1_ps(-big);
+        __m128 lo4[3] = {inf, inf, inf}, hi4[3] = {minusInf, minusInf, minusInf};
+        for (; j + 4 <= end; j += 4) {
+            const float* f = &points[j].x;
+            for (int v = 0; v < 3; ++v) {
+                const __m128 p = _mm_loadu_ps(f + 4 * v);
+                lo4[v] = _mm_min_ps(p, lo4[v]);
+                hi4[v] = _mm_max_ps(p, hi4[v]);
+            }
+        }
+        alignas(16) float l[12], h[12];
+        for (int v = 0; v < 3; ++v) {
+            _mm_store_ps(l + 4 * v, lo4[v]);
+            _mm_store_ps(h + 4 * v, hi4[v]);
+        }
+        // Lane k of the 12 holds axis k % 3.
+        for (int k = 0; k < 12; ++k) {
+            lo[k % 3] = std::min(lo[k % 3], l[k]);
+            hi[k % 3] = std::max(hi[k % 3], h[k]);
+        }
+    }
+#endif
+    for (; j < end; ++j) {
         const vec3& p = points[j];
         lo[0] = p.x < lo[0] ? p.x : lo[0];
         lo[1] = p.y < lo[1] ? p.y : lo[1];
@@ -294,14 +446,7 @@ void deformerAddSub(int n, vec3* points, const std::vector<vec3>& centres, const
     std::vector<PushCopy> copies;
     for (std::size_t i = 0; i < centres.size() && i < normals.size(); ++i)
         copies.push_back({centres[i], signedNormal(normals[i], keepNormal)});
-    runKernel(n, points, copies, chunks, radius * radius, [=](const PushCopy& c, const vec3& p, float q, vec3& D) {
-        const vec3 d = p - c.centre;
-        const float e = elevation - dot(d, c.along) / radius;
-        if (e >= 0.0f) {
-            const float k = rampWeight(std::sqrt(q) / radius, falloff);
-            D += (strength * radius * smooth(k) * e) * c.along;
-        }
-    });
+    runKernel(n, points, copies, chunks, radius * radius, AddSubMove{radius, falloff, strength, elevation});
 }
 
 void deformerAddSubDir(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<vec3>& directions,

@@ -223,6 +223,39 @@ TEST(DeformersTest, AddSubRisesTowardsItsHeight)
     EXPECT_GT(p[1].z, 0.4f);
 }
 
+// Points of a block go through the grouped path four at a time, whole
+// groups and groups cut by the rim alike; each must move exactly as it
+// does alone, on the one-point path, for every ramp and height.
+TEST(DeformersTest, AddSubMovesEachPointOfAGroupAsItMovesAlone)
+{
+    std::vector<vec3> cloud;
+    for (int i = 0; i < 1001; ++i) {
+        const float t = float(i) * 0.37f;
+        cloud.push_back(vec3(2.2f * std::sin(t), 2.2f * std::cos(1.3f * t), 0.9f * std::sin(2.1f * t)));
+    }
+    const std::vector<vec3> centres{vec3(0.3f, 0, 0), vec3(-0.4f, 0.2f, 0.1f)};
+    const std::vector<vec3> normals{kUp, vec3(0, 0.6f, 0.8f)};
+    // From falloff 1 on the ramp weighs nothing inside the radius.
+    struct Ramp {
+        float falloff, elevation;
+        bool keep, moves;
+    };
+    for (const Ramp& r : {Ramp{0.0f, 1.0f, true, true}, Ramp{0.5f, 0.3f, false, true}, Ramp{1.0f, 1.0f, true, false},
+                          Ramp{1.6f, 0.7f, true, false}}) {
+        SCOPED_TRACE(r.falloff);
+        const Kernel k = [&](int n, vec3* q) {
+            deformerAddSub(n, q, centres, normals, 1.5f, r.falloff, 0.6f, r.elevation, r.keep);
+        };
+        const std::vector<vec3> grouped = run(k, cloud);
+        int moved = 0;
+        for (std::size_t j = 0; j < cloud.size(); ++j) {
+            ASSERT_TRUE(sameBits(grouped[j], run(k, {cloud[j]})[0])) << j;
+            moved += !sameBits(grouped[j], cloud[j]);
+        }
+        EXPECT_EQ(moved > 50, r.moves) << moved;
+    }
+}
+
 TEST(DeformersTest, AddSubDirKeepsToItsBoxAndHeight)
 {
     const float r = 1.0f;
