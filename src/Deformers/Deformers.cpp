@@ -118,14 +118,18 @@ struct MovesFour<Move, std::void_t<decltype(&Move::four)>> : std::true_type {
 #endif
 
 // The displacements of one block: cleared only over the span some copy
-// reaches, since most points of a large mesh lie outside the brush.
+// reaches, since most points of a large mesh lie outside the brush. The
+// chunks of the block holding a point some copy reached are marked, so
+// that the points between the rings of a region are left alone.
 struct BlockDisplacements {
     vec3* D;
     int lo, hi; // D is cleared over [lo, hi)
+    uint64_t reached = 0;
 
     explicit BlockDisplacements(vec3* d) : D(d), lo(0), hi(0) { }
     vec3& at(int j)
     {
+        reached |= uint64_t(1) << (j / PointChunks::kChunk);
         if (lo == hi) {
             lo = hi = j;
         } else if (j < lo) {
@@ -211,9 +215,9 @@ vec3* threadDisplacements()
 
 // Lets every copy add its displacements to D (each one reading the points
 // as they were on entry, since a block is only written after all copies
-// have seen it) and adds D to the points of the block at start. With
-// chunks, a copy skips the chunks it cannot reach and the chunks that moved
-// are marked.
+// have seen it) and adds D to the points of the chunks some copy reached in
+// the block at start. With chunks, a copy skips the chunks it cannot reach
+// and the chunks that moved are marked.
 template <class Copy, class Move>
 void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, PointChunks* chunks, float limit,
               Move& move)
@@ -236,13 +240,16 @@ void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, P
             if (chunks->mayReach(first + from / PointChunks::kChunk, c.centre, limit))
                 visitPoints(c, P, from, std::min(from + PointChunks::kChunk, count), limit, D, move);
     }
-    for (int j = D.lo; j < D.hi; ++j)
-        P[j] += D.D[j];
-    if (chunks && D.lo < D.hi) {
-        for (int k = D.lo / PointChunks::kChunk; k <= (D.hi - 1) / PointChunks::kChunk; ++k)
+    for (uint64_t bits = D.reached; bits; bits &= bits - 1) {
+        const int k = __builtin_ctzll(bits);
+        const int end = std::min(D.hi, (k + 1) * PointChunks::kChunk);
+        for (int j = std::max(D.lo, k * PointChunks::kChunk); j < end; ++j)
+            P[j] += D.D[j];
+        if (chunks)
             chunks->moved(points, start / PointChunks::kChunk + k, false);
-        chunks->refreshGroup(group);
     }
+    if (chunks && D.reached)
+        chunks->refreshGroup(group);
 }
 
 // runBlock over the blocks some copy may reach, side by side: a block reads

@@ -466,6 +466,15 @@ TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
                 }
             }
             EXPECT_GT(moved, 0);
+            // Only chunks holding a point within the widest reach of a
+            // kernel (r * sqrt(2)) are marked, not those between the rows.
+            for (int c = 0; c < chunks.chunkCount(); ++c) {
+                bool near = false;
+                for (int j = c * PointChunks::kChunk; j < (c + 1) * PointChunks::kChunk; ++j)
+                    for (const vec3& centre : centres)
+                        near |= (was[std::size_t(j)] - centre).lengthSquared() < 2.0f * r * r;
+                ASSERT_TRUE(near || !chunks.Moved[std::size_t(c)]) << "step " << step << " chunk " << c;
+            }
             std::fill(chunks.Moved.begin(), chunks.Moved.end(), 0);
             std::fill(serialChunks.Moved.begin(), serialChunks.Moved.end(), 0);
         }
