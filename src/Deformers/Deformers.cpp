@@ -117,28 +117,22 @@ struct MovesFour<Move, std::void_t<decltype(&Move::four)>> : std::true_type {
 };
 #endif
 
-// The displacements of one block: cleared only over the span some copy
-// reaches, since most points of a large mesh lie outside the brush. The
-// chunks of the block holding a point some copy reached are marked, so
-// that the points between the rings of a region are left alone.
+// The displacements of one block, each chunk cleared when some copy first
+// reaches a point of it: most points of a large mesh lie outside the brush,
+// and so do the points between the rings of a region. The chunks reached
+// are marked.
 struct BlockDisplacements {
     vec3* D;
-    int lo, hi; // D is cleared over [lo, hi)
     uint64_t reached = 0;
 
-    explicit BlockDisplacements(vec3* d) : D(d), lo(0), hi(0) { }
+    explicit BlockDisplacements(vec3* d) : D(d) { }
     vec3& at(int j)
     {
-        reached |= uint64_t(1) << (j / PointChunks::kChunk);
-        if (lo == hi) {
-            lo = hi = j;
-        } else if (j < lo) {
-            std::fill(D + j, D + lo, vec3());
-            lo = j;
-        }
-        if (j >= hi) {
-            std::fill(D + hi, D + j + 1, vec3());
-            hi = j + 1;
+        const uint64_t bit = uint64_t(1) << (j / PointChunks::kChunk);
+        if (!(reached & bit)) {
+            reached |= bit;
+            vec3* chunk = D + (j - j % PointChunks::kChunk);
+            std::fill(chunk, chunk + PointChunks::kChunk, vec3());
         }
         return D[j];
     }
@@ -242,8 +236,8 @@ void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, P
     }
     for (uint64_t bits = D.reached; bits; bits &= bits - 1) {
         const int k = __builtin_ctzll(bits);
-        const int end = std::min(D.hi, (k + 1) * PointChunks::kChunk);
-        for (int j = std::max(D.lo, k * PointChunks::kChunk); j < end; ++j)
+        const int end = std::min(count, (k + 1) * PointChunks::kChunk);
+        for (int j = k * PointChunks::kChunk; j < end; ++j)
             P[j] += D.D[j];
         if (chunks)
             chunks->moved(points, start / PointChunks::kChunk + k, false);
