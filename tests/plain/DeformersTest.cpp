@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -470,7 +471,8 @@ TEST(DeformersTest, ChunksPassOverOnlyWhatNoCopyCanReach)
             // kernel (r * sqrt(2)) are marked, not those between the rows.
             for (int c = 0; c < chunks.chunkCount(); ++c) {
                 bool near = false;
-                for (int j = c * PointChunks::kChunk; j < (c + 1) * PointChunks::kChunk; ++j)
+                const int end = std::min(int(was.size()), (c + 1) * PointChunks::kChunk);
+                for (int j = c * PointChunks::kChunk; j < end; ++j)
                     for (const vec3& centre : centres)
                         near |= (was[std::size_t(j)] - centre).lengthSquared() < 2.0f * r * r;
                 ASSERT_TRUE(near || !chunks.Moved[std::size_t(c)]) << "step " << step << " chunk " << c;
