@@ -85,6 +85,12 @@ inline __m128 sat4(__m128 x)
     return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), below);
 }
 
+// smooth on four values, in the scalar order.
+inline __m128 smooth4(__m128 k)
+{
+    return _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), k)), k), k);
+}
+
 // Lanes of the mask as all-ones.
 inline __m128 liveMask(int live)
 {
@@ -324,10 +330,39 @@ struct AddSubMove {
         const float width = falloff - 1.0f;
         const __m128 k = width == 0.0f ? _mm_and_ps(_mm_cmpgt_ps(s, one), one)
                                        : sat4(_mm_div_ps(_mm_sub_ps(s, one), _mm_set1_ps(width)));
-        const __m128 smoothK =
-            _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), k)), k), k);
-        _mm_store_ps(w, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smoothK), e));
+        _mm_store_ps(w, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smooth4(k)), e));
         return live;
+    }
+#endif
+};
+
+// Deform, the brush a stroke starts with. Inside the inner radius the drag
+// is whole; a falloff of 1 or more puts every inside point there, so the
+// ramp never divides by zero (the four-wide path works the ramp out and
+// drops it there).
+struct DeformMove {
+    float radius, falloff, inner, inner2;
+
+    void operator()(const PushCopy& c, const vec3&, float q, vec3& D) const
+    {
+        if (q < inner2 || falloff >= 1.0f)
+            D += c.along;
+        else
+            D += smooth(sat((std::sqrt(q) - radius) / (inner - radius))) * c.along;
+    }
+
+#if defined(__SSE2__)
+    // The weights of the points of mask inside into w (1 where the drag is
+    // whole, as 1 * along is along); every point inside moves.
+    int four(const PushCopy&, const Offsets4& o, int inside, float* w) const
+    {
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 whole =
+            falloff >= 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_cmplt_ps(o.q, _mm_set1_ps(inner2));
+        const __m128 ramp =
+            smooth4(sat4(_mm_div_ps(_mm_sub_ps(_mm_sqrt_ps(o.q), _mm_set1_ps(radius)), _mm_set1_ps(inner - radius))));
+        _mm_store_ps(w, _mm_or_ps(_mm_and_ps(whole, one), _mm_andnot_ps(whole, ramp)));
+        return inside;
     }
 #endif
 };
@@ -547,14 +582,7 @@ void deformerDeform(int n, vec3* points, const std::vector<vec3>& centres, const
     for (std::size_t i = 0; i < centres.size() && i < displacements.size(); ++i)
         copies.push_back({centres[i], displacements[i]});
     const float inner = radius * falloff, inner2 = inner * inner;
-    runKernel(n, points, copies, chunks, radius * radius, [=](const PushCopy& c, const vec3&, float q, vec3& D) {
-        // Inside the inner radius the drag is whole; a falloff of 1 or more
-        // puts every inside point there, so the ramp never divides by zero.
-        if (q < inner2 || falloff >= 1.0f)
-            D += c.along;
-        else
-            D += smooth(sat((std::sqrt(q) - radius) / (inner - radius))) * c.along;
-    });
+    runKernel(n, points, copies, chunks, radius * radius, DeformMove{radius, falloff, inner, inner2});
 }
 
 void deformerDeformVolume(int n, vec3* points, const std::vector<vec3>& centres, const std::vector<BrushFrame>& frames,

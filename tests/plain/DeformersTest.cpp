@@ -227,7 +227,7 @@ TEST(DeformersTest, AddSubRisesTowardsItsHeight)
 // Points of a block go through the grouped path four at a time, whole
 // groups and groups cut by the rim alike; each must move exactly as it
 // does alone, on the one-point path, for every ramp and height.
-TEST(DeformersTest, AddSubMovesEachPointOfAGroupAsItMovesAlone)
+TEST(DeformersTest, EachPointOfAGroupMovesAsItMovesAlone)
 {
     std::vector<vec3> cloud;
     for (int i = 0; i < 1001; ++i) {
@@ -236,24 +236,33 @@ TEST(DeformersTest, AddSubMovesEachPointOfAGroupAsItMovesAlone)
     }
     const std::vector<vec3> centres{vec3(0.3f, 0, 0), vec3(-0.4f, 0.2f, 0.1f)};
     const std::vector<vec3> normals{kUp, vec3(0, 0.6f, 0.8f)};
-    // From falloff 1 on the ramp weighs nothing inside the radius.
-    struct Ramp {
-        float falloff, elevation;
-        bool keep, moves;
+    const auto addSub = [&](float falloff, float elevation, bool keep) -> Kernel {
+        return [=](int n, vec3* q) { deformerAddSub(n, q, centres, normals, 1.5f, falloff, 0.6f, elevation, keep); };
     };
-    for (const Ramp& r : {Ramp{0.0f, 1.0f, true, true}, Ramp{0.5f, 0.3f, false, true}, Ramp{1.0f, 1.0f, true, false},
-                          Ramp{1.6f, 0.7f, true, false}}) {
-        SCOPED_TRACE(r.falloff);
-        const Kernel k = [&](int n, vec3* q) {
-            deformerAddSub(n, q, centres, normals, 1.5f, r.falloff, 0.6f, r.elevation, r.keep);
-        };
-        const std::vector<vec3> grouped = run(k, cloud);
+    const auto deform = [&](float falloff) -> Kernel {
+        return [=](int n, vec3* q) { deformerDeform(n, q, centres, normals, 1.5f, falloff); };
+    };
+    // From falloff 1 on the AddSub ramp weighs nothing inside the radius.
+    struct Case {
+        std::string name;
+        Kernel kernel;
+        bool moves;
+    };
+    const std::vector<Case> cases{{"AddSub falloff 0", addSub(0.0f, 1.0f, true), true},
+                                  {"AddSub falloff 0.5", addSub(0.5f, 0.3f, false), true},
+                                  {"AddSub falloff 1", addSub(1.0f, 1.0f, true), false},
+                                  {"AddSub falloff 1.6", addSub(1.6f, 0.7f, true), false},
+                                  {"Deform falloff 0.4", deform(0.4f), true},
+                                  {"Deform falloff 1", deform(1.0f), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<vec3> grouped = run(c.kernel, cloud);
         int moved = 0;
         for (std::size_t j = 0; j < cloud.size(); ++j) {
-            ASSERT_TRUE(sameBits(grouped[j], run(k, {cloud[j]})[0])) << j;
+            ASSERT_TRUE(sameBits(grouped[j], run(c.kernel, {cloud[j]})[0])) << j;
             moved += !sameBits(grouped[j], cloud[j]);
         }
-        EXPECT_EQ(moved > 50, r.moves) << moved;
+        EXPECT_EQ(moved > 50, c.moves) << moved;
     }
 }
 
