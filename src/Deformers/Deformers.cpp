@@ -85,6 +85,16 @@ inline __m128 sat4(__m128 x)
     return _mm_andnot_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), below);
 }
 
+// rampWeight on four values.
+inline __m128 rampWeight4(__m128 s, float falloff)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const float width = falloff - 1.0f;
+    if (width == 0.0f)
+        return _mm_and_ps(_mm_cmpgt_ps(s, one), one);
+    return sat4(_mm_div_ps(_mm_sub_ps(s, one), _mm_set1_ps(width)));
+}
+
 // smooth on four values, in the scalar order.
 inline __m128 smooth4(__m128 k)
 {
@@ -145,6 +155,8 @@ struct BlockDisplacements {
 };
 
 #if defined(__SSE2__)
+static_assert(PointChunks::kChunk % 4 == 0, "a group of four points lies in one chunk");
+
 // The points j .. j + 3 (those of mask inside) moved by a move that weighs
 // four at once; the adds stay per point, in the order the scalar path
 // makes them.
@@ -155,9 +167,10 @@ void moveFour(const Copy& c, const Offsets4& o, int inside, int j, BlockDisplace
     const int live = move.four(c, o, inside, w4);
     if (inside == 15) {
         // All four inside: their displacements are added at once, a point
-        // that does not move adding zero (D is never minus zero).
+        // that does not move adding zero (D is never minus zero). A group
+        // starts on a multiple of four within its chunk, so one call clears
+        // the chunk of all four.
         D.at(j);
-        D.at(j + 3);
         addWeighted4(&D.D[j].x, _mm_and_ps(_mm_load_ps(w4), liveMask(live)), c.along);
         return;
     }
@@ -325,11 +338,7 @@ struct AddSubMove {
         const int live = inside & _mm_movemask_ps(_mm_cmpge_ps(e, _mm_setzero_ps()));
         if (!live)
             return 0;
-        const __m128 s = _mm_div_ps(_mm_sqrt_ps(o.q), r);
-        const __m128 one = _mm_set1_ps(1.0f);
-        const float width = falloff - 1.0f;
-        const __m128 k = width == 0.0f ? _mm_and_ps(_mm_cmpgt_ps(s, one), one)
-                                       : sat4(_mm_div_ps(_mm_sub_ps(s, one), _mm_set1_ps(width)));
+        const __m128 k = rampWeight4(_mm_div_ps(_mm_sqrt_ps(o.q), r), falloff);
         _mm_store_ps(w, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smooth4(k)), e));
         return live;
     }
