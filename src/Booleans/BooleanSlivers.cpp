@@ -8,7 +8,9 @@
 // neighbour at that corner), the same corner taken into a polygon that
 // borders the cap, a cut along a seam that shrank to a point between
 // solids that touch there (or a neck between two coincident corners), and
-// the removal of a shell shrunk to a point or pressed flat.
+// the removal of a shell shrunk to a point or pressed flat, and of the
+// corners of a fin folded flat in its plane, whose faces give way to
+// triangles over the polygon around each.
 #include "Booleans/BooleanSlivers.h"
 
 #include "Booleans/BooleanParallel.h"
@@ -45,6 +47,10 @@ constexpr double kVolumeBudget = 1e-9;
 constexpr int kChangesPerSliver = 8;
 // The most faces a shell shrunk to a point is looked for in.
 constexpr std::size_t kSpeckFaces = 64;
+// The most faces around a corner of a fin pressed flat, and the most
+// corners of one fin taken away in one change.
+constexpr std::size_t kFoldFaces = 12;
+constexpr int kFoldCorners = 8;
 
 dvec3 at(const Mesh& m, int v)
 {
@@ -298,7 +304,7 @@ private:
         for (const auto& [length, h] : sides)
             if (length <= kCollapseReach * size && collapseEither(h))
                 return true;
-        return false;
+        return unfoldFin(f);
     }
 
     // A closed shell of a few faces that holds nothing goes whole: its
@@ -347,6 +353,254 @@ private:
         }
         m.NeedsCompaction = true;
         return true;
+    }
+
+    // The faces around a corner v, in order: spokes[i] leaves v for
+    // ring[i], rim[i] runs from ring[i] to ring[i + 1] in the same face.
+    struct Fan {
+        std::vector<int> spokes, rim, ring;
+    };
+
+    // A fin pressed flat: where a seam ran along an edge line of the tool,
+    // the surface can run out along a plane and back on itself with no
+    // thickness between, and a cap on that line is then held by the fin's
+    // edges so that no flip applies. A corner of f whose faces all lie in
+    // one plane and fold back goes, its faces giving way to triangles over
+    // the polygon around it in that plane; the fin's other corners that
+    // are left so go too, which takes the fin away whole.
+    bool unfoldFin(int f)
+    {
+        std::vector<int> ring;
+        for (int v : m.faceVerticesOf(f))
+            if (unfold(v, ring)) {
+                std::vector<int> work = ring;
+                for (int gone = 1; gone < kFoldCorners && !work.empty();) {
+                    const int w = work.back();
+                    work.pop_back();
+                    if (m.verts[std::size_t(w)].alive() && unfold(w, ring)) {
+                        ++gone;
+                        work.insert(work.end(), ring.begin(), ring.end());
+                    }
+                }
+                return true;
+            }
+        return false;
+    }
+
+    // Takes v away when its fan is a fin pressed flat; ring receives the
+    // corners around it.
+    bool unfold(int v, std::vector<int>& ring)
+    {
+        Fan fan;
+        dvec3 facing;
+        Triangles triangles;
+        if (!fanOf(v, fan) || !foldedFlat(v, fan, facing) || !triangulate(v, fan, facing, triangles))
+            return false;
+        replaceFan(v, fan, triangles, facing);
+        ring = fan.ring;
+        return true;
+    }
+
+    bool fanOf(int v, Fan& fan)
+    {
+        const int in = m.verts[std::size_t(v)].e;
+        if (in < 0 || !m.verts[std::size_t(v)].alive())
+            return false;
+        fan.spokes = outgoing(m, edge(in).next);
+        if (fan.spokes.size() < 3 || fan.spokes.size() > kFoldFaces)
+            return false;
+        for (int g : fan.spokes) {
+            if (!isTriangle(m, g))
+                return false;
+            fan.rim.push_back(edge(g).next);
+            fan.ring.push_back(edge(g).v1);
+        }
+        std::vector<int> sorted = fan.ring;
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+
+    // Whether the faces of the fan around v lie in one plane (that of its
+    // widest face) and some turn their back on it; facing receives their
+    // joint vector area (twice), the facing of the polygon around v.
+    bool foldedFlat(int v, const Fan& fan, dvec3& facing)
+    {
+        const dvec3 o = at(m, v);
+        std::vector<dvec3> areas;
+        dvec3 widest;
+        facing = dvec3();
+        for (int g : fan.spokes) {
+            areas.push_back(measureFace(m, edge(g).face, o).area);
+            facing += areas.back();
+            if (lengthSquared(areas.back()) > lengthSquared(widest))
+                widest = areas.back();
+        }
+        if (areaBelow(widest, limit) || areaBelow(facing, limit))
+            return false;
+        const dvec3 n = widest / widest.length();
+        for (int w : fan.ring)
+            if (std::abs(dot(at(m, w) - o, n)) > kCoincident * size)
+                return false;
+        return std::any_of(areas.begin(), areas.end(),
+                           [&](const dvec3& a) { return dot(a, n) < 0 && !areaBelow(a, limit); });
+    }
+
+    using Point2 = std::array<double, 2>;
+    using Triangles = std::vector<std::array<int, 3>>;
+
+    // Triangles over the polygon of the fan's ring (as ring positions), cut
+    // off ear by ear in the plane across facing: each keeps area and faces
+    // that way, no new edge joins corners that an edge joins already, and
+    // the volume moves by less than the budget.
+    bool triangulate(int v, const Fan& fan, const dvec3& facing, Triangles& triangles)
+    {
+        const dvec3 n = facing / facing.length();
+        const dvec3 across = std::abs(n.x) < 0.9 ? cross(n, dvec3(1, 0, 0)) : cross(n, dvec3(0, 1, 0));
+        const dvec3 u = across / across.length(), w = cross(n, u), o = at(m, v);
+        std::vector<Point2> p;
+        for (int r : fan.ring)
+            p.push_back({dot(at(m, r) - o, u), dot(at(m, r) - o, w)});
+        if (!simplePolygon(p) || !clipEars(fan, p, triangles))
+            return false;
+        if (fan.ring.size() == 3 && closesShell(fan))
+            return false;
+        double volume = 0;
+        for (const auto& t : triangles) {
+            const dvec3 a = at(m, fan.ring[std::size_t(t[0])]), b = at(m, fan.ring[std::size_t(t[1])]),
+                        c = at(m, fan.ring[std::size_t(t[2])]);
+            const dvec3 twice = cross(b - a, c - a);
+            if (areaBelow(twice, limit) || dot(twice, n) <= 0)
+                return false;
+            volume += dot(a - o, cross(b - o, c - o));
+        }
+        return std::abs(volume) / 6 <= kVolumeBudget * size * size * size;
+    }
+
+    bool clipEars(const Fan& fan, const std::vector<Point2>& p, Triangles& triangles)
+    {
+        std::vector<int> left(p.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+            left[i] = int(i);
+        while (left.size() > 3) {
+            const std::size_t s = left.size();
+            std::size_t cut = 0;
+            while (cut < s && !isEar(fan, p, left, cut))
+                ++cut;
+            if (cut == s)
+                return false;
+            triangles.push_back({left[(cut + s - 1) % s], left[cut], left[(cut + 1) % s]});
+            left.erase(left.begin() + std::ptrdiff_t(cut));
+        }
+        triangles.push_back({left[0], left[1], left[2]});
+        return true;
+    }
+
+    static double turnOf(const Point2& a, const Point2& b, const Point2& c)
+    {
+        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    }
+
+    // Whether the closed polygon p runs round without crossing itself.
+    static bool simplePolygon(const std::vector<Point2>& p)
+    {
+        const std::size_t k = p.size();
+        for (std::size_t i = 0; i < k; ++i)
+            for (std::size_t j = i + 2; j < k; ++j) {
+                if (i == 0 && j + 1 == k)
+                    continue;
+                const Point2 &a = p[i], &b = p[(i + 1) % k], &c = p[j], &d = p[(j + 1) % k];
+                const double t1 = turnOf(a, b, c), t2 = turnOf(a, b, d), t3 = turnOf(c, d, a), t4 = turnOf(c, d, b);
+                if ((t1 <= 0) != (t2 <= 0) || t1 == 0 || t2 == 0)
+                    if ((t3 <= 0) != (t4 <= 0) || t3 == 0 || t4 == 0)
+                        return false;
+            }
+        return true;
+    }
+
+    // Whether the corner at left[i] is an ear: it turns the polygon's way,
+    // no other corner lies in or on it, and its new edge is new.
+    bool isEar(const Fan& fan, const std::vector<Point2>& p, const std::vector<int>& left, std::size_t i)
+    {
+        const std::size_t s = left.size();
+        const int ia = left[(i + s - 1) % s], ib = left[i], ic = left[(i + 1) % s];
+        const Point2 &a = p[std::size_t(ia)], &b = p[std::size_t(ib)], &c = p[std::size_t(ic)];
+        if (turnOf(a, b, c) <= 0)
+            return false;
+        for (int j : left)
+            if (j != ia && j != ib && j != ic && turnOf(a, b, p[std::size_t(j)]) >= 0 &&
+                turnOf(b, c, p[std::size_t(j)]) >= 0 && turnOf(c, a, p[std::size_t(j)]) >= 0)
+                return false;
+        const int ra = fan.ring[std::size_t(ia)], rc = fan.ring[std::size_t(ic)];
+        return findEdge(ra, rc) < 0;
+    }
+
+    // The one triangle over a ring of three would lie back to back with a
+    // face already there.
+    bool closesShell(const Fan& fan)
+    {
+        const int g = edge(edge(fan.rim[0]).twin).face;
+        return isTriangle(m, edge(fan.rim[0]).twin) && edge(edge(fan.rim[1]).twin).face == g &&
+               edge(edge(fan.rim[2]).twin).face == g;
+    }
+
+    // The fan's faces and v go; the triangles take the fan's face records
+    // (those that face the polygon's way first) and its spokes' half-edges
+    // for their new edges; the rim stays.
+    void replaceFan(int v, const Fan& fan, const Triangles& triangles, const dvec3& facing)
+    {
+        std::vector<int> records, spare;
+        for (bool along : {true, false})
+            for (int g : fan.spokes)
+                if ((dot(measureFace(m, edge(g).face, at(m, v)).area, facing) > 0) == along)
+                    records.push_back(edge(g).face);
+        for (int g : fan.spokes)
+            for (int k : {g, int(edge(g).twin)}) {
+                edge(k).set(Mesh::efAlive, false);
+                spare.push_back(k);
+            }
+        for (int r : records)
+            m.faces[std::size_t(r)].set(Mesh::ffAlive, false);
+        m.verts[std::size_t(v)].set(Mesh::vfAlive, false);
+        m.verts[std::size_t(v)].e = Mesh::None;
+        std::vector<std::array<int, 3>> made; // ring positions from and to, and the half-edge
+        for (std::size_t i = 0; i < triangles.size(); ++i) {
+            std::array<int, 3> loop;
+            for (std::size_t j = 0; j < 3; ++j)
+                loop[j] = sideOf(fan, triangles[i][j], triangles[i][(j + 1) % 3], spare, made);
+            for (std::size_t j = 0; j < 3; ++j)
+                link(loop[j], loop[(j + 1) % 3], records[i]);
+            m.faces[std::size_t(records[i])].edge = loop[0];
+            m.faces[std::size_t(records[i])].set(Mesh::ffAlive, true);
+            touched.push_back(records[i]);
+        }
+        const std::size_t k = fan.ring.size();
+        for (std::size_t i = 0; i < k; ++i)
+            m.verts[std::size_t(fan.ring[i])].e = fan.rim[(i + k - 1) % k];
+        m.NeedsCompaction = true;
+    }
+
+    // The half-edge from ring position from to to: the rim's, or a new
+    // edge's made of two spare records (their corners as the rim's that
+    // end at the same corners).
+    int sideOf(const Fan& fan, int from, int to, std::vector<int>& spare, std::vector<std::array<int, 3>>& made)
+    {
+        const std::size_t k = fan.ring.size();
+        if (std::size_t(to) == (std::size_t(from) + 1) % k)
+            return fan.rim[std::size_t(from)];
+        for (const auto& e : made)
+            if (e[0] == from && e[1] == to)
+                return e[2];
+        const int h = spare.back(), t = spare[spare.size() - 2];
+        spare.resize(spare.size() - 2);
+        edge(h) =
+            Mesh::Edge::make(fan.ring[std::size_t(from)], fan.ring[std::size_t(to)], -1, -1, t, -1, Mesh::efAlive);
+        edge(t) =
+            Mesh::Edge::make(fan.ring[std::size_t(to)], fan.ring[std::size_t(from)], -1, -1, h, -1, Mesh::efAlive);
+        copyCorner(fan.rim[(std::size_t(to) + k - 1) % k], h);
+        copyCorner(fan.rim[(std::size_t(from) + k - 1) % k], t);
+        made.push_back({from, to, h});
+        made.push_back({to, from, t});
+        return h;
     }
 
     // The collapse of h either way that moves the volume least.

@@ -21,7 +21,8 @@ double booleanSliverLimit(const Mesh& a, const Mesh& b, const mat34& ma, const m
 // edge flipped, which splits the neighbour at the corner, or is taken into
 // a polygon neighbour; a seam shrunk to a point between two solids that
 // touch there is cut open (also a neck between two coincident corners),
-// and a shell shrunk to a point or pressed flat goes. Each change
+// a shell shrunk to a point or pressed flat goes, and a cap held by a fin
+// folded flat in its plane goes with the fin. Each change
 // keeps the mesh closed and manifold, moves no vertex farther than the
 // short edge it collapses and keeps the volume up to that move. Some
 // slivers may stay (where no such change applies). slivers, when given,

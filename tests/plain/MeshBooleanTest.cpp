@@ -1196,6 +1196,38 @@ TEST_F(MeshBooleanTest, ACapEndingAtACornerOfThreeEdgesGoesIntoItsMiddleCorner)
     EXPECT_NEAR(meshVolume(split), 1.0 / 6, 1e-9);
 }
 
+// A tetrahedron whose bottom face a b c is folded flat in its own plane:
+// the surface runs from a b c out to the line of p and q and back, so the
+// fold's faces overlap with no thickness between, and the cap b d a on the
+// line of a and b has its far corner c already joined to its middle corner
+// b, so no flip can take it. The fin goes whole, and the tetrahedron with
+// its bottom face a b c is left.
+TEST_F(MeshBooleanTest, ACapHeldByAFinPressedFlatGoesWithTheFin)
+{
+    const std::vector<vec3> corners = {vec3(0, 0.69f, 0), vec3(0, 0.83f, 0),    vec3(0.2f, 0.85f, 0),
+                                       vec3(0, 1, 0),     vec3(0.2f, 0.93f, 0), vec3(0.1f, 0.8f, 0.5f)};
+    const int a = 0, b = 1, c = 2, d = 3, q = 4, e = 5;
+    Mesh tetrahedron;
+    addPolygons(tetrahedron, corners, {{b, c, a}, {c, b, e}, {a, c, e}, {b, a, e}});
+    tetrahedron.rebuild(BoundsMode::BoxOnly);
+    Mesh folded;
+    addPolygons(folded, corners,
+                {{a, d, c}, {q, c, d}, {q, d, b}, {b, c, q}, {d, a, b}, {c, b, e}, {a, c, e}, {b, a, e}});
+    folded.rebuild(BoundsMode::BoxOnly);
+    ASSERT_TRUE(isClosedMesh(folded));
+    ASSERT_EQ(facesBelow(folded, 1e-12), 1);
+    ASSERT_NEAR(meshVolume(folded), meshVolume(tetrahedron), 1e-9);
+
+    ASSERT_TRUE(removeBooleanSlivers(folded, tetrahedron, tetrahedron, mat34(), mat34()));
+    EXPECT_TRUE(isClosedMesh(folded));
+    EXPECT_EQ(facesBelow(folded, 1e-12), 0);
+    int alive = 0;
+    for (const Mesh::Vertex& v : folded.verts)
+        alive += v.alive() ? 1 : 0;
+    EXPECT_EQ(alive, 4);
+    EXPECT_NEAR(meshVolume(folded), meshVolume(tetrahedron), 1e-9);
+}
+
 // A sphere of radius 0.5 resting with a corner on the unit cube's top
 // face: the union leaves no sliver where they touch (the two shells touch
 // at a corner each), and stays an operand of every operation with a
