@@ -1168,6 +1168,19 @@ TEST_F(MeshBooleanTest, ChainsOverTouchingPlacementsAreNeverRefusedNorWrongNorSl
     EXPECT_EQ(counts.operations, int(cases.size()) * 9);
 }
 
+// What a sliver pass leaves of a solid: closed, no face below the sliver
+// area, the given number of corners and the volume.
+void expectSolidWithoutSlivers(const Mesh& m, int corners, double volume)
+{
+    EXPECT_TRUE(isClosedMesh(m));
+    EXPECT_EQ(facesBelow(m, 1e-12), 0);
+    int alive = 0;
+    for (const Mesh::Vertex& v : m.verts)
+        alive += v.alive() ? 1 : 0;
+    EXPECT_EQ(alive, corners);
+    EXPECT_NEAR(meshVolume(m), volume, 1e-9);
+}
+
 // A tetrahedron whose bottom face is split at a point a on the line of its
 // edge from b to c, beyond c: the split leaves the cap a c b of no area,
 // whose long edge ends at a, a corner of three edges that no flip can take,
@@ -1187,21 +1200,15 @@ TEST_F(MeshBooleanTest, ACapEndingAtACornerOfThreeEdgesGoesIntoItsMiddleCorner)
     ASSERT_EQ(facesBelow(split, 1e-12), 1);
 
     ASSERT_TRUE(removeBooleanSlivers(split, tetrahedron, tetrahedron, mat34(), mat34()));
-    EXPECT_TRUE(isClosedMesh(split));
-    EXPECT_EQ(facesBelow(split, 1e-12), 0);
-    int alive = 0;
-    for (const Mesh::Vertex& v : split.verts)
-        alive += v.alive() ? 1 : 0;
-    EXPECT_EQ(alive, 4);
-    EXPECT_NEAR(meshVolume(split), 1.0 / 6, 1e-9);
+    expectSolidWithoutSlivers(split, 4, 1.0 / 6);
 }
 
 // A tetrahedron whose bottom face a b c is folded flat in its own plane:
-// the surface runs from a b c out to the line of p and q and back, so the
-// fold's faces overlap with no thickness between, and the cap b d a on the
-// line of a and b has its far corner c already joined to its middle corner
-// b, so no flip can take it. The fin goes whole, and the tetrahedron with
-// its bottom face a b c is left.
+// the surface there runs on to d, on the line of a and b, and to q, on the
+// line of c, and back, so the fold's faces overlap with no thickness
+// between. The cap d a b on the first line has its far corner c already
+// joined to its middle corner b, so no flip can take it. The fin goes
+// whole, and the tetrahedron with its bottom face a b c is left.
 TEST_F(MeshBooleanTest, ACapHeldByAFinPressedFlatGoesWithTheFin)
 {
     const std::vector<vec3> corners = {vec3(0, 0.69f, 0), vec3(0, 0.83f, 0),    vec3(0.2f, 0.85f, 0),
@@ -1219,13 +1226,7 @@ TEST_F(MeshBooleanTest, ACapHeldByAFinPressedFlatGoesWithTheFin)
     ASSERT_NEAR(meshVolume(folded), meshVolume(tetrahedron), 1e-9);
 
     ASSERT_TRUE(removeBooleanSlivers(folded, tetrahedron, tetrahedron, mat34(), mat34()));
-    EXPECT_TRUE(isClosedMesh(folded));
-    EXPECT_EQ(facesBelow(folded, 1e-12), 0);
-    int alive = 0;
-    for (const Mesh::Vertex& v : folded.verts)
-        alive += v.alive() ? 1 : 0;
-    EXPECT_EQ(alive, 4);
-    EXPECT_NEAR(meshVolume(folded), meshVolume(tetrahedron), 1e-9);
+    expectSolidWithoutSlivers(folded, 4, meshVolume(tetrahedron));
 }
 
 // A sphere of radius 0.5 resting with a corner on the unit cube's top
