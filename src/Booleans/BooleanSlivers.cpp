@@ -15,6 +15,7 @@
 
 #include "Booleans/BooleanParallel.h"
 #include "Booleans/BooleanStages.h"
+#include "Scene/Elements/Mesh/Predicates.h"
 
 #include <algorithm>
 #include <array>
@@ -495,11 +496,6 @@ private:
         return true;
     }
 
-    static double turnOf(const Point2& a, const Point2& b, const Point2& c)
-    {
-        return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
-    }
-
     // Whether the closed polygon p runs round without crossing itself.
     static bool simplePolygon(const std::vector<Point2>& p)
     {
@@ -509,7 +505,8 @@ private:
                 if (i == 0 && j + 1 == k)
                     continue;
                 const Point2 &a = p[i], &b = p[(i + 1) % k], &c = p[j], &d = p[(j + 1) % k];
-                const double t1 = turnOf(a, b, c), t2 = turnOf(a, b, d), t3 = turnOf(c, d, a), t4 = turnOf(c, d, b);
+                const double t1 = orient2d(a.data(), b.data(), c.data()), t2 = orient2d(a.data(), b.data(), d.data()),
+                             t3 = orient2d(c.data(), d.data(), a.data()), t4 = orient2d(c.data(), d.data(), b.data());
                 if ((t1 <= 0) != (t2 <= 0) || t1 == 0 || t2 == 0)
                     if ((t3 <= 0) != (t4 <= 0) || t3 == 0 || t4 == 0)
                         return false;
@@ -524,11 +521,11 @@ private:
         const std::size_t s = left.size();
         const int ia = left[(i + s - 1) % s], ib = left[i], ic = left[(i + 1) % s];
         const Point2 &a = p[std::size_t(ia)], &b = p[std::size_t(ib)], &c = p[std::size_t(ic)];
-        if (turnOf(a, b, c) <= 0)
+        if (orient2d(a.data(), b.data(), c.data()) <= 0)
             return false;
         for (int j : left)
-            if (j != ia && j != ib && j != ic && turnOf(a, b, p[std::size_t(j)]) >= 0 &&
-                turnOf(b, c, p[std::size_t(j)]) >= 0 && turnOf(c, a, p[std::size_t(j)]) >= 0)
+            if (j != ia && j != ib && j != ic &&
+                pointInTriangle(p[std::size_t(j)].data(), a.data(), b.data(), c.data()))
                 return false;
         const int ra = fan.ring[std::size_t(ia)], rc = fan.ring[std::size_t(ic)];
         return findEdge(ra, rc) < 0;

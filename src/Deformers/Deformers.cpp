@@ -138,6 +138,7 @@ struct MovesFour<Move, std::void_t<decltype(&Move::four)>> : std::true_type {
 // and so do the points between the rings of a region. The chunks reached
 // are marked.
 struct BlockDisplacements {
+    static_assert(kBlock / PointChunks::kChunk <= 64, "a block's chunks fit the bits of reached");
     vec3* D;
     uint64_t reached = 0;
 
