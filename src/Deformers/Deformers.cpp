@@ -109,19 +109,34 @@ inline __m128 liveMask(int live)
     return _mm_castsi128_ps(_mm_cmpeq_epi32(on, bits));
 }
 
+// The weights of four points (a struct, so that a member function taking
+// them keeps a plain type for the detection below).
+struct Weights4 {
+    __m128 w;
+};
+
+// A push direction laid out as three vectors over four consecutive points
+// (x y z x, y z x y, z x y z), made once per copy.
+struct Along4 {
+    __m128 a0, a1, a2;
+
+    explicit Along4(const vec3& along)
+        : a0(_mm_setr_ps(along.x, along.y, along.z, along.x)), a1(_mm_setr_ps(along.y, along.z, along.x, along.y)),
+          a2(_mm_setr_ps(along.z, along.x, along.y, along.z))
+    {
+    }
+};
+
 // The four consecutive vectors at d (12 floats) each take w[i] * along, as
 // d[i] += w[i] * along does.
-inline void addWeighted4(float* d, __m128 w, const vec3& along)
+inline void addWeighted4(float* d, __m128 w, const Along4& along)
 {
-    const __m128 a0 = _mm_setr_ps(along.x, along.y, along.z, along.x);
-    const __m128 a1 = _mm_setr_ps(along.y, along.z, along.x, along.y);
-    const __m128 a2 = _mm_setr_ps(along.z, along.x, along.y, along.z);
     const __m128 w0 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 0, 0, 0)); // w0 w0 w0 w1
     const __m128 w1 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 1, 1)); // w1 w1 w2 w2
     const __m128 w2 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 2)); // w2 w3 w3 w3
-    _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), _mm_mul_ps(w0, a0)));
-    _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), _mm_mul_ps(w1, a1)));
-    _mm_storeu_ps(d + 8, _mm_add_ps(_mm_loadu_ps(d + 8), _mm_mul_ps(w2, a2)));
+    _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), _mm_mul_ps(w0, along.a0)));
+    _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), _mm_mul_ps(w1, along.a1)));
+    _mm_storeu_ps(d + 8, _mm_add_ps(_mm_loadu_ps(d + 8), _mm_mul_ps(w2, along.a2)));
 }
 
 // A move that also takes four points at once, as the scalar one does each.
@@ -136,20 +151,26 @@ struct MovesFour<Move, std::void_t<decltype(&Move::four)>> : std::true_type {
 // The displacements of one block, each chunk cleared when some copy first
 // reaches a point of it: most points of a large mesh lie outside the brush,
 // and so do the points between the rings of a region. The chunks reached
-// are marked.
+// are marked. With a single copy no copy can read a moved point, and the
+// displacements go straight onto the points (Direct: D is the block's
+// points).
+enum class Displacing { Apart, Direct };
+
 struct BlockDisplacements {
     static_assert(kBlock / PointChunks::kChunk <= 64, "a block's chunks fit the bits of reached");
     vec3* D;
+    Displacing mode;
     uint64_t reached = 0;
 
-    explicit BlockDisplacements(vec3* d) : D(d) { }
+    BlockDisplacements(vec3* d, Displacing m) : D(d), mode(m) { }
     vec3& at(int j)
     {
         const uint64_t bit = uint64_t(1) << (j / PointChunks::kChunk);
         if (!(reached & bit)) {
             reached |= bit;
             vec3* chunk = D + (j - j % PointChunks::kChunk);
-            std::fill(chunk, chunk + PointChunks::kChunk, vec3());
+            if (mode == Displacing::Apart)
+                std::fill(chunk, chunk + PointChunks::kChunk, vec3());
         }
         return D[j];
     }
@@ -162,19 +183,22 @@ static_assert(PointChunks::kChunk % 4 == 0, "a group of four points lies in one 
 // four at once; the adds stay per point, in the order the scalar path
 // makes them.
 template <class Copy, class Move>
-void moveFour(const Copy& c, const Offsets4& o, int inside, int j, BlockDisplacements& D, Move& move)
+void moveFour(const Copy& c, const Along4& along, const Offsets4& o, int inside, int j, BlockDisplacements& D,
+              const Move& move)
 {
-    alignas(16) float w4[4];
-    const int live = move.four(c, o, inside, w4);
+    Weights4 w{_mm_setzero_ps()};
+    const int live = move.four(c, o, inside, w);
     if (inside == 15) {
         // All four inside: their displacements are added at once, a point
         // that does not move adding zero (D is never minus zero). A group
         // starts on a multiple of four within its chunk, so one call clears
         // the chunk of all four.
         D.at(j);
-        addWeighted4(&D.D[j].x, _mm_and_ps(_mm_load_ps(w4), liveMask(live)), c.along);
+        addWeighted4(&D.D[j].x, _mm_and_ps(w.w, liveMask(live)), along);
         return;
     }
+    alignas(16) float w4[4];
+    _mm_store_ps(w4, w.w);
     for (int k = 0; k < 4; ++k)
         if (inside & (1 << k)) {
             vec3& d = D.at(j + k);
@@ -188,12 +212,18 @@ void moveFour(const Copy& c, const Offsets4& o, int inside, int j, BlockDisplace
 // time where the processor can; move(copy, point, q, D) adds the copy's
 // displacement of a point at squared distance q < limit to D.
 template <class Copy, class Move>
-void visitPoints(const Copy& c, const vec3* P, int from, int to, float limit, BlockDisplacements& D, Move& move)
+void visitPoints(const Copy& shared, const vec3* P, int from, int to, float limit, BlockDisplacements& D,
+                 const Move& sharedMove)
 {
+    // Copies of their own, which no store to D can alias: they stay in
+    // registers.
+    const Copy c = shared;
+    const Move move = sharedMove;
     int j = from;
 #if defined(__SSE2__)
     const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
     const __m128 lim = _mm_set1_ps(limit);
+    const Along4 along(c.along);
     alignas(16) float q4[4];
     for (; j + 4 <= to; j += 4) {
         const Offsets4 o(P + j, cx, cy, cz);
@@ -201,19 +231,22 @@ void visitPoints(const Copy& c, const vec3* P, int from, int to, float limit, Bl
         if (!inside)
             continue;
         if constexpr (MovesFour<Move>::value) {
-            moveFour(c, o, inside, j, D, move);
+            moveFour(c, along, o, inside, j, D, move);
             continue;
         }
         _mm_store_ps(q4, o.q);
         for (int k = 0; k < 4; ++k)
-            if (inside & (1 << k))
-                move(c, P[j + k], q4[k], D.at(j + k));
+            if (inside & (1 << k)) {
+                const vec3 p = P[j + k]; // D may be the points themselves
+                move(c, p, q4[k], D.at(j + k));
+            }
     }
 #endif
     for (; j < to; ++j) {
-        const float q = (P[j] - c.centre).lengthSquared();
+        const vec3 p = P[j];
+        const float q = (p - c.centre).lengthSquared();
         if (q < limit)
-            move(c, P[j], q, D.at(j));
+            move(c, p, q, D.at(j));
     }
 }
 
@@ -238,7 +271,8 @@ void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, P
 {
     const int count = std::min(kBlock, n - start);
     vec3* P = points + start;
-    BlockDisplacements D(threadDisplacements());
+    const Displacing mode = copies.size() == 1 ? Displacing::Direct : Displacing::Apart;
+    BlockDisplacements D(mode == Displacing::Direct ? P : threadDisplacements(), mode);
     const int group = start / kBlock;
     for (const Copy& shared : copies) {
         // A copy of its own, which no store to D can alias: it stays in registers.
@@ -257,8 +291,9 @@ void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, P
     for (uint64_t bits = D.reached; bits; bits &= bits - 1) {
         const int k = __builtin_ctzll(bits);
         const int end = std::min(count, (k + 1) * PointChunks::kChunk);
-        for (int j = k * PointChunks::kChunk; j < end; ++j)
-            P[j] += D.D[j];
+        if (mode == Displacing::Apart)
+            for (int j = k * PointChunks::kChunk; j < end; ++j)
+                P[j] += D.D[j];
         if (chunks)
             chunks->moved(points, start / PointChunks::kChunk + k, false);
     }
@@ -311,17 +346,19 @@ inline vec3 signedNormal(const vec3& n, bool keep)
 }
 
 // Add, Sub, Clay, Scrape and Flatten. Most points of a large region take
-// the four-wide path: it divides and takes roots as the scalar one does,
-// in the same order, so that both give the same bits.
+// the four-wide path: it scales and takes roots as the scalar one does, in
+// the same order, so that both give the same bits. Distances are scaled by
+// the inverse radius: a division in each of them held the brush back.
 struct AddSubMove {
     float radius, falloff, strength, elevation;
+    float inverseRadius = 1.0f / radius;
 
     void operator()(const PushCopy& c, const vec3& p, float q, vec3& D) const
     {
         const vec3 d = p - c.centre;
-        const float e = elevation - dot(d, c.along) / radius;
+        const float e = elevation - dot(d, c.along) * inverseRadius;
         if (e >= 0.0f) {
-            const float k = rampWeight(std::sqrt(q) / radius, falloff);
+            const float k = rampWeight(std::sqrt(q) * inverseRadius, falloff);
             D += (strength * radius * smooth(k) * e) * c.along;
         }
     }
@@ -329,18 +366,18 @@ struct AddSubMove {
 #if defined(__SSE2__)
     // The weights of the points of mask inside into w; returns the mask of
     // those that move.
-    int four(const PushCopy& c, const Offsets4& o, int inside, float* w) const
+    int four(const PushCopy& c, const Offsets4& o, int inside, Weights4& w) const
     {
-        const __m128 r = _mm_set1_ps(radius);
+        const __m128 r = _mm_set1_ps(inverseRadius);
         const __m128 along =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(o.x, _mm_set1_ps(c.along.x)), _mm_mul_ps(o.y, _mm_set1_ps(c.along.y))),
                        _mm_mul_ps(o.z, _mm_set1_ps(c.along.z)));
-        const __m128 e = _mm_sub_ps(_mm_set1_ps(elevation), _mm_div_ps(along, r));
+        const __m128 e = _mm_sub_ps(_mm_set1_ps(elevation), _mm_mul_ps(along, r));
         const int live = inside & _mm_movemask_ps(_mm_cmpge_ps(e, _mm_setzero_ps()));
         if (!live)
             return 0;
-        const __m128 k = rampWeight4(_mm_div_ps(_mm_sqrt_ps(o.q), r), falloff);
-        _mm_store_ps(w, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smooth4(k)), e));
+        const __m128 k = rampWeight4(_mm_mul_ps(_mm_sqrt_ps(o.q), r), falloff);
+        w.w = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(strength * radius), smooth4(k)), e);
         return live;
     }
 #endif
@@ -364,14 +401,14 @@ struct DeformMove {
 #if defined(__SSE2__)
     // The weights of the points of mask inside into w (1 where the drag is
     // whole, as 1 * along is along); every point inside moves.
-    int four(const PushCopy&, const Offsets4& o, int inside, float* w) const
+    int four(const PushCopy&, const Offsets4& o, int inside, Weights4& w) const
     {
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128 whole =
             falloff >= 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_cmplt_ps(o.q, _mm_set1_ps(inner2));
         const __m128 ramp =
             smooth4(sat4(_mm_div_ps(_mm_sub_ps(_mm_sqrt_ps(o.q), _mm_set1_ps(radius)), _mm_set1_ps(inner - radius))));
-        _mm_store_ps(w, _mm_or_ps(_mm_and_ps(whole, one), _mm_andnot_ps(whole, ramp)));
+        w.w = _mm_or_ps(_mm_and_ps(whole, one), _mm_andnot_ps(whole, ramp));
         return inside;
     }
 #endif

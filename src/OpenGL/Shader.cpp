@@ -44,6 +44,20 @@ std::string programLog(GLuint program)
                    &QOpenGLFunctions_3_3_Core::glGetProgramInfoLog);
 }
 
+// A sampler left on unit 0 would meet the first texture of another type
+// there, which the driver refuses at the draw.
+void bindFetchUnit(GLuint program)
+{
+    const GLint at = gl->glGetUniformLocation(program, "VertexPositions");
+    if (at < 0)
+        return;
+    GLint current = 0;
+    gl->glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    gl->glUseProgram(program);
+    gl->glUniform1i(at, kPositionFetchUnit);
+    gl->glUseProgram(GLuint(current));
+}
+
 } // namespace
 
 Shader::Shader(const std::string& vertexDefines_, const std::string& fragmentDefines_)
@@ -175,6 +189,8 @@ bool Shader::build(bool checking, bool report, std::string* log)
             debugTrace(" " + programLog(ID));
         return false;
     }
+    if (!checking)
+        bindFetchUnit(ID);
     Compiled = gl->glGetError() == GL_NO_ERROR;
     if (!Compiled)
         debugTrace("ERROR Shader::compile ");

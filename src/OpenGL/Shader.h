@@ -10,6 +10,11 @@
 
 namespace tam {
 
+// The texture unit of the mesh programs' VertexPositions, set when they are
+// linked: no other sampler takes it, and the unit stack of the textures
+// never reaches it.
+constexpr int kPositionFetchUnit = 15;
+
 // One GLSL program of the 3.3 core profile, written as one text in the
 // sectioned format of ShaderSource.h. The GPU objects are made on the first
 // compile; a program that compiled is never compiled again.

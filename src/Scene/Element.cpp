@@ -1,5 +1,6 @@
 #include "Scene/Element.h"
 
+#include "Scene/PositionFetch.h"
 #include "Scene/VertexBuffer.h"
 
 #include <QOpenGLFunctions_3_3_Core>
@@ -285,6 +286,8 @@ MeshVBO::MeshVBO(AttributeLayout attributeKind) : ElementVBO(attributeKind)
 }
 
 MeshVBO::MeshVBO(const MeshVBO& other) : ElementVBO(other), TriangleCount(other.TriangleCount) { }
+
+MeshVBO::~MeshVBO() = default;
 
 CurveVBO::CurveVBO(AttributeLayout attributeKind) : ElementVBO(attributeKind)
 {

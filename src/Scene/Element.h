@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@ class Sculptor;
 class StampImage;
 class IFile;
 class OFile;
+class PositionFetch;
 class VertexBuffer;
 
 // Element type ids (file records store them; 2, 6 and 11 are unused).
@@ -246,13 +248,25 @@ class MeshVBO : public ElementVBO {
 public:
     int TriangleCount = 0;
 
+    // While a stroke runs, the records' positions the programs read instead
+    // of the position array (MeshVBO.cpp); null otherwise, and in copies.
+    std::unique_ptr<PositionFetch> Fetch;
+
     explicit MeshVBO(AttributeLayout attributeKind);
     MeshVBO(const MeshVBO& other);
+    ~MeshVBO() override;
 
     bool hasTriangles() const override { return TriangleCount > 0; }
     int bufferCount() const override { return 9; }
     // Compiles, then enables the attribute arrays the pass's program reads.
     bool bindBuffers(const TRenderState& state) override;
+    // The draws of ElementVBO, each telling the program where the positions
+    // come from.
+    void render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item, int elementId,
+                const Material* material, float time) override;
+    void renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
+                     const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                     const Material* material, float time, int instances) override;
     Shader* renderShader(const TRenderState& state) override;
     Shader* renderSnakeShader(const TRenderState& state) override;
 

@@ -8,6 +8,7 @@
 #include "OpenGL/ViewTransforms.h"
 #include "Scene/DrawUniforms.h"
 #include "Scene/Element.h"
+#include "Scene/PositionFetch.h"
 #include "Scene/VertexBuffer.h"
 
 #include <QOpenGLContext>
@@ -154,6 +155,9 @@ drawing::FaceCulling elementCulling;
 // Enables location loc reading buffer b. A buffer that was never filled has
 // no GL name; its array stays disabled and the program sees the attribute's
 // default value.
+// Where the mesh programs read the record of each array vertex (MeshPosition).
+constexpr GLuint kCornerRecordLocation = 6;
+
 void attribute(GLuint loc, const VertexBuffer* b, GLint components, GLenum type, bool normalized, bool integer)
 {
     if (!b || !b->Id)
@@ -259,10 +263,54 @@ bool MeshVBO::bindBuffers(const TRenderState& state)
     default:
         break;
     }
+    if (Fetch && count > 0) {
+        attribute(kCornerRecordLocation, &Fetch->corners, 1, GL_INT, false, true);
+        count = kCornerRecordLocation + 1;
+    }
     BoundAttributes = count;
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
     BuffersBound = true;
     return true;
+}
+
+namespace {
+
+// Every mesh program is told, at each draw, whether its positions come from
+// the records; a program keeps its uniforms from one element to the next.
+struct FetchScope {
+    const PositionFetch* fetch;
+
+    explicit FetchScope(const PositionFetch* f) : fetch(f)
+    {
+        Shader::setUniform1i("FetchPositions", fetch ? 1 : 0);
+        if (fetch)
+            fetch->bind();
+    }
+    ~FetchScope()
+    {
+        if (fetch)
+            PositionFetch::unbind();
+    }
+    FetchScope(const FetchScope&) = delete;
+    FetchScope& operator=(const FetchScope&) = delete;
+};
+
+} // namespace
+
+void MeshVBO::render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
+                     int elementId, const Material* material, float time)
+{
+    const FetchScope scope(Fetch.get());
+    ElementVBO::render(state, world, objectId, drawNumber, item, elementId, material, time);
+}
+
+void MeshVBO::renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
+                          const mat34& itemB, int objectId, int drawNumber, int item, int elementId,
+                          const Material* material, float time, int instances)
+{
+    const FetchScope scope(Fetch.get());
+    ElementVBO::renderItems(state, world, itemA, twoItems, itemB, objectId, drawNumber, item, elementId, material, time,
+                            instances);
 }
 
 Shader* MeshVBO::renderShader(const TRenderState& state)

@@ -17,6 +17,9 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Sprite.h"
 #include "Scene/InstanceList.h"
+#include "Scene/PositionFetch.h"
+#include "Scene/Elements/Mesh/MeshBuffers.h"
+#include "Deformers/Deformers.h"
 #include "Scene/Tool.h"
 #include "Scene/VertexBuffer.h"
 #include "math/Rotation.h"
@@ -25,7 +28,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace tam::test {
@@ -360,6 +365,70 @@ TEST_F(ElementDrawingTest, BindBuffersEnablesTheArraysOfThePass)
             }
         }
     }
+    r.Sculpting = 0;
+}
+
+// While a stroke runs the programs read each corner's position from the
+// records' buffer: a mesh whose records moved there draws as a mesh built
+// with them moved, in the passes a stroke is drawn in, and each draw leaves
+// the reading off for the meshes after it.
+TEST_F(ElementDrawingTest, AMeshReadingItsRecordsDrawsAsTheMeshWithThemMoved)
+{
+    // Not an affine map: a wrong record or coordinate shows.
+    const auto move = [](const vec3& p) {
+        return vec3(0.4f * p.x - 0.9f + 0.05f * p.y * p.y, 0.35f * p.y - 0.8f + 0.03f * p.x * p.y, 0.1f * p.x);
+    };
+    const auto gridOf = [](bool moved, const auto& to) {
+        auto* m = new Mesh;
+        addGrid(*m, 4);
+        if (moved)
+            for (Mesh::Vertex& v : m->verts)
+                v.position = to(v.position);
+        m->rebuild(tam::BoundsMode::BoxOnly);
+        return m;
+    };
+    // The ids of the pass drawn, and of a plain mesh drawn after it.
+    const auto draw = [&](Mesh* m, int type) {
+        add(m);
+        add(quadMesh(), placed({0.3, 0.3, 1}, {0.5, 0.5, 0}));
+        rebuildList();
+        GLLayer layer(S, S);
+        drawInto(layer, type);
+        // Per pixel the object and the face (the element ids differ).
+        const std::vector<int> objects = readInts(*layer.ObjectItemsElement);
+        const std::vector<int> faces = readInts(*layer.ComponentPatchFaces);
+        std::vector<int> ids;
+        for (std::size_t i = 0; i < std::size_t(S * S); ++i) {
+            ids.push_back(objects[4 * i]);
+            ids.push_back(faces[4 * i + 2]);
+        }
+        root.deleteChildren();
+        return ids;
+    };
+    Rendering& r = Rendering::instance();
+    for (int type : {rtPLAIN, rtPBR})
+        for (int sculpting : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " stroke " << sculpting);
+            r.Sculpting = sculpting;
+            Mesh* fetched = gridOf(false, move);
+            ASSERT_TRUE(fetched->compile());
+            MeshArrayLayout layout;
+            makeMeshArrayLayout(*fetched, PointChunks::kChunk, layout);
+            std::vector<vec3> records;
+            for (const Mesh::Vertex& v : fetched->verts)
+                records.push_back(move(v.position));
+            auto fetch = std::make_unique<PositionFetch>();
+            fetch->corners.upload(layout.cornerVertex.data(), int(layout.cornerVertex.size() * sizeof(int32_t)));
+            fetch->points.upload(records.data(), int(records.size() * sizeof(vec3)));
+            ASSERT_TRUE(fetch->makeTexture());
+            fetched->Fetch = std::move(fetch);
+            fetched->Sculpting = true; // a stroke runs on it: it keeps the fetch
+            const std::vector<int> shown = draw(fetched, type);
+            const std::vector<int> built = draw(gridOf(true, move), type);
+            EXPECT_EQ(shown, built);
+            EXPECT_NE(std::count(built.begin(), built.end(), 1), 0) << "the moved mesh is drawn";
+            EXPECT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR));
+        }
     r.Sculpting = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "Scene/Elements/Mesh/Mesh.h"
 #include "Scene/Elements/Mesh/MeshBuffers.h"
 #include "Scene/Elements/Mesh/MeshCommands.h"
+#include "Scene/PositionFetch.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/VertexBuffer.h"
 #include "input/BrushProperties.h"
@@ -37,6 +38,22 @@ std::vector<char> readBytes(const VertexBuffer& b)
     gl->glBindBuffer(GL_ARRAY_BUFFER, b.Id);
     gl->glGetBufferSubData(GL_ARRAY_BUFFER, 0, b.Size, out.data());
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return out;
+}
+
+// The positions the mesh programs draw: while a stroke runs, those of the
+// records each array vertex names; else the position array.
+std::vector<char> shownPositions(const Mesh& m)
+{
+    if (!m.Fetch)
+        return readBytes(*m.positionBuffer());
+    const std::vector<char> corners = readBytes(m.Fetch->corners), points = readBytes(m.Fetch->points);
+    std::vector<char> out(corners.size() / sizeof(int32_t) * kPositionBytes);
+    for (std::size_t k = 0; k < corners.size() / sizeof(int32_t); ++k) {
+        int32_t record = 0;
+        std::memcpy(&record, &corners[k * sizeof(int32_t)], sizeof record);
+        std::memcpy(&out[k * kPositionBytes], &points[std::size_t(record) * kPositionBytes], kPositionBytes);
+    }
     return out;
 }
 
@@ -177,8 +194,9 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
                 ASSERT_TRUE(whole->compile());
                 // A stamp starts each frame afresh and so shows only at its end.
                 if (!whole->buffersDirty()) {
-                    ASSERT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()))
-                        << "step " << k;
+                    ASSERT_EQ(shownPositions(*tracked), readBytes(*whole->positionBuffer())) << "step " << k;
+                    // Every stroke that tracks what it moves reads the records.
+                    EXPECT_EQ(tracked->Fetch != nullptr, k > 0) << "step " << k;
                 }
             }
             ASSERT_TRUE(tracked->compile());
@@ -186,6 +204,7 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
             EXPECT_NE(firstDifference(*tracked, before), "") << "the stroke moves something";
             EXPECT_EQ(firstDifference(*tracked, *whole), "");
             EXPECT_EQ(firstNormalDifference(*tracked, *whole), "");
+            EXPECT_EQ(tracked->Fetch, nullptr) << "the arrays show the records again";
             EXPECT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()));
             EXPECT_EQ(readBytes(*tracked->normalBuffer()), readBytes(*whole->normalBuffer()));
             EXPECT_EQ(std::memcmp(tracked->BoxMin, whole->BoxMin, sizeof tracked->BoxMin), 0);

@@ -1,9 +1,10 @@
 // The per-corner inputs of the mesh vertex stages and the varyings they hand
-// to fMeshRender. Attributes by location: Position 0, ComponentPatchFace 1,
+// to fMeshRender. Attributes by location: Position 0 (or CornerRecord 6,
+// MeshPosition), ComponentPatchFace 1,
 // then with MESH_PBR the per-corner Material, Color and Light at 2 to 4 and
 // Normal at 5, else Normal at 2; the fast programs of a sculpt stroke read no
 // normal.
-layout(location = 0) in vec3 Position;
+#include "Common/MeshPosition.glsl"
 layout(location = 1) in ivec3 ComponentPatchFace;
 #ifdef MESH_PBR
 layout(location = 2) in ivec2 Material;
@@ -19,7 +20,7 @@ layout(location = 2) in vec3 Normal;
 
 vec3 cornerPosition()
 {
-    return Position;
+    return meshPosition();
 }
 
 // The corner's normal in element coordinates (unused by the fast programs).

@@ -1,13 +1,13 @@
 // Per-vertex colour (the orientation cube): the corner colours, unlit.
 ##VERTEX
 uniform mat4 ProjectionModelViewMatrix;
-layout(location = 0) in vec3 Position;
+#include "Common/MeshPosition.glsl"
 layout(location = 1) in vec4 Color;
 out vec4 vColor;
 void main()
 {
     vColor = Color;
-    gl_Position = ProjectionModelViewMatrix * vec4(Position, 1.0);
+    gl_Position = ProjectionModelViewMatrix * vec4(meshPosition(), 1.0);
 }
 ##FRAGMENT
 in vec4 vColor;

@@ -2,10 +2,10 @@
 // by the previous pass (iDepth), stored negated; 1.0 stays where none is.
 ##VERTEX
 uniform mat4 ProjectionModelViewMatrix;
-layout(location = 0) in vec3 Position;
+#include "Common/MeshPosition.glsl"
 void main()
 {
-    gl_Position = ProjectionModelViewMatrix * vec4(Position, 1.0);
+    gl_Position = ProjectionModelViewMatrix * vec4(meshPosition(), 1.0);
 }
 ##FRAGMENT
 uniform sampler2D iDepth;

@@ -5,7 +5,7 @@
 // values its bind sets: white, no light and no material of its own.
 ##VERTEX
 uniform mat4 ProjectionModelViewMatrix;
-layout(location = 0) in vec3 Position;
+#include "Common/MeshPosition.glsl"
 layout(location = 1) in ivec2 Material;
 layout(location = 2) in vec4 Color;
 layout(location = 3) in vec4 Light;
@@ -20,7 +20,7 @@ void main()
     vRoughMetal = vec2(Material) / 65532.0 + 0.5;
     vColor = Color;
     vLight = Light;
-    gl_Position = ProjectionModelViewMatrix * vec4(Position, 1.0);
+    gl_Position = ProjectionModelViewMatrix * vec4(meshPosition(), 1.0);
 }
 ##FRAGMENT
 uniform vec4 ObjectColor;

@@ -598,6 +598,10 @@ private:
     // The position array's triangles around the vertices moved since the
     // last upload; false when it must be built whole.
     bool uploadMovedPositions();
+    // The same through Fetch, made on the first call of a stroke: the
+    // chunks of records moved since the last upload; false when the context
+    // cannot hold the records' positions.
+    bool uploadFetchedPositions();
     // Positions and normals of the triangles whose normals
     // updateRegionNormals refreshed; false when they must be built whole.
     bool uploadRegion();

@@ -5,6 +5,7 @@
 
 #include "Scene/Elements/Mesh/MeshBuffers.h"
 #include "Scene/Elements/Mesh/MeshStrokeTrack.h"
+#include "Scene/PositionFetch.h"
 #include "Scene/VertexBuffer.h"
 #include "memory/ScratchLease.h"
 #include "util/Parallel.h"
@@ -112,6 +113,8 @@ bool buildBuffers(Mesh& m, bool attributes)
 
 bool Mesh::compile()
 {
+    if (!Sculpting)
+        Fetch.reset(); // the arrays show the records again
     if (verts.size() < 3 || edges.empty() || faces.empty())
         return false;
     if (!buffersDirty())
@@ -169,6 +172,8 @@ void Mesh::buildStrokePositions()
 {
     if (uploadMovedPositions())
         return;
+    // The whole array again: the programs read it from here on.
+    Fetch.reset();
     const std::size_t V = std::size_t(meshArrayVertexCount(*this));
     ScratchLease<ScratchPad0> lease(V * kPositionBytes);
     MeshArrays arrays;
@@ -451,6 +456,43 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
 
 } // namespace
 
+bool Mesh::uploadFetchedPositions()
+{
+    MeshStrokeTrack& t = *Track;
+    const int n = int(verts.size());
+    const int chunk = PointChunks::kChunk;
+    if (!Fetch) {
+        // Made once the stroke has moved something: the positions the arrays
+        // show until then are those of the records.
+        if (t.chunks.pointCount() != n || !PositionFetch::fits(n))
+            return false;
+        auto fetch = std::make_unique<PositionFetch>();
+        fetch->corners.upload(ArrayLayout->cornerVertex.data(), ArrayLayout->vertexCount() * int(sizeof(int32_t)));
+        fetch->points.upload(StrokePositions, n * kPositionBytes);
+        if (!fetch->makeTexture())
+            return false;
+        Fetch = std::move(fetch);
+        std::fill(t.unshown.begin(), t.unshown.end(), uint8_t(0));
+        positionBuffer()->Dirty = false;
+        return true;
+    }
+    // The chunks moved since the last upload, consecutive ones joined.
+    std::vector<VertexBuffer::Part> parts;
+    for (std::size_t c = 0; c < t.unshown.size(); ++c) {
+        if (!t.unshown[c])
+            continue;
+        t.unshown[c] = 0;
+        const int first = int(c) * chunk, end = std::min(n, first + chunk);
+        if (!parts.empty() && parts.back().offset + parts.back().bytes == first * kPositionBytes)
+            parts.back().bytes += (end - first) * kPositionBytes;
+        else
+            parts.push_back({first * kPositionBytes, (end - first) * kPositionBytes, StrokePositions + first});
+    }
+    Fetch->points.uploadParts(parts.data(), parts.size());
+    positionBuffer()->Dirty = false;
+    return true;
+}
+
 bool Mesh::uploadMovedPositions()
 {
     const MeshArrayLayout* layout = ArrayLayout.get();
@@ -458,6 +500,8 @@ bool Mesh::uploadMovedPositions()
         positionBuffer()->Size != layout->vertexCount() * kPositionBytes)
         return false;
     MeshStrokeTrack& t = *Track;
+    if (uploadFetchedPositions())
+        return true;
     int lowWord = int(t.faceBits.size()), highWord = -1;
     for (std::size_t c = 0; c < t.unshown.size(); ++c) {
         if (!t.unshown[c])

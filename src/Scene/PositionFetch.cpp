@@ -1,0 +1,67 @@
+#include "Scene/PositionFetch.h"
+
+#include "OpenGL/CurrentContext.h"
+#include "OpenGL/GLAtom.h"
+#include "OpenGL/Shader.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <cstdint>
+
+namespace tam {
+
+namespace {
+
+// Binds texture (0: none) on the fetch unit, the active unit kept.
+void bindOnFetchUnit(GLuint texture)
+{
+    GLint active = GL_TEXTURE0;
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + kPositionFetchUnit));
+    gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
+    gl->glActiveTexture(GLenum(active));
+}
+
+} // namespace
+
+PositionFetch::~PositionFetch()
+{
+    // Without a current context the texture goes with its context.
+    if (texture_ && hasCurrentGLContext())
+        gl->glDeleteTextures(1, &texture_);
+}
+
+bool PositionFetch::fits(int records)
+{
+    GLint texels = 0;
+    gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+    return records > 0 && 3 * int64_t(records) <= int64_t(texels);
+}
+
+bool PositionFetch::makeTexture()
+{
+    if (!points.Id)
+        return false;
+    if (!texture_)
+        gl->glGenTextures(1, &texture_);
+    GLint active = GL_TEXTURE0;
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + kPositionFetchUnit));
+    gl->glBindTexture(GL_TEXTURE_BUFFER, texture_);
+    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, points.Id);
+    gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
+    gl->glActiveTexture(GLenum(active));
+    return texture_ != 0;
+}
+
+void PositionFetch::bind() const
+{
+    bindOnFetchUnit(texture_);
+}
+
+void PositionFetch::unbind()
+{
+    bindOnFetchUnit(0);
+}
+
+} // namespace tam
