@@ -11,6 +11,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TAM_EIGHT_WIDE 1
+#endif
 
 namespace tam {
 
@@ -26,16 +30,31 @@ inline float sat(float x)
     return x < 0.0f ? 0.0f : (x < 1.0f ? x : 1.0f);
 }
 
-// falloffWeight, inlined into the kernels. A falloff of 1 leaves the ramp
-// no width: the quotient's limits are minus infinity inside the rim and plus
-// infinity beyond it, taken here without dividing by zero; on the rim itself
-// the weight is 0, as at every rim.
+// The ramp's width, and the inverse the kernels scale by rather than divide
+// by (a division for each point held them back). A width of 0, or one so
+// small that its inverse overflows (a falloff of 1, or within a denormal of
+// it), makes the ramp a step.
+struct Ramp {
+    float scale;
+    bool step;
+
+    explicit Ramp(float falloff)
+    {
+        const float width = falloff - 1.0f;
+        scale = width == 0.0f ? 0.0f : 1.0f / width;
+        step = width == 0.0f || std::isinf(scale);
+    }
+};
+
+// falloffWeight, inlined into the kernels. A step has the limits of the
+// quotient: 0 inside the rim and 1 beyond it, taken here without dividing
+// by zero; on the rim itself the weight is 0, as at every rim.
 inline float rampWeight(float s, float falloff)
 {
-    const float width = falloff - 1.0f;
-    if (width == 0.0f)
+    const Ramp ramp(falloff);
+    if (ramp.step)
         return s > 1.0f ? 1.0f : 0.0f;
-    return sat((s - 1.0f) / width);
+    return sat((s - 1.0f) * ramp.scale);
 }
 
 // Smooth step on [0, 1].
@@ -89,10 +108,10 @@ inline __m128 sat4(__m128 x)
 inline __m128 rampWeight4(__m128 s, float falloff)
 {
     const __m128 one = _mm_set1_ps(1.0f);
-    const float width = falloff - 1.0f;
-    if (width == 0.0f)
+    const Ramp ramp(falloff);
+    if (ramp.step)
         return _mm_and_ps(_mm_cmpgt_ps(s, one), one);
-    return sat4(_mm_div_ps(_mm_sub_ps(s, one), _mm_set1_ps(width)));
+    return sat4(_mm_mul_ps(_mm_sub_ps(s, one), _mm_set1_ps(ramp.scale)));
 }
 
 // smooth on four values, in the scalar order.
@@ -182,12 +201,10 @@ static_assert(PointChunks::kChunk % 4 == 0, "a group of four points lies in one 
 // The points j .. j + 3 (those of mask inside) moved by a move that weighs
 // four at once; the adds stay per point, in the order the scalar path
 // makes them.
-template <class Copy, class Move>
-void moveFour(const Copy& c, const Along4& along, const Offsets4& o, int inside, int j, BlockDisplacements& D,
-              const Move& move)
+template <class Copy>
+void applyFour(const Copy& c, const Along4& along, int inside, int live, const Weights4& w, int j,
+               BlockDisplacements& D)
 {
-    Weights4 w{_mm_setzero_ps()};
-    const int live = move.four(c, o, inside, w);
     if (inside == 15) {
         // All four inside: their displacements are added at once, a point
         // that does not move adding zero (D is never minus zero). A group
@@ -206,6 +223,31 @@ void moveFour(const Copy& c, const Along4& along, const Offsets4& o, int inside,
                 d += w4[k] * c.along;
         }
 }
+
+template <class Copy, class Move>
+void moveFour(const Copy& c, const Along4& along, const Offsets4& o, int inside, int j, BlockDisplacements& D,
+              const Move& move)
+{
+    Weights4 w{_mm_setzero_ps()};
+    const int live = move.four(c, o, inside, w);
+    applyFour(c, along, inside, live, w, j, D);
+}
+#endif
+
+#if defined(TAM_EIGHT_WIDE)
+// Processors with AVX take a move that weighs eight points at once.
+bool eightWide()
+{
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
+}
+
+template <class Move, class = void>
+struct MovesEight : std::false_type {
+};
+template <class Move>
+struct MovesEight<Move, std::void_t<decltype(&Move::eight)>> : std::true_type {
+};
 #endif
 
 // The points [from, to) of a block that one copy reaches, tested four at a
@@ -220,6 +262,11 @@ void visitPoints(const Copy& shared, const vec3* P, int from, int to, float limi
     const Copy c = shared;
     const Move move = sharedMove;
     int j = from;
+#if defined(TAM_EIGHT_WIDE)
+    if constexpr (MovesEight<Move>::value)
+        if (eightWide())
+            j = move.eight(c, P, from, to, limit, D);
+#endif
 #if defined(__SSE2__)
     const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
     const __m128 lim = _mm_set1_ps(limit);
@@ -346,9 +393,10 @@ inline vec3 signedNormal(const vec3& n, bool keep)
 }
 
 // Add, Sub, Clay, Scrape and Flatten. Most points of a large region take
-// the four-wide path: it scales and takes roots as the scalar one does, in
-// the same order, so that both give the same bits. Distances are scaled by
-// the inverse radius: a division in each of them held the brush back.
+// the eight- or four-wide path: each scales and takes roots as the scalar
+// one does, in the same order, so that all give the same bits. Distances
+// are scaled by the inverse radius: a division in each of them held the
+// brush back.
 struct AddSubMove {
     float radius, falloff, strength, elevation;
     float inverseRadius = 1.0f / radius;
@@ -381,7 +429,71 @@ struct AddSubMove {
         return live;
     }
 #endif
+
+#if defined(TAM_EIGHT_WIDE)
+    // The points [from, to) of a block eight at a time, as visitPoints
+    // takes them four at a time: each lane makes the operations of the
+    // four-wide path in their order, so every point moves to the same bits.
+    // Returns where the four-wide path goes on.
+    __attribute__((target("avx"))) int eight(const PushCopy& c, const vec3* P, int from, int to, float limit,
+                                             BlockDisplacements& D) const;
+#endif
 };
+
+#if defined(TAM_EIGHT_WIDE)
+__attribute__((target("avx"))) int AddSubMove::eight(const PushCopy& c, const vec3* P, int from, int to, float limit,
+                                                     BlockDisplacements& D) const
+{
+    const __m128 cx = _mm_set1_ps(c.centre.x), cy = _mm_set1_ps(c.centre.y), cz = _mm_set1_ps(c.centre.z);
+    const __m256 lim = _mm256_set1_ps(limit), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 ax = _mm256_set1_ps(c.along.x), ay = _mm256_set1_ps(c.along.y), az = _mm256_set1_ps(c.along.z);
+    const __m256 r = _mm256_set1_ps(inverseRadius), height = _mm256_set1_ps(elevation);
+    const __m256 push = _mm256_set1_ps(strength * radius);
+    const Ramp ramp(falloff);
+    const __m256 scale = _mm256_set1_ps(ramp.scale);
+    const Along4 along(c.along);
+    int j = from;
+    for (; j + 8 <= to; j += 8) {
+        const Offsets4 lo(P + j, cx, cy, cz), hi(P + j + 4, cx, cy, cz);
+        const __m256 q = _mm256_set_m128(hi.q, lo.q);
+        const int inside = _mm256_movemask_ps(_mm256_cmp_ps(q, lim, _CMP_LT_OS));
+        if (!inside)
+            continue;
+        const __m256 x = _mm256_set_m128(hi.x, lo.x), y = _mm256_set_m128(hi.y, lo.y), z = _mm256_set_m128(hi.z, lo.z);
+        const __m256 toward =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, ax), _mm256_mul_ps(y, ay)), _mm256_mul_ps(z, az));
+        const __m256 e = _mm256_sub_ps(height, _mm256_mul_ps(toward, r));
+        const int live = inside & _mm256_movemask_ps(_mm256_cmp_ps(e, zero, _CMP_GE_OS));
+        __m256 w = zero;
+        if (live) {
+            const __m256 s = _mm256_mul_ps(_mm256_sqrt_ps(q), r);
+            __m256 k;
+            if (ramp.step) {
+                k = _mm256_and_ps(_mm256_cmp_ps(s, one, _CMP_GT_OS), one);
+            } else {
+                // sat: the minimum keeps 1 for NaN, below zero goes to 0.
+                const __m256 t = _mm256_mul_ps(_mm256_sub_ps(s, one), scale);
+                k = _mm256_andnot_ps(_mm256_cmp_ps(t, zero, _CMP_LT_OS), _mm256_min_ps(t, one));
+            }
+            const __m256 smooth = _mm256_mul_ps(
+                _mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), k)), k), k);
+            w = _mm256_mul_ps(_mm256_mul_ps(push, smooth), e);
+        }
+        for (int half = 0; half < 2; ++half) {
+            const int in = (inside >> (4 * half)) & 15, alive = (live >> (4 * half)) & 15, at = j + 4 * half;
+            const __m128 w4 = half ? _mm256_extractf128_ps(w, 1) : _mm256_castps256_ps128(w);
+            if (in == 15) {
+                // The common case, kept here rather than called.
+                D.at(at);
+                addWeighted4(&D.D[at].x, _mm_and_ps(w4, liveMask(alive)), along);
+            } else if (in) {
+                applyFour(c, along, in, alive, Weights4{w4}, at, D);
+            }
+        }
+    }
+    return j;
+}
+#endif
 
 // Deform, the brush a stroke starts with. Inside the inner radius the drag
 // is whole; a falloff of 1 or more puts every inside point there, so the

@@ -224,13 +224,15 @@ TEST(DeformersTest, AddSubRisesTowardsItsHeight)
     EXPECT_GT(p[1].z, 0.4f);
 }
 
-// Points of a block go through the grouped path four at a time, whole
-// groups and groups cut by the rim alike; each must move exactly as it
-// does alone, on the one-point path, for every ramp and height.
+// Points of a block go through the grouped paths eight and four at a time
+// (the 7 left after the groups of eight take both the four-wide and the
+// one-point path), whole groups and groups cut by the rim alike; each must
+// move exactly as it does alone, on the one-point path, for every ramp and
+// height, and with one copy, which moves the points in place.
 TEST(DeformersTest, EachPointOfAGroupMovesAsItMovesAlone)
 {
     std::vector<vec3> cloud;
-    for (int i = 0; i < 1001; ++i) {
+    for (int i = 0; i < 1007; ++i) {
         const float t = float(i) * 0.37f;
         cloud.push_back(vec3(2.2f * std::sin(t), 2.2f * std::cos(1.3f * t), 0.9f * std::sin(2.1f * t)));
     }
@@ -248,7 +250,11 @@ TEST(DeformersTest, EachPointOfAGroupMovesAsItMovesAlone)
         Kernel kernel;
         bool moves;
     };
+    const Kernel oneCopy = [&](int n, vec3* q) {
+        deformerAddSub(n, q, {centres[1]}, {normals[1]}, 1.5f, 0.4f, 0.6f, 0.5f, true);
+    };
     const std::vector<Case> cases{{"AddSub falloff 0", addSub(0.0f, 1.0f, true), true},
+                                  {"AddSub one copy", oneCopy, true},
                                   {"AddSub falloff 0.5", addSub(0.5f, 0.3f, false), true},
                                   {"AddSub falloff 1", addSub(1.0f, 1.0f, true), false},
                                   {"AddSub falloff 1.6", addSub(1.6f, 0.7f, true), false},
