@@ -123,7 +123,7 @@ void Clay::render(const TRenderState& state, const mat34& world, int objectId, i
     if (!isCompiled())
         return;
     sendSamplers(*this, state);
-    ElementVBO::render(state, world, objectId, drawNumber, item, elementId, material, time);
+    MeshVBO::render(state, world, objectId, drawNumber, item, elementId, material, time);
 }
 
 void Clay::renderItems(const TRenderState& state, const mat34& world, const mat34& itemA, bool twoItems,
@@ -133,8 +133,8 @@ void Clay::renderItems(const TRenderState& state, const mat34& world, const mat3
     if (!isCompiled())
         return;
     sendSamplers(*this, state);
-    ElementVBO::renderItems(state, world, itemA, twoItems, itemB, objectId, drawNumber, item, elementId, material, time,
-                            instances);
+    MeshVBO::renderItems(state, world, itemA, twoItems, itemB, objectId, drawNumber, item, elementId, material, time,
+                         instances);
 }
 
 } // namespace tam
