@@ -152,12 +152,12 @@ namespace {
 
 drawing::FaceCulling elementCulling;
 
-// Enables location loc reading buffer b. A buffer that was never filled has
-// no GL name; its array stays disabled and the program sees the attribute's
-// default value.
 // Where the mesh programs read the record of each array vertex (MeshPosition).
 constexpr GLuint kCornerRecordLocation = 6;
 
+// Enables location loc reading buffer b. A buffer that was never filled has
+// no GL name; its array stays disabled and the program sees the attribute's
+// default value.
 void attribute(GLuint loc, const VertexBuffer* b, GLint components, GLenum type, bool normalized, bool integer)
 {
     if (!b || !b->Id)

@@ -454,6 +454,20 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
     return m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size());
 }
 
+// The positions of n records and the record of each array vertex, ready to
+// draw from; null when the context cannot hold them.
+std::unique_ptr<PositionFetch> fetchOf(const MeshArrayLayout& layout, const vec3* positions, int n)
+{
+    if (!PositionFetch::fits(n))
+        return nullptr;
+    auto fetch = std::make_unique<PositionFetch>();
+    fetch->corners.upload(layout.cornerVertex.data(), layout.vertexCount() * int(sizeof(int32_t)));
+    fetch->points.upload(positions, n * kPositionBytes);
+    if (!fetch->makeTexture())
+        return nullptr;
+    return fetch;
+}
+
 } // namespace
 
 bool Mesh::uploadFetchedPositions()
@@ -464,14 +478,11 @@ bool Mesh::uploadFetchedPositions()
     if (!Fetch) {
         // Made once the stroke has moved something: the positions the arrays
         // show until then are those of the records.
-        if (t.chunks.pointCount() != n || !PositionFetch::fits(n))
+        if (t.chunks.pointCount() != n)
             return false;
-        auto fetch = std::make_unique<PositionFetch>();
-        fetch->corners.upload(ArrayLayout->cornerVertex.data(), ArrayLayout->vertexCount() * int(sizeof(int32_t)));
-        fetch->points.upload(StrokePositions, n * kPositionBytes);
-        if (!fetch->makeTexture())
+        Fetch = fetchOf(*ArrayLayout, StrokePositions, n);
+        if (!Fetch)
             return false;
-        Fetch = std::move(fetch);
         std::fill(t.unshown.begin(), t.unshown.end(), uint8_t(0));
         positionBuffer()->Dirty = false;
         return true;
