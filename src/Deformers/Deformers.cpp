@@ -201,17 +201,22 @@ static_assert(PointChunks::kChunk % 4 == 0, "a group of four points lies in one 
 // The points j .. j + 3 (those of mask inside) moved by a move that weighs
 // four at once; the adds stay per point, in the order the scalar path
 // makes them.
+// All four inside: their displacements are added at once, a point that
+// does not move adding zero (D is never minus zero). A group starts on a
+// multiple of four within its chunk, so one call clears the chunk of all
+// four.
+inline void addAllFour(const Along4& along, int live, __m128 w, int j, BlockDisplacements& D)
+{
+    D.at(j);
+    addWeighted4(&D.D[j].x, _mm_and_ps(w, liveMask(live)), along);
+}
+
 template <class Copy>
 void applyFour(const Copy& c, const Along4& along, int inside, int live, const Weights4& w, int j,
                BlockDisplacements& D)
 {
     if (inside == 15) {
-        // All four inside: their displacements are added at once, a point
-        // that does not move adding zero (D is never minus zero). A group
-        // starts on a multiple of four within its chunk, so one call clears
-        // the chunk of all four.
-        D.at(j);
-        addWeighted4(&D.D[j].x, _mm_and_ps(w.w, liveMask(live)), along);
+        addAllFour(along, live, w.w, j, D);
         return;
     }
     alignas(16) float w4[4];
@@ -321,9 +326,7 @@ void runBlock(int n, int start, vec3* points, const std::vector<Copy>& copies, P
     const Displacing mode = copies.size() == 1 ? Displacing::Direct : Displacing::Apart;
     BlockDisplacements D(mode == Displacing::Direct ? P : threadDisplacements(), mode);
     const int group = start / kBlock;
-    for (const Copy& shared : copies) {
-        // A copy of its own, which no store to D can alias: it stays in registers.
-        const Copy c = shared;
+    for (const Copy& c : copies) {
         if (!chunks) {
             visitPoints(c, P, 0, count, limit, D, move);
             continue;
@@ -482,13 +485,10 @@ __attribute__((target("avx"))) int AddSubMove::eight(const PushCopy& c, const ve
         for (int half = 0; half < 2; ++half) {
             const int in = (inside >> (4 * half)) & 15, alive = (live >> (4 * half)) & 15, at = j + 4 * half;
             const __m128 w4 = half ? _mm256_extractf128_ps(w, 1) : _mm256_castps256_ps128(w);
-            if (in == 15) {
-                // The common case, kept here rather than called.
-                D.at(at);
-                addWeighted4(&D.D[at].x, _mm_and_ps(w4, liveMask(alive)), along);
-            } else if (in) {
+            if (in == 15) // the common case, inlined here
+                addAllFour(along, alive, w4, at, D);
+            else if (in)
                 applyFour(c, along, in, alive, Weights4{w4}, at, D);
-            }
         }
     }
     return j;

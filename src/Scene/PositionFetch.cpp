@@ -12,13 +12,16 @@ namespace tam {
 
 namespace {
 
-// Binds texture (0: none) on the fetch unit, the active unit kept.
-void bindOnFetchUnit(GLuint texture)
+// Binds texture (0: none) on the fetch unit, the active unit kept; with a
+// buffer, the texture then takes its storage from it.
+void bindOnFetchUnit(GLuint texture, GLuint buffer = 0)
 {
     GLint active = GL_TEXTURE0;
     gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     gl->glActiveTexture(GLenum(GL_TEXTURE0 + kPositionFetchUnit));
     gl->glBindTexture(GL_TEXTURE_BUFFER, texture);
+    if (buffer)
+        gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, buffer);
     gl->glActiveTexture(GLenum(active));
 }
 
@@ -44,13 +47,8 @@ bool PositionFetch::makeTexture()
         return false;
     if (!texture_)
         gl->glGenTextures(1, &texture_);
-    GLint active = GL_TEXTURE0;
-    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    gl->glActiveTexture(GLenum(GL_TEXTURE0 + kPositionFetchUnit));
-    gl->glBindTexture(GL_TEXTURE_BUFFER, texture_);
-    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, points.Id);
-    gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
-    gl->glActiveTexture(GLenum(active));
+    bindOnFetchUnit(texture_, points.Id);
+    bindOnFetchUnit(0);
     return texture_ != 0;
 }
 

@@ -1,9 +1,8 @@
 // The per-corner inputs of the mesh vertex stages and the varyings they hand
-// to fMeshRender. Attributes by location: Position 0 (or CornerRecord 6,
-// MeshPosition), ComponentPatchFace 1,
-// then with MESH_PBR the per-corner Material, Color and Light at 2 to 4 and
-// Normal at 5, else Normal at 2; the fast programs of a sculpt stroke read no
-// normal.
+// to fMeshRender. Attributes by location: Position 0 (or CornerRecord 6, see
+// MeshPosition), ComponentPatchFace 1, then with MESH_PBR the per-corner
+// Material, Color and Light at 2 to 4 and Normal at 5, else Normal at 2; the
+// fast programs of a sculpt stroke read no normal.
 #include "Common/MeshPosition.glsl"
 layout(location = 1) in ivec3 ComponentPatchFace;
 #ifdef MESH_PBR
