@@ -42,12 +42,15 @@ void VertexBuffer::uploadParts(const Part* parts, std::size_t count)
     Dirty = false;
 }
 
-void* VertexBuffer::beginWrite(int offset, int bytes)
+void* VertexBuffer::beginWrite(int offset, int bytes, MapAccess access)
 {
     gl->glBindBuffer(GL_ARRAY_BUFFER, Id);
     // Explicit flushes tell the driver which parts changed, so that it need
     // not take over the whole mapped range.
-    void* at = gl->glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT);
+    GLbitfield bits = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT;
+    if (access == MapAccess::ReadWrite)
+        bits |= GL_MAP_READ_BIT;
+    void* at = gl->glMapBufferRange(GL_ARRAY_BUFFER, offset, bytes, bits);
     if (!at) {
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
         return nullptr;

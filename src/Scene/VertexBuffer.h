@@ -40,11 +40,14 @@ public:
     // contents, and clears Dirty. The parts must lie within Size of a
     // buffer that exists. Needs a current GL context.
     void uploadParts(const Part* parts, std::size_t count);
+    // What the caller of beginWrite does with the mapped bytes.
+    enum class MapAccess { Write, ReadWrite };
     // Bytes [offset, offset + bytes) of a buffer that exists, mapped for the
-    // caller to write into, the rest keeping its contents; null when the
-    // driver refuses (nothing is mapped then). The pointer may be written
-    // from any thread until finishWrite; no GL call may come in between.
-    void* beginWrite(int offset, int bytes);
+    // caller to write into (and to read first, by access), the rest keeping
+    // its contents; null when the driver refuses (nothing is mapped then).
+    // The pointer may be used from any thread until finishWrite; no GL call
+    // may come in between.
+    void* beginWrite(int offset, int bytes, MapAccess access = MapAccess::Write);
     // Ends the mapping of beginWrite: the driver takes over only the parts
     // (offset and bytes; data unused), which must cover every byte written.
     // Clears Dirty; false when the storage was lost meanwhile and the

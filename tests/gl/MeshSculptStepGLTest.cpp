@@ -257,6 +257,10 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
         {"a whole rebuild between undo and redo",
          {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redraw, A::Compile, A::Redo, A::Compile, A::Undo, A::Compile},
          true},
+        {"undo and redo three times each",
+         {A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile,
+          A::Undo, A::Compile},
+         true},
         {"a new stroke after an undo",
          {A::Stroke, A::Compile, A::Undo, A::Compile, A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile},
          false},
@@ -375,9 +379,12 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
         auto* command = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
         return command ? command->Memo : nullptr;
     };
-    const auto holds = [](const MeshSwapMemo& memo) { return memo.there.normals && !memo.cornerNormals.empty(); };
+    const auto holds = [](const MeshSwapMemo& memo) {
+        return memo.there.normals && !memo.cornerNormals.empty() && memo.there.arrays && !memo.arrayNormals.empty();
+    };
     const auto holdsNone = [](const MeshSwapMemo& memo) {
-        return !memo.here.normals && !memo.there.normals && memo.cornerNormals.empty() && memo.faceHalves.empty();
+        return !memo.here.normals && !memo.there.normals && memo.cornerNormals.empty() && memo.faceHalves.empty() &&
+               !memo.here.arrays && !memo.there.arrays && memo.arrayNormals.empty();
     };
     clayStroke(handle, 0);
     ASSERT_TRUE(mesh->compile());
@@ -391,13 +398,21 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
     EXPECT_TRUE(holds(*second));
     EXPECT_TRUE(holdsNone(*first));
 
-    // A corner normal planted in the command shows after the first undo.
-    const uint16_t planted[3] = {0x1234, 0x2345, 0x3456};
+    // A corner normal planted in the command shows after the first undo,
+    // and so does one planted in the normals its triangles draw.
+    const uint16_t planted[3] = {0x1234, 0x2345, 0x3456}, drawn[3] = {0x4567, 0x5678, 0x6789};
     std::copy(planted, planted + 3, second->cornerNormals.begin());
+    std::copy(drawn, drawn + 3, second->arrayNormals.begin());
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());
     const Mesh::Edge& corner = mesh->edges[std::size_t(second->edgeRuns[0])];
     EXPECT_TRUE(std::equal(planted, planted + 3, corner.normal)) << "the normals were worked out again";
+    const std::vector<char> normals = readBytes(*mesh->normalBuffer());
+    MeshArrayLayout layout;
+    makeMeshArrayLayout(*mesh, 64, layout);
+    const std::size_t firstDrawn = std::size_t(layout.faceStart[std::size_t(second->faceRuns[0])]);
+    EXPECT_EQ(std::memcmp(&normals[firstDrawn * kNormalBytes], drawn, sizeof drawn), 0)
+        << "the triangles' normals were written out of the corners again";
 
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());

@@ -326,8 +326,14 @@ void refreshRemembered(Mesh& m, const MeshSwapMemo& memo)
 void Mesh::keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo)
 {
     const std::shared_ptr<MeshSwapMemo> earlier = NormalsMemo.lock();
-    if (earlier && earlier != memo)
+    if (earlier && earlier != memo) {
+        // Its storage serves the new memo, whose region is mostly of a like
+        // size: fresh pages would cost more than the copies into them.
+        memo->faceHalves.swap(earlier->faceHalves);
+        memo->cornerNormals.swap(earlier->cornerNormals);
+        memo->arrayNormals.swap(earlier->arrayNormals);
         earlier->dropNormals();
+    }
     NormalsMemo = memo;
     sizeRegionNormals(*this, *memo);
     transferRegionNormals(*this, *memo, NormalsTransfer::Keep);

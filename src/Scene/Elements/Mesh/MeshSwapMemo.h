@@ -16,6 +16,8 @@ struct MeshSwapMemo {
         double box[6] = {0, 0, 0, 0, 0, 0};
         // The normals below are this state's.
         bool normals = false;
+        // The arrays below are this state's.
+        bool arrays = false;
     };
     // The shown generation of the mesh's array layout when this was learnt
     // (MeshBuffers.h): anything shown since by other means than the region
@@ -38,13 +40,25 @@ struct MeshSwapMemo {
     std::vector<int32_t> edgeRuns;
     std::vector<uint16_t> faceHalves;
     std::vector<uint16_t> cornerNormals;
+    // The normals the region's triangles draw in one of the two states:
+    // those of the array vertices of the faces the refresh rewrites
+    // (faceRuns as it joins them), run after run. A swap exchanges them with
+    // the normal buffer's instead of writing them out of the corners, which
+    // reads a half-edge record for each; they go with the normals above.
+    std::vector<uint16_t> arrayNormals;
 
+    void dropArrays()
+    {
+        here.arrays = there.arrays = false;
+        arrayNormals = std::vector<uint16_t>();
+    }
     void dropNormals()
     {
         here.normals = there.normals = false;
         faceHalves = std::vector<uint16_t>();
         cornerNormals = std::vector<uint16_t>();
         edgeRuns = std::vector<int32_t>();
+        dropArrays();
     }
     void forget()
     {

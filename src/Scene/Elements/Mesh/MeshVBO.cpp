@@ -417,11 +417,85 @@ std::vector<VertexBuffer::Part> normalPartsOf(std::vector<VertexBuffer::Part> pa
     return parts;
 }
 
+// Runs of array vertices for the cores, each with where its values start
+// in a store that holds the runs one after another.
+struct ArrayPiece {
+    int first, end;
+    std::size_t stored;
+};
+
+std::vector<ArrayPiece> arrayPiecesOf(const std::vector<VertexBuffer::Part>& parts)
+{
+    std::vector<ArrayPiece> pieces;
+    std::size_t stored = 0;
+    for (const VertexBuffer::Part& part : parts) {
+        const int first = part.offset / kPositionBytes, end = first + part.bytes / kPositionBytes;
+        for (int k = first; k < end; k += kWritePiece) {
+            pieces.push_back({k, std::min(end, k + kWritePiece), stored});
+            stored += std::size_t(pieces.back().end - k);
+        }
+    }
+    return pieces;
+}
+
+// What a swap does with its memo's copy of the region's normal arrays.
+enum class RegionArrays {
+    None,    // the memo keeps none
+    Keep,    // the normals shown are kept in it before they are written
+    Exchange // it holds those of the state shown next: they change places
+};
+
+// The memo of the mesh's normals keeps their arrays too; vertices is the
+// region's count of array vertices.
+RegionArrays regionArraysOf(MeshSwapMemo* memo, std::size_t vertices)
+{
+    if (!memo || !memo->there.normals)
+        return RegionArrays::None;
+    if (memo->here.arrays && memo->arrayNormals.size() == 3 * vertices)
+        return RegionArrays::Exchange;
+    memo->arrayNormals.resize(3 * vertices);
+    return RegionArrays::Keep;
+}
+
+// The region's normals, mapped from array vertex low on, kept in the
+// memo's store or exchanged with it.
+void moveRegionNormals(const std::vector<ArrayPiece>& pieces, uint16_t* mapped, int low, std::vector<uint16_t>& store,
+                       RegionArrays how)
+{
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        const ArrayPiece& piece = pieces[k];
+        uint16_t* at = mapped + 3 * std::size_t(piece.first - low);
+        uint16_t* kept = store.data() + 3 * piece.stored;
+        const std::size_t n = 3 * std::size_t(piece.end - piece.first);
+        if (how == RegionArrays::Exchange)
+            std::swap_ranges(at, at + n, kept);
+        else
+            std::copy(at, at + n, kept);
+    });
+}
+
+// The region's corner normals, from the normal array of array vertex low
+// on, written out of the records on the cores.
+void writeRegionNormals(const Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
+                        uint16_t* normals, int low)
+{
+    std::vector<FacePiece> pieces;
+    for (const auto& run : runs)
+        splitRun(layout, run, normals + 3 * std::size_t(layout.faceStart[std::size_t(run.first)] - low), pieces);
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        const FacePiece& piece = pieces[k];
+        writeFanNormals(m, layout, piece.first, piece.end, piece.normals);
+    });
+}
+
 // A state shown before draws every face as its fan where the layout puts
 // it: the region's positions and normals go straight into the buffers'
 // storage, on the cores, and the driver takes over only the changed runs.
-// False leaves the buffers for a whole rebuild.
-bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs)
+// From the second swap that knows its state on, the memo holds the normal
+// arrays of the state shown next. False leaves the buffers for a whole
+// rebuild.
+bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
+                           MeshSwapMemo* memo)
 {
     std::vector<VertexBuffer::Part> parts;
     arrayRunsOf(layout, runs, parts);
@@ -429,6 +503,11 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         m.positionBuffer()->Dirty = m.normalBuffer()->Dirty = false;
         return true;
     }
+    const std::vector<ArrayPiece> pieces = arrayPiecesOf(parts);
+    const RegionArrays how =
+        regionArraysOf(memo, pieces.back().stored + std::size_t(pieces.back().end - pieces.back().first));
+    if (memo)
+        memo->here.arrays = memo->there.arrays = false;
     const int low = parts.front().offset / kPositionBytes;
     const int high = (parts.back().offset + parts.back().bytes) / kPositionBytes;
     auto* points =
@@ -439,19 +518,90 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         layout, parts, [&m](int v) -> const vec3& { return m.verts[std::size_t(v)].position; }, points, low);
     if (!m.positionBuffer()->finishWrite(parts.data(), parts.size()))
         return false;
+    const auto access = how == RegionArrays::None ? VertexBuffer::MapAccess::Write : VertexBuffer::MapAccess::ReadWrite;
     auto* normals =
-        static_cast<uint16_t*>(m.normalBuffer()->beginWrite(low * kNormalBytes, (high - low) * kNormalBytes));
+        static_cast<uint16_t*>(m.normalBuffer()->beginWrite(low * kNormalBytes, (high - low) * kNormalBytes, access));
     if (!normals)
         return false;
-    std::vector<FacePiece> pieces;
-    for (const auto& run : runs)
-        splitRun(layout, run, normals + 3 * std::size_t(layout.faceStart[std::size_t(run.first)] - low), pieces);
-    parallelFor(pieces.size(), [&](std::size_t k) {
-        const FacePiece& piece = pieces[k];
-        writeFanNormals(m, layout, piece.first, piece.end, piece.normals);
-    });
+    if (how != RegionArrays::None)
+        moveRegionNormals(pieces, normals, low, memo->arrayNormals, how);
+    if (how != RegionArrays::Exchange)
+        writeRegionNormals(m, layout, runs, normals, low);
     const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(parts);
-    return m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size());
+    if (!m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size()))
+        return false;
+    // The memo now holds the normal arrays of the state left.
+    if (memo)
+        memo->there.arrays = how != RegionArrays::None;
+    return true;
+}
+
+// The region's normals in the order of the memo's store exchanged with
+// the normal buffer's, which the memo then holds.
+bool exchangeRegionNormals(VertexBuffer& buffer, const std::vector<VertexBuffer::Part>& positionParts,
+                           std::vector<uint16_t>& store)
+{
+    const std::vector<ArrayPiece> pieces = arrayPiecesOf(positionParts);
+    const int low = positionParts.front().offset / kPositionBytes;
+    const int high = (positionParts.back().offset + positionParts.back().bytes) / kPositionBytes;
+    auto* mapped = static_cast<uint16_t*>(
+        buffer.beginWrite(low * kNormalBytes, (high - low) * kNormalBytes, VertexBuffer::MapAccess::ReadWrite));
+    if (!mapped)
+        return false;
+    moveRegionNormals(pieces, mapped, low, store, RegionArrays::Exchange);
+    const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(positionParts);
+    return buffer.finishWrite(normalParts.data(), normalParts.size());
+}
+
+// A region whose state was not shown before, written out of the records.
+// The normal buffer still shows the state left there (a stroke draws its
+// steps without normals): with a memo that keeps normals, the new ones are
+// written into its store and exchanged with those, so that the next swap
+// finds them in place. False leaves the buffers for a whole rebuild.
+bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
+                            MeshSwapMemo* memo)
+{
+    std::size_t vertices = 0;
+    for (const auto& run : runs)
+        vertices += std::size_t(layout.faceStart[std::size_t(run.second)] - layout.faceStart[std::size_t(run.first)]);
+    if (memo && !memo->there.normals)
+        memo = nullptr;
+    if (memo) {
+        memo->here.arrays = memo->there.arrays = false;
+        memo->arrayNormals.resize(3 * vertices);
+    }
+    ScratchLease<ScratchPad0> lease(vertices * (kPositionBytes + (memo ? 0 : kNormalBytes)));
+    std::vector<VertexBuffer::Part> positions, normals;
+    float* p = lease.as<float>();
+    auto* n = memo ? memo->arrayNormals.data() : reinterpret_cast<uint16_t*>(p + 3 * vertices);
+    bool outlineFaces = false;
+    for (const auto& run : runs) {
+        const int first = layout.faceStart[std::size_t(run.first)], end = layout.faceStart[std::size_t(run.second)];
+        if (first == end)
+            continue;
+        MeshArrays arrays;
+        arrays.positions = p;
+        arrays.normals = n;
+        writeMeshFaceArrays(m, run.first, run.second, arrays, nullptr, &outlineFaces);
+        positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
+        normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
+        p += 3 * (end - first);
+        n += 3 * (end - first);
+    }
+    // A face the stroke bent past straight now follows its outline, and its
+    // corner attributes and the layout must follow too: rebuild everything.
+    if (outlineFaces)
+        return false;
+    m.positionBuffer()->uploadParts(positions.data(), positions.size());
+    if (!memo) {
+        m.normalBuffer()->uploadParts(normals.data(), normals.size());
+        return true;
+    }
+    if (!positions.empty() && !exchangeRegionNormals(*m.normalBuffer(), positions, memo->arrayNormals))
+        return false;
+    m.normalBuffer()->Dirty = false;
+    memo->there.arrays = true;
+    return true;
 }
 
 // The positions of n records and the record of each array vertex, ready to
@@ -572,35 +722,8 @@ bool Mesh::uploadRegion()
     else
         takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
     if (t.stateKnown)
-        return writeFanRegionInPlace(*this, *layout, t.faceRuns);
-    std::size_t vertices = 0;
-    for (const auto& run : t.faceRuns)
-        vertices += std::size_t(layout->faceStart[std::size_t(run.second)] - layout->faceStart[std::size_t(run.first)]);
-    ScratchLease<ScratchPad0> lease(vertices * (kPositionBytes + kNormalBytes));
-    std::vector<VertexBuffer::Part> positions, normals;
-    float* p = lease.as<float>();
-    auto* n = reinterpret_cast<uint16_t*>(p + 3 * vertices);
-    bool outlineFaces = false;
-    for (const auto& run : t.faceRuns) {
-        const int first = layout->faceStart[std::size_t(run.first)], end = layout->faceStart[std::size_t(run.second)];
-        if (first == end)
-            continue;
-        MeshArrays arrays;
-        arrays.positions = p;
-        arrays.normals = n;
-        writeMeshFaceArrays(*this, run.first, run.second, arrays, nullptr, &outlineFaces);
-        positions.push_back({first * kPositionBytes, (end - first) * kPositionBytes, p});
-        normals.push_back({first * kNormalBytes, (end - first) * kNormalBytes, n});
-        p += 3 * (end - first);
-        n += 3 * (end - first);
-    }
-    // A face the stroke bent past straight now follows its outline, and its
-    // corner attributes and the layout must follow too: rebuild everything.
-    if (outlineFaces)
-        return false;
-    positionBuffer()->uploadParts(positions.data(), positions.size());
-    normalBuffer()->uploadParts(normals.data(), normals.size());
-    return true;
+        return writeFanRegionInPlace(*this, *layout, t.faceRuns, t.memo.get());
+    return writeRegionFromRecords(*this, *layout, t.faceRuns, t.memo.get());
 }
 
 } // namespace tam
