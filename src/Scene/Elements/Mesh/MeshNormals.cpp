@@ -332,6 +332,7 @@ void Mesh::keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo)
         memo->faceHalves.swap(earlier->faceHalves);
         memo->cornerNormals.swap(earlier->cornerNormals);
         memo->arrayNormals.swap(earlier->arrayNormals);
+        memo->here.arrays = memo->there.arrays = false;
         earlier->dropNormals();
     }
     NormalsMemo = memo;

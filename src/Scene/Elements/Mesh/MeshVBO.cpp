@@ -491,9 +491,9 @@ void writeRegionNormals(const Mesh& m, const MeshArrayLayout& layout, const std:
 // A state shown before draws every face as its fan where the layout puts
 // it: the region's positions and normals go straight into the buffers'
 // storage, on the cores, and the driver takes over only the changed runs.
-// From the second swap that knows its state on, the memo holds the normal
-// arrays of the state shown next. False leaves the buffers for a whole
-// rebuild.
+// A memo that holds the normal arrays of the state shown next (from the
+// stroke's end on) exchanges them with the buffer's. False leaves the
+// buffers for a whole rebuild.
 bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
                            MeshSwapMemo* memo)
 {
