@@ -198,9 +198,6 @@ struct BlockDisplacements {
 #if defined(__SSE2__)
 static_assert(PointChunks::kChunk % 4 == 0, "a group of four points lies in one chunk");
 
-// The points j .. j + 3 (those of mask inside) moved by a move that weighs
-// four at once; the adds stay per point, in the order the scalar path
-// makes them.
 // All four inside: their displacements are added at once, a point that
 // does not move adding zero (D is never minus zero). A group starts on a
 // multiple of four within its chunk, so one call clears the chunk of all
@@ -211,6 +208,9 @@ inline void addAllFour(const Along4& along, int live, __m128 w, int j, BlockDisp
     addWeighted4(&D.D[j].x, _mm_and_ps(w, liveMask(live)), along);
 }
 
+// The points j .. j + 3 (those of mask inside) moved by a move that weighs
+// four at once; the adds stay per point, in the order the scalar path
+// makes them.
 template <class Copy>
 void applyFour(const Copy& c, const Along4& along, int inside, int live, const Weights4& w, int j,
                BlockDisplacements& D)

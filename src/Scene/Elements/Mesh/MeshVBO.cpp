@@ -488,6 +488,23 @@ void writeRegionNormals(const Mesh& m, const MeshArrayLayout& layout, const std:
     });
 }
 
+// The region's normals mapped from the normal buffer for use(mapped, low),
+// where low is the first array vertex mapped, then taken over by the
+// driver run by run; false when the driver refused or lost the storage.
+template <class Use>
+bool useRegionNormals(VertexBuffer& buffer, const std::vector<VertexBuffer::Part>& parts,
+                      VertexBuffer::MapAccess access, const Use& use)
+{
+    const int low = parts.front().offset / kPositionBytes;
+    const int high = (parts.back().offset + parts.back().bytes) / kPositionBytes;
+    auto* mapped = static_cast<uint16_t*>(buffer.beginWrite(low * kNormalBytes, (high - low) * kNormalBytes, access));
+    if (!mapped)
+        return false;
+    use(mapped, low);
+    const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(parts);
+    return buffer.finishWrite(normalParts.data(), normalParts.size());
+}
+
 // A state shown before draws every face as its fan where the layout puts
 // it: the region's positions and normals go straight into the buffers'
 // storage, on the cores, and the driver takes over only the changed runs.
@@ -519,38 +536,18 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
     if (!m.positionBuffer()->finishWrite(parts.data(), parts.size()))
         return false;
     const auto access = how == RegionArrays::None ? VertexBuffer::MapAccess::Write : VertexBuffer::MapAccess::ReadWrite;
-    auto* normals =
-        static_cast<uint16_t*>(m.normalBuffer()->beginWrite(low * kNormalBytes, (high - low) * kNormalBytes, access));
-    if (!normals)
-        return false;
-    if (how != RegionArrays::None)
-        moveRegionNormals(pieces, normals, low, memo->arrayNormals, how);
-    if (how != RegionArrays::Exchange)
-        writeRegionNormals(m, layout, runs, normals, low);
-    const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(parts);
-    if (!m.normalBuffer()->finishWrite(normalParts.data(), normalParts.size()))
+    const bool kept = useRegionNormals(*m.normalBuffer(), parts, access, [&](uint16_t* normals, int first) {
+        if (how != RegionArrays::None)
+            moveRegionNormals(pieces, normals, first, memo->arrayNormals, how);
+        if (how != RegionArrays::Exchange)
+            writeRegionNormals(m, layout, runs, normals, first);
+    });
+    if (!kept)
         return false;
     // The memo now holds the normal arrays of the state left.
     if (memo)
         memo->there.arrays = how != RegionArrays::None;
     return true;
-}
-
-// The region's normals in the order of the memo's store exchanged with
-// the normal buffer's, which the memo then holds.
-bool exchangeRegionNormals(VertexBuffer& buffer, const std::vector<VertexBuffer::Part>& positionParts,
-                           std::vector<uint16_t>& store)
-{
-    const std::vector<ArrayPiece> pieces = arrayPiecesOf(positionParts);
-    const int low = positionParts.front().offset / kPositionBytes;
-    const int high = (positionParts.back().offset + positionParts.back().bytes) / kPositionBytes;
-    auto* mapped = static_cast<uint16_t*>(
-        buffer.beginWrite(low * kNormalBytes, (high - low) * kNormalBytes, VertexBuffer::MapAccess::ReadWrite));
-    if (!mapped)
-        return false;
-    moveRegionNormals(pieces, mapped, low, store, RegionArrays::Exchange);
-    const std::vector<VertexBuffer::Part> normalParts = normalPartsOf(positionParts);
-    return buffer.finishWrite(normalParts.data(), normalParts.size());
 }
 
 // A region whose state was not shown before, written out of the records.
@@ -597,7 +594,11 @@ bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::v
         m.normalBuffer()->uploadParts(normals.data(), normals.size());
         return true;
     }
-    if (!positions.empty() && !exchangeRegionNormals(*m.normalBuffer(), positions, memo->arrayNormals))
+    const auto exchange = [&](uint16_t* mapped, int low) {
+        moveRegionNormals(arrayPiecesOf(positions), mapped, low, memo->arrayNormals, RegionArrays::Exchange);
+    };
+    if (!positions.empty() &&
+        !useRegionNormals(*m.normalBuffer(), positions, VertexBuffer::MapAccess::ReadWrite, exchange))
         return false;
     m.normalBuffer()->Dirty = false;
     memo->there.arrays = true;
