@@ -130,6 +130,15 @@ void copyBlock(const List& from, List* to, std::size_t begin, std::size_t end)
         std::memcpy(static_cast<void*>(to->data() + begin), from.data() + begin, (end - begin) * sizeof(from[0]));
 }
 
+// Half-edges go with their corner normals.
+void copyBlock(const Mesh::EdgeList& from, Mesh::EdgeList* to, std::size_t begin, std::size_t end)
+{
+    if (!to)
+        return;
+    copyBlock<Mesh::EdgeList>(from, to, begin, end);
+    copyBlock(from.normals, &to->normals, begin, end);
+}
+
 // What the passes of closedAndDead count. A face or a vertex is named when
 // its stored half-edge is alive and points back at it (ends at it, for a
 // vertex); each half-edge names at most its own face and its own end, and

@@ -27,19 +27,6 @@ inline void streamWords(void* to, const void* from, std::size_t n)
     }
 }
 
-// 32 bytes to to (16-byte aligned), as two 16-byte stores where the machine
-// has them.
-inline void stream32(void* to, const void* from)
-{
-#if defined(__SSE2__)
-    auto* into = static_cast<__m128i*>(to);
-    _mm_stream_si128(into, _mm_loadu_si128(static_cast<const __m128i*>(from)));
-    _mm_stream_si128(into + 1, _mm_loadu_si128(static_cast<const __m128i*>(from) + 1));
-#else
-    std::memcpy(to, from, 32);
-#endif
-}
-
 inline void streamFence()
 {
 #if defined(__SSE2__)

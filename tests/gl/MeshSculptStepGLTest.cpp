@@ -130,7 +130,7 @@ void writeBytes(const VertexBuffer& b, int offset, const std::vector<char>& byte
 std::string firstNormalDifference(const Mesh& a, const Mesh& b)
 {
     for (std::size_t h = 0; h < a.edges.size(); ++h)
-        if (std::memcmp(a.edges[h].normal, b.edges[h].normal, sizeof a.edges[h].normal) != 0)
+        if (std::memcmp(a.edges.normal(h), b.edges.normal(h), sizeof(Mesh::CornerNormal)) != 0)
             return "corner " + std::to_string(h);
     for (std::size_t f = 0; f < a.faces.size(); ++f)
         if (std::memcmp(a.faces[f].normal, b.faces[f].normal, sizeof a.faces[f].normal) != 0 ||
@@ -405,8 +405,8 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
     std::copy(drawn, drawn + 3, second->arrayNormals.begin());
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());
-    const Mesh::Edge& corner = mesh->edges[std::size_t(second->edgeRuns[0])];
-    EXPECT_TRUE(std::equal(planted, planted + 3, corner.normal)) << "the normals were worked out again";
+    const uint16_t* corner = mesh->edges.normal(std::size_t(second->edgeRuns[0]));
+    EXPECT_TRUE(std::equal(planted, planted + 3, corner)) << "the normals were worked out again";
     const std::vector<char> normals = readBytes(*mesh->normalBuffer());
     MeshArrayLayout layout;
     makeMeshArrayLayout(*mesh, 64, layout);

@@ -57,7 +57,7 @@ Mesh quad()
     m.addVertex(vec3(0, 1, 0));
     m.addFace({0, 1, 2, 3});
     for (int j = 0; j < 4; ++j)
-        m.edges[size_t(j)].setNormal(vec3(float(j), 0, 1));
+        m.edges.setNormal(size_t(j), vec3(float(j), 0, 1));
     return m;
 }
 
@@ -210,7 +210,7 @@ TEST(MeshBuffers, AFaceWithAReflexCornerIsFilledWithinItsOutline)
         m.addFace(loop);
         const int n = int(loop.size());
         for (int j = 0; j < n; ++j)
-            m.edges[size_t(j)].setNormal(vec3(float(j), 0, 1)); // half-edge j ends at corner j
+            m.edges.setNormal(size_t(j), vec3(float(j), 0, 1)); // half-edge j ends at corner j
         const Arrays a(m);
         ASSERT_EQ(a.written, 3 * (n - 2));
         float area = 0;

@@ -81,7 +81,8 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
         for (std::size_t h = 0; h < one.edges.size(); ++h) {
             const Mesh::Edge &a = bulk.edges[h], &b = one.edges[h];
             ASSERT_TRUE(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
-                        a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0)
+                        a.face == b.face && a.flags == b.flags &&
+                        std::memcmp(bulk.edges.normal(h), one.edges.normal(h), 6) == 0)
                 << h;
         }
         // Field by field: the bit-fields leave one padding bit that nobody initialises.
@@ -127,8 +128,9 @@ TEST_F(MeshBuildTest, ManyBulkFacesOfMixedSizesMatchAddingThemOneByOne)
     std::size_t differing = 0;
     for (std::size_t h = 0; h < one.edges.size(); ++h) {
         const Mesh::Edge &a = bulk.edges[h], &b = one.edges[h];
-        differing += !(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
-                       a.face == b.face && a.flags == b.flags && std::memcmp(a.normal, b.normal, sizeof a.normal) == 0);
+        differing +=
+            !(a.v0 == b.v0 && a.v1 == b.v1 && a.prev == b.prev && a.next == b.next && a.twin == b.twin &&
+              a.face == b.face && a.flags == b.flags && std::memcmp(bulk.edges.normal(h), one.edges.normal(h), 6) == 0);
     }
     for (std::size_t f = 0; f < one.faces.size(); ++f) {
         const Mesh::Face &a = bulk.faces[f], &b = one.faces[f];
@@ -367,10 +369,12 @@ bool cleared(const Mesh::Vertex& v)
     return v.position == vec3() && v.e == 0 && v.flags == 0;
 }
 
-bool cleared(const Mesh::Edge& e)
+bool cleared(const Mesh::EdgeList& edges, std::size_t h)
 {
-    return e.v0 == 0 && e.v1 == 0 && e.prev == 0 && e.next == 0 && e.twin == 0 && e.normal[0] == 0 &&
-           e.normal[1] == 0 && e.normal[2] == 0 && e.face == 0 && e.flags == 0;
+    const Mesh::Edge& e = edges[h];
+    const uint16_t* n = edges.normal(h);
+    return e.v0 == 0 && e.v1 == 0 && e.prev == 0 && e.next == 0 && e.twin == 0 && n[0] == 0 && n[1] == 0 && n[2] == 0 &&
+           e.face == 0 && e.flags == 0;
 }
 
 bool cleared(const Mesh::Face& f)
@@ -394,7 +398,7 @@ TEST_F(MeshBuildTest, GrownRecordsAreZeroedUnlessLeftToTheBuilder)
     for (int i = 1; i < V; ++i)
         EXPECT_TRUE(cleared(m.verts[std::size_t(i)])) << i;
     for (int i = 1; i < E; ++i)
-        EXPECT_TRUE(cleared(m.edges[std::size_t(i)])) << i;
+        EXPECT_TRUE(cleared(m.edges, std::size_t(i))) << i;
     for (int i = 1; i < F; ++i)
         EXPECT_TRUE(cleared(m.faces[std::size_t(i)])) << i;
 

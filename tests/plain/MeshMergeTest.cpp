@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -54,6 +55,77 @@ TEST_F(MeshMergeTest, AppendingAMeshToItselfDoublesIt)
     EXPECT_EQ(m.ComponentCount, 2);
     // The copies lie on each other but share no vertex: nothing to repair.
     EXPECT_TRUE(logs.isEmpty());
+}
+
+// Corner normals live beside the half-edge records: every edit that copies
+// or moves records must take them along. Each planted normal names its
+// half-edge by its two ends' positions (exact in half floats), whatever the
+// records' numbering becomes.
+vec3 plantedNormal(const Mesh& m, std::size_t h)
+{
+    return m.verts[std::size_t(m.edges[h].v0)].position + m.verts[std::size_t(m.edges[h].v1)].position * 2.0f;
+}
+
+std::string strayNormal(const Mesh& m)
+{
+    if (m.edges.normals.size() != m.edges.size())
+        return "the normals are not in step with the records";
+    for (std::size_t h = 0; h < m.edges.size(); ++h)
+        if (m.edges[h].alive() && m.edges.normalVector(h) != plantedNormal(m, h))
+            return "half-edge " + std::to_string(h);
+    return std::string();
+}
+
+TEST_F(MeshMergeTest, CornerNormalsTravelWithTheirHalfEdges)
+{
+    // Each case edits the two cubes, or appends them to a third mesh, and
+    // names the mesh to check.
+    struct Case {
+        const char* name;
+        Mesh* (*edit)(Mesh& cubes, Mesh& other);
+    };
+    const Case cases[] = {
+        {"appended to itself",
+         [](Mesh& m, Mesh&) {
+             EXPECT_TRUE(tam::appendMesh(m, m, tam::mat34::identity()));
+             return &m;
+         }},
+        {"appended to another",
+         [](Mesh& m, Mesh& other) {
+             EXPECT_TRUE(tam::appendMesh(other, m, tam::mat34::identity()));
+             return &other;
+         }},
+        {"compacted after the first cube died",
+         [](Mesh& m, Mesh&) {
+             for (std::size_t f = 0; f < 6; ++f) {
+                 for (int h : m.loopEdges(m.faces[f].edge)) {
+                     m.edges[std::size_t(h)].set(Mesh::efAlive, false);
+                     m.verts[std::size_t(m.edges[std::size_t(h)].v1)].set(Mesh::vfAlive, false);
+                 }
+                 m.faces[f].set(Mesh::ffAlive, false);
+             }
+             m.NeedsCompaction = true;
+             m.compactMesh(true);
+             EXPECT_EQ(m.edges.size(), 24u);
+             return &m;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh m, other;
+        addCube(m);
+        addCube(m);
+        for (std::size_t v = 8; v < 16; ++v)
+            m.verts[v].position = m.verts[v].position + vec3(2, 0, 0);
+        addCube(other);
+        for (Mesh* mesh : {&m, &other}) {
+            mesh->rebuild(tam::BoundsMode::BoxOnly);
+            mesh->AutoNormals = false;
+            for (std::size_t h = 0; h < mesh->edges.size(); ++h)
+                mesh->edges.setNormal(h, plantedNormal(*mesh, h));
+        }
+        EXPECT_EQ(strayNormal(*c.edit(m, other)), std::string());
+    }
 }
 
 TEST_F(MeshMergeTest, AppendingMovesOnlyTheAppendedVertices)

@@ -65,8 +65,8 @@ TEST_F(MeshNormalsTest, FaceNormalsAndCentres)
     expectNear(m.faces[0].centreVector(), vec3(0.5f, 0.5f, 0));
     expectNear(m.faces[1].normalVector(), vec3(0, 0, -1));
     EXPECT_EQ(m.faces[2].normalVector(), vec3(0, 0, 0));
-    for (const Mesh::Edge& e : m.edges)
-        EXPECT_TRUE(finite(e.normalVector()));
+    for (std::size_t h = 0; h < m.edges.size(); ++h)
+        EXPECT_TRUE(finite(m.edges.normalVector(h)));
     expectNear(vec3(m.faceNormalDouble(m.faces[0])), vec3(0, 0, 1));
     EXPECT_EQ(m.BoxMax[0], 2.0);
     EXPECT_EQ(m.BoxMin[2], 0.0);
@@ -84,7 +84,7 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
         m.updateNormals();
         for (std::size_t f = 0; f < m.faces.size(); ++f) {
             for (int h : m.loopEdges(m.faces[f].edge)) {
-                const vec3 n = m.edges[h].normalVector();
+                const vec3 n = m.edges.normalVector(std::size_t(h));
                 if (sharp) {
                     expectNear(n, m.faces[f].normalVector(), kHalf);
                 } else {
@@ -100,8 +100,8 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
     addGrid(grid, 3);
     grid.rebuild(tam::BoundsMode::BoxOnly);
     grid.updateNormals();
-    for (const Mesh::Edge& e : grid.edges)
-        expectNear(e.normalVector(), vec3(0, 0, 1), kHalf);
+    for (std::size_t h = 0; h < grid.edges.size(); ++h)
+        expectNear(grid.edges.normalVector(h), vec3(0, 0, 1), kHalf);
 }
 
 // Two tetrahedra touching at one vertex: its corners form two fans, and the
@@ -124,7 +124,7 @@ TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
             if (e.v1 != apex)
                 continue;
             ++apexCorners;
-            const vec3 n = e.normalVector();
+            const vec3 n = m.edges.normalVector(h);
             // The apex fan of a tetrahedron: its three faces there.
             vec3 expected = m.faces[e.face].normalVector();
             if (!sharp) {
@@ -156,15 +156,15 @@ TEST_F(MeshNormalsTest, DegenerateFacesLeaveNoNaN)
     EXPECT_MESH_VALID(m);
     m.updateNormals();
     EXPECT_EQ(m.faces[2].normalVector(), vec3(0, 0, 0));
-    for (const Mesh::Edge& e : m.edges)
-        EXPECT_TRUE(finite(e.normalVector()));
+    for (std::size_t h = 0; h < m.edges.size(); ++h)
+        EXPECT_TRUE(finite(m.edges.normalVector(h)));
     m.subdivide(true);
     EXPECT_MESH_VALID(m);
     m.updateNormals();
     for (const Mesh::Vertex& v : m.verts)
         EXPECT_TRUE(finite(v.position));
-    for (const Mesh::Edge& e : m.edges)
-        EXPECT_TRUE(finite(e.normalVector()));
+    for (std::size_t h = 0; h < m.edges.size(); ++h)
+        EXPECT_TRUE(finite(m.edges.normalVector(h)));
 }
 
 TEST_F(MeshNormalsTest, SmoothGroupRepresentatives)
@@ -225,9 +225,9 @@ TEST_F(MeshNormalsTest, SetVertexNormalAndAutoNormals)
     addCube(m);
     m.rebuild(tam::BoundsMode::BoxOnly);
     m.setVertexNormal(m.verts[7], vec3(0, 1, 0));
-    for (const Mesh::Edge& e : m.edges) {
-        if (e.v1 == 7) {
-            EXPECT_EQ(e.normalVector(), vec3(0, 1, 0));
+    for (std::size_t h = 0; h < m.edges.size(); ++h) {
+        if (m.edges[h].v1 == 7) {
+            EXPECT_EQ(m.edges.normalVector(h), vec3(0, 1, 0));
         }
     }
     // With AutoNormals off a refresh changes nothing, not even the box.
@@ -237,9 +237,9 @@ TEST_F(MeshNormalsTest, SetVertexNormalAndAutoNormals)
     m.updateNormals();
     EXPECT_EQ(m.BoxMin[0], 123);
     EXPECT_EQ(m.faces[0].normalVector(), vec3(0, 0, 0));
-    for (const Mesh::Edge& e : m.edges) {
-        if (e.v1 == 7) {
-            EXPECT_EQ(e.normalVector(), vec3(0, 1, 0));
+    for (std::size_t h = 0; h < m.edges.size(); ++h) {
+        if (m.edges[h].v1 == 7) {
+            EXPECT_EQ(m.edges.normalVector(h), vec3(0, 1, 0));
         }
     }
     m.AutoNormals = true;
@@ -265,7 +265,7 @@ TEST_F(MeshNormalsTest, WorkingMemoryFallsBackToTheHeapWhenThePadIsBusy)
         busy.updateNormals();
     }
     for (std::size_t h = 0; h < free.edges.size(); ++h)
-        EXPECT_EQ(std::memcmp(free.edges[h].normal, busy.edges[h].normal, 6), 0);
+        EXPECT_EQ(std::memcmp(free.edges.normal(h), busy.edges.normal(h), 6), 0);
 }
 
 // The mesh tells whether its normals are still those of its last whole

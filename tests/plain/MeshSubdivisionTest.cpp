@@ -51,9 +51,9 @@ Mesh mixedMesh(int kind, int n)
     std::mt19937 rng(7);
     for (Mesh::Vertex& v : m.verts)
         v.set(Mesh::vfAnchor, rng() % 13 == 0);
-    for (Mesh::Edge& e : m.edges) {
-        e.set(Mesh::efSharp, rng() % 7 == 0);
-        e.normal[0] = uint16_t(rng());
+    for (std::size_t h = 0; h < m.edges.size(); ++h) {
+        m.edges[h].set(Mesh::efSharp, rng() % 7 == 0);
+        m.edges.normal(h)[0] = uint16_t(rng());
     }
     for (Mesh::CornerMaterial& r : m.cornerMaterials) {
         r.Color = {uint16_t(rng()), uint16_t(rng()), uint16_t(rng()), 65535};

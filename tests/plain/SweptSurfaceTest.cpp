@@ -146,10 +146,10 @@ TEST_F(SceneFileTest, SpringMeshIsATubeAroundAHelixWithExactNormals)
     EXPECT_NEAR(p0.y, 1.3f, 1e-6f);
     EXPECT_NEAR(p0.z, 0.0f, 1e-6f);
     int corners = 0;
-    for (const Mesh::Edge& e : m->edges)
-        if (e.alive() && e.v1 == 0) {
+    for (std::size_t h = 0; h < m->edges.size(); ++h)
+        if (m->edges[h].alive() && m->edges[h].v1 == 0) {
             ++corners;
-            const vec3 n = e.normalVector();
+            const vec3 n = m->edges.normalVector(h);
             EXPECT_NEAR(n.x, 0.0f, 1e-3f);
             EXPECT_NEAR(n.y, 1.0f, 1e-3f);
             EXPECT_NEAR(n.z, 0.0f, 1e-3f);

@@ -186,7 +186,8 @@ inline std::string firstDifference(const Mesh& a, const Mesh& b)
     for (std::size_t i = 0; i < a.edges.size(); ++i) {
         const Mesh::Edge &x = a.edges[i], &y = b.edges[i];
         if (x.v0 != y.v0 || x.v1 != y.v1 || x.prev != y.prev || x.next != y.next || x.twin != y.twin ||
-            x.face != y.face || x.flags != y.flags || std::memcmp(x.normal, y.normal, sizeof x.normal) != 0)
+            x.face != y.face || x.flags != y.flags ||
+            std::memcmp(a.edges.normal(i), b.edges.normal(i), sizeof(Mesh::CornerNormal)) != 0)
             return "half-edge " + std::to_string(i);
     }
     for (std::size_t i = 0; i < a.faces.size(); ++i) {

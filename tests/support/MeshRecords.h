@@ -18,7 +18,8 @@ inline bool sameRecords(const Mesh& a, const Mesh& b)
     for (std::size_t i = 0; i < a.edges.size(); ++i) {
         const Mesh::Edge &e = a.edges[i], &f = b.edges[i];
         if (e.v0 != f.v0 || e.v1 != f.v1 || e.prev != f.prev || e.next != f.next || e.twin != f.twin ||
-            e.face != f.face || e.flags != f.flags || std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0)
+            e.face != f.face || e.flags != f.flags ||
+            std::memcmp(a.edges.normal(i), b.edges.normal(i), sizeof(Mesh::CornerNormal)) != 0)
             return false;
     }
     for (std::size_t i = 0; i < a.faces.size(); ++i) {

@@ -10,26 +10,41 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 #include <utility>
 
 namespace tam {
 
 static_assert(sizeof(Mesh::Vertex) == 16, "vertex record: position and one packed word");
-static_assert(sizeof(Mesh::Edge) == 32, "half-edge record: five indices, a half normal and one packed word");
+static_assert(sizeof(Mesh::Edge) == 24, "half-edge record: five indices and one packed word");
+static_assert(sizeof(Mesh::CornerNormal) == 6, "corner normal: three halves");
 static_assert(sizeof(Mesh::Face) == 24, "face record: two indices, half normal and centre, one packed word");
 static_assert(sizeof(Mesh::CornerMaterial) == 20, "corner record: the first 20 bytes of a Material");
 
-vec3 Mesh::Edge::normalVector() const
+void Mesh::EdgeList::resizeUnwritten(size_type n)
 {
-    return halfToVector3(normal[0], normal[1], normal[2]);
+    const size_type old = normals.size();
+    Base::resizeUnwritten(n);
+    normals.resizeUnwritten(n);
+    if (n > old)
+        forBlocks(n - old, [&](std::size_t begin, std::size_t end) {
+            std::memset(static_cast<void*>(normals.data() + old + begin), 0, (end - begin) * sizeof(CornerNormal));
+        });
 }
 
-void Mesh::Edge::setNormal(const vec3& n)
+vec3 Mesh::EdgeList::normalVector(std::size_t h) const
 {
-    normal[0] = floatToHalf(n.x);
-    normal[1] = floatToHalf(n.y);
-    normal[2] = floatToHalf(n.z);
+    const uint16_t* n = normal(h);
+    return halfToVector3(n[0], n[1], n[2]);
+}
+
+void Mesh::EdgeList::setNormal(std::size_t h, const vec3& n)
+{
+    uint16_t* at = normal(h);
+    at[0] = floatToHalf(n.x);
+    at[1] = floatToHalf(n.y);
+    at[2] = floatToHalf(n.z);
 }
 
 vec3 Mesh::Face::normalVector() const
@@ -360,7 +375,6 @@ void Mesh::fillFace(const int* indices, int n, int a, int face, Edge* out, Face&
         h.prev = a + before;
         h.next = a + after;
         h.twin = -1;
-        h.normal[0] = h.normal[1] = h.normal[2] = 0;
         h.face = face;
         h.flags = efAlive;
     }
@@ -425,8 +439,8 @@ void Mesh::clear()
 
 namespace {
 
-template <class T>
-void resizeList(RecordList<T>& list, int n, Mesh::NewRecords added)
+template <class List>
+void resizeList(List& list, int n, Mesh::NewRecords added)
 {
     if (added == Mesh::NewRecords::Unwritten)
         list.resizeUnwritten(std::size_t(n));
@@ -465,7 +479,7 @@ void Mesh::copyCorner(int dst, int src)
 
 void Mesh::copyHalfEdge(int dst, int src)
 {
-    edges[dst] = edges[src];
+    edges.copy(std::size_t(dst), std::size_t(src));
     copyCorner(dst, src);
 }
 

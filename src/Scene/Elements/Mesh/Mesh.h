@@ -97,11 +97,10 @@ public:
         int32_t prev;
         int32_t next;
         int32_t twin;
-        uint16_t normal[3]; // half floats: normal of the corner at v1
         int32_t face : 27;
         uint32_t flags : 5;
 
-        // A record with its corner normal cleared, as builders append it.
+        // A record as builders append it.
         static Edge make(int v0, int v1, int prev, int next, int twin, int face, uint32_t flags)
         {
             Edge e;
@@ -110,7 +109,6 @@ public:
             e.prev = prev;
             e.next = next;
             e.twin = twin;
-            e.normal[0] = e.normal[1] = e.normal[2] = 0;
             e.face = face;
             e.flags = flags;
             return e;
@@ -134,8 +132,85 @@ public:
             std::swap(v0, v1);
             std::swap(prev, next);
         }
-        vec3 normalVector() const;
-        void setNormal(const vec3& n);
+    };
+
+    // The normal of the corner at a half-edge's end vertex: three half floats.
+    struct CornerNormal {
+        uint16_t half[3];
+    };
+
+    // The half-edge records and, at the same indices, their corner normals.
+    // The normals live apart because whole passes move them and nothing
+    // else (an undo exchanges a stroke's region of them): in the records
+    // they would drag every record's other fields through the caches. The
+    // list grows and shrinks both together; new corner normals are zero.
+    class EdgeList : private RecordList<Edge> {
+        using Base = RecordList<Edge>;
+
+    public:
+        using Base::back;
+        using Base::begin;
+        using Base::capacity;
+        using Base::data;
+        using Base::empty;
+        using Base::end;
+        using Base::front;
+        using Base::size;
+        using typename Base::const_iterator;
+        using typename Base::const_reference;
+        using typename Base::iterator;
+        using typename Base::reference;
+        using typename Base::size_type;
+        using typename Base::value_type;
+        using Base::operator[];
+
+        RecordList<CornerNormal> normals;
+
+        void resize(size_type n)
+        {
+            Base::resize(n);
+            normals.resize(n);
+        }
+        // Grown records hold whatever the memory held: the caller writes
+        // them. Their corner normals are zero all the same, cleared on
+        // every core, as the builders that grow by millions do.
+        void resizeUnwritten(size_type n);
+        void reserve(size_type n)
+        {
+            Base::reserve(n);
+            normals.reserve(n);
+        }
+        void clear()
+        {
+            Base::clear();
+            normals.clear();
+        }
+        void shrink_to_fit()
+        {
+            Base::shrink_to_fit();
+            normals.shrink_to_fit();
+        }
+        void push_back(const Edge& e)
+        {
+            Base::push_back(e);
+            normals.emplace_back();
+        }
+        void pop_back()
+        {
+            Base::pop_back();
+            normals.pop_back();
+        }
+        // Half-edge h's corner normal: its halves, and as a vector.
+        uint16_t* normal(std::size_t h) { return normals[h].half; }
+        const uint16_t* normal(std::size_t h) const { return normals[h].half; }
+        vec3 normalVector(std::size_t h) const;
+        void setNormal(std::size_t h, const vec3& n);
+        // Copies record src and its corner normal over dst.
+        void copy(std::size_t dst, std::size_t src)
+        {
+            (*this)[dst] = (*this)[src];
+            normals[dst] = normals[src];
+        }
     };
 
     struct Face {
@@ -177,7 +252,7 @@ public:
     // The record lists grow with zeroed records, except through
     // resizeUnwritten, which leaves them to a builder that writes them whole.
     RecordList<Vertex> verts;
-    RecordList<Edge> edges;
+    EdgeList edges;
     std::vector<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
     std::vector<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
     RecordList<Face> faces;

@@ -199,7 +199,7 @@ int writeMeshFaceArrays(const Mesh& m, int firstFace, int endFace, const MeshArr
             out.positions[3 * i + 2] = p.z;
         }
         if (out.normals) {
-            const uint16_t* n = m.edges[std::size_t(h)].normal;
+            const uint16_t* n = m.edges.normal(std::size_t(h));
             out.normals[3 * i] = n[0];
             out.normals[3 * i + 1] = n[1];
             out.normals[3 * i + 2] = n[2];

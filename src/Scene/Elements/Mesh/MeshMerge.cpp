@@ -35,7 +35,9 @@ void appendLoops(Mesh& dst, const Mesh& src, int edgeCount, int faceCount)
 {
     for (int i = 0; i < edgeCount; ++i) {
         const Mesh::Edge e = src.edges[i];
+        const Mesh::CornerNormal n = src.edges.normals[std::size_t(i)];
         dst.edges.push_back(e);
+        dst.edges.normals.back() = n;
     }
     appendCorners(dst, src, 0, std::size_t(edgeCount));
     for (int i = 0; i < faceCount; ++i) {
@@ -158,6 +160,7 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
             if (e.face != Mesh::None)
                 e.face = e.face + F;
             dst.edges[std::size_t(E) + i] = e;
+            dst.edges.normals[std::size_t(E) + i] = src.edges.normals[i];
         }
     });
     forBlocks(std::size_t(srcF), [&](std::size_t begin, std::size_t end) {

@@ -222,18 +222,18 @@ void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
 // How the region's normals go between the mesh and its memo.
 enum class NormalsTransfer { Keep, Exchange };
 
-// Three halves.
-void transfer(uint16_t* mesh, uint16_t* memo, NormalsTransfer how)
+// n halves.
+void transfer(uint16_t* mesh, uint16_t* memo, std::size_t n, NormalsTransfer how)
 {
     if (how == NormalsTransfer::Keep)
-        std::copy(mesh, mesh + 3, memo);
+        std::copy(mesh, mesh + n, memo);
     else
-        std::swap_ranges(mesh, mesh + 3, memo);
+        std::swap_ranges(mesh, mesh + n, memo);
 }
 
 // The halves of the items of the runs, per items each, kept in store or
-// exchanged with it piece by piece on the cores (move(i, at) moves item
-// i's); store holds per halves for every item.
+// exchanged with it piece by piece on the cores (move(first, end, at) moves
+// those of items [first, end)); store holds per halves for every item.
 template <class Move>
 void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector<uint16_t>& store, const Move& move)
 {
@@ -241,11 +241,8 @@ void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector
     std::vector<std::size_t> start(pieces.size() + 1, 0);
     for (std::size_t k = 0; k < pieces.size(); ++k)
         start[k + 1] = start[k] + std::size_t(pieces[k].second - pieces[k].first);
-    parallelFor(pieces.size(), [&](std::size_t k) {
-        uint16_t* at = store.data() + per * start[k];
-        for (int i = pieces[k].first; i < pieces[k].second; ++i, at += per)
-            move(i, at);
-    });
+    parallelFor(pieces.size(),
+                [&](std::size_t k) { move(pieces[k].first, pieces[k].second, store.data() + per * start[k]); });
 }
 
 // The face normals and centres and the corner normals of the memo's region
@@ -253,16 +250,21 @@ void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector
 // memo's arrays do not fit the region.
 bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
 {
-    const auto face = [&](int f, uint16_t* at) {
-        transfer(m.faces[std::size_t(f)].normal, at, how);
-        transfer(m.faces[std::size_t(f)].centre, at + 3, how);
+    const auto faces = [&](int first, int end, uint16_t* at) {
+        for (int f = first; f < end; ++f, at += 6) {
+            transfer(m.faces[std::size_t(f)].normal, at, 3, how);
+            transfer(m.faces[std::size_t(f)].centre, at + 3, 3, how);
+        }
     };
-    const auto corner = [&](int h, uint16_t* at) { transfer(m.edges[std::size_t(h)].normal, at, how); };
-    const std::size_t faces = 6 * runLength(memo.faceRuns), corners = 3 * runLength(memo.edgeRuns);
-    if (memo.faceHalves.size() != faces || memo.cornerNormals.size() != corners)
+    // A run's corner normals lie side by side.
+    const auto corners = [&](int first, int end, uint16_t* at) {
+        transfer(m.edges.normal(std::size_t(first)), at, 3 * std::size_t(end - first), how);
+    };
+    if (memo.faceHalves.size() != 6 * runLength(memo.faceRuns) ||
+        memo.cornerNormals.size() != 3 * runLength(memo.edgeRuns))
         return false;
-    transferRuns(memo.faceRuns, 6, memo.faceHalves, face);
-    transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corner);
+    transferRuns(memo.faceRuns, 6, memo.faceHalves, faces);
+    transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corners);
     return true;
 }
 
@@ -479,8 +481,8 @@ struct GroupCorners {
     int count = 0;
 };
 
-int sumGroup(const RecordList<Mesh::Edge>& edges, int first, int stop, const vec3* faceNormals, vec3& sum,
-             int& previousFace, GroupCorners* corners)
+int sumGroup(const Mesh::EdgeList& edges, int first, int stop, const vec3* faceNormals, vec3& sum, int& previousFace,
+             GroupCorners* corners)
 {
     int b = first;
     while (true) {
@@ -536,7 +538,7 @@ int Mesh::updateFanNormals(int start, const vec3* faceNormals, uint8_t* reached)
         const vec3 n = unitGroupNormal(sum);
         const uint16_t half[3] = {floatToHalf(n.x), floatToHalf(n.y), floatToHalf(n.z)};
         const auto write = [&](int g) {
-            std::copy(half, half + 3, edges[std::size_t(g)].normal);
+            std::copy(half, half + 3, edges.normal(std::size_t(g)));
             if (reached)
                 reached[g] = 1;
         };
@@ -655,7 +657,7 @@ void Mesh::setVertexNormal(const Vertex& v, const vec3& n)
         return;
     int h = start;
     while (true) {
-        edges[h].setNormal(n);
+        edges.setNormal(std::size_t(h), n);
         const int t = edges[edges[h].next].twin;
         if (t < 0 || t == start)
             break;

@@ -311,7 +311,7 @@ private:
         const int first = firsts_[g];
         vec3 n;
         if (useStored_) {
-            n = mesh_.edges[std::size_t(first)].normalVector();
+            n = mesh_.edges.normalVector(std::size_t(first));
         } else {
             const vec3 u = mesh_.normalGroupNormal(first, faceNormals_.data());
             n = halfToVector3(floatToHalf(u.x), floatToHalf(u.y), floatToHalf(u.z));

@@ -615,10 +615,10 @@ private:
                 }
             }
         }
-        static_assert(sizeof(Mesh::Edge) == 32, "a record is one 32-byte store");
+        static_assert(sizeof(Mesh::Edge) == 24, "a record is three 8-byte stores");
         Mesh::Edge* to = mesh_.edges.data() + h;
-        if ((reinterpret_cast<std::uintptr_t>(to) & 15) == 0)
-            stream32(to, &e);
+        if ((reinterpret_cast<std::uintptr_t>(to) & 7) == 0)
+            streamWords(to, &e, 3);
         else
             *to = e;
         return fault;

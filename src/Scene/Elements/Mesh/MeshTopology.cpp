@@ -409,7 +409,7 @@ void pairTwins(Mesh& mesh, uint64_t* keys, int* bucketEnd, std::size_t bucketing
 }
 
 // 1c. The twins into the records, with nothing else.
-void storeTwins(RecordList<Mesh::Edge>& edges, const uint32_t* twins)
+void storeTwins(Mesh::EdgeList& edges, const uint32_t* twins)
 {
     Mesh::Edge* e = edges.data();
     forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {
@@ -421,7 +421,7 @@ void storeTwins(RecordList<Mesh::Edge>& edges, const uint32_t* twins)
 
 // 2. Orientation: each connected piece takes the orientation of its
 // lowest-indexed half-edge, spread across twins and along face loops.
-void orientPieces(RecordList<Mesh::Edge>& edges, RepairState& state)
+void orientPieces(Mesh::EdgeList& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     std::vector<uint8_t> visited(std::size_t(edgeCount), 0);
@@ -463,7 +463,7 @@ void orientPieces(RecordList<Mesh::Edge>& edges, RepairState& state)
 // longer agree, or twins that run the same way. Broken loops take back every
 // flip; then each twin pair that does not run both ways is cut apart, as
 // non-manifold edges are.
-void cutUnorientable(RecordList<Mesh::Edge>& edges, RepairState& state)
+void cutUnorientable(Mesh::EdgeList& edges, RepairState& state)
 {
     const int edgeCount = int(edges.size());
     bool loopsHold = true;
@@ -721,7 +721,7 @@ bool joinAcross(Mesh::Edge* edges, std::vector<TwinStore>& parts, int* component
 }
 
 // Turns each of the half-edges round.
-void turn(RecordList<Mesh::Edge>& edges, const std::vector<int>& which)
+void turn(Mesh::EdgeList& edges, const std::vector<int>& which)
 {
     for (const int h : which)
         edges[std::size_t(h)].flip();
@@ -1451,7 +1451,7 @@ void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
 // Each pair of faces across a twin pair once (its sharp marks agree after a
 // rebuild): f(face, other, sharp), in parts on the cores.
 template <class F>
-void forEachTwinPair(const RecordList<Mesh::Edge>& edges, const F& f)
+void forEachTwinPair(const Mesh::EdgeList& edges, const F& f)
 {
     const Mesh::Edge* records = edges.data();
     forParts(edges.size(), [&](std::size_t begin, std::size_t end, std::size_t) {

@@ -397,7 +397,7 @@ void writeFanNormals(const Mesh& m, const MeshArrayLayout& layout, int first, in
         }
         int h = m.faces[std::size_t(f)].edge;
         for (int i = 0; i < n; ++i, h = m.edges[std::size_t(h)].next)
-            corner[i] = m.edges[std::size_t(h)].normal;
+            corner[i] = m.edges.normal(std::size_t(h));
         // The loop's last corner opens every triangle, as in writeMeshFaceArrays.
         for (int t = 0; t + 2 < n; ++t, out += 9) {
             std::memcpy(out, corner[n - 1], kNormalBytes);
