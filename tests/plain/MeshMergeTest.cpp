@@ -125,7 +125,14 @@ TEST_F(MeshMergeTest, CornerNormalsTravelWithTheirHalfEdges)
                 mesh->edges.setNormal(h, plantedNormal(*mesh, h));
         }
         EXPECT_EQ(strayNormal(*c.edit(m, other)), std::string());
+        EXPECT_MESH_VALID(m);
     }
+    // The mesh check sees a list of normals out of step.
+    Mesh m;
+    addCube(m);
+    m.rebuild(tam::BoundsMode::BoxOnly);
+    m.edges.normals.pop_back();
+    EXPECT_NE(tam::checkMesh(m).find("23 corner normals for 24 half-edges"), std::string::npos);
 }
 
 TEST_F(MeshMergeTest, AppendingMovesOnlyTheAppendedVertices)

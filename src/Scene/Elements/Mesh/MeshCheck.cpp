@@ -69,6 +69,8 @@ private:
         if (mesh.cornerValues.size() != values)
             fail(str("kind ", int(mesh.AttributeKind), ": ", mesh.cornerValues.size(), " corner values for ", E,
                      " half-edges"));
+        if (mesh.edges.normals.size() != std::size_t(E))
+            fail(str(mesh.edges.normals.size(), " corner normals for ", E, " half-edges"));
     }
 
     void checkTwin(int h, const Mesh::Edge& e)
