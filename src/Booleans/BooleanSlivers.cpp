@@ -593,6 +593,8 @@ private:
             Mesh::Edge::make(fan.ring[std::size_t(from)], fan.ring[std::size_t(to)], -1, -1, t, -1, Mesh::efAlive);
         edge(t) =
             Mesh::Edge::make(fan.ring[std::size_t(to)], fan.ring[std::size_t(from)], -1, -1, h, -1, Mesh::efAlive);
+        // Their corner normals were the spokes' own: new corners have none.
+        m.edges.normals[std::size_t(h)] = m.edges.normals[std::size_t(t)] = Mesh::CornerNormal{};
         copyCorner(fan.rim[(std::size_t(to) + k - 1) % k], h);
         copyCorner(fan.rim[(std::size_t(from) + k - 1) % k], t);
         made.push_back({from, to, h});

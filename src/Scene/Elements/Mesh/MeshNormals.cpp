@@ -258,7 +258,7 @@ bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
     };
     // A run's corner normals lie side by side.
     const auto corners = [&](int first, int end, uint16_t* at) {
-        transfer(m.edges.normal(std::size_t(first)), at, 3 * std::size_t(end - first), how);
+        transfer(reinterpret_cast<uint16_t*>(m.edges.normals.data() + first), at, 3 * std::size_t(end - first), how);
     };
     if (memo.faceHalves.size() != 6 * runLength(memo.faceRuns) ||
         memo.cornerNormals.size() != 3 * runLength(memo.edgeRuns))
