@@ -447,13 +447,12 @@ enum class RegionArrays {
 
 // The memo of the mesh's normals keeps their arrays too; vertices is the
 // region's count of array vertices.
-RegionArrays regionArraysOf(MeshSwapMemo* memo, std::size_t vertices)
+RegionArrays regionArraysOf(const MeshSwapMemo* memo, std::size_t vertices)
 {
     if (!memo || !memo->there.normals)
         return RegionArrays::None;
     if (memo->here.arrays && memo->arrayNormals.size() == 3 * vertices)
         return RegionArrays::Exchange;
-    memo->arrayNormals.resize(3 * vertices);
     return RegionArrays::Keep;
 }
 
@@ -521,8 +520,10 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         return true;
     }
     const std::vector<ArrayPiece> pieces = arrayPiecesOf(parts);
-    const RegionArrays how =
-        regionArraysOf(memo, pieces.back().stored + std::size_t(pieces.back().end - pieces.back().first));
+    const std::size_t vertices = pieces.back().stored + std::size_t(pieces.back().end - pieces.back().first);
+    const RegionArrays how = regionArraysOf(memo, vertices);
+    if (how == RegionArrays::Keep)
+        memo->arrayNormals.resize(3 * vertices);
     if (memo)
         memo->here.arrays = memo->there.arrays = false;
     const int low = parts.front().offset / kPositionBytes;
