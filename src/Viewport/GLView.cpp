@@ -185,7 +185,9 @@ bool GLView::wantsFrames() const
     const Rendering& r = Rendering::instance();
     if (r.Noise != 0 || r.shaderLayersEnabled())
         return true;
-    if (PostProcess == PostProcessMode::ppNone)
+    // While a job runs, summing the still view's samples would only compete
+    // with it; the job line's dots are redrawn without the scene.
+    if (PostProcess == PostProcessMode::ppNone || allActionsBlocked)
         return false;
     if (Accumulating)
         return AccumulatedFrames < SummedFramesEnough;

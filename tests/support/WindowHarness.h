@@ -255,10 +255,18 @@ inline QPoint planePoint(const QWidget& w, double x, double y)
 // The fewest frames a window that keeps drawing shows while a job of the
 // given length runs: one, and one for every two seconds. The program asks
 // for a frame eight times a second while a job runs; the margin is for a
-// sanitizer build on a loaded machine, where one frame can take a second.
+// loaded machine, where one frame can take a second. The sanitizer stage runs
+// a shard of the window tests on every core, each with its own software
+// renderer: there a load of nearly eight seconds has been seen to draw two
+// frames, and one frame in four seconds is asked for.
 inline double leastFramesDuring(qint64 ms)
 {
-    return std::max(1.0, std::floor(double(ms) / 2000.0));
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double slowestFrameMs = 4000.0;
+#else
+    constexpr double slowestFrameMs = 2000.0;
+#endif
+    return std::max(1.0, std::floor(double(ms) / slowestFrameMs));
 }
 
 } // namespace tam::test

@@ -116,33 +116,58 @@ TEST(IdleFramesTest, AWindowAtRestDrawsOnlyWhenSomethingChanges)
 // image of the last full frame instead of rendering the scene again. The
 // frames the block itself asks for render; after them, over a second and a
 // half (twelve changes of the dots), at most one stray queued call's frames
-// do.
+// do. That holds too for a job that starts just after a change, when the
+// still view would otherwise begin summing its samples: those renders would
+// compete with the job.
 TEST(IdleFramesTest, WhileAJobRunsOnlyItsDotsAreDrawnAgain)
 {
     WindowHarness h(WindowHarness::Kind::MainWindow, QSize(480, 400), WindowHarness::Pacing::Program);
     ASSERT_TRUE(h.ready());
     GLWidget& viewport = h.viewport();
     tam::GLView& view = h.view();
-    ASSERT_TRUE(waitFor([&] { return !viewport.frameWanted(); }, WindowHarness::TimeoutMs));
+    ASSERT_NE(view.PostProcess, tam::PostProcessMode::ppNone) << "a view that sums its samples when still";
+    // An animated scene never sums; a still one does.
+    QAction* animate = h.mainWindow()->ui->actionAnimate;
+    const bool animated = animate->isChecked();
+    if (animated)
+        animate->trigger();
+    ASSERT_FALSE(view.Animate);
 
-    Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));
-    ASSERT_TRUE(allActionsBlocked);
-    ASSERT_TRUE(waitFor([&] { return view.JobLineFrames > 0; }, WindowHarness::TimeoutMs))
-        << "no frame drew the dots alone";
-    const uint64_t rendered = view.RenderedFrames, dots = view.JobLineFrames;
-    QElapsedTimer clock;
-    clock.start();
-    waitFor([&] { return clock.elapsed() >= 1500; }, WindowHarness::TimeoutMs);
-    EXPECT_GE(view.JobLineFrames - dots, 4u) << "the dots kept moving";
-    EXPECT_LE(view.RenderedFrames - rendered, uint64_t(GLWidget::FramesPerChange))
-        << "scene renders while only the dots changed";
+    enum class Start { AtRest, JustAfterAChange };
+    for (const Start start : {Start::AtRest, Start::JustAfterAChange}) {
+        const char* when = start == Start::AtRest ? "at rest" : "just after a change";
+        ASSERT_TRUE(waitFor([&] { return !viewport.frameWanted(); }, WindowHarness::TimeoutMs)) << when;
+        if (start == Start::JustAfterAChange) {
+            const double before = h.frames();
+            h.mainWindow()->ui->actionRender_Flat->trigger();
+            ASSERT_TRUE(waitFor([&] { return h.frames() > before; }, WindowHarness::TimeoutMs));
+        }
 
-    // The job's end renders the scene again, with the status lines.
-    const uint64_t beforeEnd = view.RenderedFrames;
-    Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
-    ASSERT_FALSE(allActionsBlocked);
-    EXPECT_TRUE(waitFor([&] { return view.RenderedFrames > beforeEnd; }, WindowHarness::TimeoutMs));
-    EXPECT_EQ(view.JobDotsShown, -1) << "the status lines are back";
+        const uint64_t renderedAtStart = view.RenderedFrames, dotsAtStart = view.JobLineFrames;
+        Q_EMIT Communicate::instance().BlockAllActions(true, std::string("Loading"));
+        ASSERT_TRUE(allActionsBlocked);
+        ASSERT_TRUE(waitFor([&] { return view.JobLineFrames > dotsAtStart; }, WindowHarness::TimeoutMs))
+            << "no frame drew the dots alone " << when;
+        const uint64_t rendered = view.RenderedFrames, dots = view.JobLineFrames;
+        QElapsedTimer clock;
+        clock.start();
+        waitFor([&] { return clock.elapsed() >= 1500; }, WindowHarness::TimeoutMs);
+        EXPECT_GE(view.JobLineFrames - dots, 4u) << "the dots kept moving " << when;
+        EXPECT_LE(view.RenderedFrames - rendered, uint64_t(GLWidget::FramesPerChange))
+            << "scene renders while only the dots changed " << when;
+        EXPECT_LE(rendered - renderedAtStart, uint64_t(2 * GLWidget::FramesPerChange))
+            << "scene renders before the dots " << when;
+
+        // The job's end renders the scene again, with the status lines.
+        const uint64_t beforeEnd = view.RenderedFrames;
+        Q_EMIT Communicate::instance().BlockAllActions(false, std::string());
+        ASSERT_FALSE(allActionsBlocked);
+        EXPECT_TRUE(waitFor([&] { return view.RenderedFrames > beforeEnd; }, WindowHarness::TimeoutMs)) << when;
+        EXPECT_EQ(view.JobDotsShown, -1) << "the status lines are back " << when;
+    }
+    h.mainWindow()->ui->actionRender_Flat->trigger();
+    if (animated)
+        animate->trigger();
 }
 
 } // namespace
