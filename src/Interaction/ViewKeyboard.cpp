@@ -64,16 +64,12 @@ void GLView::cancelInteraction()
         // running shows its copy while the element's data keeps the shape
         // from before, which a save would write and the next stroke would
         // start from. With the history on, the ended stroke is then taken
-        // back whole; with it off there is nothing to take it back from,
-        // and it stays as shown.
-        const Command* before = history.last();
-        finishInteraction(true);
-        if (history.Enabled && history.last() != before) {
-            contextLocked = true;
-            history.undo();
-            history.popLast();
-            contextLocked = false;
-        }
+        // back whole, past the history, whose undone entries stay to be
+        // redone; with it off there is nothing to take it back from, and it
+        // stays as shown.
+        contextLocked = true;
+        history.takeBackAtOnce([this] { finishInteraction(true); });
+        contextLocked = false;
         resetDrawTool();
         if (viewMouseState.Left)
             Mode = kSuspended;

@@ -25,6 +25,13 @@ void History::push(Command* c)
     }
     if (c == nullptr)
         return;
+    if (Taken) {
+        if (SuperCommand* group = innermostOpenGroupAtEnd(*Taken))
+            group->add(c);
+        else
+            Taken->push_back(c);
+        return;
+    }
     dropRedo();
     // An open group takes the command without the list growing, so the limit
     // is only enforced for a new entry.
@@ -57,6 +64,11 @@ void History::beginGroup(int type, const std::string& name, bool mergeable)
 
 void History::endGroup()
 {
+    if (Taken) {
+        if (!Taken->empty())
+            Taken->back()->close();
+        return;
+    }
     // The history may have been cleared since the group was opened.
     if (!Enabled || Commands.empty())
         return;
@@ -66,7 +78,7 @@ void History::endGroup()
 
 void History::groupLast(int count, int type, const std::string& name)
 {
-    if (!Enabled)
+    if (!Enabled || Taken)
         return;
     dropRedo();
     // The callers group what they have just pushed, which may begin with one
@@ -153,6 +165,20 @@ void History::dropRedo()
 {
     while (Current + 1 < count())
         removeLast();
+}
+
+void History::takeBackAtOnce(const std::function<void()>& change)
+{
+    std::deque<Command*> taken;
+    std::deque<Command*>* const outer = Taken;
+    Taken = &taken;
+    change();
+    Taken = outer;
+    MainContextScope context;
+    for (auto c = taken.rbegin(); c != taken.rend(); ++c) {
+        (*c)->undo();
+        delete *c;
+    }
 }
 
 bool History::mergeLast()

@@ -3,6 +3,7 @@
 #include "memory/Singleton.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace tam {
@@ -46,6 +47,11 @@ public:
     bool popLast();
     // Deletes the undone entries.
     void dropRedo();
+    // Runs change, then takes back at once every command it pushed: they
+    // never enter the list, which keeps its entries, the undone ones
+    // included. Off, the history deletes them as they come and the change
+    // stays.
+    void takeBackAtOnce(const std::function<void()>& change);
     // Folds the newest entry into the one before it when both agree.
     bool mergeLast();
 
@@ -66,6 +72,9 @@ public:
     int Current = -1;
 
 private:
+    // While takeBackAtOnce runs: the commands pushed meanwhile.
+    std::deque<Command*>* Taken = nullptr;
+
     friend class Singleton<History>;
     History() = default;
     ~History() override;

@@ -189,6 +189,38 @@ TEST_F(HistoryTest, UndoRedoWalkTheCursorAndANewPushDropsTheRedoPart)
     EXPECT_EQ(history.Current, 1);
 }
 
+// A change taken back at once (a cancelled stroke) never enters the list:
+// the undone entries stay to be redone, and nothing is reported. Its pushes,
+// groups included, are undone newest first and deleted. With the history
+// off they are deleted as they come, and the change stays.
+TEST_F(HistoryTest, AChangeTakenBackAtOnceLeavesTheListAsItWas)
+{
+    push("a");
+    push("b");
+    history.undo();
+    log.clear();
+    updates.clear();
+    history.takeBackAtOnce([&] {
+        push("x");
+        history.beginGroup(3, "Group", false);
+        push("y");
+        history.groupLast(2, "ignored");
+        history.endGroup();
+    });
+    EXPECT_EQ(log, (Log{"undo y", "delete y", "undo x", "delete x"}));
+    EXPECT_EQ(history.count(), 2);
+    EXPECT_EQ(history.Current, 0);
+    EXPECT_EQ(updates.count() + pops.count() + groups.count(), 0);
+    history.redo();
+    EXPECT_EQ(history.current()->name(), "b");
+
+    log.clear();
+    history.Enabled = false;
+    history.takeBackAtOnce([&] { push("z"); });
+    EXPECT_EQ(log, (Log{"delete z"}));
+    EXPECT_EQ(history.count(), 2);
+}
+
 TEST_F(HistoryTest, GroupsCollectPushesAndUndoInReverse)
 {
     push("before");

@@ -134,6 +134,44 @@ TEST_F(SculptStrokeWindowTest, EscLeavesNoStrokeUnderWay)
     }
 }
 
+// A stroke cancelled with Esc leaves the history as it was: an undone stroke
+// can still be redone, and the history panel still lists it.
+TEST_F(SculptStrokeWindowTest, EscKeepsWhatCanBeRedone)
+{
+    auto* mesh = new Mesh;
+    addFlatGrid(*mesh, 24, 0.6f, -0.3f, -0.3f);
+    addMesh(mesh);
+    const std::vector<vec3> before = positions(*mesh);
+    GLView::BrushRadius = 25;
+    view().setMode(ViewMode::vmSculpt);
+    view().setSculptMode(SculptMode::smAdd);
+    const auto stroke = [&] {
+        return hover(at(-0.05, 0)) && h->press(Qt::LeftButton) && h->moveTo(at(0.0, 0.02)) && h->moveTo(at(0.03, 0.02));
+    };
+    ASSERT_TRUE(stroke());
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    const std::vector<vec3> stroked = positions(*mesh);
+    ASSERT_NE(stroked, before) << "the first stroke moves the surface";
+    History& history = History::instance();
+    ASSERT_EQ(history.count(), 1);
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier));
+    ASSERT_EQ(positions(*mesh), before);
+
+    ASSERT_TRUE(stroke());
+    ASSERT_TRUE(h->keyClick(Qt::Key_Escape));
+    ASSERT_TRUE(h->release(Qt::LeftButton));
+    EXPECT_EQ(positions(*mesh), before) << "the cancelled stroke is taken back";
+    EXPECT_EQ(history.count(), 1) << "the undone stroke stays";
+    EXPECT_EQ(history.Current, -1);
+    EXPECT_EQ(h->mainWindow()->ui->historyList->count(), 1) << "the panel lists the history";
+    EXPECT_TRUE(h->mainWindow()->ui->actionRedo->isEnabled());
+
+    ASSERT_TRUE(h->keyClick(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(history.Current, 0);
+    EXPECT_EQ(positions(*mesh), stroked) << "the redo brings the first stroke back";
+    clearScene();
+}
+
 // The Selection menu's choice travels with the stroke: with Component the
 // brush moves only the part of the mesh it started on, however near the
 // other part is; with Element it moves both.
