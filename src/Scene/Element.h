@@ -248,8 +248,9 @@ class MeshVBO : public ElementVBO {
 public:
     int TriangleCount = 0;
 
-    // While a stroke runs, the records' positions the programs read instead
-    // of the position array (MeshVBO.cpp); null otherwise, and in copies.
+    // From a stroke on, the records' positions the programs read instead of
+    // the position array, until the array is written whole again
+    // (MeshVBO.cpp); null otherwise, and in copies.
     std::unique_ptr<PositionFetch> Fetch;
 
     explicit MeshVBO(AttributeLayout attributeKind);

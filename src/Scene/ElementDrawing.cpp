@@ -273,30 +273,6 @@ bool MeshVBO::bindBuffers(const TRenderState& state)
     return true;
 }
 
-namespace {
-
-// Every mesh program is told, at each draw, whether its positions come from
-// the records; a program keeps its uniforms from one element to the next.
-struct FetchScope {
-    const PositionFetch* fetch;
-
-    explicit FetchScope(const PositionFetch* f) : fetch(f)
-    {
-        Shader::setUniform1i("FetchPositions", fetch ? 1 : 0);
-        if (fetch)
-            fetch->bind();
-    }
-    ~FetchScope()
-    {
-        if (fetch)
-            PositionFetch::unbind();
-    }
-    FetchScope(const FetchScope&) = delete;
-    FetchScope& operator=(const FetchScope&) = delete;
-};
-
-} // namespace
-
 void MeshVBO::render(const TRenderState& state, const mat34& world, int objectId, int drawNumber, int item,
                      int elementId, const Material* material, float time)
 {

@@ -62,4 +62,17 @@ void PositionFetch::unbind()
     bindOnFetchUnit(0);
 }
 
+FetchScope::FetchScope(const PositionFetch* fetch) : fetch_(fetch)
+{
+    Shader::setUniform1i("FetchPositions", fetch ? 1 : 0);
+    if (fetch)
+        fetch->bind();
+}
+
+FetchScope::~FetchScope()
+{
+    if (fetch_)
+        PositionFetch::unbind();
+}
+
 } // namespace tam

@@ -4,9 +4,10 @@
 namespace tam {
 
 // The positions of a mesh's vertex records, which the mesh programs read
-// through the record each array vertex shows while a stroke runs: a step
-// then uploads the records it moved, where the triangle arrays would take
-// each of them once for every triangle around it. Lives for one stroke.
+// through the record each array vertex shows from a stroke on: a step, an
+// undo or a redo then uploads the records it moved, where the triangle
+// arrays would take each of them once for every triangle around it. Lives
+// until the mesh's position array is written whole again.
 class PositionFetch {
 public:
     VertexBuffer points;  // per vertex record: x, y and z
@@ -27,6 +28,20 @@ public:
 
 private:
     unsigned int texture_ = 0;
+};
+
+// Every mesh program is told, at each draw, whether its positions come from
+// the records (fetch) or from the position array (null); a program keeps
+// its uniforms from one element to the next. For the enabled program.
+class FetchScope {
+public:
+    explicit FetchScope(const PositionFetch* fetch);
+    ~FetchScope();
+    FetchScope(const FetchScope&) = delete;
+    FetchScope& operator=(const FetchScope&) = delete;
+
+private:
+    const PositionFetch* fetch_;
 };
 
 } // namespace tam

@@ -8,6 +8,7 @@
 #include "Scene/SceneHistory.h"
 #include "Scene/Tool.h"
 #include "Scene/Elements/Mesh/Mesh.h"
+#include "Scene/PositionFetch.h"
 #include "Voxel/MarchingCubes.h"
 
 #include <QOpenGLFunctions_3_3_Core>
@@ -196,8 +197,12 @@ PeelResult renderDepthLayers(VoxelColumns& axis0, VoxelColumns& axis1, VoxelColu
     TAM_ASSERT(mesh->renderShader(state)->enable());
     TAM_ASSERT(mesh->renderBegin(state));
     VoxelColumns* records[3] = {&axis0, &axis1, &axis2};
-    for (int i = 0; i < 3; ++i)
-        peelAxis(*records[i], *mesh, model, grid, i);
+    {
+        // A sculpted mesh may draw its positions from the records.
+        const FetchScope fetch(mesh->Fetch.get());
+        for (int i = 0; i < 3; ++i)
+            peelAxis(*records[i], *mesh, model, grid, i);
+    }
     FBO::bindDefault(FboBind::Draw);
     mesh->renderEnd(state);
     Shader::unbind();

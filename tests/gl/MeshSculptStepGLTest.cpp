@@ -6,6 +6,7 @@
 // must show the same bytes as a copy of the mesh built whole.
 #include "GLTestContext.h"
 #include "MeshBuilders.h"
+#include "RenderFixture.h"
 
 #include "Deformers/StampImage.h"
 #include "OpenGL/CurrentContext.h"
@@ -15,6 +16,7 @@
 #include "Scene/PositionFetch.h"
 #include "Scene/SceneHistory.h"
 #include "Scene/VertexBuffer.h"
+#include "Scene/Voxel.h"
 #include "input/BrushProperties.h"
 #include "input/InteractionTypes.h"
 #include "input/Sculptor.h"
@@ -41,8 +43,9 @@ std::vector<char> readBytes(const VertexBuffer& b)
     return out;
 }
 
-// The positions the mesh programs draw: while a stroke runs, those of the
-// records each array vertex names; else the position array.
+// The positions the mesh programs draw: while the mesh keeps a fetch (from
+// a stroke on), those of the records each array vertex names; else the
+// position array.
 std::vector<char> shownPositions(const Mesh& m)
 {
     if (!m.Fetch)
@@ -204,7 +207,9 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
             EXPECT_NE(firstDifference(*tracked, before), "") << "the stroke moves something";
             EXPECT_EQ(firstDifference(*tracked, *whole), "");
             EXPECT_EQ(firstNormalDifference(*tracked, *whole), "");
-            EXPECT_EQ(tracked->Fetch, nullptr) << "the arrays show the records again";
+            EXPECT_EQ(shownPositions(*tracked), readBytes(*whole->positionBuffer()));
+            // The programs may go on fetching the records' positions, and the
+            // array around the stroke shows them too.
             EXPECT_EQ(readBytes(*tracked->positionBuffer()), readBytes(*whole->positionBuffer()));
             EXPECT_EQ(readBytes(*tracked->normalBuffer()), readBytes(*whole->normalBuffer()));
             EXPECT_EQ(std::memcmp(tracked->BoxMin, whole->BoxMin, sizeof tracked->BoxMin), 0);
@@ -215,7 +220,10 @@ TEST_F(MeshSculptStepTest, TrackedUploadsAndTheStrokeEndEqualAWholeRebuild)
 
 // What happens to a mesh between two looks at its buffers; Redraw marks
 // the positions for a whole rebuild, as an edit outside the history does.
-enum class Action { Stroke, Undo, Redo, Compile, Redraw };
+// A shown stroke is drawn at every step, as in the window: its steps draw
+// the records' positions, which the programs go on reading after it.
+enum class Action { Stroke, ShownStroke, Undo, Redo, Compile, Redraw };
+enum class StrokeShown { AtTheEnd, EachStep };
 
 struct UndoCase {
     const char* name;
@@ -225,12 +233,18 @@ struct UndoCase {
 
 // The stroke of the first test, with the Clay brush; the nth stroke of a
 // mesh runs a little higher up, so that strokes overlap in part.
-void clayStroke(Shared<Element> element, int nth)
+void clayStroke(const Shared<Element>& element, int nth, StrokeShown shown = StrokeShown::AtTheEnd)
 {
-    Stroke stroke(std::move(element), SculptMode::smClay);
+    Stroke stroke(element, SculptMode::smClay);
     for (int k = 0; k <= 6; ++k) {
         const vec3 at(8.0f + 2.5f * float(k), 20.0f + 3.0f * float(nth), 0.0f);
         stroke.frame(k == 0 ? &Gesture::start : (k == 6 ? &Gesture::finish : &Gesture::update), at, nullptr);
+        // A stroke draws its positions at every second compile.
+        if (shown == StrokeShown::EachStep && k < 6) {
+            for (int draw = 0; draw < 2; ++draw) {
+                ASSERT_TRUE(element->compile());
+            }
+        }
     }
 }
 
@@ -264,6 +278,18 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
         {"a new stroke after an undo",
          {A::Stroke, A::Compile, A::Undo, A::Compile, A::Stroke, A::Compile, A::Undo, A::Compile, A::Redo, A::Compile},
          false},
+        {"shown strokes undone and redone one at a time",
+         {A::ShownStroke, A::Compile, A::ShownStroke, A::Compile, A::Undo, A::Compile, A::Undo, A::Compile, A::Redo,
+          A::Compile, A::Redo, A::Compile, A::Undo, A::Compile, A::Undo, A::Compile},
+         true},
+        {"shown strokes undone at once, then a whole rebuild",
+         {A::ShownStroke, A::Compile, A::ShownStroke, A::Compile, A::Undo, A::Compile, A::Undo, A::Undo, A::Compile,
+          A::Redraw, A::Compile, A::Redo, A::Compile},
+         false},
+        {"a shown stroke after an undo of another",
+         {A::ShownStroke, A::Compile, A::Undo, A::Compile, A::ShownStroke, A::Compile, A::Undo, A::Compile, A::Redo,
+          A::Compile},
+         false},
     };
     CurrentBrushId = brushIdOf(SculptMode::smClay);
     BrushProperties& brush = brushProperties(CurrentBrushId);
@@ -282,8 +308,10 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
         for (std::size_t k = 0; k < c.actions.size(); ++k) {
             SCOPED_TRACE(k);
             const A action = c.actions[k];
-            if (action == A::Stroke)
-                clayStroke(handle, strokes++);
+            if (action == A::Stroke || action == A::ShownStroke) {
+                const StrokeShown shown = action == A::ShownStroke ? StrokeShown::EachStep : StrokeShown::AtTheEnd;
+                ASSERT_NO_FATAL_FAILURE(clayStroke(handle, strokes++, shown));
+            }
             if (action == A::Undo)
                 History::instance().undo();
             if (action == A::Redo)
@@ -314,7 +342,7 @@ TEST_F(MeshSculptStepTest, UndoAndRedoOfStrokesEqualAWholeRebuildAndLeaveFarTria
             ASSERT_TRUE(whole->buffersDirty());
             ASSERT_TRUE(whole->compile());
             EXPECT_EQ(firstNormalDifference(*mesh, *whole), "");
-            EXPECT_EQ(readBytes(*mesh->positionBuffer()), readBytes(*whole->positionBuffer()));
+            EXPECT_EQ(shownPositions(*mesh), readBytes(*whole->positionBuffer()));
             EXPECT_EQ(readBytes(*mesh->normalBuffer()), readBytes(*whole->normalBuffer()));
             EXPECT_EQ(std::memcmp(mesh->BoxMin, whole->BoxMin, sizeof mesh->BoxMin), 0);
             EXPECT_EQ(std::memcmp(mesh->BoxMax, whole->BoxMax, sizeof mesh->BoxMax), 0);
@@ -419,5 +447,48 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
     EXPECT_TRUE(holds(*first));
     EXPECT_TRUE(holdsNone(*second));
 }
+// After an undo the programs may draw the positions from the records while
+// the triangle arrays lag behind: a voxelisation, which draws the mesh
+// itself, must see the records too.
+class SculptedVoxelTest : public RenderTest { };
+
+TEST_F(SculptedVoxelTest, AVoxelisationAfterAnUndoSeesTheRecords)
+{
+    const int brushId = CurrentBrushId;
+    CurrentBrushId = brushIdOf(SculptMode::smClay);
+    BrushProperties& brush = brushProperties(CurrentBrushId);
+    const BrushProperties kept = brush;
+    brush.Strength = 0.5f;
+    History::instance().clear();
+    Mesh* mesh = wavyGrid();
+    Shared<Element> handle(mesh);
+    ASSERT_TRUE(mesh->compile());
+    ASSERT_NO_FATAL_FAILURE(clayStroke(handle, 0, StrokeShown::EachStep));
+    ASSERT_TRUE(mesh->compile());
+    ASSERT_NO_FATAL_FAILURE(clayStroke(handle, 1, StrokeShown::EachStep));
+    ASSERT_TRUE(mesh->compile());
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    History::instance().undo();
+    ASSERT_TRUE(mesh->compile());
+    EXPECT_NE(mesh->Fetch, nullptr) << "the undo wrote the records' positions alone";
+
+    Mesh* whole = mesh->clone();
+    Shared<Element> wholeHandle(whole);
+    VoxelColumns seen[3] = {VoxelColumns(0), VoxelColumns(1), VoxelColumns(2)};
+    VoxelColumns built[3] = {VoxelColumns(0), VoxelColumns(1), VoxelColumns(2)};
+    ASSERT_EQ(renderDepthLayers(seen[0], seen[1], seen[2], *mesh, mat34(), 1.5), PeelResult::Peeled);
+    ASSERT_EQ(renderDepthLayers(built[0], built[1], built[2], *whole, mat34(), 1.5), PeelResult::Peeled);
+    std::size_t crossed = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        crossed += built[axis].columns.size();
+        EXPECT_EQ(seen[axis].columns, built[axis].columns) << "axis " << axis;
+    }
+    EXPECT_GT(crossed, 0u) << "the grid crosses the columns of one axis";
+    History::instance().clear();
+    brush = kept;
+    CurrentBrushId = brushId;
+}
+
 } // namespace
 } // namespace tam::test

@@ -1,8 +1,9 @@
-// The position of a mesh corner in element coordinates. While a stroke runs
-// on a mesh, the positions of its vertex records sit in VertexPositions
-// (x, y and z per record) and each corner names its record: a step then
-// uploads what it moved once, rather than once for every triangle around
-// it. VertexPositions is bound to its own unit when the program is linked.
+// The position of a mesh corner in element coordinates. From a stroke on a
+// mesh, the positions of its vertex records sit in VertexPositions (x, y and
+// z per record) and each corner names its record: a step, an undo or a redo
+// then uploads what it moved once, rather than once for every triangle
+// around it. VertexPositions is bound to its own unit when the program is
+// linked.
 layout(location = 0) in vec3 Position;
 layout(location = 6) in int CornerRecord;
 uniform bool FetchPositions;

@@ -680,6 +680,14 @@ private:
     // Positions and normals of the triangles whose normals
     // updateRegionNormals refreshed; false when they must be built whole.
     bool uploadRegion();
+    // Fetch stays after a stroke while it holds the records' positions and
+    // matches the array layout: the mesh programs keep drawing through it,
+    // and an undo or a redo writes each vertex it moves once rather than
+    // once for every triangle around it. The position array then falls
+    // behind the records; whatever drops Fetch rewrites the array whole.
+    bool fetchFits() const;
+    void dropFetch();
+    bool ArraysBehindFetch = false;
     // The faces updateRegionNormals refreshed, marked in Track->faceBits.
     int RegionLowWord = 0, RegionHighWord = -1;
     // The normals are those of a whole refresh with AutoNormals set, and

@@ -113,8 +113,8 @@ bool buildBuffers(Mesh& m, bool attributes)
 
 bool Mesh::compile()
 {
-    if (!Sculpting)
-        Fetch.reset(); // the arrays show the records again
+    if (Fetch && !Sculpting && !fetchFits())
+        dropFetch();
     if (verts.size() < 3 || edges.empty() || faces.empty())
         return false;
     if (!buffersDirty())
@@ -160,12 +160,36 @@ void keepLayoutIfFans(std::unique_ptr<MeshArrayLayout>& layout, bool outlineFace
 
 void Mesh::buildPlainBuffers()
 {
+    // Positions written whole make the fetch's copy of them stale.
+    if (positionBuffer()->Dirty)
+        dropFetch();
     keepLayoutIfFans(ArrayLayout, buildBuffers(*this, false));
 }
 
 void Mesh::buildAttributeBuffers()
 {
+    if (positionBuffer()->Dirty)
+        dropFetch();
     keepLayoutIfFans(ArrayLayout, buildBuffers(*this, true));
+}
+
+bool Mesh::fetchFits() const
+{
+    return Fetch && ArrayLayout && ArrayLayout->fits(*this) &&
+           Fetch->points.Size == int(verts.size()) * kPositionBytes &&
+           Fetch->corners.Size == ArrayLayout->vertexCount() * int(sizeof(int32_t));
+}
+
+void Mesh::dropFetch()
+{
+    if (Fetch) {
+        Fetch.reset();
+        BuffersBound = false;
+        // The array shows the records again only once written whole.
+        if (ArraysBehindFetch)
+            markForUpload(positionBuffer());
+    }
+    ArraysBehindFetch = false;
 }
 
 void Mesh::buildStrokePositions()
@@ -174,6 +198,7 @@ void Mesh::buildStrokePositions()
         return;
     // The whole array again: the programs read it from here on.
     Fetch.reset();
+    ArraysBehindFetch = false;
     const std::size_t V = std::size_t(meshArrayVertexCount(*this));
     ScratchLease<ScratchPad0> lease(V * kPositionBytes);
     MeshArrays arrays;
@@ -504,6 +529,53 @@ bool useRegionNormals(VertexBuffer& buffer, const std::vector<VertexBuffer::Part
     return buffer.finishWrite(normalParts.data(), normalParts.size());
 }
 
+// Where a region's positions go: into the triangle arrays, or only into
+// the records' positions the programs fetch.
+enum class RegionPositions { Arrays, Fetched };
+
+// The positions of the array runs straight into the position buffer's
+// storage, on the cores.
+bool writeRegionPositions(Mesh& m, const MeshArrayLayout& layout, const std::vector<VertexBuffer::Part>& parts)
+{
+    const int low = parts.front().offset / kPositionBytes;
+    const int high = (parts.back().offset + parts.back().bytes) / kPositionBytes;
+    auto* points =
+        static_cast<float*>(m.positionBuffer()->beginWrite(low * kPositionBytes, (high - low) * kPositionBytes));
+    if (!points)
+        return false;
+    writeRunsInPlace(
+        layout, parts, [&m](int v) -> const vec3& { return m.verts[std::size_t(v)].position; }, points, low);
+    return m.positionBuffer()->finishWrite(parts.data(), parts.size());
+}
+
+// The positions of the records in the runs (first, end, first, end ...,
+// rising) written into the fetch's storage on the cores; false when the
+// driver refused or lost it.
+bool writeFetchedRuns(const Mesh& m, PositionFetch& fetch, const std::vector<int32_t>& runs)
+{
+    std::vector<VertexBuffer::Part> parts;
+    std::vector<std::pair<int, int>> pieces;
+    for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+        if (runs[r] >= runs[r + 1])
+            continue;
+        parts.push_back({runs[r] * kPositionBytes, (runs[r + 1] - runs[r]) * kPositionBytes, nullptr});
+        for (int v = runs[r]; v < runs[r + 1]; v += kWritePiece)
+            pieces.emplace_back(v, std::min(runs[r + 1], v + kWritePiece));
+    }
+    if (parts.empty())
+        return true;
+    const int low = parts.front().offset, high = parts.back().offset + parts.back().bytes;
+    auto* mapped = static_cast<float*>(fetch.points.beginWrite(low, high - low));
+    if (!mapped)
+        return false;
+    const int first = low / kPositionBytes;
+    parallelFor(pieces.size(), [&](std::size_t k) {
+        for (int v = pieces[k].first; v < pieces[k].second; ++v)
+            std::memcpy(mapped + 3 * std::size_t(v - first), &m.verts[std::size_t(v)].position, kPositionBytes);
+    });
+    return fetch.points.finishWrite(parts.data(), parts.size());
+}
+
 // A state shown before draws every face as its fan where the layout puts
 // it: the region's positions and normals go straight into the buffers'
 // storage, on the cores, and the driver takes over only the changed runs.
@@ -511,7 +583,7 @@ bool useRegionNormals(VertexBuffer& buffer, const std::vector<VertexBuffer::Part
 // stroke's end on) exchanges them with the buffer's. False leaves the
 // buffers for a whole rebuild.
 bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
-                           MeshSwapMemo* memo)
+                           MeshSwapMemo* memo, RegionPositions positions)
 {
     std::vector<VertexBuffer::Part> parts;
     arrayRunsOf(layout, runs, parts);
@@ -526,16 +598,9 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         memo->arrayNormals.resize(3 * vertices);
     if (memo)
         memo->here.arrays = memo->there.arrays = false;
-    const int low = parts.front().offset / kPositionBytes;
-    const int high = (parts.back().offset + parts.back().bytes) / kPositionBytes;
-    auto* points =
-        static_cast<float*>(m.positionBuffer()->beginWrite(low * kPositionBytes, (high - low) * kPositionBytes));
-    if (!points)
+    if (positions == RegionPositions::Arrays && !writeRegionPositions(m, layout, parts))
         return false;
-    writeRunsInPlace(
-        layout, parts, [&m](int v) -> const vec3& { return m.verts[std::size_t(v)].position; }, points, low);
-    if (!m.positionBuffer()->finishWrite(parts.data(), parts.size()))
-        return false;
+    m.positionBuffer()->Dirty = false;
     const auto access = how == RegionArrays::None ? VertexBuffer::MapAccess::Write : VertexBuffer::MapAccess::ReadWrite;
     const bool kept = useRegionNormals(*m.normalBuffer(), parts, access, [&](uint16_t* normals, int first) {
         if (how != RegionArrays::None)
@@ -723,9 +788,31 @@ bool Mesh::uploadRegion()
         joinRuns(t.memo->faceRuns, t.faceRuns);
     else
         takeFaceRuns(t.faceBits, RegionLowWord, RegionHighWord, t.faceRuns);
-    if (t.stateKnown)
-        return writeFanRegionInPlace(*this, *layout, t.faceRuns, t.memo.get());
-    return writeRegionFromRecords(*this, *layout, t.faceRuns, t.memo.get());
+    // The fetch follows the vertices whose corners change, which the memo
+    // lists; without that list the array must show the records again.
+    const std::vector<int32_t>* vertexRuns = t.memo && t.memo->regionKnown ? &t.memo->cornerRuns : nullptr;
+    const bool fetched = Fetch && vertexRuns && fetchFits();
+    if (Fetch && !fetched) {
+        const bool behind = ArraysBehindFetch;
+        dropFetch();
+        if (behind)
+            return false;
+    }
+    const bool fetchOnly = t.stateKnown && fetched;
+    const bool written = t.stateKnown
+                             ? writeFanRegionInPlace(*this, *layout, t.faceRuns, t.memo.get(),
+                                                     fetchOnly ? RegionPositions::Fetched : RegionPositions::Arrays)
+                             : writeRegionFromRecords(*this, *layout, t.faceRuns, t.memo.get());
+    if (written && (!fetched || writeFetchedRuns(*this, *Fetch, *vertexRuns))) {
+        ArraysBehindFetch = ArraysBehindFetch || fetchOnly;
+        return true;
+    }
+    // The fetch may now lag the records: the array is written whole instead.
+    if (Fetch) {
+        ArraysBehindFetch = true;
+        dropFetch();
+    }
+    return false;
 }
 
 } // namespace tam
