@@ -42,19 +42,40 @@ export LSAN_OPTIONS="suppressions=$root/fuzz/leak-suppressions.txt:print_suppres
 # (gtest's shards): in one process the widget set alone takes twenty minutes
 # under the sanitizers. Each shard's output follows the one before it.
 shards="${TAM_SANITIZER_SHARDS:-$(nproc)}"
+# LeakSanitizer's own tracer can crash while it stops the threads of a
+# loaded process at its exit ("LeakSanitizer has encountered a fatal error").
+# That says nothing of the code under test: a shard whose log shows only that,
+# with no test failed and no report, runs once more, leak check included.
+checker_crashed() { # log
+  grep -q "LeakSanitizer has encountered a fatal error" "$1" &&
+    ! grep -qE "ERROR: (AddressSanitizer|LeakSanitizer):|runtime error|\[  FAILED  \]" "$1"
+}
+run_shard() { # set, shard, log, then the command that starts its program
+  local set="$1" i="$2" log="$3"
+  shift 3
+  GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$i" "$@" "$build/tests/tests_$set" --gtest_brief=1 >"$log" 2>&1
+}
 run_set() { # set, then the command that starts its program (env ...)
   local set="$1" logs="$build/shards/$1" failed=0 pids=() i
   shift
   echo "== $set tests under the sanitizers, $shards processes"
   mkdir -p "$logs"
   for ((i = 0; i < shards; ++i)); do
-    GTEST_TOTAL_SHARDS="$shards" GTEST_SHARD_INDEX="$i" "$@" "$build/tests/tests_$set" --gtest_brief=1 \
-      >"$logs/$i.txt" 2>&1 &
+    run_shard "$set" "$i" "$logs/$i.txt" "$@" &
     pids+=("$!")
   done
   for ((i = 0; i < shards; ++i)); do
-    wait "${pids[$i]}" || failed=1
-    cat "$logs/$i.txt"
+    if wait "${pids[$i]}"; then
+      cat "$logs/$i.txt"
+    elif checker_crashed "$logs/$i.txt"; then
+      cat "$logs/$i.txt"
+      echo "== $set shard $i: the leak checker itself crashed; the shard runs again"
+      run_shard "$set" "$i" "$logs/$i.again.txt" "$@" || failed=1
+      cat "$logs/$i.again.txt"
+    else
+      failed=1
+      cat "$logs/$i.txt"
+    fi
   done
   return "$failed"
 }
