@@ -791,7 +791,7 @@ bool Mesh::uploadRegion()
     // The fetch follows the vertices whose corners change, which the memo
     // lists; without that list the array must show the records again.
     const std::vector<int32_t>* vertexRuns = t.memo && t.memo->regionKnown ? &t.memo->cornerRuns : nullptr;
-    const bool fetched = Fetch && vertexRuns && fetchFits();
+    const bool fetched = vertexRuns && fetchFits();
     if (Fetch && !fetched) {
         const bool behind = ArraysBehindFetch;
         dropFetch();
