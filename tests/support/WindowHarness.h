@@ -252,6 +252,20 @@ inline QPoint planePoint(const QWidget& w, double x, double y)
     return QPoint(int(std::lround(w.width() / 2.0 + x * unit)), int(std::lround(w.height() / 2.0 - y * unit)));
 }
 
+// Whether the tests run under AddressSanitizer, several times slower: gcc
+// says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerBuild = true;
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizerBuild = false;
+#endif
+
 // The fewest frames a window that keeps drawing shows while a job of the
 // given length runs: one, and one for every two seconds. The program asks
 // for a frame eight times a second while a job runs; the margin is for a
@@ -261,11 +275,7 @@ inline QPoint planePoint(const QWidget& w, double x, double y)
 // frames, and one frame in four seconds is asked for.
 inline double leastFramesDuring(qint64 ms)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double slowestFrameMs = 4000.0;
-#else
-    constexpr double slowestFrameMs = 2000.0;
-#endif
+    constexpr double slowestFrameMs = kSanitizerBuild ? 4000.0 : 2000.0;
     return std::max(1.0, std::floor(double(ms) / slowestFrameMs));
 }
 

@@ -797,20 +797,10 @@ TEST_F(JourneysTest, DrawACurveMakeATubeOnItAndAnArrayAlongItSaveAndReopen)
 // --- journey 4: a large OBJ opened while the window draws, subdivided, undone ---
 
 // The sanitizer build runs several times slower: it opens a smaller grid.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kGridSide = 250;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kGridSide = 250;
-#else
-constexpr int kGridSide = 1000;
-#endif
+constexpr int kGridSide = test::kSanitizerBuild ? 250 : 1000;
 // The reference pictures show the full grid; the smaller one shades
 // differently, so the sanitizer build checks everything but the pictures.
 constexpr bool kGridPictures = kGridSide == 1000;
-#else
-constexpr int kGridSide = 1000;
-#endif
 
 // An n x n grid of quads split into 2 n^2 triangles, one unit wide, centred
 // on the origin, facing the viewer. A checker of bumps half a cell high
