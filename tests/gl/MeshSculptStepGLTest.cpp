@@ -394,10 +394,10 @@ TEST_F(MeshSculptStepTest, UndoAndRedoKeepTheRegionAndEachStatesBoxInTheCommand)
     EXPECT_EQ(mesh->BoxMax[2], startBox[5]) << "a memo from before a whole rebuild is not trusted";
 }
 
-// A stroke's end keeps the normals it began from in its command, and the
-// undo exchanges them instead of working them out; only the command that
-// learnt last keeps any.
-TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherState)
+// A stroke's end keeps the normals it began from and those it leads to in
+// its command, and the undo copies them in instead of working them out;
+// only the command that learnt last keeps any.
+TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsStates)
 {
     CurrentBrushId = brushIdOf(SculptMode::smClay);
     Mesh* mesh = wavyGrid();
@@ -407,12 +407,16 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
         auto* command = dynamic_cast<CommandSculptMeshPositions*>(History::instance().last());
         return command ? command->Memo : nullptr;
     };
-    const auto holds = [](const MeshSwapMemo& memo) {
-        return memo.there.normals && !memo.cornerNormals.empty() && memo.there.arrays && !memo.arrayNormals.empty();
+    const auto sideHolds = [](const MeshSwapMemo::Side& side) {
+        return side.normals && !side.cornerNormals.empty() && side.arrays && !side.arrayNormals.empty();
     };
-    const auto holdsNone = [](const MeshSwapMemo& memo) {
-        return !memo.here.normals && !memo.there.normals && memo.cornerNormals.empty() && memo.faceHalves.empty() &&
-               !memo.here.arrays && !memo.there.arrays && memo.arrayNormals.empty();
+    const auto sideHoldsNone = [](const MeshSwapMemo::Side& side) {
+        return !side.normals && side.cornerNormals.empty() && side.faceHalves.empty() && !side.arrays &&
+               side.arrayNormals.empty();
+    };
+    const auto holds = [&](const MeshSwapMemo& memo) { return sideHolds(memo.here) && sideHolds(memo.there); };
+    const auto holdsNone = [&](const MeshSwapMemo& memo) {
+        return sideHoldsNone(memo.here) && sideHoldsNone(memo.there);
     };
     clayStroke(handle, 0);
     ASSERT_TRUE(mesh->compile());
@@ -429,8 +433,8 @@ TEST_F(MeshSculptStepTest, OnlyTheStrokeThatLearntLastKeepsTheNormalsOfItsOtherS
     // A corner normal planted in the command shows after the first undo,
     // and so does one planted in the normals its triangles draw.
     const uint16_t planted[3] = {0x1234, 0x2345, 0x3456}, drawn[3] = {0x4567, 0x5678, 0x6789};
-    std::copy(planted, planted + 3, second->cornerNormals.begin());
-    std::copy(drawn, drawn + 3, second->arrayNormals.begin());
+    std::copy(planted, planted + 3, second->there.cornerNormals.begin());
+    std::copy(drawn, drawn + 3, second->there.arrayNormals.begin());
     History::instance().undo();
     ASSERT_TRUE(mesh->compile());
     const uint16_t* corner = mesh->edges.normal(std::size_t(second->edgeRuns[0]));

@@ -13,6 +13,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -219,20 +221,14 @@ void rememberRegion(MeshSwapMemo& memo, const std::vector<uint64_t>& faceMarks,
     memo.regionKnown = true;
 }
 
-// How the region's normals go between the mesh and its memo.
-enum class NormalsTransfer { Keep, Exchange };
-
-// n halves.
-void transfer(uint16_t* mesh, uint16_t* memo, std::size_t n, NormalsTransfer how)
-{
-    if (how == NormalsTransfer::Keep)
-        std::copy(mesh, mesh + n, memo);
-    else
-        std::swap_ranges(mesh, mesh + n, memo);
-}
+// Which way a side's copy of the region's normals goes.
+enum class NormalsTransfer {
+    Keep,   // from the mesh into the side
+    Restore // from the side into the mesh
+};
 
 // The halves of the items of the runs, per items each, kept in store or
-// exchanged with it piece by piece on the cores (move(first, end, at) moves
+// restored from it piece by piece on the cores (move(first, end, at) moves
 // those of items [first, end)); store holds per halves for every item.
 template <class Move>
 void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector<uint16_t>& store, const Move& move)
@@ -245,33 +241,52 @@ void transferRuns(const std::vector<int32_t>& runs, std::size_t per, std::vector
                 [&](std::size_t k) { move(pieces[k].first, pieces[k].second, store.data() + per * start[k]); });
 }
 
-// The face normals and centres and the corner normals of the memo's region
-// kept in it, or exchanged with it; false, with nothing moved, when the
-// memo's arrays do not fit the region.
-bool transferRegionNormals(Mesh& m, MeshSwapMemo& memo, NormalsTransfer how)
+// n bytes between the mesh and a side.
+void transfer(void* mesh, void* side, std::size_t n, NormalsTransfer how)
 {
+    if (how == NormalsTransfer::Keep)
+        std::memcpy(side, mesh, n);
+    else
+        std::memcpy(mesh, side, n);
+}
+
+static_assert(offsetof(Mesh::Face, centre) == offsetof(Mesh::Face, normal) + 3 * sizeof(uint16_t),
+              "a face's normal and centre go as one piece");
+
+// The face normals and centres and the corner normals of the memo's region,
+// between the mesh and one of its sides; false, with nothing moved, when
+// the side's arrays do not fit the region.
+bool transferRegionNormals(Mesh& m, const MeshSwapMemo& memo, MeshSwapMemo::Side& side, NormalsTransfer how)
+{
+    constexpr std::size_t kFaceHalves = offsetof(Mesh::Face, normal);
     const auto faces = [&](int first, int end, uint16_t* at) {
-        for (int f = first; f < end; ++f, at += 6) {
-            transfer(m.faces[std::size_t(f)].normal, at, 3, how);
-            transfer(m.faces[std::size_t(f)].centre, at + 3, 3, how);
-        }
+        for (int f = first; f < end; ++f, at += 6)
+            transfer(reinterpret_cast<char*>(&m.faces[std::size_t(f)]) + kFaceHalves, at, 6 * sizeof(uint16_t), how);
     };
     // A run's corner normals lie side by side.
     const auto corners = [&](int first, int end, uint16_t* at) {
-        transfer(reinterpret_cast<uint16_t*>(m.edges.normals.data() + first), at, 3 * std::size_t(end - first), how);
+        transfer(m.edges.normals.data() + first, at, sizeof(Mesh::CornerNormal) * std::size_t(end - first), how);
     };
-    if (memo.faceHalves.size() != 6 * runLength(memo.faceRuns) ||
-        memo.cornerNormals.size() != 3 * runLength(memo.edgeRuns))
+    if (side.faceHalves.size() != 6 * runLength(memo.faceRuns) ||
+        side.cornerNormals.size() != 3 * runLength(memo.edgeRuns))
         return false;
-    transferRuns(memo.faceRuns, 6, memo.faceHalves, faces);
-    transferRuns(memo.edgeRuns, 3, memo.cornerNormals, corners);
+    transferRuns(memo.faceRuns, 6, side.faceHalves, faces);
+    transferRuns(memo.edgeRuns, 3, side.cornerNormals, corners);
     return true;
 }
 
+// The region's normals as the mesh has them now, kept in the side.
+void keepRegionNormals(Mesh& m, const MeshSwapMemo& memo, MeshSwapMemo::Side& side)
+{
+    side.faceHalves.resize(6 * runLength(memo.faceRuns));
+    side.cornerNormals.resize(3 * runLength(memo.edgeRuns));
+    transferRegionNormals(m, memo, side, NormalsTransfer::Keep);
+    side.normals = true;
+}
+
 // The half-edges of the memo's region (its faces' loops, whose corners
-// hold every corner normal the region changes) as runs, and the memo's
-// arrays sized to hold its normals.
-void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
+// hold every corner normal the region changes) as runs.
+void listRegionEdges(const Mesh& m, MeshSwapMemo& memo)
 {
     SharedMarks loops(m.edges.size());
     forRunPieces(memo.faceRuns, kRunPiece, [&](int first, int end) {
@@ -299,8 +314,6 @@ void sizeRegionNormals(const Mesh& m, MeshSwapMemo& memo)
             loops.addBits(w, bits);
     });
     memo.edgeRuns = runsOfMarks(loops.words);
-    memo.faceHalves.resize(6 * runLength(memo.faceRuns));
-    memo.cornerNormals.resize(3 * runLength(memo.edgeRuns));
 }
 
 // The normals of a swap's region as its memo keeps it worked out on the
@@ -331,17 +344,20 @@ void Mesh::keepLeftNormals(const std::shared_ptr<MeshSwapMemo>& memo)
     if (earlier && earlier != memo) {
         // Its storage serves the new memo, whose region is mostly of a like
         // size: fresh pages would cost more than the copies into them.
-        memo->faceHalves.swap(earlier->faceHalves);
-        memo->cornerNormals.swap(earlier->cornerNormals);
-        memo->arrayNormals.swap(earlier->arrayNormals);
-        memo->here.arrays = memo->there.arrays = false;
+        const auto reuse = [](MeshSwapMemo::Side& to, MeshSwapMemo::Side& from) {
+            to.faceHalves.swap(from.faceHalves);
+            to.cornerNormals.swap(from.cornerNormals);
+            to.arrayNormals.swap(from.arrayNormals);
+            to.normals = to.arrays = false;
+        };
+        reuse(memo->here, earlier->here);
+        reuse(memo->there, earlier->there);
         earlier->dropNormals();
     }
     NormalsMemo = memo;
-    sizeRegionNormals(*this, *memo);
-    transferRegionNormals(*this, *memo, NormalsTransfer::Keep);
-    memo->here.normals = false;
-    memo->there.normals = true;
+    listRegionEdges(*this, *memo);
+    memo->here.normals = memo->here.arrays = false;
+    keepRegionNormals(*this, *memo, memo->there);
 }
 
 bool Mesh::updateRegionNormals()
@@ -351,13 +367,14 @@ bool Mesh::updateRegionNormals()
         return false;
     if (Track->memo && Track->memo->regionKnown) {
         MeshSwapMemo& memo = *Track->memo;
-        if (memo.here.normals && transferRegionNormals(*this, memo, NormalsTransfer::Exchange)) {
-            // The memo now holds the normals of the state left.
-            memo.here.normals = false;
-            memo.there.normals = true;
-        } else {
+        // Both sides are kept from the first refresh on; a side whose
+        // storage went to another memo is kept again as it is left.
+        if (memo.here.normals && !memo.there.normals)
+            keepRegionNormals(*this, memo, memo.there);
+        if (!memo.here.normals || !transferRegionNormals(*this, memo, memo.here, NormalsTransfer::Restore)) {
             keepLeftNormals(Track->memo);
             refreshRemembered(*this, memo);
+            keepRegionNormals(*this, memo, memo.here);
         }
         if (!Track->stateKnown && !Track->boxKept)
             refreshBox();
@@ -415,6 +432,8 @@ bool Mesh::updateRegionNormals()
         if (vertex.alive() && vertex.e >= 0)
             updateFanNormals(vertex.e, working, nullptr);
     });
+    if (Track->memo)
+        keepRegionNormals(*this, *Track->memo, Track->memo->here);
     if (!Track->stateKnown && !Track->boxKept)
         refreshBox();
     // The faces whose arrays change, for the upload that follows.

@@ -14,10 +14,33 @@ struct MeshSwapMemo {
     struct Side {
         bool known = false;
         double box[6] = {0, 0, 0, 0, 0, 0};
-        // The normals below are this state's.
+        // This state's normals over the region: each face's normal and
+        // centre, in the order of faceRuns, and the corner normals of the
+        // half-edges of their loops, listed as runs in edgeRuns. A swap to
+        // this state copies them into the mesh instead of working them out.
         bool normals = false;
-        // The arrays below are this state's.
+        std::vector<uint16_t> faceHalves;
+        std::vector<uint16_t> cornerNormals;
+        // The normals this state's triangles draw over the region: those of
+        // the array vertices of the faces the refresh rewrites (faceRuns as
+        // it joins them), run after run. A swap copies them into the normal
+        // buffer instead of writing them out of the corners, which reads a
+        // half-edge record for each.
         bool arrays = false;
+        std::vector<uint16_t> arrayNormals;
+
+        void dropArrays()
+        {
+            arrays = false;
+            arrayNormals = std::vector<uint16_t>();
+        }
+        void dropNormals()
+        {
+            normals = false;
+            faceHalves = std::vector<uint16_t>();
+            cornerNormals = std::vector<uint16_t>();
+            dropArrays();
+        }
     };
     // The shown generation of the mesh's array layout when this was learnt
     // (MeshBuffers.h): anything shown since by other means than the region
@@ -29,36 +52,25 @@ struct MeshSwapMemo {
     bool regionKnown = false;
     std::vector<int32_t> faceRuns;
     std::vector<int32_t> cornerRuns;
+    // The half-edges whose corner normals the sides keep, as runs.
+    std::vector<int32_t> edgeRuns;
+    // Each side keeps its own normals, so that a swap only copies in those
+    // of the state it leads to, where an exchange would move both. A mesh
+    // keeps them in one memo at a time, as they cost more than the
+    // positions the command holds.
     Side here;  // the state shown now
     Side there; // the state the next swap leads to
-    // The normals of one of the two states over the region: each face's
-    // normal and centre, in the order of faceRuns, and the corner normals
-    // of the half-edges of their loops, listed as runs in edgeRuns. A swap
-    // exchanges them with the mesh's instead of working the normals out
-    // again. A mesh keeps them in one memo at a time, as they cost more
-    // than the positions the command holds.
-    std::vector<int32_t> edgeRuns;
-    std::vector<uint16_t> faceHalves;
-    std::vector<uint16_t> cornerNormals;
-    // The normals the region's triangles draw in one of the two states:
-    // those of the array vertices of the faces the refresh rewrites
-    // (faceRuns as it joins them), run after run. A swap exchanges them with
-    // the normal buffer's instead of writing them out of the corners, which
-    // reads a half-edge record for each; they go with the normals above.
-    std::vector<uint16_t> arrayNormals;
 
     void dropArrays()
     {
-        here.arrays = there.arrays = false;
-        arrayNormals = std::vector<uint16_t>();
+        here.dropArrays();
+        there.dropArrays();
     }
     void dropNormals()
     {
-        here.normals = there.normals = false;
-        faceHalves = std::vector<uint16_t>();
-        cornerNormals = std::vector<uint16_t>();
+        here.dropNormals();
+        there.dropNormals();
         edgeRuns = std::vector<int32_t>();
-        dropArrays();
     }
     void forget()
     {

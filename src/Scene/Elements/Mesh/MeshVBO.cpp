@@ -463,12 +463,18 @@ std::vector<ArrayPiece> arrayPiecesOf(const std::vector<VertexBuffer::Part>& par
     return pieces;
 }
 
-// What a swap does with its memo's copy of the region's normal arrays.
+// What a swap does with its memo's copies of the region's normal arrays.
 enum class RegionArrays {
-    None,    // the memo keeps none
-    Keep,    // the normals shown are kept in it before they are written
-    Exchange // it holds those of the state shown next: they change places
+    None,  // the memo keeps none
+    Write, // written out of the records, and kept for the state shown
+    Copy   // copied in from the side of the state shown next
 };
+
+// A side holds the normal arrays of a region of this many array vertices.
+bool holdsArrays(const MeshSwapMemo::Side& side, std::size_t vertices)
+{
+    return side.arrays && side.arrayNormals.size() == 3 * vertices;
+}
 
 // The memo of the mesh's normals keeps their arrays too; vertices is the
 // region's count of array vertices.
@@ -476,26 +482,42 @@ RegionArrays regionArraysOf(const MeshSwapMemo* memo, std::size_t vertices)
 {
     if (!memo || !memo->there.normals)
         return RegionArrays::None;
-    if (memo->here.arrays && memo->arrayNormals.size() == 3 * vertices)
-        return RegionArrays::Exchange;
-    return RegionArrays::Keep;
+    return holdsArrays(memo->here, vertices) ? RegionArrays::Copy : RegionArrays::Write;
 }
 
-// The region's normals, mapped from array vertex low on, kept in the
-// memo's store or exchanged with it.
+// Which way the region's normals go between the buffer and a side.
+enum class ArraysTransfer {
+    Keep,   // from the buffer into the side
+    Restore // from the side into the buffer
+};
+
+// The region's normals, mapped from array vertex low on, kept in a side's
+// store or restored from it.
 void moveRegionNormals(const std::vector<ArrayPiece>& pieces, uint16_t* mapped, int low, std::vector<uint16_t>& store,
-                       RegionArrays how)
+                       ArraysTransfer how)
 {
     parallelFor(pieces.size(), [&](std::size_t k) {
         const ArrayPiece& piece = pieces[k];
         uint16_t* at = mapped + 3 * std::size_t(piece.first - low);
         uint16_t* kept = store.data() + 3 * piece.stored;
         const std::size_t n = 3 * std::size_t(piece.end - piece.first);
-        if (how == RegionArrays::Exchange)
-            std::swap_ranges(at, at + n, kept);
+        if (how == ArraysTransfer::Restore)
+            std::copy(kept, kept + n, at);
         else
             std::copy(at, at + n, kept);
     });
+}
+
+// The normals the buffer shows over the region, kept in the side unless
+// it holds them already.
+void keepShownArrays(const std::vector<ArrayPiece>& pieces, uint16_t* mapped, int low, MeshSwapMemo::Side& side,
+                     std::size_t vertices)
+{
+    if (holdsArrays(side, vertices))
+        return;
+    side.arrayNormals.resize(3 * vertices);
+    moveRegionNormals(pieces, mapped, low, side.arrayNormals, ArraysTransfer::Keep);
+    side.arrays = true;
 }
 
 // The region's corner normals, from the normal array of array vertex low
@@ -580,8 +602,8 @@ bool writeFetchedRuns(const Mesh& m, PositionFetch& fetch, const std::vector<int
 // it: the region's positions and normals go straight into the buffers'
 // storage, on the cores, and the driver takes over only the changed runs.
 // A memo that holds the normal arrays of the state shown next (from the
-// stroke's end on) exchanges them with the buffer's. False leaves the
-// buffers for a whole rebuild.
+// stroke's end on) copies them in, once it holds those of the state left.
+// False leaves the buffers for a whole rebuild.
 bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
                            MeshSwapMemo* memo, RegionPositions positions)
 {
@@ -594,33 +616,37 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
     const std::vector<ArrayPiece> pieces = arrayPiecesOf(parts);
     const std::size_t vertices = pieces.back().stored + std::size_t(pieces.back().end - pieces.back().first);
     const RegionArrays how = regionArraysOf(memo, vertices);
-    if (how == RegionArrays::Keep)
-        memo->arrayNormals.resize(3 * vertices);
-    if (memo)
-        memo->here.arrays = memo->there.arrays = false;
+    // The state shown now is the side left (the swap turned the sides).
+    const bool keepLeft = how != RegionArrays::None && !holdsArrays(memo->there, vertices);
+    if (memo && how != RegionArrays::Copy)
+        memo->here.arrays = false;
     if (positions == RegionPositions::Arrays && !writeRegionPositions(m, layout, parts))
         return false;
     m.positionBuffer()->Dirty = false;
-    const auto access = how == RegionArrays::None ? VertexBuffer::MapAccess::Write : VertexBuffer::MapAccess::ReadWrite;
+    const bool reads = keepLeft || how == RegionArrays::Write;
+    const auto access = reads ? VertexBuffer::MapAccess::ReadWrite : VertexBuffer::MapAccess::Write;
     const bool kept = useRegionNormals(*m.normalBuffer(), parts, access, [&](uint16_t* normals, int first) {
-        if (how != RegionArrays::None)
-            moveRegionNormals(pieces, normals, first, memo->arrayNormals, how);
-        if (how != RegionArrays::Exchange)
-            writeRegionNormals(m, layout, runs, normals, first);
+        if (keepLeft)
+            keepShownArrays(pieces, normals, first, memo->there, vertices);
+        if (how == RegionArrays::Copy) {
+            moveRegionNormals(pieces, normals, first, memo->here.arrayNormals, ArraysTransfer::Restore);
+            return;
+        }
+        writeRegionNormals(m, layout, runs, normals, first);
+        if (how == RegionArrays::Write)
+            keepShownArrays(pieces, normals, first, memo->here, vertices);
     });
-    if (!kept)
-        return false;
-    // The memo now holds the normal arrays of the state left.
-    if (memo)
-        memo->there.arrays = how != RegionArrays::None;
-    return true;
+    if (!kept && memo)
+        memo->here.arrays = memo->there.arrays = false;
+    return kept;
 }
 
 // A region whose state was not shown before, written out of the records.
 // The normal buffer still shows the state left there (a stroke draws its
 // steps without normals): with a memo that keeps normals, the new ones are
-// written into its store and exchanged with those, so that the next swap
-// finds them in place. False leaves the buffers for a whole rebuild.
+// written into its side of the state shown next, and the buffer's are kept
+// in the side left before those are copied in. False leaves the buffers
+// for a whole rebuild.
 bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::vector<std::pair<int, int>>& runs,
                             MeshSwapMemo* memo)
 {
@@ -631,12 +657,12 @@ bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::v
         memo = nullptr;
     if (memo) {
         memo->here.arrays = memo->there.arrays = false;
-        memo->arrayNormals.resize(3 * vertices);
+        memo->here.arrayNormals.resize(3 * vertices);
     }
     ScratchLease<ScratchPad0> lease(vertices * (kPositionBytes + (memo ? 0 : kNormalBytes)));
     std::vector<VertexBuffer::Part> positions, normals;
     float* p = lease.as<float>();
-    auto* n = memo ? memo->arrayNormals.data() : reinterpret_cast<uint16_t*>(p + 3 * vertices);
+    auto* n = memo ? memo->here.arrayNormals.data() : reinterpret_cast<uint16_t*>(p + 3 * vertices);
     bool outlineFaces = false;
     for (const auto& run : runs) {
         const int first = layout.faceStart[std::size_t(run.first)], end = layout.faceStart[std::size_t(run.second)];
@@ -660,14 +686,18 @@ bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::v
         m.normalBuffer()->uploadParts(normals.data(), normals.size());
         return true;
     }
-    const auto exchange = [&](uint16_t* mapped, int low) {
-        moveRegionNormals(arrayPiecesOf(positions), mapped, low, memo->arrayNormals, RegionArrays::Exchange);
+    const std::vector<ArrayPiece> pieces = arrayPiecesOf(positions);
+    const auto turn = [&](uint16_t* mapped, int low) {
+        keepShownArrays(pieces, mapped, low, memo->there, vertices);
+        moveRegionNormals(pieces, mapped, low, memo->here.arrayNormals, ArraysTransfer::Restore);
     };
     if (!positions.empty() &&
-        !useRegionNormals(*m.normalBuffer(), positions, VertexBuffer::MapAccess::ReadWrite, exchange))
+        !useRegionNormals(*m.normalBuffer(), positions, VertexBuffer::MapAccess::ReadWrite, turn)) {
+        memo->there.arrays = false;
         return false;
+    }
     m.normalBuffer()->Dirty = false;
-    memo->there.arrays = true;
+    memo->here.arrays = true;
     return true;
 }
 
