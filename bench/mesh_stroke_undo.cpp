@@ -2,8 +2,8 @@
 // million vertices, each with the compile that shows it (normals and vertex
 // buffers), against the stroke's own last step: the Clay brush on a tenth of
 // the vertices and the upload that follows it (mesh_sculpt_step.cpp). The
-// undo and the redo refresh only the region the stroke moved; after the
-// first, they exchange its normals with the command.
+// undo and the redo refresh only the region the stroke moved, and copy in
+// the normals the command keeps of the state they lead to.
 //
 // Needs a display (run under xvfb-run).
 #include "BenchGL.h"

@@ -141,7 +141,7 @@ public:
 
     // The half-edge records and, at the same indices, their corner normals.
     // The normals live apart because whole passes move them and nothing
-    // else (an undo exchanges a stroke's region of them): in the records
+    // else (an undo copies a stroke's region of them in): in the records
     // they would drag every record's other fields through the caches. The
     // list grows and shrinks both together; new corner normals are zero.
     class EdgeList : private RecordList<Edge> {

@@ -293,8 +293,9 @@ std::vector<uint8_t> movableVertices(const Mesh& mesh, const StrokeList& strokes
 // The undo of a tracked stroke leads back to the state the stroke began
 // from, as it was shown. The stroke's end refreshes the region around the
 // vertices the command records, which is also the undo's: it teaches that
-// region to the memo, with the normals the stroke began from, so that the
-// first undo already exchanges them instead of working them out.
+// region to the memo, with the normals the stroke began from and those it
+// leads to, so that the first undo already copies them in instead of
+// working them out.
 void teachTheUndo(MeshStrokeTrack& track, const CommandSculptMeshPositions& command)
 {
     command.Memo->generation = track.startGeneration;
