@@ -620,8 +620,11 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
     const bool keepLeft = how != RegionArrays::None && !holdsArrays(memo->there, vertices);
     if (memo && how != RegionArrays::Copy)
         memo->here.arrays = false;
-    if (positions == RegionPositions::Arrays && !writeRegionPositions(m, layout, parts))
+    if (positions == RegionPositions::Arrays && !writeRegionPositions(m, layout, parts)) {
+        if (memo)
+            memo->here.arrays = memo->there.arrays = false;
         return false;
+    }
     m.positionBuffer()->Dirty = false;
     const bool reads = keepLeft || how == RegionArrays::Write;
     const auto access = reads ? VertexBuffer::MapAccess::ReadWrite : VertexBuffer::MapAccess::Write;
