@@ -29,17 +29,12 @@ struct MeshSwapMemo {
         bool arrays = false;
         std::vector<uint16_t> arrayNormals;
 
-        void dropArrays()
-        {
-            arrays = false;
-            arrayNormals = std::vector<uint16_t>();
-        }
         void dropNormals()
         {
-            normals = false;
+            normals = arrays = false;
             faceHalves = std::vector<uint16_t>();
             cornerNormals = std::vector<uint16_t>();
-            dropArrays();
+            arrayNormals = std::vector<uint16_t>();
         }
     };
     // The shown generation of the mesh's array layout when this was learnt
@@ -61,11 +56,8 @@ struct MeshSwapMemo {
     Side here;  // the state shown now
     Side there; // the state the next swap leads to
 
-    void dropArrays()
-    {
-        here.dropArrays();
-        there.dropArrays();
-    }
+    // Neither side's drawn normals are trusted; the storage stays for reuse.
+    void distrustArrays() { here.arrays = there.arrays = false; }
     void dropNormals()
     {
         here.dropNormals();

@@ -622,7 +622,7 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
         memo->here.arrays = false;
     if (positions == RegionPositions::Arrays && !writeRegionPositions(m, layout, parts)) {
         if (memo)
-            memo->here.arrays = memo->there.arrays = false;
+            memo->distrustArrays();
         return false;
     }
     m.positionBuffer()->Dirty = false;
@@ -640,7 +640,7 @@ bool writeFanRegionInPlace(Mesh& m, const MeshArrayLayout& layout, const std::ve
             keepShownArrays(pieces, normals, first, memo->here, vertices);
     });
     if (!kept && memo)
-        memo->here.arrays = memo->there.arrays = false;
+        memo->distrustArrays();
     return kept;
 }
 
@@ -659,7 +659,7 @@ bool writeRegionFromRecords(Mesh& m, const MeshArrayLayout& layout, const std::v
     if (memo && !memo->there.normals)
         memo = nullptr;
     if (memo) {
-        memo->here.arrays = memo->there.arrays = false;
+        memo->distrustArrays();
         memo->here.arrayNormals.resize(3 * vertices);
     }
     ScratchLease<ScratchPad0> lease(vertices * (kPositionBytes + (memo ? 0 : kNormalBytes)));
