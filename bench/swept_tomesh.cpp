@@ -42,8 +42,9 @@ void BM_WriteSameBytes(benchmark::State& state)
 {
     const std::size_t V = std::size_t(kAxisSegments + 1) * kSectionSegments;
     const std::size_t F = std::size_t(kAxisSegments) * kSectionSegments;
-    const std::size_t bytes =
-        V * sizeof(tam::Mesh::Vertex) + 4 * F * sizeof(tam::Mesh::Edge) + F * sizeof(tam::Mesh::Face);
+    const std::size_t bytes = V * sizeof(tam::Mesh::Vertex) +
+                              4 * F * (sizeof(tam::Mesh::Edge) + sizeof(tam::Mesh::CornerNormal)) +
+                              F * (sizeof(tam::Mesh::Face) + sizeof(tam::Mesh::FaceShading));
     for (auto _ : state) {
         std::unique_ptr<char[]> out(new char[bytes]);
         std::memset(out.get(), 1, bytes);

@@ -275,6 +275,7 @@ void compactResult(Mesh& mesh, std::vector<uint8_t>& hard, const Ranks& ranks)
     if (mesh.cornerValues.size() == mesh.edges.size())
         compactList(mesh.cornerValues, er, ne, corner);
     compactList(mesh.edges.normals, er, ne, corner);
+    compactList(mesh.faces.normals, fr, nf, corner);
     compactList(mesh.verts, vr, nv, [&](Mesh::Vertex& v) { v.e = er[std::size_t(v.e)]; });
     compactList(mesh.edges, er, ne, [&](Mesh::Edge& e) {
         e.v0 = vr[std::size_t(e.v0)];

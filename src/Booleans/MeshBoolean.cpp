@@ -130,13 +130,25 @@ void copyBlock(const List& from, List* to, std::size_t begin, std::size_t end)
         std::memcpy(static_cast<void*>(to->data() + begin), from.data() + begin, (end - begin) * sizeof(from[0]));
 }
 
-// Half-edges go with their corner normals.
-void copyBlock(const Mesh::EdgeList& from, Mesh::EdgeList* to, std::size_t begin, std::size_t end)
+// Half-edges go with their corner normals, faces with their normals and
+// centres.
+template <class List>
+void copyShadedBlock(const List& from, List* to, std::size_t begin, std::size_t end)
 {
     if (!to)
         return;
-    copyBlock<Mesh::EdgeList>(from, to, begin, end);
+    copyBlock<List>(from, to, begin, end);
     copyBlock(from.normals, &to->normals, begin, end);
+}
+
+void copyBlock(const Mesh::EdgeList& from, Mesh::EdgeList* to, std::size_t begin, std::size_t end)
+{
+    copyShadedBlock(from, to, begin, end);
+}
+
+void copyBlock(const Mesh::FaceList& from, Mesh::FaceList* to, std::size_t begin, std::size_t end)
+{
+    copyShadedBlock(from, to, begin, end);
 }
 
 // What the passes of closedAndDead count. A face or a vertex is named when

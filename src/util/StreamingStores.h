@@ -27,6 +27,21 @@ inline void streamWords(void* to, const void* from, std::size_t n)
     }
 }
 
+// n 4-byte words from from (any alignment) to to (4-byte aligned).
+inline void streamHalfWords(void* to, const void* from, std::size_t n)
+{
+    auto* into = static_cast<uint32_t*>(to);
+    for (std::size_t k = 0; k < n; ++k) {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const char*>(from) + 4 * k, sizeof word);
+#if defined(__SSE2__)
+        _mm_stream_si32(reinterpret_cast<int*>(into + k), static_cast<int>(word));
+#else
+        into[k] = word;
+#endif
+    }
+}
+
 inline void streamFence()
 {
 #if defined(__SSE2__)

@@ -136,8 +136,7 @@ std::string firstNormalDifference(const Mesh& a, const Mesh& b)
         if (std::memcmp(a.edges.normal(h), b.edges.normal(h), sizeof(Mesh::CornerNormal)) != 0)
             return "corner " + std::to_string(h);
     for (std::size_t f = 0; f < a.faces.size(); ++f)
-        if (std::memcmp(a.faces[f].normal, b.faces[f].normal, sizeof a.faces[f].normal) != 0 ||
-            std::memcmp(a.faces[f].centre, b.faces[f].centre, sizeof a.faces[f].centre) != 0)
+        if (std::memcmp(&a.faces.normals[f], &b.faces.normals[f], sizeof(Mesh::FaceShading)) != 0)
             return "face " + std::to_string(f);
     return "";
 }

@@ -89,8 +89,7 @@ TEST_F(MeshBuildTest, AddFacesInBulkMatchesAddingThemOneByOne)
         for (std::size_t f = 0; f < one.faces.size(); ++f) {
             const Mesh::Face &a = bulk.faces[f], &b = one.faces[f];
             ASSERT_TRUE(a.edge == b.edge && a.patch == b.patch && a.component == b.component && a.flags == b.flags &&
-                        std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
-                        std::memcmp(a.centre, b.centre, sizeof a.centre) == 0)
+                        std::memcmp(&bulk.faces.normals[f], &one.faces.normals[f], sizeof(Mesh::FaceShading)) == 0)
                 << f;
         }
         EXPECT_EQ(bulk.cornerMaterials, one.cornerMaterials);
@@ -135,8 +134,7 @@ TEST_F(MeshBuildTest, ManyBulkFacesOfMixedSizesMatchAddingThemOneByOne)
     for (std::size_t f = 0; f < one.faces.size(); ++f) {
         const Mesh::Face &a = bulk.faces[f], &b = one.faces[f];
         differing += !(a.edge == b.edge && a.patch == b.patch && a.component == b.component && a.flags == b.flags &&
-                       std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
-                       std::memcmp(a.centre, b.centre, sizeof a.centre) == 0);
+                       std::memcmp(&bulk.faces.normals[f], &one.faces.normals[f], sizeof(Mesh::FaceShading)) == 0);
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_EQ(bulk.TriangleTotal, one.TriangleTotal);
@@ -379,8 +377,14 @@ bool cleared(const Mesh::EdgeList& edges, std::size_t h)
 
 bool cleared(const Mesh::Face& f)
 {
-    return f.edge == 0 && f.patch == 0 && f.normal[0] == 0 && f.normal[1] == 0 && f.normal[2] == 0 &&
-           f.centre[0] == 0 && f.centre[1] == 0 && f.centre[2] == 0 && f.component == 0 && f.flags == 0;
+    return f.edge == 0 && f.patch == 0 && f.component == 0 && f.flags == 0;
+}
+
+bool cleared(const Mesh::FaceList& faces, std::size_t i)
+{
+    const Mesh::FaceShading& s = faces.normals[i];
+    return cleared(faces[i]) && s.normal[0] == 0 && s.normal[1] == 0 && s.normal[2] == 0 && s.centre[0] == 0 &&
+           s.centre[1] == 0 && s.centre[2] == 0;
 }
 
 // Lists keep their capacity when shrunk, so regrown records land on memory
@@ -400,7 +404,7 @@ TEST_F(MeshBuildTest, GrownRecordsAreZeroedUnlessLeftToTheBuilder)
     for (int i = 1; i < E; ++i)
         EXPECT_TRUE(cleared(m.edges, std::size_t(i))) << i;
     for (int i = 1; i < F; ++i)
-        EXPECT_TRUE(cleared(m.faces[std::size_t(i)])) << i;
+        EXPECT_TRUE(cleared(m.faces, std::size_t(i))) << i;
 
     tam::RecordList<Mesh::Face> list(3);
     list.emplace_back();

@@ -61,10 +61,10 @@ TEST_F(MeshNormalsTest, FaceNormalsAndCentres)
     addPolygons(m, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 2, 0}},
                 {{0, 1, 2, 3}, {0, 3, 2, 1}, {0, 2, 4}}); // the last degenerate: collinear
     m.updateNormals();
-    expectNear(m.faces[0].normalVector(), vec3(0, 0, 1));
-    expectNear(m.faces[0].centreVector(), vec3(0.5f, 0.5f, 0));
-    expectNear(m.faces[1].normalVector(), vec3(0, 0, -1));
-    EXPECT_EQ(m.faces[2].normalVector(), vec3(0, 0, 0));
+    expectNear(m.faces.normalVector(0), vec3(0, 0, 1));
+    expectNear(m.faces.centreVector(0), vec3(0.5f, 0.5f, 0));
+    expectNear(m.faces.normalVector(1), vec3(0, 0, -1));
+    EXPECT_EQ(m.faces.normalVector(2), vec3(0, 0, 0));
     for (std::size_t h = 0; h < m.edges.size(); ++h)
         EXPECT_TRUE(finite(m.edges.normalVector(h)));
     expectNear(vec3(m.faceNormalDouble(m.faces[0])), vec3(0, 0, 1));
@@ -86,7 +86,7 @@ TEST_F(MeshNormalsTest, CornerNormalsFollowSmoothGroups)
             for (int h : m.loopEdges(m.faces[f].edge)) {
                 const vec3 n = m.edges.normalVector(std::size_t(h));
                 if (sharp) {
-                    expectNear(n, m.faces[f].normalVector(), kHalf);
+                    expectNear(n, m.faces.normalVector(std::size_t(f)), kHalf);
                 } else {
                     const vec3 p = m.verts[m.edges[h].v1].position;
                     const vec3 expected = tam::normalized(p * 2.0f - vec3(1, 1, 1));
@@ -126,7 +126,7 @@ TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
             ++apexCorners;
             const vec3 n = m.edges.normalVector(h);
             // The apex fan of a tetrahedron: its three faces there.
-            vec3 expected = m.faces[e.face].normalVector();
+            vec3 expected = m.faces.normalVector(std::size_t(e.face));
             if (!sharp) {
                 vec3 sum;
                 const int first = e.face / 4 * 4;
@@ -135,7 +135,7 @@ TEST_F(MeshNormalsTest, CornerNormalsOfEveryFanWhereSolidsTouch)
                     for (int g : m.loopEdges(m.faces[f].edge))
                         atApex = atApex || m.edges[g].v1 == apex;
                     if (atApex)
-                        sum += m.faces[f].normalVector();
+                        sum += m.faces.normalVector(std::size_t(f));
                 }
                 expected = tam::normalized(sum);
             }
@@ -155,7 +155,7 @@ TEST_F(MeshNormalsTest, DegenerateFacesLeaveNoNaN)
     m.rebuild(tam::BoundsMode::Centroid);
     EXPECT_MESH_VALID(m);
     m.updateNormals();
-    EXPECT_EQ(m.faces[2].normalVector(), vec3(0, 0, 0));
+    EXPECT_EQ(m.faces.normalVector(2), vec3(0, 0, 0));
     for (std::size_t h = 0; h < m.edges.size(); ++h)
         EXPECT_TRUE(finite(m.edges.normalVector(h)));
     m.subdivide(true);
@@ -236,7 +236,7 @@ TEST_F(MeshNormalsTest, SetVertexNormalAndAutoNormals)
     m.BoxMin[0] = 123;
     m.updateNormals();
     EXPECT_EQ(m.BoxMin[0], 123);
-    EXPECT_EQ(m.faces[0].normalVector(), vec3(0, 0, 0));
+    EXPECT_EQ(m.faces.normalVector(0), vec3(0, 0, 0));
     for (std::size_t h = 0; h < m.edges.size(); ++h) {
         if (m.edges[h].v1 == 7) {
             EXPECT_EQ(m.edges.normalVector(h), vec3(0, 1, 0));

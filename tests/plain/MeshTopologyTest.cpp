@@ -93,8 +93,8 @@ TEST_F(MeshTopologyTest, RepairsAreMadeAndReported)
                 paired += e.twin >= 0;
             EXPECT_EQ(paired, 4);
             m.updateNormals();
-            for (const Mesh::Face& f : m.faces)
-                expectNear(f.normalVector(), vec3(0, 0, 1));
+            for (std::size_t f = 0; f < m.faces.size(); ++f)
+                expectNear(m.faces.normalVector(f), vec3(0, 0, 1));
         } else {
             for (const Mesh::Edge& e : m.edges)
                 EXPECT_EQ(e.twin, -1);

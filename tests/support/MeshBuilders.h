@@ -193,8 +193,7 @@ inline std::string firstDifference(const Mesh& a, const Mesh& b)
     for (std::size_t i = 0; i < a.faces.size(); ++i) {
         const Mesh::Face &x = a.faces[i], &y = b.faces[i];
         if (x.edge != y.edge || x.patch != y.patch || x.component != y.component || x.flags != y.flags ||
-            std::memcmp(x.normal, y.normal, sizeof x.normal) != 0 ||
-            std::memcmp(x.centre, y.centre, sizeof x.centre) != 0)
+            std::memcmp(&a.faces.normals[i], &b.faces.normals[i], sizeof(Mesh::FaceShading)) != 0)
             return "face " + std::to_string(i);
     }
     for (std::size_t i = 0; i < a.cornerMaterials.size(); ++i)

@@ -25,8 +25,7 @@ inline bool sameRecords(const Mesh& a, const Mesh& b)
     for (std::size_t i = 0; i < a.faces.size(); ++i) {
         const Mesh::Face &e = a.faces[i], &f = b.faces[i];
         if (e.edge != f.edge || e.patch != f.patch || e.component != f.component || e.flags != f.flags ||
-            std::memcmp(e.normal, f.normal, sizeof(e.normal)) != 0 ||
-            std::memcmp(e.centre, f.centre, sizeof(e.centre)) != 0)
+            std::memcmp(&a.faces.normals[i], &b.faces.normals[i], sizeof(Mesh::FaceShading)) != 0)
             return false;
     }
     return true;

@@ -19,19 +19,24 @@ namespace tam {
 static_assert(sizeof(Mesh::Vertex) == 16, "vertex record: position and one packed word");
 static_assert(sizeof(Mesh::Edge) == 24, "half-edge record: five indices and one packed word");
 static_assert(sizeof(Mesh::CornerNormal) == 6, "corner normal: three halves");
-static_assert(sizeof(Mesh::Face) == 24, "face record: two indices, half normal and centre, one packed word");
+static_assert(sizeof(Mesh::FaceShading) == 12, "face shading: six halves");
+static_assert(sizeof(Mesh::Face) == 12, "face record: two indices and one packed word");
 static_assert(sizeof(Mesh::CornerMaterial) == 20, "corner record: the first 20 bytes of a Material");
 
-void Mesh::EdgeList::resizeUnwritten(size_type n)
+template <class Record, class Shading>
+void Mesh::ShadedList<Record, Shading>::resizeUnwritten(size_type n)
 {
     const size_type old = normals.size();
     Base::resizeUnwritten(n);
     normals.resizeUnwritten(n);
     if (n > old)
-        forBlocks(n - old, [&](std::size_t begin, std::size_t end) {
-            std::memset(static_cast<void*>(normals.data() + old + begin), 0, (end - begin) * sizeof(CornerNormal));
+        forBlocks(n - old, [&](std::size_t from, std::size_t to) {
+            std::memset(static_cast<void*>(normals.data() + old + from), 0, (to - from) * sizeof(Shading));
         });
 }
+
+template class Mesh::ShadedList<Mesh::Edge, Mesh::CornerNormal>;
+template class Mesh::ShadedList<Mesh::Face, Mesh::FaceShading>;
 
 vec3 Mesh::EdgeList::normalVector(std::size_t h) const
 {
@@ -47,14 +52,16 @@ void Mesh::EdgeList::setNormal(std::size_t h, const vec3& n)
     at[2] = floatToHalf(n.z);
 }
 
-vec3 Mesh::Face::normalVector() const
+vec3 Mesh::FaceList::normalVector(std::size_t f) const
 {
-    return halfToVector3(normal[0], normal[1], normal[2]);
+    const uint16_t* n = normals[f].normal;
+    return halfToVector3(n[0], n[1], n[2]);
 }
 
-vec3 Mesh::Face::centreVector() const
+vec3 Mesh::FaceList::centreVector(std::size_t f) const
 {
-    return halfToVector3(centre[0], centre[1], centre[2]);
+    const uint16_t* c = normals[f].centre;
+    return halfToVector3(c[0], c[1], c[2]);
 }
 
 Mesh::Mesh(AttributeLayout attributeKind) : MeshVBO(attributeKind) { }
@@ -202,8 +209,6 @@ int Mesh::addFaceRecord(int edge, int component, int patch)
     Face f;
     f.edge = edge;
     f.patch = patch;
-    f.normal[0] = f.normal[1] = f.normal[2] = 0;
-    f.centre[0] = f.centre[1] = f.centre[2] = 0;
     f.component = component;
     f.flags = ffAlive;
     faces.push_back(f);
@@ -283,7 +288,7 @@ int Mesh::addFaces(const int* indices, int faceCount, int size)
 
 int Mesh::addFaces(const int* indices, const int* sizes, int faceCount)
 {
-    const FaceList list{indices, sizes, faceCount};
+    const FaceBatch list{indices, sizes, faceCount};
     return addFaces(&list, 1);
 }
 
@@ -298,7 +303,7 @@ struct FaceSpan {
     long long triangles;
 };
 
-std::vector<FaceSpan> cutFaceSpans(const Mesh::FaceList* lists, std::size_t listCount)
+std::vector<FaceSpan> cutFaceSpans(const Mesh::FaceBatch* lists, std::size_t listCount)
 {
     constexpr std::size_t kSpan = 16384;
     std::vector<FaceSpan> spans;
@@ -319,7 +324,7 @@ std::vector<FaceSpan> cutFaceSpans(const Mesh::FaceList* lists, std::size_t list
 
 } // namespace
 
-int Mesh::addFaces(const FaceList* lists, std::size_t listCount)
+int Mesh::addFaces(const FaceBatch* lists, std::size_t listCount)
 {
     std::vector<FaceSpan> spans = cutFaceSpans(lists, listCount);
     std::size_t newEdges = 0, newFaces = 0;
@@ -345,7 +350,7 @@ int Mesh::addFaces(const FaceList* lists, std::size_t listCount)
         listFirstFace[l + 1] = listFirstFace[l] + std::size_t(std::max(lists[l].faceCount, 0));
     parallelFor(spans.size(), [&](std::size_t s) {
         FaceSpan& span = spans[s];
-        const FaceList& list = lists[span.list];
+        const FaceBatch& list = lists[span.list];
         std::size_t a = firstEdge + span.firstEdge;
         const int* corners = list.corners + (span.firstEdge - listFirstEdge[span.list]);
         const std::size_t face = std::size_t(firstFace) + listFirstFace[span.list];
@@ -380,8 +385,6 @@ void Mesh::fillFace(const int* indices, int n, int a, int face, Edge* out, Face&
     }
     record.edge = a;
     record.patch = -1;
-    record.normal[0] = record.normal[1] = record.normal[2] = 0;
-    record.centre[0] = record.centre[1] = record.centre[2] = 0;
     record.component = None;
     record.flags = ffAlive;
 }

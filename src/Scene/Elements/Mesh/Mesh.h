@@ -139,13 +139,21 @@ public:
         uint16_t half[3];
     };
 
-    // The half-edge records and, at the same indices, their corner normals.
-    // The normals live apart because whole passes move them and nothing
-    // else (an undo copies a stroke's region of them in): in the records
-    // they would drag every record's other fields through the caches. The
-    // list grows and shrinks both together; new corner normals are zero.
-    class EdgeList : private RecordList<Edge> {
-        using Base = RecordList<Edge>;
+    // A face's unit normal and the mean of its corners: three half floats
+    // each.
+    struct FaceShading {
+        uint16_t normal[3];
+        uint16_t centre[3];
+    };
+
+    // Records and, at the same indices, their shading halves. The halves
+    // live apart because whole passes move them and nothing else (an undo
+    // copies a stroke's region of them in): in the records they would drag
+    // every record's other fields through the caches. The list grows and
+    // shrinks both together; new halves are zero.
+    template <class Record, class Shading>
+    class ShadedList : private RecordList<Record> {
+        using Base = RecordList<Record>;
 
     public:
         using Base::back;
@@ -164,7 +172,7 @@ public:
         using typename Base::value_type;
         using Base::operator[];
 
-        RecordList<CornerNormal> normals;
+        RecordList<Shading> normals;
 
         void resize(size_type n)
         {
@@ -172,8 +180,8 @@ public:
             normals.resize(n);
         }
         // Grown records hold whatever the memory held: the caller writes
-        // them. Their corner normals are zero all the same, cleared on
-        // every core, as the builders that grow by millions do.
+        // them. Their halves are zero all the same, cleared on every core,
+        // as the builders that grow by millions do.
         void resizeUnwritten(size_type n);
         void reserve(size_type n)
         {
@@ -190,9 +198,9 @@ public:
             Base::shrink_to_fit();
             normals.shrink_to_fit();
         }
-        void push_back(const Edge& e)
+        void push_back(const Record& r)
         {
-            Base::push_back(e);
+            Base::push_back(r);
             normals.emplace_back();
         }
         void pop_back()
@@ -200,12 +208,7 @@ public:
             Base::pop_back();
             normals.pop_back();
         }
-        // Half-edge h's corner normal: its halves, and as a vector.
-        uint16_t* normal(std::size_t h) { return normals[h].half; }
-        const uint16_t* normal(std::size_t h) const { return normals[h].half; }
-        vec3 normalVector(std::size_t h) const;
-        void setNormal(std::size_t h, const vec3& n);
-        // Copies record src and its corner normal over dst.
+        // Copies record src and its halves over dst.
         void copy(std::size_t dst, std::size_t src)
         {
             (*this)[dst] = (*this)[src];
@@ -213,25 +216,39 @@ public:
         }
     };
 
+    // The half-edge records and, at the same indices, their corner normals.
+    class EdgeList : public ShadedList<Edge, CornerNormal> {
+    public:
+        // Half-edge h's corner normal: its halves, and as a vector.
+        uint16_t* normal(std::size_t h) { return normals[h].half; }
+        const uint16_t* normal(std::size_t h) const { return normals[h].half; }
+        vec3 normalVector(std::size_t h) const;
+        void setNormal(std::size_t h, const vec3& n);
+    };
+
     struct Face {
         int32_t edge;  // first half-edge of the loop
         int32_t patch; // patch id, -1 until assigned (a boolean keeps its source face here)
-        uint16_t normal[3];
-        uint16_t centre[3];
         int32_t component : 27;
         uint32_t flags : 4;
 
         bool alive() const { return flags & ffAlive; }
         bool has(uint32_t bit) const { return flags & bit; }
         void set(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
-        vec3 normalVector() const;
-        vec3 centreVector() const;
         // Boolean operation class: inside sets ffInside, otherwise ffOutside.
         void setInside(bool inside)
         {
             set(ffInside, inside);
             set(ffOutside, !inside);
         }
+    };
+
+    // The face records and, at the same indices, their normals and centres.
+    class FaceList : public ShadedList<Face, FaceShading> {
+    public:
+        // Face f's normal and centre as vectors.
+        vec3 normalVector(std::size_t f) const;
+        vec3 centreVector(std::size_t f) const;
     };
 
     // Per-corner colour, glow, roughness and metalness (attribute kind 1):
@@ -255,7 +272,7 @@ public:
     EdgeList edges;
     std::vector<CornerMaterial> cornerMaterials; // one per half-edge while AttributeKind is 1
     std::vector<uint32_t> cornerValues;          // one per half-edge while AttributeKind is 2
-    RecordList<Face> faces;
+    FaceList faces;
     bool AutoNormals = true; // the normal refresh recomputes normals only while set
     int TriangleTotal = 0;   // sum over the face records of (corners - 2)
     int ComponentCount = 0;
@@ -354,13 +371,13 @@ public:
     int addFaces(const int* indices, const int* sizes, int faceCount);
     // Faces as a builder holds them in pieces: each list's corners face after
     // face, with the faces' sizes.
-    struct FaceList {
+    struct FaceBatch {
         const int* corners;
         const int* sizes;
         int faceCount;
     };
     // The lists' faces in list order, as one list holding them all would add them.
-    int addFaces(const FaceList* lists, std::size_t listCount);
+    int addFaces(const FaceBatch* lists, std::size_t listCount);
     // Room for this many records in all, so that a builder that knows its
     // counts appends without moving the lists.
     void reserve(std::size_t vertexCount, std::size_t halfEdgeCount, std::size_t faceCount);

@@ -41,8 +41,8 @@ void appendLoops(Mesh& dst, const Mesh& src, int edgeCount, int faceCount)
     }
     appendCorners(dst, src, 0, std::size_t(edgeCount));
     for (int i = 0; i < faceCount; ++i) {
-        const Mesh::Face f = src.faces[i];
-        dst.faces.push_back(f);
+        dst.faces.push_back(src.faces[i]);
+        dst.faces.normals.back() = src.faces.normals[std::size_t(i)];
     }
 }
 
@@ -172,6 +172,7 @@ bool appendMesh(Mesh& dst, const Mesh& src, const mat34& m)
             if (f.patch >= 0)
                 f.patch += P;
             dst.faces[std::size_t(F) + i] = f;
+            dst.faces.normals[std::size_t(F) + i] = src.faces.normals[i];
         }
     });
     dst.TriangleTotal += triangles;

@@ -60,15 +60,17 @@ vec3 unitGroupNormal(const vec3& sum)
 
 // A face's normal and centre worked out again and stored in half floats;
 // the normal in float for the corners that follow, zero for a dead face.
-vec3 refreshFaceNormal(const Mesh& mesh, Mesh::Face& face)
+vec3 refreshFaceNormal(Mesh& mesh, std::size_t f)
 {
+    const Mesh::Face& face = mesh.faces[f];
     if (!face.alive())
         return vec3();
     vec3 centre;
     const vec3 normal = mesh.faceNormal(face, &centre);
+    Mesh::FaceShading& shading = mesh.faces.normals[f];
     for (int i = 0; i < 3; ++i) {
-        face.normal[i] = floatToHalf(normal[i]);
-        face.centre[i] = floatToHalf(centre[i]);
+        shading.normal[i] = floatToHalf(normal[i]);
+        shading.centre[i] = floatToHalf(centre[i]);
     }
     return normal;
 }
@@ -102,7 +104,7 @@ void Mesh::updateNormals()
     ScratchLease<ScratchPad0> lease(faceCount * sizeof(vec3));
     vec3* working = lease.as<vec3>();
     for (std::size_t f = 0; f < faceCount; ++f)
-        working[f] = refreshFaceNormal(*this, faces[f]);
+        working[f] = refreshFaceNormal(*this, f);
     // Each vertex's stored half-edge opens one fan of corners; where solids
     // touch at a vertex the other fans are found by elimination.
     int corners = 0;
@@ -250,20 +252,16 @@ void transfer(void* mesh, void* side, std::size_t n, NormalsTransfer how)
         std::memcpy(mesh, side, n);
 }
 
-static_assert(offsetof(Mesh::Face, centre) == offsetof(Mesh::Face, normal) + 3 * sizeof(uint16_t),
-              "a face's normal and centre go as one piece");
-
 // The face normals and centres and the corner normals of the memo's region,
 // between the mesh and one of its sides; false, with nothing moved, when
 // the side's arrays do not fit the region.
 bool transferRegionNormals(Mesh& m, const MeshSwapMemo& memo, MeshSwapMemo::Side& side, NormalsTransfer how)
 {
-    constexpr std::size_t kFaceHalves = offsetof(Mesh::Face, normal);
+    // A run's face normals and centres lie side by side, as do its corner
+    // normals.
     const auto faces = [&](int first, int end, uint16_t* at) {
-        for (int f = first; f < end; ++f, at += 6)
-            transfer(reinterpret_cast<char*>(&m.faces[std::size_t(f)]) + kFaceHalves, at, 6 * sizeof(uint16_t), how);
+        transfer(m.faces.normals.data() + first, at, sizeof(Mesh::FaceShading) * std::size_t(end - first), how);
     };
-    // A run's corner normals lie side by side.
     const auto corners = [&](int first, int end, uint16_t* at) {
         transfer(m.edges.normals.data() + first, at, sizeof(Mesh::CornerNormal) * std::size_t(end - first), how);
     };
@@ -325,7 +323,7 @@ void refreshRemembered(Mesh& m, const MeshSwapMemo& memo)
     vec3* working = lease.as<vec3>();
     forRunPieces(memo.faceRuns, kRunPiece, [&](int first, int end) {
         for (int f = first; f < end; ++f)
-            working[f] = refreshFaceNormal(m, m.faces[std::size_t(f)]);
+            working[f] = refreshFaceNormal(m, std::size_t(f));
     });
     forRunPieces(memo.cornerRuns, kRunPiece, [&](int first, int end) {
         for (int v = first; v < end; ++v) {
@@ -426,7 +424,7 @@ bool Mesh::updateRegionNormals()
     }
     ScratchLease<ScratchPad0> lease(faces.size() * sizeof(vec3));
     vec3* working = lease.as<vec3>();
-    around.forEach([&](int f) { working[f] = refreshFaceNormal(*this, faces[std::size_t(f)]); });
+    around.forEach([&](int f) { working[f] = refreshFaceNormal(*this, std::size_t(f)); });
     corners.forEach([&](int v) {
         const Vertex& vertex = verts[std::size_t(v)];
         if (vertex.alive() && vertex.e >= 0)

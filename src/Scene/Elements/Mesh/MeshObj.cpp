@@ -687,10 +687,10 @@ bool buildMesh(Mesh& mesh, std::vector<ObjChunk>& chunks, std::unique_ptr<int[]>
             for (int j = 0; j < c.sizes[f]; ++j)
                 *normal++ = c.allNormals[f] ? *given++ : (++given, -1);
     });
-    std::vector<Mesh::FaceList> lists;
+    std::vector<Mesh::FaceBatch> lists;
     lists.reserve(chunks.size());
     for (const ObjChunk& c : chunks)
-        lists.push_back(Mesh::FaceList{c.corners.data(), c.sizes.data(), int(c.sizes.size())});
+        lists.push_back(Mesh::FaceBatch{c.corners.data(), c.sizes.data(), int(c.sizes.size())});
     mesh.addFaces(lists.data(), lists.size());
     return true;
 }

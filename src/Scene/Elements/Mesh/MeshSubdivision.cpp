@@ -454,8 +454,6 @@ void addFaceRecords(Mesh& mesh, int first, int count, const int* edge, int f)
         Mesh::Face& face = mesh.faces[std::size_t(first + j)];
         face.edge = edge[j];
         face.patch = source.patch;
-        face.normal[0] = face.normal[1] = face.normal[2] = 0;
-        face.centre[0] = face.centre[1] = face.centre[2] = 0;
         face.component = source.component;
         face.flags = Mesh::ffAlive;
     }

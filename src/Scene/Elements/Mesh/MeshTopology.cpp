@@ -570,9 +570,9 @@ void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t 
     record.patch = -1;
     record.component = Mesh::None;
     record.flags = Mesh::ffAlive;
-    static_assert(sizeof(Mesh::Face) == 24, "a face record is three 8-byte stores");
-    if ((reinterpret_cast<std::uintptr_t>(&face) & 7) == 0)
-        streamWords(&face, &record, 3);
+    static_assert(sizeof(Mesh::Face) == 12, "a face record is three 4-byte stores");
+    if ((reinterpret_cast<std::uintptr_t>(&face) & 3) == 0)
+        streamHalfWords(&face, &record, 3);
     else
         face = record;
     int g = h;
@@ -1368,7 +1368,7 @@ int rootWhileNumbering(int* parent, int f)
 // A face whose root is dead keeps the root's old number, as a walk in face
 // order would give it.
 template <SetKind Kind>
-int numberFromRoot(const RecordList<Mesh::Face>& faces, int root, int slot, int blockStart)
+int numberFromRoot(const Mesh::FaceList& faces, int root, int slot, int blockStart)
 {
     return slot < 0 ? blockStart + ~slot : numberOf<Kind>(faces[std::size_t(root)]);
 }
@@ -1376,7 +1376,7 @@ int numberFromRoot(const RecordList<Mesh::Face>& faces, int root, int slot, int 
 // In face order a root (the lowest face of its set) is numbered before the
 // other faces of its set: one pass.
 template <SetKind Kind>
-int numberInOrder(RecordList<Mesh::Face>& faces, int* parent)
+int numberInOrder(Mesh::FaceList& faces, int* parent)
 {
     int n = 0;
     for (std::size_t f = 0; f < faces.size(); ++f) {
@@ -1402,7 +1402,7 @@ int numberInOrder(RecordList<Mesh::Face>& faces, int* parent)
 // every other face learns its root. The second numbers every alive face
 // from its root's slot and the alive roots before the root's block.
 template <SetKind Kind>
-int numberInBlocks(RecordList<Mesh::Face>& faces, int* parent)
+int numberInBlocks(Mesh::FaceList& faces, int* parent)
 {
     const std::size_t faceCount = faces.size();
     const std::size_t blocks = (faceCount + kRecordBlock - 1) / kRecordBlock;
@@ -1443,7 +1443,7 @@ int numberInBlocks(RecordList<Mesh::Face>& faces, int* parent)
 // faces), into the component or the patch (or both) of every alive face;
 // count gets the number of sets. parent is spent.
 template <SetKind Kind>
-void numberSets(RecordList<Mesh::Face>& faces, int* parent, int& count)
+void numberSets(Mesh::FaceList& faces, int* parent, int& count)
 {
     count = threadCount() == 1 ? numberInOrder<Kind>(faces, parent) : numberInBlocks<Kind>(faces, parent);
 }
@@ -1647,7 +1647,7 @@ void Mesh::compactMesh(bool force)
                 edges[h].face = l;
                 h = edges[h].next;
             } while (h != first);
-            faces[l] = faces[m];
+            faces.copy(std::size_t(l), std::size_t(m));
             faces[m].flags = 0;
             ++l;
             --m;
