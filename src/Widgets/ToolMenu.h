@@ -33,4 +33,9 @@ public:
     QKeySequence shortcut;
     QKeySequence shiftShortcut;
     QList<QAction*> actions;
+
+protected:
+    // Lets a press held on the button choose from the menu it opens by its
+    // release, as menus from a menu bar do.
+    void childEvent(QChildEvent* event) override;
 };
