@@ -597,9 +597,11 @@ void Mesh::swapPositions(std::deque<PositionEntry>& entries, const std::shared_p
         // The last refresh read these records on every core, and taking
         // their lines back costs one core far more than the swap itself.
         forBlocks(entries.size(), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; k < end; ++k)
-                if (inRange(entries[k]))
-                    std::swap(verts[entries[k].index].position, entries[k].position);
+            // Walked rather than indexed: each index into the list divides.
+            const auto last = entries.begin() + std::ptrdiff_t(end);
+            for (auto e = entries.begin() + std::ptrdiff_t(begin); e != last; ++e)
+                if (inRange(*e))
+                    std::swap(verts[std::size_t(e->index)].position, e->position);
         });
     }
     NormalsCurrent = false;
