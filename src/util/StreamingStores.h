@@ -12,30 +12,21 @@
 
 namespace tam {
 
-// n 8-byte words from from (any alignment) to to (8-byte aligned).
+// n words of 4 or 8 bytes from from (any alignment) to to (aligned to a
+// word).
+template <class Word = uint64_t>
 inline void streamWords(void* to, const void* from, std::size_t n)
 {
-    auto* into = static_cast<uint64_t*>(to);
+    static_assert(sizeof(Word) == 4 || sizeof(Word) == 8, "streaming stores write 4 or 8 bytes");
+    auto* into = static_cast<Word*>(to);
     for (std::size_t k = 0; k < n; ++k) {
-        uint64_t word;
-        std::memcpy(&word, static_cast<const char*>(from) + 8 * k, sizeof word);
+        Word word;
+        std::memcpy(&word, static_cast<const char*>(from) + sizeof word * k, sizeof word);
 #if defined(__x86_64__)
-        _mm_stream_si64(reinterpret_cast<long long*>(into + k), static_cast<long long>(word));
-#else
-        into[k] = word;
-#endif
-    }
-}
-
-// n 4-byte words from from (any alignment) to to (4-byte aligned).
-inline void streamHalfWords(void* to, const void* from, std::size_t n)
-{
-    auto* into = static_cast<uint32_t*>(to);
-    for (std::size_t k = 0; k < n; ++k) {
-        uint32_t word;
-        std::memcpy(&word, static_cast<const char*>(from) + 4 * k, sizeof word);
-#if defined(__SSE2__)
-        _mm_stream_si32(reinterpret_cast<int*>(into + k), static_cast<int>(word));
+        if constexpr (sizeof word == 8)
+            _mm_stream_si64(reinterpret_cast<long long*>(into + k), static_cast<long long>(word));
+        else
+            _mm_stream_si32(reinterpret_cast<int*>(into + k), static_cast<int>(word));
 #else
         into[k] = word;
 #endif

@@ -570,11 +570,8 @@ void claimLoopAt(Mesh::Edge* edges, Mesh::Face& face, int f, int h, std::size_t 
     record.patch = -1;
     record.component = Mesh::None;
     record.flags = Mesh::ffAlive;
-    static_assert(sizeof(Mesh::Face) == 12, "a face record is three 4-byte stores");
-    if ((reinterpret_cast<std::uintptr_t>(&face) & 3) == 0)
-        streamHalfWords(&face, &record, 3);
-    else
-        face = record;
+    static_assert(sizeof(Mesh::Face) == 12 && alignof(Mesh::Face) == 4, "a face record is three 4-byte stores");
+    streamWords<uint32_t>(&face, &record, 3);
     int g = h;
     do {
         Mesh::Edge& e = edges[g];
